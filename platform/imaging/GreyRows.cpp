@@ -1,5 +1,6 @@
 #include "platform/imaging/GreyRows.h"
 
+#include "platform/imaging/GreyLanes.h"
 #include "platform/imaging/Scale.h"
 #include "platform/imaging/Spans.h"
 #include "platform/imaging/pixels.h"
@@ -82,7 +83,8 @@ public:
       : m_firstByte(left >> 3),
         m_lastByte((right - 1) >> 3),
         m_pairs(Longest(columns) <= 2),
-        m_counts(static_cast<SIZE_T>(m_lastByte - m_firstByte + 2) * 8) {  // one more byte's worth: a pair's second pixel
+        // One more byte's worth for a pair's second pixel, and a window of the lanes past the last.
+        m_counts(static_cast<SIZE_T>(m_lastByte - m_firstByte + 2) * 8 + 16) {
     // The first column starting in each byte of the row, and the end.
     m_blockStarts.resize(static_cast<SIZE_T>(m_lastByte - m_firstByte + 2));
     size_t x = 0;
@@ -93,6 +95,10 @@ public:
     m_blockStarts.back() = static_cast<int>(columns.size());
   }
   void Clear() { std::fill(m_counts.begin(), m_counts.end(), 0); }
+  // The counts by source pixel.
+  const BYTE* ByPixel() const { return m_counts.data() - static_cast<std::ptrdiff_t>(m_firstByte) * 8; }
+  // Whether every column is one or two pixels wide.
+  bool Pairs() const { return m_pairs; }
   void Add(const BYTE* row) {
     BYTE* counts = m_counts.data();
     for (int b = m_firstByte; b <= m_lastByte; ++b, counts += 8) {
@@ -109,7 +115,7 @@ public:
   template <class Take, class Blank>
   void Sum(const std::vector<Span>& columns, Take take, Blank blank) const {
     // Locals throughout: stores of bytes could otherwise alias every member and be reloaded.
-    const BYTE* const counts = m_counts.data() - static_cast<std::ptrdiff_t>(m_firstByte) * 8;
+    const BYTE* const counts = ByPixel();
     const Span* const spans = columns.data();
     if (m_pairs) {
       const int* const starts = m_blockStarts.data();
@@ -178,6 +184,7 @@ public:
     const auto [rowMin, rowMax] = Lengths(rows);
     if (columnMax - columnMin > 1 || rowMax - rowMin > 1 || static_cast<long long>(columnMax) * rowMax > kLargestArea) return;
     m_columnMin = columnMin;
+    m_columnMax = columnMax;
     m_rowMin = rowMin;
     m_rowMax = rowMax;
     for (int c = 0; c < 2; ++c) {
@@ -190,6 +197,12 @@ public:
     }
   }
   bool Covers(int rowsCovered) const { return m_rowMax > 0 && rowsCovered >= m_rowMin && rowsCovered <= m_rowMax; }
+  // The greys of rows covering `rowsCovered` source rows in one table of lanes, when they fit.
+  std::optional<GreyLanes::Table> LanesTable(int rowsCovered) const {
+    const int r = rowsCovered - m_rowMin;
+    return GreyLanes::TableOf(m_tables[r], m_columnMax > m_columnMin ? &m_tables[2 + r] : nullptr);
+  }
+  int NarrowColumn() const { return m_columnMin; }
   // Per target column, the table of its area for rows covering `rowsCovered` source rows.
   std::vector<const BYTE*> ColumnTables(const std::vector<Span>& columns, int rowsCovered) const {
     std::vector<const BYTE*> tables(columns.size());
@@ -210,6 +223,7 @@ private:
     return {shortest, longest};
   }
   int m_columnMin{0};
+  int m_columnMax{0};
   int m_rowMin{0};
   int m_rowMax{0};
   std::vector<BYTE> m_tables[4];
@@ -229,6 +243,9 @@ struct GreyRows::State {
   int shortestRow{INT_MAX};
   // Counts of the row being made.
   mutable std::optional<ColumnCounts> counts;
+  // Greys of eight columns at a time, with their tables for the two heights of a target row.
+  std::optional<GreyLanes> lanes;
+  std::optional<GreyLanes::Table> lanesTables[2];
   mutable std::vector<long long> ones;
   // A whole row, for parts of rows.
   mutable std::vector<uint32_t> row;
@@ -249,6 +266,12 @@ struct GreyRows::State {
       if (tables.Covers(shortestRow + extra)) columnTables[extra] = tables.ColumnTables(columns, shortestRow + extra);
     }
     if (ColumnCounts::Serves(columns, rows)) counts.emplace(left, right, columns);
+    if (counts && counts->Pairs()) {
+      for (int extra = 0; extra < 2; ++extra) {
+        if (tables.Covers(shortestRow + extra)) lanesTables[extra] = tables.LanesTable(shortestRow + extra);
+      }
+      if (lanesTables[0] || lanesTables[1]) lanes = GreyLanes::For(columns, tables.NarrowColumn());
+    }
   }
 };
 
@@ -300,6 +323,15 @@ void GreyRows::Make(int y, Pixel* out) const {
   }
   if (s.counts && s.tables.Covers(rowsCovered)) {
     const BYTE* const* columnTable = s.columnTables[rowsCovered - s.shortestRow].data();
+    if (const auto& table = s.lanesTables[rowsCovered - s.shortestRow]; s.lanes && table) {
+      const BYTE* counts = s.counts->ByPixel();
+      s.lanes->Write(counts, *table, out);
+      for (int x = s.lanes->Covered(); x < width; ++x) {
+        const Span& column = s.columns[x];
+        out[x] = Shown<Pixel>(columnTable[x][counts[column.first] + (column.last - column.first > 1 ? counts[column.first + 1] : 0)]);
+      }
+      return;
+    }
     const Pixel white = Shown<Pixel>(static_cast<BYTE>(s.zero));
     s.counts->Sum(
         s.columns, [out, columnTable](int x, int count) { out[x] = Shown<Pixel>(columnTable[x][count]); },

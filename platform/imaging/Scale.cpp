@@ -139,13 +139,16 @@ TapTable Lay(const std::vector<Taps>& taps, int sourceSize) {
   return table;
 }
 
-// One row filtered across: `unit` (1, 3 or 4) samples per pixel, each sum in a register.
-template <int unit>
-void FilterAcross(const BYTE* in, const TapTable& across, BYTE* out) {
-  const int count = across.count;
-  const int* weights = across.weights.data();
-  for (size_t x = 0; x < across.first.size(); ++x, weights += count, out += unit) {
-    const BYTE* pixel = in + static_cast<SIZE_T>(across.first[x]) * unit;
+// One row filtered across: `unit` (1, 3 or 4) samples per pixel, each sum in a register; `taps`
+// is the table's count when it is known when compiling (0: read from the table).
+template <int unit, int taps>
+[[gnu::always_inline]] inline void FilterAcross(const BYTE* __restrict in, const TapTable& across, BYTE* __restrict out) {
+  const int count = taps ? taps : across.count;
+  const int* __restrict weights = across.weights.data();
+  const int* __restrict const first = across.first.data();
+  const size_t width = across.first.size();
+  for (size_t x = 0; x < width; ++x, weights += count, out += unit) {
+    const BYTE* pixel = in + static_cast<SIZE_T>(first[x]) * unit;
     int s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     for (int k = 0; k < count; ++k, pixel += unit) {
       const int weight = weights[k];
@@ -165,10 +168,23 @@ void FilterAcross(const BYTE* in, const TapTable& across, BYTE* out) {
   }
 }
 
+// The same with the loop over the taps unrolled for the counts of reductions to a screen.
+template <int unit>
+[[gnu::always_inline]] inline void FilterAcross(const BYTE* in, const TapTable& across, BYTE* out) {
+  switch (across.count) {
+    case 2: FilterAcross<unit, 2>(in, across, out); break;
+    case 3: FilterAcross<unit, 3>(in, across, out); break;
+    case 4: FilterAcross<unit, 4>(in, across, out); break;
+    case 5: FilterAcross<unit, 5>(in, across, out); break;
+    default: FilterAcross<unit, 0>(in, across, out); break;
+  }
+}
+
 // Separable filtering of `in` (rows of `unit` samples per pixel, each from the part's first
 // column) into `out` (rows of the target's size), across first and then down.
-void Filter(const std::vector<const BYTE*>& in, int inWidth, int unit, const std::vector<BYTE*>& out, int width,
-            bool cubic) {
+// Built also for processors with 256-bit integer vectors, chosen when the program loads.
+[[gnu::target_clones("arch=x86-64-v3", "default")]] void Filter(const std::vector<const BYTE*>& in, int inWidth, int unit,
+                                                                const std::vector<BYTE*>& out, int width, bool cubic) {
   const TapTable across = Lay(MakeTaps(inWidth, width, cubic), inWidth);
   const TapTable down = Lay(MakeTaps(static_cast<int>(in.size()), static_cast<int>(out.size()), cubic), static_cast<int>(in.size()));
   const SIZE_T line = static_cast<SIZE_T>(width) * unit;
@@ -182,16 +198,19 @@ void Filter(const std::vector<const BYTE*>& in, int inWidth, int unit, const std
     }
   }
   std::vector<int> sums(line);
+  // Byte stores could alias anything: the loops see only restricted locals, so that they vectorise.
+  int* __restrict const sum = sums.data();
   for (size_t y = 0; y < out.size(); ++y) {
-    std::fill(sums.begin(), sums.end(), 0);
+    std::fill(sum, sum + line, 0);
     const int* weights = down.weights.data() + y * down.count;
     for (int k = 0; k < down.count; ++k) {
       const int weight = weights[k];
       if (weight == 0) continue;
-      const BYTE* row = wide.get() + static_cast<SIZE_T>(down.first[y] + k) * line;
-      for (SIZE_T i = 0; i < line; ++i) sums[i] += weight * row[i];
+      const BYTE* __restrict const row = wide.get() + static_cast<SIZE_T>(down.first[y] + k) * line;
+      for (SIZE_T i = 0; i < line; ++i) sum[i] += weight * row[i];
     }
-    for (SIZE_T i = 0; i < line; ++i) out[y][i] = Clamp14(sums[i]);
+    BYTE* __restrict const to = out[y];
+    for (SIZE_T i = 0; i < line; ++i) to[i] = Clamp14(sum[i]);
   }
 }
 
