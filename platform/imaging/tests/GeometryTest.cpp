@@ -453,6 +453,7 @@ TEST(ScaleToGray, EqualsPixelByPixelCountOnNoisePages) {
       {3000, 600, {0, 0, 3000, 600}, 10, 2},      // areas of 90,000 pixels: greys divided, not looked up
       {827, 1169, {0, 0, 827, 1169}, 477, 674, 7},    // a page fitted into a window's cell
       {827, 300, {0, 0, 827, 300}, 477, 173, 1},      // white every other row
+      {827, 600, {0, 0, 827, 600}, 477, 130, 3},      // rows of 4 or 5: only the shorter have greys in lanes
       {1001, 200, {13, 5, 990, 200}, 333, 60, 4},     // white inside the part only
       {2464, 600, {0, 0, 2464, 600}, 100, 24, 30},    // thumbnail rows of 25 source rows
       {40, 600, {0, 0, 40, 600}, 20, 2},              // narrow columns 300 rows tall
