@@ -111,7 +111,12 @@ public:
     if (!m_inDoc || !m_inPage) return SP_ERROR;
     m_inPage = false;
     ++m_pages;
-    if (!m_image.isNull()) m_painter.drawImage(QRect(m_page.topLeft() - m_paper.topLeft(), m_page.size()), Compact(m_image));
+    if (!m_image.isNull()) {
+      const QImage page = Compact(m_image);
+      // Pages without colour (text, lines, scanned paper) go without loss: JPEG blurs their edges.
+      m_painter.setRenderHint(QPainter::LosslessImageRendering, page.isGrayscale());
+      m_painter.drawImage(QRect(m_page.topLeft() - m_paper.topLeft(), m_page.size()), page);
+    }
     m_image = QImage();
     return 1;
   }

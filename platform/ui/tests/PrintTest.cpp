@@ -62,6 +62,17 @@ int PageCount(const QString& pdf) {
   return -1;
 }
 
+// The encoding of every picture in the PDF, as pdfimages -list names it ("image", "jpeg", ...).
+QStringList Encodings(const QString& pdf) {
+  QProcess run;
+  run.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+  QStringList encodings;
+  if (!run.waitForFinished(30000) || run.exitCode() != 0) return encodings;
+  const QStringList lines = QString::fromUtf8(run.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  for (qsizetype i = 2; i < lines.size(); ++i) encodings << lines[i].simplified().section(QLatin1Char(' '), 8, 8);
+  return encodings;
+}
+
 bool Dark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 80; }
 bool Light(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) > 200; }
 
@@ -223,6 +234,8 @@ TEST(Printing, AThreadOfItsOwnPrintsTheSheetsOfADcMadeOnTheUiThread) {
   EXPECT_NEAR(qGray(grey), 0x80, 8) << "the picture fills its inch";
   EXPECT_TRUE(Light(sheet, offX + kDpi + 10, offY + kDpi / 2)) << "and no more";
   EXPECT_TRUE(Dark(sheet, offX + kDpi * 5 / 2, offY + 2 * kDpi)) << "the line drawn on the thread";
+  // Sheets without colour, as pages of documents mostly are, reach the printer without loss.
+  EXPECT_EQ(Encodings(pdf).join(QLatin1Char(' ')).toStdString(), "image image");
 }
 
 TEST(Printing, DocumentCallsFailOutOfOrderAndAnAbortLeavesNoFile) {
