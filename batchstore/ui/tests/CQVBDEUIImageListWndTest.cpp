@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -230,6 +232,24 @@ TEST_F(Thumbs, DeletingDropsThePictureOfThatImageOnly) {
   ASSERT_TRUE(wnd->DeleteAllItems());
   EXPECT_EQ(wnd->GetImageCount(), 0);
   EXPECT_EQ(cache->GetCount(), 0);
+}
+
+// A worker lets go of pictures while the window paints: painting a cell and discarding take the
+// window's lock, so no cell paints a picture that is being freed.
+TEST_F(Thumbs, PaintsWhileAWorkerDiscardsPictures) {
+  Make(12);
+  std::atomic<bool> done {false};
+  std::thread worker([&] {
+    for (ULONG n = 0; !done; ++n) {
+      wnd->DiscardImage(1, n % 12 + 1);
+      if (n % 5 == 0) wnd->DiscardAllImages();
+    }
+  });
+  for (int i = 0; i < 40; ++i) wnd->UpdateLayout();
+  done = true;
+  worker.join();
+  wnd->UpdateLayout();
+  EXPECT_EQ(wnd->GetImageCache()->GetCount(), 12);
 }
 
 TEST_F(Thumbs, InsertsWithAPictureFittedIntoItsCell) {
