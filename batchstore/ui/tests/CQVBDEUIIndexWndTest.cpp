@@ -12,7 +12,9 @@
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/win/winctrl.h"
 
+#include <QDir>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +232,11 @@ TEST_F(IndexWnd, RefreshShowsTheValuesAndMarksThoseTheirFieldsRefuse) {
   EXPECT_EQ(U8(CellText(RowOf(0, fields, u"Zip"))), "12a45");
   EXPECT_EQ(U8(CellText(RowOf(0, fields, u"Size"))), "XL") << "free text in an editable list";
   EXPECT_EQ(U8(CellText(RowOf(0, fields, u"Notes"))), "line one\r\nline two");
+  const QString folder = QStringLiteral(QV_TEST_ARTIFACT_DIR);
+  QDir().mkpath(folder);
+  wnd->Redraw();
+  Pump(20);
+  EXPECT_TRUE(HostOf(wnd->GetSafeHwnd())->grab().save(folder + QStringLiteral("/index-grid.png")));
 
   values.SetIndex(u"Zip", u"12345", CQVBDEIndexItem::sourceManual, 10000);
   values.SetIndex(u"Colour", u"green", CQVBDEIndexItem::sourceManual, 10000);
