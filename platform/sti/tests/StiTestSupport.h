@@ -29,16 +29,19 @@ public:
     RegCloseKey(handle);
   }
 
-  // Turns the Still Image service off or on again.
-  static void DisableService(bool disabled) {
+  // Sets a dword value of a local-machine key, making the key.
+  static void SetDword(const CString& key, LPCWSTR name, DWORD value) {
     HKEY handle = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SYSTEM\\CurrentControlSet\\Services\\StiSvc", 0, nullptr, 0,
-                              KEY_ALL_ACCESS, nullptr, &handle, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &handle, nullptr),
               ERROR_SUCCESS);
-    const DWORD start = disabled ? 4 : 3;
-    EXPECT_EQ(RegSetValueExW(handle, u"Start", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&start), sizeof start),
+    EXPECT_EQ(RegSetValueExW(handle, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value),
               ERROR_SUCCESS);
     RegCloseKey(handle);
+  }
+
+  // Turns the Still Image service off (its start type "disabled") or on again.
+  static void DisableService(bool disabled) {
+    SetDword(u"SYSTEM\\CurrentControlSet\\Services\\StiSvc", u"Start", disabled ? 4 : 3);
   }
 
   const TestFolder& Folder() const { return m_folder; }
