@@ -172,7 +172,8 @@ public:
       if (type) *type = REG_SZ;
       const DWORD room = *size;
       *size = needed;
-      if (!data || room < needed) return STIERR_BUFFER_TOO_SMALL;
+      if (!data) return S_OK;
+      if (room < needed) return STIERR_BUFFER_TOO_SMALL;
       std::memcpy(data, entry.internalName.GetString(), needed);
       return S_OK;
     }

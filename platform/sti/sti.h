@@ -63,7 +63,7 @@ public:
   // LocalFree. The flags are not used.
   virtual HRESULT GetDeviceList(DWORD type, DWORD flags, DWORD* count, LPVOID* buffer) = 0;
   // A value of the device's "DeviceData" key, as RegQueryValueExW answers it (`size` in bytes in
-  // and out; STIERR_BUFFER_TOO_SMALL with the size needed). "TwainDS", the device's TWAIN data
+  // and out; without `data` only type and size; STIERR_BUFFER_TOO_SMALL with the size needed). "TwainDS", the device's TWAIN data
   // source, is the device's SANE name unless the key says otherwise; STIERR_OBJECTNOTFOUND when
   // the device has no such value.
   virtual HRESULT GetDeviceValue(LPCWSTR device, LPCWSTR valueName, DWORD* type, BYTE* data, DWORD* size) = 0;

@@ -150,6 +150,12 @@ TEST_F(StillImage, DeviceValuesComeFromTheDevicesKeyAndTheTwainSourceDefaultsToT
       EXPECT_EQ(type, DWORD(REG_SZ)) << c.what;
     }
   }
+  // Without a buffer only the size is asked for, from the registry or not.
+  for (const char16_t* device : {u"test:0", u"test:1"}) {
+    DWORD size = 0;
+    EXPECT_EQ(sti->GetDeviceValue(device, u"TwainDS", nullptr, nullptr, &size), S_OK);
+    EXPECT_EQ(size, device[5] == u'0' ? 14u : 16u);
+  }
 }
 
 TEST_F(StillImage, LaunchInformationComesFromTheEnvironmentWhenItFits) {
