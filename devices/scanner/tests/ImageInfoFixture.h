@@ -34,12 +34,12 @@ inline TW_EXTIMAGEINFO* MakeAttributes(const std::vector<AttributeEntry>& list) 
     entries[i] = {e.id, e.type, e.count, e.condCode, 0};
     if (QVExtImageInfoIsOutOfLine(entries[i])) {
       HGLOBAL value = GlobalAlloc(GHND, e.value.size());
-      std::memcpy(GlobalLock(value), e.value.data(), e.value.size());
+      if (!e.value.empty()) std::memcpy(GlobalLock(value), e.value.data(), e.value.size());
       GlobalUnlock(value);
       entries[i].Item = reinterpret_cast<TW_UINTPTR>(value);
     } else {
       BYTE item[4] {};
-      std::memcpy(item, e.value.data(), std::min<size_t>(4, e.value.size()));
+      if (!e.value.empty()) std::memcpy(item, e.value.data(), std::min<size_t>(4, e.value.size()));
       entries[i].Item = TW_UINTPTR(item[0] | (item[1] << 8) | (item[2] << 16) | (DWORD(item[3]) << 24));
     }
   }

@@ -31,7 +31,10 @@ std::string Text(const CString& text) {
   return out;
 }
 
-CString Decimal(long long v) { return CString(std::u16string(std::to_string(v).begin(), std::to_string(v).end())); }
+CString Decimal(long long v) {
+  std::string digits = std::to_string(v);
+  return CString(std::u16string(digits.begin(), digits.end()));
+}
 
 }  // namespace
 

@@ -352,3 +352,29 @@ TEST(ScannerImageRecordPacking, BlocksThatDoNotHoldWhatTheyCountAreRefused) {
   Info info;
   EXPECT_FALSE(info.FromData(nullptr));
 }
+
+TEST(ScannerImageRecordPacking, ValueBlocksShorterThanTheirEntryAreReadNoFurther) {
+  // A source that allocates 3 bytes for a 34-byte text and 100 for a 256-byte table.
+  Info info(MakeRecord(1, 1, 1, TWCP_NONE), MakeAttributes({
+                                                {0x8011, TWTY_STR32, 1, 0, Field("AB", 3)},
+                                                {0x802F, TWTY_UINT8, 256, 0, std::vector<BYTE>(100, 9)},
+                                            }));
+  CString text;
+  ASSERT_TRUE(info.GetBarcode(text));
+  EXPECT_EQ(text, CString(u"AB"));
+  QVVIRTUALSCANNER_DATA256 table;
+  EXPECT_FALSE(info.GetSumHistogram(table)) << "fewer than 256 bytes";
+
+  HGLOBAL block = info.ToData();
+  ASSERT_NE(block, nullptr);
+  std::vector<BYTE> bytes = BlockBytes(block);
+  ASSERT_EQ(bytes.size(), 46u + 16 + 24 + 30 + 252) << "the packed form keeps the entries' sizes";
+  EXPECT_EQ(bytes[58], 'A');
+  EXPECT_EQ(std::vector<BYTE>(bytes.begin() + 60, bytes.begin() + 92), std::vector<BYTE>(32, 0));
+  Info copy;
+  ASSERT_TRUE(copy.FromData(block));
+  GlobalFree(block);
+  ASSERT_TRUE(copy.GetSumHistogram(table)) << "the packed table is whole, zero-filled";
+  EXPECT_EQ(table.data[99], 9);
+  EXPECT_EQ(table.data[100], 0);
+}
