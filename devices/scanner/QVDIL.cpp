@@ -1,5 +1,6 @@
 #include "devices/scanner/QVDIL.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -34,8 +35,12 @@ constexpr LengthUnit kUnits[10] = {
     {1, 1},
 };
 
+// The whole part of a converted length. A value that is a whole number but for the rounding of
+// the unit factors (2 cm at 254 dpi comes out as 199.99999999999997) counts as that number.
 BOOL TruncateToInt(double value, int& out) {
-  double truncated = std::trunc(value);
+  const double nearest = std::round(value);
+  const bool whole = std::abs(value - nearest) <= 1e-9 * std::max(1.0, std::abs(value));
+  double truncated = whole ? nearest : std::trunc(value);
   if (!(truncated >= INT_MIN && truncated <= INT_MAX)) return FALSE;
   out = int(truncated);
   return TRUE;
