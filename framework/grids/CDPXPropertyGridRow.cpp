@@ -5,10 +5,12 @@
 
 #include "framework/grids/CDPXPropertyGrid.h"
 #include "framework/grids/CDPXPropertyGridItem.h"
+#include "framework/grids/CDPXPropertyGridPane.h"
 #include "framework/grids/GridPainting.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CPen.h"
 #include "platform/gdi/gdi.h"
+#include "platform/ui/win/winuser.h"
 
 #include <algorithm>
 
@@ -27,6 +29,12 @@ BOOL CDPXPropertyGridRow::IsTopLevel() const {
 void CDPXPropertyGridRow::SetHeight(int height) {
   m_height = height;
   if (m_grid) m_grid->LayoutChanged();
+}
+
+void CDPXPropertyGridRow::SetIcon(HICON icon) {
+  if (m_icon == icon) return;
+  m_icon = icon;
+  if (m_grid && m_grid->GetPane() && m_grid->GetPane()->GetSafeHwnd()) m_grid->GetPane()->Invalidate();
 }
 
 int CDPXPropertyGridRow::GetTotalHeight() const {
@@ -86,6 +94,7 @@ int CDPXPropertyGridRow::Paint(CDC* dc, const RECT& client, int x, int y) {
   const CRect text(x + CDPXPropertyGrid::kLeftMargin + (m_type == kGroup ? 0 : icon), top, right, top + m_height);
 
   PaintBackground(dc, x, top, right, icon, CRect(client));
+  PaintIcon(dc, x, top, icon);
   PaintExpandBox(dc, y, top);
   if (m_type == kGroup) PaintCaption(dc, text);
   if (m_type == kHeader) PaintHeader(dc, top, right, text, icon);
@@ -104,6 +113,15 @@ void CDPXPropertyGridRow::PaintBackground(CDC* dc, int x, int top, int right, in
     dc->FillSolidRect(CRect(client.left, top, client.right, top + m_height), m_groupColor);
   if (IsSelected() && icon && (m_type == kData || m_type == kPlaceholder))
     dc->FillSolidRect(CRect(x + 16, top, x + 34, top + 18), GetSysColor(COLOR_HIGHLIGHT));
+}
+
+void CDPXPropertyGridRow::PaintIcon(CDC* dc, int x, int top, int icon) {
+  if (!m_icon || !icon || (m_type != kData && m_type != kPlaceholder)) return;
+  // A small icon centred in the 18-pixel cell, over the cell's background or highlight.
+  constexpr int kSize = 16;
+  const int inset = (CDPXPropertyGrid::kIconWidth - kSize) / 2;
+  DrawIconEx(dc->GetSafeHdc(), x + CDPXPropertyGrid::kLeftMargin + inset, top + inset, m_icon, kSize, kSize, 0,
+             nullptr, DI_NORMAL);
 }
 
 void CDPXPropertyGridRow::PaintExpandBox(CDC* dc, int y, int top) {

@@ -50,8 +50,10 @@ public:
   void SetExpanded(BOOL expanded) { m_flags = expanded ? (m_flags | kExpanded) : (m_flags & ~kExpanded); }
   BOOL IsSelected() const { return (m_flags & kSelected) != 0; }
   void SetSelected(BOOL selected) { m_flags = selected ? (m_flags | kSelected) : (m_flags & ~kSelected); }
-  // Stored for the owner; the grid does not draw it.
-  void SetIcon(HICON icon) { m_icon = icon; }
+  // Shown 16 x 16 in the icon cell of a data or placeholder row when the grid has the icon column
+  // (style 0x20); header rows keep theirs unshown. The row does not own the icon. A change repaints
+  // the grid.
+  void SetIcon(HICON icon);
   HICON GetIcon() const { return m_icon; }
 
   CDPXPropertyGrid* GetGrid() const { return m_grid; }
@@ -93,6 +95,7 @@ private:
   friend class CDPXPropertyGrid;
   void MoveCurrentMark(int step);
   void PaintBackground(CDC* dc, int x, int top, int right, int iconWidth, const CRect& client);
+  void PaintIcon(CDC* dc, int x, int top, int iconWidth);
   void PaintExpandBox(CDC* dc, int y, int top);
   void PaintCaption(CDC* dc, const CRect& text);
   void PaintHeader(CDC* dc, int top, int right, const CRect& text, int iconWidth);

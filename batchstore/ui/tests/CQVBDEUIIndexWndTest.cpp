@@ -8,11 +8,14 @@
 #include "framework/grids/CDPXPropertyGridButtonItem.h"
 #include "framework/grids/CDPXPropertyGridComboItem.h"
 #include "framework/grids/CDPXPropertyGridEditItem.h"
+#include "framework/grids/CDPXPropertyGridPane.h"
+#include "platform/gdi/gdi.h"
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/win/winctrl.h"
 
 #include <QDir>
+#include <QImage>
 #include <QTimer>
 #include <QWidget>
 
@@ -66,6 +69,18 @@ std::string Shown(CQVBDEUIIndexWnd& wnd) {
     }
   }
   return out;
+}
+
+// How many pixels of the icon cell of the row whose top is at pane y `top` differ from the window
+// colour: the cell of an unmarked, unselected row is blank.
+int MarkedPixels(CQVBDEUIIndexWnd& wnd, int top) {
+  const QImage image = HostOf(wnd.GetPane()->GetSafeHwnd())->grab().toImage();
+  const COLORREF c = GetSysColor(COLOR_WINDOW);
+  const QColor window(GetRValue(c), GetGValue(c), GetBValue(c));
+  int marked = 0;
+  for (int y = top; y < top + 17; ++y)
+    for (int x = 16; x < 34; ++x) marked += image.pixelColor(x, y) != window;
+  return marked;
 }
 
 // An index window in a shown popup window.
@@ -237,11 +252,17 @@ TEST_F(IndexWnd, RefreshShowsTheValuesAndMarksThoseTheirFieldsRefuse) {
   wnd->Redraw();
   Pump(20);
   EXPECT_TRUE(HostOf(wnd->GetSafeHwnd())->grab().save(folder + QStringLiteral("/index-grid.png")));
+  // Below the category (y 0) and the header row (18): Zip at 36, Colour 54, Size 72.
+  EXPECT_GT(MarkedPixels(*wnd, 36), 20) << "Zip's error mark shows";
+  EXPECT_GT(MarkedPixels(*wnd, 54), 20) << "Colour's error mark shows";
+  EXPECT_EQ(MarkedPixels(*wnd, 72), 0) << "Size has no mark";
 
   values.SetIndex(u"Zip", u"12345", CQVBDEIndexItem::sourceManual, 10000);
   values.SetIndex(u"Colour", u"green", CQVBDEIndexItem::sourceManual, 10000);
   wnd->RefreshData();
   EXPECT_EQ(Shown(*wnd), "G:Goods D:Zip D:Colour D:Size D:Notes D:Empty");
+  Pump(20);
+  EXPECT_EQ(MarkedPixels(*wnd, 36), 0) << "a corrected value loses its mark";
   EXPECT_EQ(U8(CellText(RowOf(0, fields, u"Colour"))), "green");
 
   ASSERT_TRUE(wnd->SetCatalogData(0, nullptr, TRUE));

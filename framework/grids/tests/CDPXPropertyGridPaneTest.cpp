@@ -1,6 +1,6 @@
 // The row pane driven by messages: clicks (rows, cells, boxes, dividers), dragging a divider with
 // its limits, keys (navigation, expanding, moving, deleting, sorting), the scroll bar and the
-// wheel; and what a paint shows (bands, boxes, disabled colours, shortened texts).
+// wheel; and what a paint shows (bands, boxes, disabled colours, shortened texts, row icons).
 
 #include "framework/grids/CDPXPropertyGridPane.h"
 #include "framework/grids/GridPainting.h"
@@ -11,6 +11,7 @@
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/win/winctrl.h"
 
+#include <QDir>
 #include <QImage>
 #include <QTest>
 
@@ -26,6 +27,24 @@ BOOL AddEmptyCell(CDPXPropertyGridRow* row) { return row->AddItem(new TextCell) 
 QColor Sys(int index) {
   const COLORREF c = GetSysColor(index);
   return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
+}
+
+// A 16 x 16 icon: red, with a transparent top-left quarter.
+HICON RedIcon() {
+  CClientDC screen(nullptr);
+  CBitmap colour, mask;
+  colour.CreateCompatibleBitmap(&screen, 16, 16);
+  mask.CreateCompatibleBitmap(&screen, 16, 16);
+  CDC memory;
+  memory.CreateCompatibleDC(nullptr);
+  CBitmap* old = memory.SelectObject(&colour);
+  memory.FillSolidRect(0, 0, 16, 16, RGB(255, 0, 0));
+  memory.SelectObject(&mask);
+  memory.FillSolidRect(0, 0, 16, 16, RGB(0, 0, 0));
+  memory.FillSolidRect(0, 0, 8, 8, RGB(255, 255, 255));
+  memory.SelectObject(old);
+  ICONINFO info {TRUE, 0, 0, static_cast<HBITMAP>(mask.GetSafeHandle()), static_cast<HBITMAP>(colour.GetSafeHandle())};
+  return CreateIconIndirect(&info);
 }
 
 // A grid with one group "g": header row, data rows a, b, c, placeholder (content y 0, 18, 36, 54,
@@ -317,6 +336,59 @@ TEST_F(PaneInput, PaintingShowsBandsBoxesAndDisabledColours) {
   group->SetText(u"   ");
   image = Shot();
   for (int x = 20; x < 200; ++x) ASSERT_EQ(image.pixelColor(x, 9), Sys(COLOR_BTNFACE)) << x;
+}
+
+TEST_F(PaneInput, RowsShowTheirIconsInTheIconColumnOnly) {
+  HICON icon = RedIcon();
+  ASSERT_NE(icon, nullptr);
+  const QColor red(255, 0, 0);
+  struct Case {
+    const char* what;
+    DWORD style;
+    bool shown;
+  } cases[] = {
+      {"with the icon column", Grid::kHeaderRows | Grid::kEditableList | Grid::kGroupBand | Grid::kIconColumn, true},
+      {"without it", Grid::kHeaderRows | Grid::kEditableList | Grid::kGroupBand, false},
+  };
+  for (const Case& c : cases) {
+    Build(c.style);
+    rows[0]->SetSelected(TRUE);
+    CDPXPropertyGridRow* placeholder = rows[2]->GetNextSibling();
+    ASSERT_EQ(Describe(placeholder), "P");
+    const QImage before = Shot();
+    ASSERT_FALSE(before.isNull());
+    if (c.shown) {
+      EXPECT_EQ(before.pixelColor(20, 40), Sys(COLOR_HIGHLIGHT)) << "the selected row's icon cell";
+    }
+
+    // Rows a (selected), b and the placeholder get the icon; row c and the header row's own icon
+    // stay unshown. Setting an icon repaints without being asked to.
+    for (CDPXPropertyGridRow* row : {rows[0], rows[1], placeholder}) row->SetIcon(icon);
+    pane->UpdateWindow();
+    const QImage after = HostOf(pane->GetSafeHwnd())->grab().toImage();
+    if (c.shown) {
+      QDir().mkpath(QStringLiteral(QV_TEST_ARTIFACT_DIR));
+      EXPECT_TRUE(after.save(QStringLiteral(QV_TEST_ARTIFACT_DIR "/grid-row-icons.png")));
+    }
+    // Each icon covers x 17..32 and 1..16 pixels below its row's top (36, 54, 90), its top-left
+    // quarter transparent; every other pixel is as it was.
+    int redPixels = 0;
+    for (int y = 0; y < after.height(); ++y)
+      for (int x = 0; x < after.width(); ++x) {
+        const int top = y < 54 ? 36 : y < 72 ? 54 : 90;
+        const bool inIcon = x >= 17 && x <= 32 && y >= top + 1 && y <= top + 16;
+        const bool opaque = c.shown && inIcon && !(x <= 24 && y <= top + 8);
+        const QColor expected = opaque ? red : before.pixelColor(x, y);
+        ASSERT_EQ(after.pixelColor(x, y), expected) << c.what << " at " << x << "," << y;
+        redPixels += opaque;
+      }
+    EXPECT_EQ(redPixels, c.shown ? 3 * 192 : 0) << c.what;
+
+    for (CDPXPropertyGridRow* row : {rows[0], rows[1], placeholder}) row->SetIcon(nullptr);
+    pane->UpdateWindow();
+    EXPECT_EQ(HostOf(pane->GetSafeHwnd())->grab().toImage(), before) << c.what << ": a cleared icon is gone";
+  }
+  DestroyIcon(icon);
 }
 
 TEST_F(PaneInput, DraggingShowsAnInvertedBar) {
