@@ -166,7 +166,7 @@ TEST(QVDIL, ResolutionsAndLengthsConvert) {
   EXPECT_EQ(pixels, 2550);
   ASSERT_TRUE(QVDIL::lms_size(8, 210, 300, pixels));
   EXPECT_EQ(pixels, 2480) << "A4's width";
-  ASSERT_TRUE(QVDIL::lms_size(4, 2.0, 254, pixels));
+  ASSERT_TRUE(QVDIL::lms_size(5, 2.0, 254, pixels));
   EXPECT_EQ(pixels, 200) << "a whole number of pixels is not cut short by the unit's rounding";
   ASSERT_TRUE(QVDIL::lms_size(8, 210.0, 0, pixels));
   EXPECT_EQ(pixels, 0) << "dpi 0 is allowed";
