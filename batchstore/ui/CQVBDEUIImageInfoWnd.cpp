@@ -10,16 +10,16 @@ void CQVBDEUIImageInfoWnd::Reset() {
   SetFilename(nullptr, TRUE);
 }
 
+// The IDs are read from the store's copy of the address, taken in one step, so that an owner
+// changing the address meanwhile on another thread cannot mix two addresses into one path.
 void CQVBDEUIImageInfoWnd::Refresh() {
   CSingleLock lock(&m_cs, TRUE);
   CQVBDEFS store;
+  CQVBDEHelper& address = store.GetHelper();
   ULONG document = 0, page = 0, image = 0;
   CString path;
-  if (!store.GetHelper().SyncFrom(&m_helper) || !m_helper.GetActiveDocument(document) ||
-      !m_helper.GetActivePage(page) || !m_helper.GetActiveImage(image) ||
-      !store.GetImageFilePath(path, document, page, image) || !DPXFileExists(path)) {
-    SetFilename(nullptr, TRUE);
-    return;
-  }
-  SetFilename(path, TRUE);
+  const BOOL found = address.SyncFrom(&m_helper) && address.GetActiveDocument(document) &&
+                     address.GetActivePage(page) && address.GetActiveImage(image) &&
+                     store.GetImageFilePath(path, document, page, image) && DPXFileExists(path);
+  SetFilename(found ? static_cast<LPCWSTR>(path) : nullptr, TRUE);
 }

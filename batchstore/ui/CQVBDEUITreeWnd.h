@@ -33,7 +33,8 @@ public:
   // cannot be deleted and answers FALSE then.
   BOOL DeleteAllItems(HTREEITEM parent);
 
-  // 1 document, 2 page, 3 image; 0 for null or an item deeper than an image.
+  // 1 document, 2 page, 3 image; 0 for null, an item deeper than an image or one the tree does
+  // not hold.
   int GetItemType(HTREEITEM item) const;
   // The IDs along the item's path (0 below its level) and its level; 0 for null or an item of no
   // level, with all three IDs 0.

@@ -192,6 +192,8 @@ TEST_F(BatchTree, LevelsAddressesAndLookUps) {
   ASSERT_TRUE(image);
   HTREEITEM deeper = tree.Insert(u"below an image", reinterpret_cast<void*>(uintptr_t(9)), image, 0, nullptr);
   ASSERT_TRUE(deeper);
+  HTREEITEM gone = tree.InsertItemAuto(nullptr, 8);
+  ASSERT_TRUE(tree.DeleteItem(gone));
 
   struct Address {
     const char* what;
@@ -204,6 +206,7 @@ TEST_F(BatchTree, LevelsAddressesAndLookUps) {
       {"a document", document, 1, 4, 0, 0},
       {"no item", nullptr, 0, 0, 0, 0},
       {"an item below an image", deeper, 0, 0, 0, 0},
+      {"a deleted item", gone, 0, 0, 0, 0},
   };
   for (const Address& a : addresses) {
     ULONG d = 11, p = 11, i = 11;
