@@ -59,7 +59,7 @@ bool PageImage::IsSupported(const SANE_Parameters& p) {
 }
 
 void PageImage::Describe(TW_IMAGEINFO& info) const {
-  std::memset(&info, 0, sizeof info);
+  info = {};
   const int whole = static_cast<int>(dpi);
   info.XResolution = {static_cast<TW_INT16>(whole), static_cast<TW_UINT16>((dpi - whole) * 65536.0)};
   info.YResolution = info.XResolution;

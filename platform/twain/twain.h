@@ -2,9 +2,10 @@
 // TWAIN 1.9: the records, constants and entry point that the source manager library
 // ("TWAIN_32.DLL" in the program's folder) exports and its callers bind at run time.
 //
-// Only what this system calls is declared. Records keep their published members; members that hold
-// memory are pointer-sized (TW_MEMREF, TW_HANDLE, TW_INFO::Item), so the records are laid out by
-// the compiler, never read from or written to files. Texts are 8-bit, NUL-terminated.
+// Only what this system calls is declared. Records keep their published members. The image
+// description keeps TWAIN's packing (TW_IMAGEINFO is 42 bytes), since descriptions travel packed;
+// members that hold memory are pointer-sized (TW_MEMREF, TW_HANDLE, TW_INFO::Item). Texts are
+// 8-bit, NUL-terminated.
 
 #include "platform/core/wintypes.h"
 
@@ -23,10 +24,37 @@ using TW_UINTPTR = uintptr_t;
 using TW_STR32 = char[34];
 using TW_STR255 = char[256];
 
+#pragma pack(push, 2)
+
+// value = Whole + Frac / 65536
 struct TW_FIX32 {
-  TW_INT16 Whole;
-  TW_UINT16 Frac;
+  TW_INT16 Whole { 0 };
+  TW_UINT16 Frac { 0 };
 };
+
+struct TW_FRAME {
+  TW_FIX32 Left;
+  TW_FIX32 Top;
+  TW_FIX32 Right;
+  TW_FIX32 Bottom;
+};
+
+struct TW_IMAGEINFO {
+  TW_FIX32 XResolution;
+  TW_FIX32 YResolution;
+  TW_INT32 ImageWidth { 0 };
+  TW_INT32 ImageLength { 0 };  // -1 when the height is not known before the transfer
+  TW_INT16 SamplesPerPixel { 0 };
+  TW_INT16 BitsPerSample[8] {};
+  TW_INT16 BitsPerPixel { 0 };
+  TW_BOOL Planar { 0 };
+  TW_INT16 PixelType { 0 };
+  TW_UINT16 Compression { 0 };
+};
+
+#pragma pack(pop)
+
+static_assert(sizeof(TW_FIX32) == 4 && sizeof(TW_FRAME) == 16 && sizeof(TW_IMAGEINFO) == 42);
 
 struct TW_VERSION {
   TW_UINT16 MajorNum;
@@ -84,19 +112,6 @@ struct TW_ARRAY {
   TW_UINT8 ItemList[1];
 };
 
-struct TW_IMAGEINFO {
-  TW_FIX32 XResolution;
-  TW_FIX32 YResolution;
-  TW_INT32 ImageWidth;
-  TW_INT32 ImageLength;  // -1 when the height is not known before the transfer
-  TW_INT16 SamplesPerPixel;
-  TW_INT16 BitsPerSample[8];
-  TW_INT16 BitsPerPixel;
-  TW_BOOL Planar;
-  TW_INT16 PixelType;
-  TW_UINT16 Compression;
-};
-
 struct TW_SETUPMEMXFER {
   TW_UINT32 MinBufSize;
   TW_UINT32 MaxBufSize;
@@ -136,6 +151,8 @@ struct TW_EVENT {
   TW_UINT16 TWMessage;
 };
 
+// One extended attribute. When the value (item size x NumItems) fits in four bytes it sits in the
+// low bytes of Item; otherwise Item is the handle of a global block that holds it.
 struct TW_INFO {
   TW_UINT16 InfoID;
   TW_UINT16 ItemType;
@@ -144,9 +161,10 @@ struct TW_INFO {
   TW_UINTPTR Item;
 };
 
+// A count and that many entries.
 struct TW_EXTIMAGEINFO {
   TW_UINT32 NumInfos;
-  TW_INFO Info[1];  // NumInfos entries follow
+  TW_INFO Info[1];
 };
 
 // Data groups
@@ -221,15 +239,24 @@ struct TW_EXTIMAGEINFO {
 #define TWCC_FILEWRITEERROR 22
 #define TWCC_CHECKDEVICEONLINE 23
 
-// Item types
-#define TWTY_INT8 0x0000
-#define TWTY_INT16 0x0001
-#define TWTY_INT32 0x0002
-#define TWTY_UINT8 0x0003
-#define TWTY_UINT16 0x0004
-#define TWTY_UINT32 0x0005
-#define TWTY_BOOL 0x0006
-#define TWTY_FIX32 0x0007
+// Item types.
+enum : TW_UINT16 {
+  TWTY_INT8 = 0x0000,
+  TWTY_INT16 = 0x0001,
+  TWTY_INT32 = 0x0002,
+  TWTY_UINT8 = 0x0003,
+  TWTY_UINT16 = 0x0004,
+  TWTY_UINT32 = 0x0005,
+  TWTY_BOOL = 0x0006,
+  TWTY_FIX32 = 0x0007,
+  TWTY_FRAME = 0x0008,
+  TWTY_STR32 = 0x0009,
+  TWTY_STR64 = 0x000a,
+  TWTY_STR128 = 0x000b,
+  TWTY_STR255 = 0x000c,
+  TWTY_STR1024 = 0x000d,
+  TWTY_UNI512 = 0x000e,
+};
 
 // Containers
 #define TWON_ARRAY 3
@@ -249,12 +276,28 @@ struct TW_EXTIMAGEINFO {
 #define TWSX_FILE 1
 #define TWSX_MEMORY 2
 
-#define TWCP_NONE 0
 #define TWUN_INCHES 0
 
-#define TWPT_BW 0
-#define TWPT_GRAY 1
-#define TWPT_RGB 2
+// Compression schemes (TW_IMAGEINFO::Compression).
+enum : TW_UINT16 {
+  TWCP_NONE = 0,
+  TWCP_PACKBITS = 1,
+  TWCP_GROUP31D = 2,
+  TWCP_GROUP31DEOL = 3,
+  TWCP_GROUP32D = 4,
+  TWCP_GROUP4 = 5,
+  TWCP_JPEG = 6,
+  TWCP_LZW = 7,
+  TWCP_JBIG = 8,
+  TWCP_PNG = 9,
+  TWCP_RLE4 = 10,
+  TWCP_RLE8 = 11,
+  TWCP_BITFIELDS = 12,
+};
+
+// Pixel types (TW_IMAGEINFO::PixelType) and pixel flavours.
+enum : TW_INT16 { TWPT_BW = 0, TWPT_GRAY = 1, TWPT_RGB = 2 };
+enum : TW_UINT16 { TWPF_CHOCOLATE = 0, TWPF_VANILLA = 1 };
 
 #define TWFF_TIFF 0
 #define TWFF_BMP 2
