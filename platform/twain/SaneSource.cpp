@@ -218,7 +218,8 @@ TW_UINT16 SaneSource::UserInterface(TW_UINT16 msg, TW_USERINTERFACE* /*ui*/) {
     return TWRC_SUCCESS;
   case MSG_ENABLEDSUIONLY: return Fail(TWCC_BADPROTOCOL);
   case MSG_DISABLEDS:
-    if (m_state != 5) return Fail(TWCC_SEQERROR);
+    // Also before the caller has seen a pending transfer: the pages are then dropped.
+    if (m_state != 5 && !(m_state == 6 && !m_events.empty())) return Fail(TWCC_SEQERROR);
     EndPages();
     m_events.clear();
     m_state = 4;

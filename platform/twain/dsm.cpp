@@ -6,10 +6,12 @@
 // There is no selection dialog here: MSG_USERSELECT answers TWCC_BADPROTOCOL.
 //
 // An event of the open source wakes the window given at MSG_OPENDSM with a message registered as
-// "TWAIN source event"; MSG_PROCESSEVENT with any message then reports the event. The source's
+// "TWAIN source event" (without a window, the thread that opened the manager gets it as a thread
+// message); MSG_PROCESSEVENT with any message then reports the event. The source's
 // own message answers TWRC_DSEVENT with MSG_NULL when nothing is left to report.
 #include "platform/twain/SaneSource.h"
 #include "platform/twain/twain.h"
+#include "platform/core/thread.h"
 #include "platform/ui/win/winuser.h"
 
 #include <cstring>
@@ -24,6 +26,7 @@ struct Session {
   std::recursive_mutex lock;
   bool open { false };
   HWND parent {};
+  DWORD opener { 0 };
   TW_UINT16 condition { TWCC_SUCCESS };
   TW_UINT32 nextId { 1 };
   std::unique_ptr<SaneSource> source;
@@ -91,6 +94,7 @@ TW_UINT16 ManagerEntry(Session& s, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
     SANE_Int version = 0;
     if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) return Fail(s, TWCC_BUMMER);
     s.parent = data ? *static_cast<HWND*>(data) : HWND {};
+    s.opener = GetCurrentThreadId();
     s.open = true;
     return TWRC_SUCCESS;
   }
@@ -136,7 +140,9 @@ extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(pTW_IDENTI
   Session& s = TheSession();
   std::lock_guard<std::recursive_mutex> hold(s.lock);
   if (!pOrigin) return Fail(s, TWCC_BADVALUE);
-  if (!pDest) return DG == DG_CONTROL ? ManagerEntry(s, DAT, MSG, pData) : Fail(s, TWCC_BADPROTOCOL);
+  // Identity triplets are the manager's even when addressed to the source (MSG_CLOSEDS).
+  if (!pDest || (DG == DG_CONTROL && DAT == DAT_IDENTITY))
+    return DG == DG_CONTROL ? ManagerEntry(s, DAT, MSG, pData) : Fail(s, TWCC_BADPROTOCOL);
   if (!s.source || pDest->Id != s.source->Identity().Id) return Fail(s, TWCC_BADDEST);
   SaneSource& source = *s.source;
   if (DG == DG_CONTROL && DAT == DAT_STATUS && MSG == MSG_GET) {
@@ -151,6 +157,11 @@ extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(pTW_IDENTI
     const auto* event = static_cast<const ::MSG*>(static_cast<TW_EVENT*>(pData)->pEvent);
     if (event && event->message == WakeMessage()) rc = TWRC_DSEVENT;
   }
-  if (!processEvent && source.HasPendingEvent() && s.parent) PostMessageW(s.parent, WakeMessage(), 0, 0);
+  if (!processEvent && source.HasPendingEvent()) {
+    if (s.parent && IsWindow(s.parent))
+      PostMessageW(s.parent, WakeMessage(), 0, 0);
+    else
+      PostThreadMessageW(s.opener, WakeMessage(), 0, 0);
+  }
   return rc;
 }
