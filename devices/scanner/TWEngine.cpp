@@ -417,7 +417,15 @@ BOOL TWEngine::RunModal(CWnd* window) {
   return TRUE;
 }
 
+// The calling thread's message queue must exist before the source is enabled, or the source's
+// first event would have nowhere to go.
+static void MakeMessageQueue() {
+  MSG msg {};
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+}
+
 BOOL TWEngine::RunSetupDialog(CWnd* window) {
+  MakeMessageQueue();
   if (!OpenAndEnable(window, TRUE)) return FALSE;
   m_uiShown = 1;
   m_settingsAccepted = 0;
@@ -425,6 +433,7 @@ BOOL TWEngine::RunSetupDialog(CWnd* window) {
 }
 
 BOOL TWEngine::RunUIAcquire(CWnd* window) {
+  MakeMessageQueue();
   if (!OpenAndEnable(window, FALSE)) return FALSE;
   RunModal(window);
   DropToState(m_savedState);

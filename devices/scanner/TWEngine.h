@@ -89,7 +89,7 @@ public:
   void SetMechanism(int mechanism) { m_mechanism = mechanism; }
   int GetMechanism() const { return m_mechanism; }
   void SetShowUI(BOOL show) { m_showUI = show; }
-  void SetOwner(CWnd* owner) { m_owner = owner; }
+  void SetOwnerWindow(CWnd* owner) { m_owner = owner; }
   void SetErrorObserver(IVSErrorObserver* observer) { m_observer = observer; }
   void RequestCancel() { m_cancel = 1; }
   BOOL SettingsAccepted() const { return m_settingsAccepted; }

@@ -6,7 +6,7 @@
 // There is no selection dialog here: MSG_USERSELECT answers TWCC_BADPROTOCOL.
 //
 // An event of the open source wakes the window given at MSG_OPENDSM with a message registered as
-// "TWAIN source event" (without a window, the thread that opened the manager gets it as a thread
+// "TWAIN source event" (without a window, the thread that enabled the source gets it as a thread
 // message); MSG_PROCESSEVENT with any message then reports the event. The source's
 // own message answers TWRC_DSEVENT with MSG_NULL when nothing is left to report.
 #include "platform/twain/SaneSource.h"
@@ -26,7 +26,7 @@ struct Session {
   std::recursive_mutex lock;
   bool open { false };
   HWND parent {};
-  DWORD opener { 0 };
+  DWORD eventThread { 0 };
   TW_UINT16 condition { TWCC_SUCCESS };
   TW_UINT32 nextId { 1 };
   std::unique_ptr<SaneSource> source;
@@ -94,7 +94,6 @@ TW_UINT16 ManagerEntry(Session& s, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
     SANE_Int version = 0;
     if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) return Fail(s, TWCC_BUMMER);
     s.parent = data ? *static_cast<HWND*>(data) : HWND {};
-    s.opener = GetCurrentThreadId();
     s.open = true;
     return TWRC_SUCCESS;
   }
@@ -151,6 +150,8 @@ extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(pTW_IDENTI
     return TWRC_SUCCESS;
   }
   const bool processEvent = DG == DG_CONTROL && DAT == DAT_EVENT && MSG == MSG_PROCESSEVENT;
+  if (DG == DG_CONTROL && DAT == DAT_USERINTERFACE && (MSG == MSG_ENABLEDS || MSG == MSG_ENABLEDSUIONLY))
+    s.eventThread = GetCurrentThreadId();
   TW_UINT16 rc = source.Entry(DG, DAT, MSG, pData);
   if (processEvent && rc == TWRC_NOTDSEVENT) {
     // Our own wake-up message is spent here rather than reaching the window.
@@ -161,7 +162,7 @@ extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(pTW_IDENTI
     if (s.parent && IsWindow(s.parent))
       PostMessageW(s.parent, WakeMessage(), 0, 0);
     else
-      PostThreadMessageW(s.opener, WakeMessage(), 0, 0);
+      PostThreadMessageW(s.eventThread, WakeMessage(), 0, 0);
   }
   return rc;
 }

@@ -202,6 +202,25 @@ TEST(TWEngine, FailedTransferIsReportedAndTheSourceReturnsToStateFour) {
   EXPECT_EQ(call.cc, TWCC_PAPERJAM);
 }
 
+// The source's own interface scans as soon as it is up here; the modal run serves its events on
+// the calling thread and then takes the engine back to where it was.
+TEST(TWEngine, AcquisitionWithTheSourcesInterfaceRunsModallyAndReturnsToItsState) {
+  SaneTestDevice device;
+  RecordingEngine engine;
+  engine.SetMechanism(TWEngine::kNative);
+  ASSERT_TRUE(engine.RunUIAcquire(nullptr));
+  EXPECT_EQ(engine.pages.size(), 1u);
+  EXPECT_EQ(engine.GetState(), 1);
+  EXPECT_EQ(engine.states, std::vector<int>({2, 3, 4, 5, 6, 7, 5, 4, 3, 2, 1}));
+}
+
+TEST(TWEngine, SelectionWithoutADialogAnswersNoSourceAndKeepsTheState) {
+  SaneTestDevice device;
+  RecordingEngine engine;
+  EXPECT_TRUE(engine.SelectSource().IsEmpty());
+  EXPECT_EQ(engine.GetState(), 1);
+}
+
 TEST(TWEngine, SettingsDialogThatCannotBeShownFailsToEnable) {
   SaneTestDevice device;
   RecordingEngine engine;
