@@ -1,0 +1,15 @@
+#pragma once
+// IVSErrorObserver: hears of every data-source call that failed or was cancelled, with the
+// triplet, the return code and the source's condition code. Called on the thread that made the
+// call (the scan thread for transfers).
+
+#include "platform/twain/twain.h"
+
+class IVSErrorObserver {
+public:
+  virtual void OnTwainError(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_UINT16 returnCode,
+                            TW_UINT16 conditionCode) = 0;
+
+protected:
+  ~IVSErrorObserver() = default;
+};

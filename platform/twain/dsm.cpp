@@ -1,0 +1,168 @@
+// The source manager's entry point. It keeps one session per process: the application that
+// opened it, the window its events wake, SANE's device list, and at most one open source.
+//
+// Sources are SANE's devices; a source's ProductName is the device's SANE name, its Manufacturer
+// and ProductFamily the device's vendor and model. The default source is the first device.
+// There is no selection dialog here: MSG_USERSELECT answers TWCC_BADPROTOCOL.
+//
+// An event of the open source wakes the window given at MSG_OPENDSM with a message registered as
+// "TWAIN source event" (without a window, the thread that enabled the source gets it as a thread
+// message); MSG_PROCESSEVENT with any message then reports the event. The source's
+// own message answers TWRC_DSEVENT with MSG_NULL when nothing is left to report.
+#include "platform/twain/SaneSource.h"
+#include "platform/twain/twain.h"
+#include "platform/core/thread.h"
+#include "platform/ui/win/winuser.h"
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+
+namespace qvtwain {
+namespace {
+
+struct Session {
+  std::recursive_mutex lock;
+  bool open { false };
+  HWND parent {};
+  DWORD eventThread { 0 };
+  TW_UINT16 condition { TWCC_SUCCESS };
+  TW_UINT32 nextId { 1 };
+  std::unique_ptr<SaneSource> source;
+};
+
+Session& TheSession() {
+  static Session session;
+  return session;
+}
+
+UINT WakeMessage() {
+  static const UINT message = RegisterWindowMessageW(u"TWAIN source event");
+  return message;
+}
+
+void CopyText(TW_STR32& into, const char* text) {
+  std::memset(into, 0, sizeof into);
+  if (text) std::strncpy(into, text, sizeof into - 1);
+}
+
+TW_UINT16 Fail(Session& s, TW_UINT16 condition) {
+  s.condition = condition;
+  return TWRC_FAILURE;
+}
+
+void Describe(const SANE_Device& device, TW_IDENTITY& identity) {
+  std::memset(&identity, 0, sizeof identity);
+  identity.Version.MajorNum = 1;
+  identity.Version.Language = 13;
+  identity.Version.Country = 1;
+  identity.ProtocolMajor = 1;
+  identity.ProtocolMinor = 9;
+  identity.SupportedGroups = DG_CONTROL | DG_IMAGE;
+  CopyText(identity.Manufacturer, device.vendor);
+  CopyText(identity.ProductFamily, device.model);
+  CopyText(identity.ProductName, device.name);
+}
+
+// The device whose SANE name is `name` (the first device for an empty name), or null.
+const SANE_Device* FindDevice(const char* name) {
+  const SANE_Device** devices = nullptr;
+  if (sane_get_devices(&devices, SANE_TRUE) != SANE_STATUS_GOOD || !devices) return nullptr;
+  for (const SANE_Device** d = devices; *d; ++d)
+    if (!name[0] || std::strncmp((*d)->name, name, sizeof(TW_STR32)) == 0) return *d;
+  return nullptr;
+}
+
+TW_UINT16 OpenSource(Session& s, TW_IDENTITY* wanted) {
+  if (s.source) return Fail(s, TWCC_MAXCONNECTIONS);
+  char name[sizeof(TW_STR32) + 1] = {};
+  std::memcpy(name, wanted->ProductName, sizeof(TW_STR32));
+  const SANE_Device* device = FindDevice(name);
+  if (!device) return Fail(s, TWCC_NODS);
+  SANE_Handle handle = nullptr;
+  if (sane_open(device->name, &handle) != SANE_STATUS_GOOD) return Fail(s, TWCC_CHECKDEVICEONLINE);
+  Describe(*device, *wanted);
+  wanted->Id = s.nextId++;
+  s.source = std::make_unique<SaneSource>(handle, *wanted);
+  return TWRC_SUCCESS;
+}
+
+TW_UINT16 ManagerEntry(Session& s, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
+  if (dat == DAT_PARENT && msg == MSG_OPENDSM) {
+    if (s.open) return Fail(s, TWCC_SEQERROR);
+    SANE_Int version = 0;
+    if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) return Fail(s, TWCC_BUMMER);
+    s.parent = data ? *static_cast<HWND*>(data) : HWND {};
+    s.open = true;
+    return TWRC_SUCCESS;
+  }
+  if (dat == DAT_STATUS && msg == MSG_GET) {
+    if (!data) return Fail(s, TWCC_BADVALUE);
+    static_cast<TW_STATUS*>(data)->ConditionCode = s.condition;
+    s.condition = TWCC_SUCCESS;
+    return TWRC_SUCCESS;
+  }
+  if (!s.open) return Fail(s, TWCC_SEQERROR);
+  if (dat == DAT_PARENT && msg == MSG_CLOSEDSM) {
+    if (s.source) return Fail(s, TWCC_SEQERROR);
+    sane_exit();
+    s.open = false;
+    s.parent = {};
+    return TWRC_SUCCESS;
+  }
+  if (dat != DAT_IDENTITY || !data) return Fail(s, TWCC_BADPROTOCOL);
+  auto* identity = static_cast<TW_IDENTITY*>(data);
+  switch (msg) {
+  case MSG_GETDEFAULT: {
+    const SANE_Device* device = FindDevice("");
+    if (!device) return Fail(s, TWCC_NODS);
+    Describe(*device, *identity);
+    return TWRC_SUCCESS;
+  }
+  case MSG_OPENDS: return OpenSource(s, identity);
+  case MSG_CLOSEDS:
+    if (!s.source || s.source->Identity().Id != identity->Id) return Fail(s, TWCC_NODS);
+    s.source.reset();
+    return TWRC_SUCCESS;
+  default: return Fail(s, TWCC_BADPROTOCOL);
+  }
+}
+
+}  // namespace
+}  // namespace qvtwain
+
+extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(pTW_IDENTITY pOrigin, pTW_IDENTITY pDest,
+                                                                       TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
+                                                                       TW_MEMREF pData) {
+  using namespace qvtwain;
+  Session& s = TheSession();
+  std::lock_guard<std::recursive_mutex> hold(s.lock);
+  if (!pOrigin) return Fail(s, TWCC_BADVALUE);
+  // Identity triplets are the manager's even when addressed to the source (MSG_CLOSEDS).
+  if (!pDest || (DG == DG_CONTROL && DAT == DAT_IDENTITY))
+    return DG == DG_CONTROL ? ManagerEntry(s, DAT, MSG, pData) : Fail(s, TWCC_BADPROTOCOL);
+  if (!s.source || pDest->Id != s.source->Identity().Id) return Fail(s, TWCC_BADDEST);
+  SaneSource& source = *s.source;
+  if (DG == DG_CONTROL && DAT == DAT_STATUS && MSG == MSG_GET) {
+    if (!pData) return TWRC_FAILURE;
+    static_cast<TW_STATUS*>(pData)->ConditionCode = source.TakeConditionCode();
+    return TWRC_SUCCESS;
+  }
+  const bool processEvent = DG == DG_CONTROL && DAT == DAT_EVENT && MSG == MSG_PROCESSEVENT;
+  if (DG == DG_CONTROL && DAT == DAT_USERINTERFACE && (MSG == MSG_ENABLEDS || MSG == MSG_ENABLEDSUIONLY))
+    s.eventThread = GetCurrentThreadId();
+  TW_UINT16 rc = source.Entry(DG, DAT, MSG, pData);
+  if (processEvent && rc == TWRC_NOTDSEVENT) {
+    // Our own wake-up message is spent here rather than reaching the window.
+    const auto* event = static_cast<const ::MSG*>(static_cast<TW_EVENT*>(pData)->pEvent);
+    if (event && event->message == WakeMessage()) rc = TWRC_DSEVENT;
+  }
+  if (!processEvent && source.HasPendingEvent()) {
+    if (s.parent && IsWindow(s.parent))
+      PostMessageW(s.parent, WakeMessage(), 0, 0);
+    else
+      PostThreadMessageW(s.eventThread, WakeMessage(), 0, 0);
+  }
+  return rc;
+}
