@@ -93,6 +93,22 @@ TEST(PluginKeeperTest, ListOperationsReachEveryProxy) {
   EXPECT_EQ(keeper.GetPluginCount(), 0);
 }
 
+TEST(PluginKeeperTest, ListOperationsWaitForARunningSearchAndTheKeeperOutlivesIt) {
+  ScratchFolder folder;
+  for (int i = 0; i < 12; ++i) folder.Place("tst", "tst" + std::to_string(i) + ".so");
+
+  Keeper keeper;
+  ASSERT_TRUE(keeper.StartSearch(Wide(folder.Path()), u"*.so", FALSE));
+  keeper.RemoveAll();
+  EXPECT_FALSE(keeper.IsBusy());
+  EXPECT_EQ(keeper.GetPluginCount(), 0);
+
+  // Gone while its search runs: the search ends before the list does.
+  auto leaving = std::make_unique<Keeper>();
+  ASSERT_TRUE(leaving->StartSearch(Wide(folder.Path()), u"*.so", FALSE));
+  leaving.reset();
+}
+
 TEST(PluginKeeperTest, ADerivedKeeperCanTakeFurtherKinds) {
   class Type4Keeper : public Keeper {
   protected:
