@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #include "devices/plugins/CQVAPIProxy.h"
@@ -102,6 +103,15 @@ TEST(ShellProxyTest, ConnectFailuresLeaveNothingLoaded) {
     EXPECT_TRUE(proxy.GetPath().IsEmpty()) << c.what;
     EXPECT_FALSE(proxy.Reconnect()) << c.what;
   }
+}
+
+TEST(ShellProxyTest, ALibraryThatFailsToConnectIsUnloaded) {
+  const std::string path = Built("no_close").string();
+  CQVAPIShellProxy proxy;
+  EXPECT_FALSE(proxy.Connect(Wide(path)));
+  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_EQ(handle, nullptr);
+  if (handle) ::dlclose(handle);
 }
 
 TEST(ShellProxyTest, CallsOfUnboundExportsRaiseToTheCaller) {
