@@ -238,7 +238,8 @@ BOOL CQVPLGList::FindPlugins(DWORD type, LPCWSTR extension) {
   if (suffix.Trim().IsEmpty()) suffix = u"so";
   m_previous = std::move(m_entries);
   m_entries.clear();
-  BOOL completed = TRUE;
+  // Without a root nothing can be added, and no library should be loaded to find that out.
+  BOOL completed = !m_strRootDir.IsEmpty();
   CFileFind folders;
   for (BOOL more = folders.FindFile(m_strRootDir + u"*.*"); more && completed;) {
     more = folders.FindNextFile();

@@ -78,7 +78,7 @@ public:
   BOOL Load();
   // Replaces the list by the plug-ins of `type` (0: any) in the sub-folders of the root, with the
   // extension given ("so" when empty). A library found again under the same relative path keeps
-  // its name, and so its data files. A failed scan leaves the list empty.
+  // its name, and so its data files. A failed scan, or one without a root, leaves the list empty.
   BOOL FindPlugins(DWORD type, LPCWSTR extension);
 
 protected:

@@ -197,6 +197,10 @@ TEST_F(PluginListTest, AScanThatFailsLeavesTheListEmpty) {
   list.Add(Wide(m_root.Path() / "x" / "y.so"));
   EXPECT_FALSE(list.FindPlugins(0, nullptr));
   EXPECT_EQ(list.GetCount(), 0);
+
+  CQVPLGList withoutRoot;
+  EXPECT_FALSE(withoutRoot.FindPlugins(0, nullptr));
+  EXPECT_EQ(withoutRoot.Add(Wide(m_root.Path() / "x" / "y.so")), -1);
 }
 
 }  // namespace
