@@ -3,6 +3,8 @@
 
 #include "devices/plugins/CQVCFGACIUIEX.h"
 
+#include "platform/gdi/CBrush.h"
+#include "platform/gdi/CDC.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +67,28 @@ TEST(CQVCFGACIUIEX, HooksRunInOrderAndTheFirstFalseEndsTheSetUp) {
     page.hooks.clear();
     EXPECT_EQ(page.OnInitDialog(), c.result) << c.failAt;
     EXPECT_EQ(page.hooks, c.hooks) << c.failAt;
+    page.DestroyWindow();
+  }
+  DestroyWindow(host);
+}
+
+// The erase flag decides whether the page paints its background over what the DC holds.
+TEST(CQVCFGACIUIEX, WithoutTheEraseFlagTheBackgroundIsLeftAlone) {
+  HWND host = MakeParentWindow(u"PluginPageHost", HostProc);
+  ASSERT_NE(host, nullptr);
+  for (const BOOL erase : {TRUE, FALSE}) {
+    HookedPage page;
+    page.SetEraseBackground(erase);
+    ASSERT_TRUE(page.Create(CWnd::FromHandle(host)));
+    CDC* dc = page.GetDC();
+    ASSERT_NE(dc, nullptr);
+    CBrush red(RGB(255, 0, 0));
+    CRect client;
+    page.GetClientRect(&client);
+    dc->FillRect(&client, &red);
+    EXPECT_TRUE(::SendMessageW(page.GetSafeHwnd(), WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc->GetSafeHdc()), 0));
+    EXPECT_EQ(dc->GetPixel(2, 2) == RGB(255, 0, 0), !erase) << "erase flag " << erase;
+    page.ReleaseDC(dc);
     page.DestroyWindow();
   }
   DestroyWindow(host);
