@@ -11,18 +11,6 @@ using namespace plugintest;
 
 namespace {
 
-std::string Bytes(CDPXGMemBuffer& buffer) {
-  if (buffer.GetSize() == 0) return {};
-  std::string bytes(reinterpret_cast<const char*>(buffer.Lock()), buffer.GetSize());
-  buffer.Unlock();
-  return bytes;
-}
-
-void Fill(CDPXGMemBuffer& buffer, const std::string& bytes) {
-  std::memcpy(buffer.AllocAndLock(static_cast<DWORD>(bytes.size())), bytes.data(), bytes.size());
-  buffer.Unlock();
-}
-
 class InvokerTest : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(m_proxy.Connect(Wide(Built("tst")))); }

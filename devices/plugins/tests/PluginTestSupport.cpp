@@ -4,11 +4,24 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 
 #include "platform/sdk/CQVException.h"
 
 namespace plugintest {
+
+std::string Bytes(CDPXGMemBuffer& buffer) {
+  if (buffer.GetSize() == 0) return {};
+  std::string bytes(reinterpret_cast<const char*>(buffer.Lock()), buffer.GetSize());
+  buffer.Unlock();
+  return bytes;
+}
+
+void Fill(CDPXGMemBuffer& buffer, const std::string& bytes) {
+  std::memcpy(buffer.AllocAndLock(static_cast<DWORD>(bytes.size())), bytes.data(), bytes.size());
+  buffer.Unlock();
+}
 
 std::filesystem::path Built(const std::string& name) {
   if (name == "qvtestdep") return std::filesystem::path(QV_TEST_PLUGIN_DIR) / "dep" / "libqvtestdep.so";

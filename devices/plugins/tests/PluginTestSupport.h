@@ -7,6 +7,7 @@
 #include <string>
 
 #include "devices/plugins/CQVAPIProxy.h"
+#include "foundation/util/CDPXBuffer.h"
 #include "devices/plugins/tests/TestPluginProbe.h"
 
 namespace plugintest {
@@ -35,6 +36,9 @@ TestPluginProbe Probe(CQVAPIProxy& proxy);
 void SetAnswer(CQVAPIProxy& proxy, BOOL answer);
 // Whether the call raises the SDK's exception.
 bool RaisesSdkException(const std::function<void()>& call);
+// A memory buffer's bytes, and a buffer filled with bytes.
+std::string Bytes(CDPXGMemBuffer& buffer);
+void Fill(CDPXGMemBuffer& buffer, const std::string& bytes);
 // The text of a fixed UTF-16 field, up to its NUL.
 std::u16string FieldText(const WCHAR* field, size_t units);
 

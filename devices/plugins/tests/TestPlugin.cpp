@@ -7,6 +7,8 @@
 //   PLUGIN_NO_CLOSE     leaves out the export QVAPI_CLOSESESSION
 //   PLUGIN_NO_SESSION   QVAPI_OPENSESSION fails
 //   PLUGIN_DEPENDENCY   the plug-in needs libqvtestdep.so
+//   PLUGIN_OWN_UI, PLUGIN_DEFAULT_UI  the interface modes QVCFGACI.GetSupportedUIMode reports (1, 1)
+//   PLUGIN_BEGINUI_FAILS  QVCFGACI.BeginUI answers FALSE
 
 #include <algorithm>
 #include <array>
@@ -30,6 +32,12 @@
 #endif
 #ifndef PLUGIN_INFO_SIZE
 #define PLUGIN_INFO_SIZE sizeof(QVAPI_PLUGIN_INFO)
+#endif
+#ifndef PLUGIN_OWN_UI
+#define PLUGIN_OWN_UI 1
+#endif
+#ifndef PLUGIN_DEFAULT_UI
+#define PLUGIN_DEFAULT_UI 1
 #endif
 #ifndef PLUGIN_REFUSED
 #define PLUGIN_REFUSED u""
@@ -93,9 +101,19 @@ BOOL ChangeConfig(QVAPI_SESSION_INFO*, void* record) {
 
 BOOL SupportedUIMode(QVAPI_SESSION_INFO*, void* record) {
   auto* modes = static_cast<QVACI_2INT_PARAM*>(record);
-  modes->n1 = 1;
-  modes->n2 = 1;
+  modes->n1 = PLUGIN_OWN_UI;
+  modes->n2 = PLUGIN_DEFAULT_UI;
   return g_answer;
+}
+
+BOOL BeginUI(QVAPI_SESSION_INFO* session, void* record) {
+#ifdef PLUGIN_BEGINUI_FAILS
+  (void)session;
+  (void)record;
+  return FALSE;
+#else
+  return ChangeConfig(session, record);
+#endif
 }
 
 BOOL LastError(QVAPI_SESSION_INFO*, void* record) {
@@ -211,7 +229,7 @@ const NamedEntry kEntries[] = {
     { u"QVCFGACI.SaveCurrentConfig", sizeof(QVACI_NAME_PARAM), Fn(Generic) },
     { u"QVCFGACI.LoadCurrentConfig", sizeof(QVACI_NAME_PARAM), Fn(Generic) },
     { u"QVCFGACI.GetSupportedUIMode", 0, Fn(SupportedUIMode) },
-    { u"QVCFGACI.BeginUI", sizeof(QVACI_DATAWND_PARAM), Fn(ChangeConfig) },
+    { u"QVCFGACI.BeginUI", sizeof(QVACI_DATAWND_PARAM), Fn(BeginUI) },
     { u"QVCFGACI.MoveUI", sizeof(QVACI_4INT_PARAM), Fn(Generic) },
     { u"QVCFGACI.UpdateUI", sizeof(QVACI_2INT_PARAM), Fn(Generic) },
     { u"QVCFGACI.ValidateUIConfig", 0, Fn(Generic) },
