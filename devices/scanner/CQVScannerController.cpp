@@ -95,6 +95,20 @@ BOOL CQVScannerController::GetCurrentScanner(CString& name) {
   return TRUE;
 }
 
+BOOL CQVScannerController::SelectScanner(CString& name) {
+  if (!EnsureScanThread() || m_window->GetState() > 4) return FALSE;
+  if (m_window->GetState() > 2) m_window->DropToState(2);
+  name.Empty();
+  name = m_window->SelectSource();
+  if (name != m_window->GetScannerName()) m_window->SetScannerName(name);
+  if (m_window->GetState() > 2) m_window->DropToState(2);
+  return !name.IsEmpty();
+}
+
+CString CQVScannerController::GetDefaultSourceName() {
+  return EnsureScanThread() ? m_window->GetDefaultSourceName() : CString();
+}
+
 BOOL CQVScannerController::ChangeLang(UINT code) {
   if (!EnsureScanThread() || m_window->GetState() > 4) return FALSE;
   m_window->SetLanguage(static_cast<int>(code));

@@ -36,6 +36,10 @@ public:
   BOOL CloseScanner();
   BOOL SetCurrentScanner(LPCWSTR name);
   BOOL GetCurrentScanner(CString& name);
+  // Shows the source manager's selection dialog; the name picked (empty after a cancel, meaning the
+  // default source) becomes the current scanner. TRUE when a source was picked.
+  BOOL SelectScanner(CString& name);
+  CString GetDefaultSourceName();
   BOOL ChangeLang(UINT code);
   UINT GetCurLangID();
 

@@ -42,6 +42,14 @@ BOOL CQVVirtualScanner::GetCurrentScanner(CString& name) {
   return IsControllerReady() && m_controller->GetCurrentScanner(name);
 }
 
+BOOL CQVVirtualScanner::SelectScanner(CString& name, CWnd* /*parent*/) {
+  return IsControllerReady() && m_controller->SelectScanner(name);
+}
+
+CString CQVVirtualScanner::GetDefaultSourceName() {
+  return IsControllerReady() ? m_controller->GetDefaultSourceName() : CString();
+}
+
 BOOL CQVVirtualScanner::Start(int style, int count) {
   if (style < kStyleBuffer || style > kStyleFile) return FALSE;
   if (!IsControllerReady() || !m_controller->EnsureScanThread()) return FALSE;

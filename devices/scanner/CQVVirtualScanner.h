@@ -17,6 +17,7 @@
 #include <optional>
 
 class CQVBitmapHandle;
+class CWnd;
 class IVSErrorObserver;
 
 class CQVVirtualScanner : public CObject {
@@ -56,6 +57,8 @@ public:
   BOOL CloseScanner();
   BOOL SetCurrentScanner(LPCWSTR name);
   BOOL GetCurrentScanner(CString& name);
+  BOOL SelectScanner(CString& name, CWnd* parent);
+  CString GetDefaultSourceName();
   // Style 1 buffered data, 2 native bitmaps, 3 files; count -1 for all pages.
   BOOL Start(int style, int count);
   // Asks the running transfer to stop; with wait, answers once the source is back at state 4.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -191,6 +192,24 @@ TEST_F(VirtualScanner, OpensAndClosesTheSourceStepByStep) {
   EXPECT_FALSE(scanner.OpenScanner());
 }
 
+TEST_F(VirtualScanner, NamedAndSelectedSources) {
+  SaneTestDevice device;
+  RecordingScanner scanner;
+  EXPECT_EQ(scanner.GetDefaultSourceName(), u"test:0");
+  ASSERT_TRUE(scanner.SetCurrentScanner(u"test:1"));
+  ASSERT_TRUE(scanner.OpenSourceManager());
+  EXPECT_TRUE(scanner.OpenScanner());
+  // With no selection dialog to show, the selection answers no source: the current scanner
+  // becomes the default one and the engine is back at state 2.
+  CString name = u"left over";
+  EXPECT_FALSE(scanner.SelectScanner(name, nullptr));
+  EXPECT_TRUE(name.IsEmpty());
+  EXPECT_EQ(scanner.GetState(), kScannerManagerLoaded);
+  CString current;
+  ASSERT_TRUE(scanner.GetCurrentScanner(current));
+  EXPECT_TRUE(current.IsEmpty());
+}
+
 TEST_F(VirtualScanner, BufferedScanDeliversThePageOnTheScanThread) {
   SaneTestDevice device({"mode Color", "test-picture \"Color pattern\""});
   const std::vector<unsigned char> reference = device.ReferenceScan();
@@ -212,8 +231,11 @@ TEST_F(VirtualScanner, BufferedScanDeliversThePageOnTheScanThread) {
     else
       EXPECT_NE(threads[i], GetCurrentThreadId()) << calls[i];
   }
-  EXPECT_EQ(std::count(calls.begin(), calls.end(), "buffer-data"), 1);
-  EXPECT_EQ(calls.back(), "buffer-stop");
+  // The source is enabled before the start hook runs, so the page may come first.
+  Calls onScanThread;
+  std::copy_if(calls.begin(), calls.end(), std::back_inserter(onScanThread),
+               [](const std::string& call) { return call != "buffer-start"; });
+  EXPECT_EQ(onScanThread, (Calls {"buffer-data", "buffer-stop"}));
   ASSERT_EQ(scanner.Pages().size(), 1u);
   EXPECT_TRUE(scanner.Pages()[0] == reference);
 }
