@@ -1,19 +1,82 @@
 #pragma once
-// CQVVirtualScanner: the kernel's scanner facade. Its static converters turn the image data a
-// transfer buffered into a bitmap, described by the image's QVVIRTUALSCANNER_IMAGEINFO. Each one
+// CQVVirtualScanner: the kernel's scanner facade. A capture program derives from it, overrides the
+// event hooks of the transfer style it wants and calls Start; images then arrive as calls of those
+// hooks, on the scan thread (the On...Start hooks run on the caller's thread). The facade keeps no
+// TWAIN state of its own: every call goes to its controller, made on first use.
+//
+// The static converters turn the image data a transfer buffered into a bitmap, described by the image's QVVIRTUALSCANNER_IMAGEINFO. Each one
 // frees the target bitmap first and, on any failure, answers FALSE with the bitmap left empty; the
 // data and the description stay the caller's.
 
 #include "devices/scanner/QVVIRTUALSCANNER_IMAGEINFO.h"
+
+#include "devices/scanner/CQVScannerController.h"
 
 #include "platform/core/CObject.h"
 
 #include <optional>
 
 class CQVBitmapHandle;
+class CWnd;
+class IVSErrorObserver;
 
 class CQVVirtualScanner : public CObject {
+  DECLARE_DYNAMIC(CQVVirtualScanner)
 public:
+  enum { kStyleBuffer = 1, kStyleNative = 2, kStyleFile = 3 };
+
+  CQVVirtualScanner() = default;
+  ~CQVVirtualScanner() override;
+
+  // Event hooks; the integer answers of the On...Start and On...Data hooks are error codes, 0 to go on.
+  // The data, the bitmap and the image description handed to an On...Data hook are the hook's to free.
+  virtual int Buffer_OnStart() { return 0; }
+  virtual int Buffer_OnData(void* /*data*/, unsigned long /*length*/, QVVIRTUALSCANNER_IMAGEINFO* /*info*/) { return 0; }
+  virtual void Buffer_OnCancel() {}
+  virtual void Buffer_OnStop() {}
+  virtual int Native_OnStart() { return 0; }
+  virtual int Native_OnData(void* /*dib*/, QVVIRTUALSCANNER_IMAGEINFO* /*info*/) { return 0; }
+  virtual void Native_OnCancel() {}
+  virtual void Native_OnStop() {}
+  virtual int File_OnCreateFile(int& /*format*/, CString& /*path*/) { return 0; }
+  virtual int File_OnStart() { return 0; }
+  virtual int File_OnData(LPCWSTR /*path*/) { return 0; }
+  virtual void File_OnCancel() {}
+  virtual void File_OnStop() {}
+  virtual int UI_OnStart() { return Native_OnStart(); }
+  virtual int UI_OnData(void* dib, QVVIRTUALSCANNER_IMAGEINFO* info) { return Native_OnData(dib, info); }
+  virtual void UI_OnCancel() { Native_OnCancel(); }
+  virtual void UI_OnStop() { Native_OnStop(); }
+
+  EScannerState GetState();
+  BOOL IsScanning();
+  BOOL OpenSourceManager();
+  BOOL CloseSourceManager();
+  BOOL UnloadSourceManager();
+  BOOL OpenScanner();
+  BOOL CloseScanner();
+  BOOL SetCurrentScanner(LPCWSTR name);
+  BOOL GetCurrentScanner(CString& name);
+  BOOL SelectScanner(CString& name, CWnd* parent);
+  CString GetDefaultSourceName();
+  // Style 1 buffered data, 2 native bitmaps, 3 files; count -1 for all pages.
+  BOOL Start(int style, int count);
+  // Asks the running transfer to stop; with wait, answers once the source is back at state 4.
+  BOOL Stop(BOOL wait);
+  BOOL ChangeLang(UINT code);
+  UINT GetCurLangID();
+  BOOL SetCurrentLanguage(const CString& tag);
+  BOOL SetErrorObserver(IVSErrorObserver* observer);
+  int GetStartMode() const { return m_startMode; }
+
+  // The scan thread's callbacks; `object` is the scanner that started the transfer.
+  static int OnScannerDataCallback(TW_IMAGEINFO* record, TW_EXTIMAGEINFO* attributes, void* data, ULONG length,
+                                   BOOL last, BOOL end, void* object);
+  static int OnNativeDataCallback(HGLOBAL dib, TW_EXTIMAGEINFO* attributes, BOOL last, BOOL cancel, void* object);
+  static int OnCreateFileCallback(int& format, CString& path, void* object);
+  static int OnFileDataCallback(LPCWSTR path, BOOL last, BOOL cancel, void* object);
+  static int OnUIDataCallback(HGLOBAL dib, TW_EXTIMAGEINFO* attributes, BOOL last, BOOL cancel, void* object);
+
   // By the description's compression type: none, the four fax codings, or JPEG.
   static BOOL BufferData_Bitmap(void* data, ULONG length, QVVIRTUALSCANNER_IMAGEINFO* info, CQVBitmapHandle& bitmap);
   // The same, decoding JPEG data at 1/scale of its size (1, 2, 4 or 8).
@@ -32,7 +95,17 @@ public:
   static BOOL BufferData_Bitmap_JPEG(void* data, ULONG length, QVVIRTUALSCANNER_IMAGEINFO* info, int scale,
                                      CQVBitmapHandle& bitmap);
 
+protected:
+  // Makes a controller when there is none.
+  BOOL IsControllerReady();
+  // Unloads and deletes the controller there is, then makes a new one.
+  BOOL CreateController();
+  void DeleteController();
+
 private:
   static BOOL ConvertBuffer(void* data, ULONG length, QVVIRTUALSCANNER_IMAGEINFO* info, std::optional<int> scale,
                             CQVBitmapHandle& bitmap);
+
+  CQVScannerController* m_controller {};
+  int m_startMode { 0 };
 };
