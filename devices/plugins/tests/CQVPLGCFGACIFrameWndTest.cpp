@@ -192,6 +192,14 @@ TEST_F(FrameTest, APluginLoadedByPathIsReleasedWhenItsInterfaceEnds) {
   EXPECT_EQ(Bytes(ended), "plugin-config");
   EXPECT_TRUE(m_frame.GetPluginPath().IsEmpty());
   EXPECT_FALSE(m_frame.EndPluginUI(ended));
+
+  // A frame that goes with its interface up and its window still there ends the interface itself.
+  auto* frame = new TestFrame;
+  ASSERT_TRUE(frame->CreateEx(0, WS_CHILD | WS_VISIBLE, CRect(0, 0, 80, 60), &m_frame, 102));
+  ASSERT_TRUE(frame->BeginPluginUI(path, configuration, u""));
+  const HWND hwnd = frame->GetSafeHwnd();
+  delete frame;
+  EXPECT_FALSE(IsWindow(hwnd));
 }
 
 class OwnErrorView : public CQVPLGCFGACIErrorView {
