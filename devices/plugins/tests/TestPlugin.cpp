@@ -175,7 +175,9 @@ const NamedEntry kEntries[] = {
     { u"ShowResult", sizeof(QVDMAPI_SHOWRESULT_PARAM), Fn(Generic) },
     { u"drawresult", 0, reinterpret_cast<void*>(DrawResult) },
     // batch output
-    { u"Initialize", sizeof(QVBOFAPI_INITIALIZE_PARAM), Fn(Generic) },
+    // One name, two records: the recognition engine's is the smaller.
+    { u"Initialize", PLUGIN_TYPE == QVAPI_TYPE_FRE ? sizeof(QVFREAPI_INITIALIZE_PARAM) : sizeof(QVBOFAPI_INITIALIZE_PARAM),
+      Fn(Generic) },
     { u"Mode", sizeof(QVBOFAPI_INT_PARAM), Fn(Generic) },
     { u"Setup", 0, Fn(Generic) },
     { u"Validate", sizeof(QVBOFAPI_VALIDATE_PARAM), Fn(Generic) },

@@ -6,10 +6,28 @@
 #include <fstream>
 #include <stdexcept>
 
+namespace {
+
+// The process's configuration folder.
+class ProcessFolder {
+public:
+  ProcessFolder() {
+    char pattern[] = "/tmp/qv-sane-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
+    path = pattern;
+  }
+  ~ProcessFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+};
+
+}  // namespace
+
 SaneTestDevice::SaneTestDevice(const std::vector<std::string>& settings) {
-  char pattern[] = "/tmp/qv-sane-XXXXXX";
-  if (!mkdtemp(pattern)) throw std::runtime_error("no temporary folder");
-  m_folder = pattern;
+  static const ProcessFolder folder;
+  m_folder = folder.path;
   std::ofstream(m_folder + "/dll.conf") << "test\n";
   std::ofstream conf(m_folder + "/test.conf");
   conf << "number_of_devices 2\nresolution 50.0\ntl_x 0.0\ntl_y 0.0\nbr_x 10.0\nbr_y 10.0\n";
@@ -27,8 +45,6 @@ SaneTestDevice::~SaneTestDevice() {
     setenv("SANE_CONFIG_DIR", m_previous.c_str(), 1);
   else
     unsetenv("SANE_CONFIG_DIR");
-  std::error_code ignored;
-  std::filesystem::remove_all(m_folder, ignored);
 }
 
 std::vector<unsigned char> SaneTestDevice::ReferenceScan(const std::string& device) const {

@@ -1,7 +1,9 @@
 #pragma once
 // A SANE configuration of its own for a test: a temporary folder holding a dll.conf that names
 // only SANE's "test" backend and a test.conf with the settings given, which SANE_CONFIG_DIR points
-// at while the object lives. Pages are small (10 mm square at 50 dpi, 19 pixels, unless the settings say
+// at while the object lives. SANE keeps the configuration folder it found first for the rest of the
+// process, so every object of a process writes its settings into the same folder, made once and
+// removed when the process ends. Pages are small (10 mm square at 50 dpi, 19 pixels, unless the settings say
 // otherwise), so scans are quick.
 
 #include <string>
