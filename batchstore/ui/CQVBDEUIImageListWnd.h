@@ -192,6 +192,8 @@ private:
   // The item's address; FALSE without list or item.
   BOOL GetItemAddress(int index, ULONG& page, ULONG& image);
   // The region moved or resized from the drag's starting region, kept inside the image.
+  // Starts a drag of the region of the image in `cell` by `handle` (-1: the whole region).
+  BOOL BeginRegionTool(int cell, int handle, UINT keys, CPoint point);
   BOOL StoreToolRegion(CRect region);
   BOOL FailTool();
 };

@@ -242,9 +242,8 @@ BOOL CQVBDEUIImageListWnd::Zoom_Move(UINT keys, CPoint point) {
   return TRUE;
 }
 
-BOOL CQVBDEUIImageListWnd::OctopodSize_Start(UINT keys, CPoint point) {
-  int handle = -1, index = -1;
-  const int cell = HitTestOctopod(point, handle);
+BOOL CQVBDEUIImageListWnd::BeginRegionTool(int cell, int handle, UINT keys, CPoint point) {
+  int index = -1;
   CRect region;
   if (cell < 0 || !ItemToIndex(cell, index) || !GetImageRegion(index, region)) return FALSE;
   m_nToolKeys = keys;
@@ -254,6 +253,12 @@ BOOL CQVBDEUIImageListWnd::OctopodSize_Start(UINT keys, CPoint point) {
   m_nToolCell = cell;
   SetCapture();
   return TRUE;
+}
+
+BOOL CQVBDEUIImageListWnd::OctopodSize_Start(UINT keys, CPoint point) {
+  int handle = -1;
+  const int cell = HitTestOctopod(point, handle);
+  return BeginRegionTool(cell, handle, keys, point);
 }
 
 BOOL CQVBDEUIImageListWnd::OctopodSize_Move(UINT, CPoint point) {
@@ -281,17 +286,7 @@ BOOL CQVBDEUIImageListWnd::OctopodSize_Move(UINT, CPoint point) {
 }
 
 BOOL CQVBDEUIImageListWnd::OctopodMove_Start(UINT keys, CPoint point) {
-  int index = -1;
-  const int cell = HitTestOctopodHeart(point);
-  CRect region;
-  if (cell < 0 || !ItemToIndex(cell, index) || !GetImageRegion(index, region)) return FALSE;
-  m_nToolKeys = keys;
-  m_nToolHandle = -1;
-  m_rcToolRegion = region;
-  m_ptToolStart = point;
-  m_nToolCell = cell;
-  SetCapture();
-  return TRUE;
+  return BeginRegionTool(HitTestOctopodHeart(point), -1, keys, point);
 }
 
 BOOL CQVBDEUIImageListWnd::OctopodMove_Move(UINT, CPoint point) {
