@@ -5,6 +5,9 @@ include(GoogleTest)
 
 set(QV_TEST_OUTPUT_DIR ${CMAKE_BINARY_DIR}/tests)
 
+# Runs a test's command on a virtual X display of its own: COMMAND ${QV_ON_XVFB} 1024x768x24 <command...>
+set(QV_ON_XVFB bash ${CMAKE_SOURCE_DIR}/scripts/xvfb.sh)
+
 # qv_add_test(<name> SOURCES <files...> LIBS <targets...>)
 function(qv_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

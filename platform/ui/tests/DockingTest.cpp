@@ -952,7 +952,7 @@ BEGIN_MESSAGE_MAP(ButtonRowBar, CControlBar)
 END_MESSAGE_MAP()
 
 // A frame with a bar docked at the top, one docked at the left and one floating, on a real X
-// display (the test runs under xvfb-run). The picture is kept with the artefacts.
+// display (the test runs on a virtual X display). The picture is kept with the artefacts.
 TEST(DockingOnX11, AFrameWithDockedAndFloatingBars) {
   if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X display";
   CWnd view;

@@ -167,7 +167,7 @@ TEST(UpdateLock, OneWindowAtATime) {
   EXPECT_FALSE(LockWindowUpdate(gone)) << "a destroyed window was locked";
 }
 
-// On a real X display (the test run under xvfb-run): the outline is seen only on its frame, the
+// On a real X display (the test runs on a virtual X display): the outline is seen only on its frame, the
 // window below shows through inside it. The picture is kept with the artefacts.
 TEST(DragOutlineOnX11, AHalftoneFrameOverAWindow) {
   if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X display";

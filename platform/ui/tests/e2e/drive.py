@@ -3,7 +3,7 @@
 
 Usage: drive.py --program EXE --steps FILE --artifacts DIR [--wm openbox] [--show WHAT]
 
-Runs inside xvfb-run. Starts the window manager (if asked), then the program with
+Runs on a virtual X display of its own. Starts the window manager (if asked), then the program with
 "--drive <folder>" (and "--show WHAT" when given); the program answers requests for its state ("key=value" lines, see the dialog
 demo). Each line of the steps file is one step:
 

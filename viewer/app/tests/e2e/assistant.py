@@ -3,7 +3,7 @@
 opens there beside the main window (screenshot kept); a double click on its rim hides it; on quit
 the settings say it is hidden and keep its place.
 
-Usage: assistant.py --program EXE --artifacts DIR   (inside xvfb-run)
+Usage: assistant.py --program EXE --artifacts DIR   (on a virtual X display of its own)
 """
 import argparse
 import os

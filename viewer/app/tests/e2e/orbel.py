@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Drives the real viewer on an X display as a user would: keys, clicks and drags with xdotool.
 
-Usage: orbel.py --program EXE --profile FILE --artifacts DIR   (inside xvfb-run)
+Usage: orbel.py --program EXE --profile FILE --artifacts DIR   (on a virtual X display of its own)
 
 The program is copied into a fresh application folder (libraries and language files linked
 beside it), so that its settings start from nothing and stay apart from every other run. Under

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Browses with the real viewer on an X display as a user would: keys, clicks and drags with xdotool.
 
-Usage: orbel_browse.py --program EXE --profile FILE --artifacts DIR   (inside xvfb-run)
+Usage: orbel_browse.py --program EXE --profile FILE --artifacts DIR   (on a virtual X display of its own)
 
 Starts the program with "-M:" on the sample profile and types a query with wildcards into the
 new-search dialog (the document number and two index fields); Enter in a field searches. The

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Sends e-mail from the real viewer to a local SMTP server, driven with keys and clicks.
 
-Usage: orbel_mail.py --program EXE --profile FILE --sink SMTP_SINK_PY --artifacts DIR   (inside xvfb-run)
+Usage: orbel_mail.py --program EXE --profile FILE --sink SMTP_SINK_PY --artifacts DIR   (on a virtual X display of its own)
 
 The mail server (smtp_sink.py over Debian's aiosmtpd) listens on 127.0.0.1 and keeps each mail
 decoded in a folder. The viewer's registry names one mail program that delivers there, and its

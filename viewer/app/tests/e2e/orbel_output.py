@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Drives the real viewer's outputs on an X display as a user would: keys, clicks and xdotool.
 
-Usage: orbel_output.py --program EXE --profile FILE --queue SCRIPT --artifacts DIR   (inside xvfb-run)
+Usage: orbel_output.py --program EXE --profile FILE --queue SCRIPT --artifacts DIR   (on a virtual X display of its own)
 
 The sample batch of the profile is copied with two hits whose index values hold quotes, the
 delimiter, "&", "<", ">" and non-Latin letters. A print server of the run's own (the queue script)

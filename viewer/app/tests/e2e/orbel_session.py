@@ -2,7 +2,7 @@
 the running program and its windows, screenshots and picture comparisons, and the steps of a run
 with their verdicts (each failing step leaves a screenshot).
 
-Every run happens inside xvfb-run; the session starts openbox and gives the program a runtime
+Every run happens on a virtual X display of its own; the session starts openbox and gives the program a runtime
 folder of its own.
 """
 import os
