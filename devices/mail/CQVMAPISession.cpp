@@ -1,12 +1,11 @@
 #include "devices/mail/CQVMAPISession.h"
 
 #include "platform/core/module.h"
+#include "platform/mapi/MapiMailRecords.h"
 #include "platform/mapi/MapiTexts.h"
 #include "platform/ui/afx/CWinApp.h"
 #include "platform/ui/afx/CWnd.h"
 #include "platform/ui/win/winuser.h"
-
-#include <vector>
 
 CQVMAPISession::CQVMAPISession() { ConnectMAPI(); }
 
@@ -104,8 +103,7 @@ BOOL CQVMAPISession::Send(CQVMAPIMessage& message, BOOL resolveNames, BOOL showD
     flags |= MAPI_DIALOG;
   }
 
-  MapiTexts texts;
-  std::vector<MapiRecipDesc> recips;
+  MapiMailRecords records;
   CArray<CQVMAPIRecipient>* const lists[] = {&message.m_aTo, &message.m_aCc, &message.m_aBcc};
   const ULONG classes[] = {MAPI_TO, MAPI_CC, MAPI_BCC};
   for (int list = 0; list < 3; ++list) {
@@ -117,36 +115,17 @@ BOOL CQVMAPISession::Send(CQVMAPIMessage& message, BOOL resolveNames, BOOL showD
         recipient.m_strAddress = MapiTexts::Read(resolved->lpszAddress);
         m_provider.FreeBuffer(resolved);
       }
-      MapiRecipDesc recip {};
-      recip.ulRecipClass = classes[list];
-      recip.lpszName = texts.Keep(recipient.m_strName);
-      recip.lpszAddress = texts.Keep(recipient.m_strAddress);
-      recips.push_back(recip);
+      records.AddRecipient(classes[list], recipient.m_strName, recipient.m_strAddress);
     }
   }
 
-  // A file shows under its own path unless the caller named it; a list of names shorter than the
-  // list of files names only the first ones.
-  std::vector<MapiFileDesc> files;
+  // A list of names shorter than the list of files names only the first ones.
   for (INT_PTR i = 0; i < message.m_aAttachmentPaths.GetSize(); ++i) {
-    const CString& path = message.m_aAttachmentPaths[i];
-    const bool named = i < message.m_aAttachmentNames.GetSize() && !message.m_aAttachmentNames[i].IsEmpty();
-    MapiFileDesc file {};
-    file.nPosition = 0xFFFFFFFFu;
-    file.lpszPathName = texts.Keep(path);
-    file.lpszFileName = texts.Keep(named ? message.m_aAttachmentNames[i] : path);
-    files.push_back(file);
+    const bool named = i < message.m_aAttachmentNames.GetSize();
+    records.AddFile(message.m_aAttachmentPaths[i], named ? message.m_aAttachmentNames[i] : CString());
   }
 
-  MapiMessage mapi {};
-  mapi.lpszSubject = texts.Keep(message.m_strSubject);
-  mapi.lpszNoteText = texts.Keep(message.m_strNoteText);
-  mapi.flFlags = message.m_nFlags;
-  mapi.nRecipCount = static_cast<ULONG>(recips.size());
-  mapi.lpRecips = recips.empty() ? nullptr : recips.data();
-  mapi.nFileCount = static_cast<ULONG>(files.size());
-  mapi.lpFiles = files.empty() ? nullptr : files.data();
-
+  MapiMessage mapi = records.Message(message.m_strSubject, message.m_strNoteText, message.m_nFlags);
   const ULONG result = m_provider.SendMail(m_hSession, window, &mapi, flags, 0);
   if (result == SUCCESS_SUCCESS) return TRUE;
   m_nLastError = result;

@@ -1,6 +1,7 @@
 #include "viewer/mail/CSimpleMapiSession.h"
 
 #include "platform/core/module.h"
+#include "platform/mapi/MapiMailRecords.h"
 #include "platform/mapi/MapiTexts.h"
 #include "platform/ui/afx/CWinApp.h"
 #include "platform/ui/afx/CWnd.h"
@@ -78,37 +79,19 @@ BOOL CSimpleMapiSession::ResolveName(const CString& name, SimpleMapiRecipient& r
 
 BOOL CSimpleMapiSession::SendMail(SimpleMapiMessage& message, BOOL resolveNames, BOOL showDialog, CWnd* parent) {
   if (!m_provider.SendMail) return FALSE;
-  MapiTexts texts;
-  std::vector<MapiRecipDesc> recips;
+  MapiMailRecords records;
   const std::pair<std::vector<SimpleMapiRecipient>*, ULONG> classes[] = {
       {&message.to, MAPI_TO}, {&message.cc, MAPI_CC}, {&message.bcc, MAPI_BCC}};
   for (const auto& [list, recipClass] : classes) {
     for (SimpleMapiRecipient& recipient : *list) {
       SimpleMapiRecipient resolved;
       if (resolveNames && ResolveName(recipient.strName, resolved)) recipient = resolved;
-      MapiRecipDesc recip {};
-      recip.ulRecipClass = recipClass;
-      recip.lpszName = texts.Keep(recipient.strName);
-      recip.lpszAddress = texts.Keep(recipient.strAddress);
-      recips.push_back(recip);
+      records.AddRecipient(recipClass, recipient.strName, recipient.strAddress);
     }
   }
-  std::vector<MapiFileDesc> files;
-  for (const SimpleMapiAttachment& attachment : message.attachments) {
-    MapiFileDesc file {};
-    file.nPosition = 0xFFFFFFFFu;
-    file.lpszPathName = texts.Keep(attachment.strPath);
-    file.lpszFileName = texts.Keep(attachment.strName.IsEmpty() ? attachment.strPath : attachment.strName);
-    files.push_back(file);
-  }
-  MapiMessage mapi {};
-  mapi.lpszSubject = texts.Keep(message.strSubject);
-  mapi.lpszNoteText = texts.Keep(message.strBody);
-  mapi.flFlags = static_cast<FLAGS>(message.nFlags);
-  mapi.nRecipCount = static_cast<ULONG>(recips.size());
-  mapi.lpRecips = recips.empty() ? nullptr : recips.data();
-  mapi.nFileCount = static_cast<ULONG>(files.size());
-  mapi.lpFiles = files.empty() ? nullptr : files.data();
+  for (const SimpleMapiAttachment& attachment : message.attachments)
+    records.AddFile(attachment.strPath, attachment.strName);
+  MapiMessage mapi = records.Message(message.strSubject, message.strBody, static_cast<FLAGS>(message.nFlags));
 
   FLAGS flags = m_hSession ? 0 : MAPI_LOGON_UI;
   ULONG_PTR window = 0;
