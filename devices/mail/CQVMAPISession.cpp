@@ -1,36 +1,11 @@
 #include "devices/mail/CQVMAPISession.h"
 
 #include "platform/core/module.h"
+#include "platform/mapi/MapiMailRecords.h"
+#include "platform/mapi/MapiTexts.h"
 #include "platform/ui/afx/CWinApp.h"
 #include "platform/ui/afx/CWnd.h"
 #include "platform/ui/win/winuser.h"
-
-#include <deque>
-#include <string>
-#include <vector>
-
-namespace {
-
-template <typename Function>
-bool Bind(HMODULE library, const char* name, Function& pointer) {
-  pointer = reinterpret_cast<Function>(GetProcAddress(library, name));
-  return pointer != nullptr;
-}
-
-// The UTF-8 texts handed to the provider for one call; they stay where they are while the call
-// runs (a deque does not move what it holds).
-class ProviderTexts {
-public:
-  LPSTR Keep(const CString& text) {
-    m_texts.push_back(text.ToUtf8());
-    return m_texts.back().data();
-  }
-
-private:
-  std::deque<std::string> m_texts;
-};
-
-}  // namespace
 
 CQVMAPISession::CQVMAPISession() { ConnectMAPI(); }
 
@@ -39,14 +14,7 @@ CQVMAPISession::~CQVMAPISession() { DisconnectMAPI(); }
 BOOL CQVMAPISession::ConnectMAPI() {
   DisconnectMAPI();
   m_hLibrary = LoadLibraryW(u"MAPI32.DLL");
-  // A provider without every entry point is not one this session can use.
-  const bool bound = m_hLibrary && Bind(m_hLibrary, "MAPILogon", m_pLogon) &&
-                     Bind(m_hLibrary, "MAPILogoff", m_pLogoff) && Bind(m_hLibrary, "MAPISendMail", m_pSendMail) &&
-                     Bind(m_hLibrary, "MAPIResolveName", m_pResolveName) &&
-                     Bind(m_hLibrary, "MAPIFreeBuffer", m_pFreeBuffer) &&
-                     Bind(m_hLibrary, "MAPIReadMail", m_pReadMail) && Bind(m_hLibrary, "MAPIFindNext", m_pFindNext) &&
-                     Bind(m_hLibrary, "MAPIDeleteMail", m_pDeleteMail);
-  if (!bound) {
+  if (!m_provider.Bind(m_hLibrary)) {
     DisconnectMAPI();
     return FALSE;
   }
@@ -57,18 +25,11 @@ void CQVMAPISession::DisconnectMAPI() {
   Logoff();
   if (m_hLibrary) FreeLibrary(m_hLibrary);
   m_hLibrary = nullptr;
-  m_pLogon = nullptr;
-  m_pLogoff = nullptr;
-  m_pSendMail = nullptr;
-  m_pResolveName = nullptr;
-  m_pFreeBuffer = nullptr;
-  m_pReadMail = nullptr;
-  m_pFindNext = nullptr;
-  m_pDeleteMail = nullptr;
+  m_provider.Clear();
 }
 
 void CQVMAPISession::Logoff() {
-  if (m_pLogoff && m_hSession) m_pLogoff(m_hSession, 0, 0, 0);
+  if (m_provider.Logoff && m_hSession) m_provider.Logoff(m_hSession, 0, 0, 0);
   m_hSession = 0;
 }
 
@@ -79,11 +40,11 @@ ULONG_PTR CQVMAPISession::DialogWindow(CWnd* parent) {
 }
 
 BOOL CQVMAPISession::Logon(LPCWSTR profile, LPCWSTR password, CWnd* parent, BOOL forceDownload) {
-  if (!m_pLogon) return FALSE;
+  if (!m_provider.Logon) return FALSE;
   Logoff();
   CString name(profile ? profile : u"");
   name.Trim();
-  ProviderTexts texts;
+  MapiTexts texts;
   ULONG_PTR window = 0;
   LPSTR profileText = nullptr;
   LPSTR passwordText = nullptr;
@@ -98,14 +59,14 @@ BOOL CQVMAPISession::Logon(LPCWSTR profile, LPCWSTR password, CWnd* parent, BOOL
   }
   if (forceDownload) flags |= MAPI_FORCE_DOWNLOAD;
 
-  ULONG result = m_pLogon(window, profileText, passwordText, flags, 0, &m_hSession);
+  ULONG result = m_provider.Logon(window, profileText, passwordText, flags, 0, &m_hSession);
   if (result == SUCCESS_SUCCESS) return TRUE;
   m_hSession = 0;
   if (result == MAPI_USER_ABORT || !name.IsEmpty()) {
     m_nLastError = result;
     return FALSE;
   }
-  result = m_pLogon(window, nullptr, nullptr, 0, 0, &m_hSession);
+  result = m_provider.Logon(window, nullptr, nullptr, 0, 0, &m_hSession);
   if (result == SUCCESS_SUCCESS) return TRUE;
   m_hSession = 0;
   m_nLastError = result;
@@ -113,9 +74,9 @@ BOOL CQVMAPISession::Logon(LPCWSTR profile, LPCWSTR password, CWnd* parent, BOOL
 }
 
 BOOL CQVMAPISession::SharedLogon(int) {
-  if (!m_pLogon) return FALSE;
+  if (!m_provider.Logon) return FALSE;
   Logoff();
-  const ULONG result = m_pLogon(0, nullptr, nullptr, 0, 0, &m_hSession);
+  const ULONG result = m_provider.Logon(0, nullptr, nullptr, 0, 0, &m_hSession);
   if (result == SUCCESS_SUCCESS) return TRUE;
   m_hSession = 0;
   m_nLastError = result;
@@ -123,17 +84,17 @@ BOOL CQVMAPISession::SharedLogon(int) {
 }
 
 BOOL CQVMAPISession::Resolve(LPCWSTR name, MapiRecipDesc** result) {
-  if (!m_pResolveName || !m_hSession || !result) return FALSE;
-  ProviderTexts texts;
+  if (!m_provider.ResolveName || !m_hSession || !result) return FALSE;
+  MapiTexts texts;
   *result = nullptr;
-  const ULONG code = m_pResolveName(m_hSession, 0, texts.Keep(CString(name ? name : u"")), 0, 0, result);
+  const ULONG code = m_provider.ResolveName(m_hSession, 0, texts.Keep(CString(name ? name : u"")), 0, 0, result);
   if (code == SUCCESS_SUCCESS && *result) return TRUE;
   m_nLastError = code == SUCCESS_SUCCESS ? ULONG(MAPI_E_FAILURE) : code;
   return FALSE;
 }
 
 BOOL CQVMAPISession::Send(CQVMAPIMessage& message, BOOL resolveNames, BOOL showDialog, CWnd* parent) {
-  if (!m_pSendMail || !m_pFreeBuffer) return FALSE;
+  if (!m_provider.SendMail || !m_provider.FreeBuffer) return FALSE;
   FLAGS flags = m_hSession ? 0 : MAPI_LOGON_UI;
   ULONG_PTR window = 0;
   if (showDialog) {
@@ -142,8 +103,7 @@ BOOL CQVMAPISession::Send(CQVMAPIMessage& message, BOOL resolveNames, BOOL showD
     flags |= MAPI_DIALOG;
   }
 
-  ProviderTexts texts;
-  std::vector<MapiRecipDesc> recips;
+  MapiMailRecords records;
   CArray<CQVMAPIRecipient>* const lists[] = {&message.m_aTo, &message.m_aCc, &message.m_aBcc};
   const ULONG classes[] = {MAPI_TO, MAPI_CC, MAPI_BCC};
   for (int list = 0; list < 3; ++list) {
@@ -151,41 +111,22 @@ BOOL CQVMAPISession::Send(CQVMAPIMessage& message, BOOL resolveNames, BOOL showD
       CQVMAPIRecipient& recipient = lists[list]->ElementAt(i);
       MapiRecipDesc* resolved = nullptr;
       if (resolveNames && Resolve(recipient.m_strName, &resolved)) {
-        recipient.m_strName = CString::FromUtf8(resolved->lpszName ? resolved->lpszName : "");
-        recipient.m_strAddress = CString::FromUtf8(resolved->lpszAddress ? resolved->lpszAddress : "");
-        m_pFreeBuffer(resolved);
+        recipient.m_strName = MapiTexts::Read(resolved->lpszName);
+        recipient.m_strAddress = MapiTexts::Read(resolved->lpszAddress);
+        m_provider.FreeBuffer(resolved);
       }
-      MapiRecipDesc recip {};
-      recip.ulRecipClass = classes[list];
-      recip.lpszName = texts.Keep(recipient.m_strName);
-      recip.lpszAddress = texts.Keep(recipient.m_strAddress);
-      recips.push_back(recip);
+      records.AddRecipient(classes[list], recipient.m_strName, recipient.m_strAddress);
     }
   }
 
-  // A file shows under its own path unless the caller named it; a list of names shorter than the
-  // list of files names only the first ones.
-  std::vector<MapiFileDesc> files;
+  // A list of names shorter than the list of files names only the first ones.
   for (INT_PTR i = 0; i < message.m_aAttachmentPaths.GetSize(); ++i) {
-    const CString& path = message.m_aAttachmentPaths[i];
-    const bool named = i < message.m_aAttachmentNames.GetSize() && !message.m_aAttachmentNames[i].IsEmpty();
-    MapiFileDesc file {};
-    file.nPosition = 0xFFFFFFFFu;
-    file.lpszPathName = texts.Keep(path);
-    file.lpszFileName = texts.Keep(named ? message.m_aAttachmentNames[i] : path);
-    files.push_back(file);
+    const bool named = i < message.m_aAttachmentNames.GetSize();
+    records.AddFile(message.m_aAttachmentPaths[i], named ? message.m_aAttachmentNames[i] : CString());
   }
 
-  MapiMessage mapi {};
-  mapi.lpszSubject = texts.Keep(message.m_strSubject);
-  mapi.lpszNoteText = texts.Keep(message.m_strNoteText);
-  mapi.flFlags = message.m_nFlags;
-  mapi.nRecipCount = static_cast<ULONG>(recips.size());
-  mapi.lpRecips = recips.empty() ? nullptr : recips.data();
-  mapi.nFileCount = static_cast<ULONG>(files.size());
-  mapi.lpFiles = files.empty() ? nullptr : files.data();
-
-  const ULONG result = m_pSendMail(m_hSession, window, &mapi, flags, 0);
+  MapiMessage mapi = records.Message(message.m_strSubject, message.m_strNoteText, message.m_nFlags);
+  const ULONG result = m_provider.SendMail(m_hSession, window, &mapi, flags, 0);
   if (result == SUCCESS_SUCCESS) return TRUE;
   m_nLastError = result;
   return FALSE;

@@ -6,7 +6,7 @@
 // keep the provider's last failure code, which stays unchanged when a call is refused before it
 // reaches the provider.
 
-#include "platform/mapi/mapi.h"
+#include "platform/mapi/MapiEntryPoints.h"
 #include "devices/mail/CQVMAPIMessage.h"
 
 class CWnd;
@@ -53,14 +53,7 @@ private:
   static ULONG_PTR DialogWindow(CWnd* parent);
 
   HMODULE m_hLibrary { nullptr };
-  LPMAPILOGON m_pLogon { nullptr };
-  LPMAPILOGOFF m_pLogoff { nullptr };
-  LPMAPISENDMAIL m_pSendMail { nullptr };
-  LPMAPIRESOLVENAME m_pResolveName { nullptr };
-  LPMAPIFREEBUFFER m_pFreeBuffer { nullptr };
-  LPMAPIREADMAIL m_pReadMail { nullptr };
-  LPMAPIFINDNEXT m_pFindNext { nullptr };
-  LPMAPIDELETEMAIL m_pDeleteMail { nullptr };
+  MapiEntryPoints m_provider;
   LHANDLE m_hSession { 0 };
   ULONG m_nLastError { 0 };
 };

@@ -4,7 +4,7 @@
 // While the provider is missing or lacks one of its eight entry points nothing is bound, and
 // every call answers FALSE without reaching it.
 
-#include "platform/mapi/mapi.h"
+#include "platform/mapi/MapiEntryPoints.h"
 #include "viewer/mail/SimpleMapiMessage.h"
 
 class CWnd;
@@ -42,13 +42,6 @@ private:
 
   HMODULE m_hLibrary { nullptr };
   LHANDLE m_hSession { 0 };
-  LPMAPILOGON m_pLogon { nullptr };
-  LPMAPILOGOFF m_pLogoff { nullptr };
-  LPMAPISENDMAIL m_pSendMail { nullptr };
-  LPMAPIRESOLVENAME m_pResolveName { nullptr };
-  LPMAPIFREEBUFFER m_pFreeBuffer { nullptr };
-  LPMAPIREADMAIL m_pReadMail { nullptr };
-  LPMAPIFINDNEXT m_pFindNext { nullptr };
-  LPMAPIDELETEMAIL m_pDeleteMail { nullptr };
+  MapiEntryPoints m_provider;
   ULONG m_nLastError { 0 };
 };
