@@ -45,9 +45,11 @@ INT_PTR Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 int ChooseSource(HWND owner, const std::vector<std::string>& lines, int current) {
   if (!SourceDialog::CanShow()) return kSelectNotShown;
   if (owner && !IsWindow(owner)) owner = nullptr;
+  const DialogTemplate* form = SourceDialog::Template(u"QVTWAIN_IDD_SELECT");
+  if (!form) return kSelectNotShown;
   Choice choice {&lines, current};
-  const INT_PTR answer = DialogBoxParamW(GetModuleFromAddress(reinterpret_cast<const void*>(&Procedure)),
-                                         u"QVTWAIN_IDD_SELECT", owner, &Procedure, reinterpret_cast<LPARAM>(&choice));
+  const INT_PTR answer = DialogBoxIndirectParamW(GetModuleFromAddress(reinterpret_cast<const void*>(&Procedure)), form,
+                                                 owner, &Procedure, reinterpret_cast<LPARAM>(&choice));
   if (answer < kSelectCancelled || answer >= static_cast<INT_PTR>(lines.size())) return kSelectNotShown;
   return static_cast<int>(answer);
 }

@@ -6,6 +6,7 @@
 #include "platform/twain/SaneOptions.h"
 #include "platform/twain/dialogids.h"
 #include "platform/ui/win/winctrl.h"
+#include "platform/ui/win/dialogtemplate.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -106,15 +107,22 @@ bool SourceDialog::CanShow() {
   return app && QThread::currentThread() == app->thread();
 }
 
+const DialogTemplate* SourceDialog::Template(LPCWSTR name) {
+  // Not by this module's record: a manager loaded again after FreeLibrary is the same library
+  // (it is never unloaded) under a new record, and its templates stay with the first one.
+  return FindDialogTemplate(nullptr, name);
+}
+
 std::unique_ptr<SourceDialog> SourceDialog::Show(SANE_Handle device, Kind kind, const std::string& title, HWND owner,
                                                  std::recursive_mutex& lock, Handler handler) {
   if (!CanShow()) return nullptr;
   std::unique_ptr<SourceDialog> dialog(new SourceDialog(device, kind, std::move(handler)));
   dialog->m_title = title;
   if (owner && !IsWindow(owner)) owner = nullptr;
-  HWND hwnd = CreateDialogParamW(GetModuleFromAddress(reinterpret_cast<const void*>(&SourceDialog::Procedure)),
-                                 u"QVTWAIN_IDD_SETTINGS", owner, &SourceDialog::Procedure,
-                                 reinterpret_cast<LPARAM>(dialog.get()));
+  const DialogTemplate* form = Template(u"QVTWAIN_IDD_SETTINGS");
+  if (!form) return nullptr;
+  HWND hwnd = CreateDialogIndirectParamW(GetModuleFromAddress(reinterpret_cast<const void*>(&SourceDialog::Procedure)),
+                                         form, owner, &SourceDialog::Procedure, reinterpret_cast<LPARAM>(dialog.get()));
   if (!hwnd) return nullptr;
   {
     std::lock_guard<std::mutex> hold(g_registryLock);

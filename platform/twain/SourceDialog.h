@@ -17,6 +17,8 @@
 
 #include <sane/sane.h>
 
+struct DialogTemplate;
+
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,6 +33,8 @@ public:
 
   // Whether a dialog can be shown from the calling thread: a Qt application runs on it.
   static bool CanShow();
+  // One of the manager's dialog templates (res/twain.dlg), or null.
+  static const DialogTemplate* Template(LPCWSTR name);
   // The dialog over the device (which must outlive it), owned by `owner` when that is a window;
   // null when it could not be made.
   static std::unique_ptr<SourceDialog> Show(SANE_Handle device, Kind kind, const std::string& title, HWND owner,

@@ -48,6 +48,7 @@ public:
     m_sourceOpen = rc == TWRC_SUCCESS;
     return rc;
   }
+  const TW_IDENTITY& SourceIdentity() const { return m_source; }
   TW_UINT16 SourceCondition() {
     TW_STATUS status {};
     Source(DG_CONTROL, DAT_STATUS, MSG_GET, &status);
