@@ -217,15 +217,20 @@ TEST(SourceDialogs, RefusedValuesKeepTheDialogAndCancelChangesNothing) {
 }
 
 // With its own interface, the source scans when Scan is pressed, takes the dialog back after the
-// batch for another scan, and asks to be closed only when Close is pressed.
+// batch for another scan, and asks to be closed only when Close is pressed. The caller's window
+// is disabled meanwhile, as the scanner engine disables it; the dialog it owns still works.
 TEST(SourceDialogs, ScanButtonStartsEachBatchAndCloseEndsTheSession) {
   SaneTestDevice device({"test-picture \"Color pattern\""});
   TwainSession session;
   ASSERT_EQ(session.OpenSource(""), TWRC_SUCCESS);
   session.SetCap(ICAP_XFERMECH, TWTY_UINT16, TWSX_MEMORY);
-  ASSERT_EQ(session.Enable(MSG_ENABLEDS, true), TWRC_SUCCESS);
+  HWND caller = MakeParentWindow(u"TwainCaller", DefWindowProcW);
+  ASSERT_NE(caller, nullptr);
+  ASSERT_EQ(session.Enable(MSG_ENABLEDS, true, caller), TWRC_SUCCESS);
+  EnableWindow(caller, FALSE);
   HWND dialog = ShownDialog();
   ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(GetWindow(dialog, GW_OWNER), caller);
   HWND scan = GetDlgItem(dialog, IDOK);
   EXPECT_EQ(Text(scan), u"&Scan");
   EXPECT_EQ(AwaitEvent(session, 200), MSG_NULL) << "nothing is scanned before Scan is pressed";
@@ -249,6 +254,7 @@ TEST(SourceDialogs, ScanButtonStartsEachBatchAndCloseEndsTheSession) {
   EXPECT_EQ(AwaitEvent(session), MSG_CLOSEDSREQ);
   ASSERT_EQ(session.Disable(), TWRC_SUCCESS);
   EXPECT_FALSE(IsWindow(dialog));
+  DestroyWindow(caller);
 }
 
 // Pictures of both dialogs on an X display, kept with the test artefacts.

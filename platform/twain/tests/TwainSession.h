@@ -70,8 +70,8 @@ public:
     return rc;
   }
   // MSG_ENABLEDS, or MSG_ENABLEDSUIONLY, with or without the source's own dialog.
-  TW_UINT16 Enable(TW_UINT16 msg = MSG_ENABLEDS, bool showUI = false) {
-    m_ui = {static_cast<TW_BOOL>(showUI), FALSE, nullptr};
+  TW_UINT16 Enable(TW_UINT16 msg = MSG_ENABLEDS, bool showUI = false, HWND parent = nullptr) {
+    m_ui = {static_cast<TW_BOOL>(showUI), FALSE, parent};
     return Source(DG_CONTROL, DAT_USERINTERFACE, msg, &m_ui);
   }
   TW_UINT16 Disable() { return Source(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &m_ui); }
