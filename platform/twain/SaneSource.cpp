@@ -5,6 +5,8 @@
 
 #include "platform/core/globalmem.h"
 #include "platform/twain/PageImage.h"
+#include "platform/twain/SaneOptions.h"
+#include "platform/ui/win/winctrl.h"
 
 #include <sane/saneopts.h>
 
@@ -26,18 +28,6 @@ TW_UINT16 ConditionOf(SANE_Status status) {
   case SANE_STATUS_DEVICE_BUSY:
   case SANE_STATUS_COVER_OPEN: return TWCC_CHECKDEVICEONLINE;
   default: return TWCC_OPERATIONERROR;
-  }
-}
-
-// The descriptor and number of the named option, or -1.
-SANE_Int FindOption(SANE_Handle handle, const char* name, const SANE_Option_Descriptor** found) {
-  for (SANE_Int i = 1;; ++i) {
-    const SANE_Option_Descriptor* d = sane_get_option_descriptor(handle, i);
-    if (!d) return -1;
-    if (d->name && std::strcmp(d->name, name) == 0) {
-      *found = d;
-      return i;
-    }
   }
 }
 
@@ -84,9 +74,12 @@ bool ReadOneValue(TW_HANDLE block, TW_UINT32& item) {
 
 }  // namespace
 
-SaneSource::SaneSource(SANE_Handle handle, const TW_IDENTITY& identity) : m_handle(handle), m_identity(identity) {}
+SaneSource::SaneSource(SANE_Handle handle, const TW_IDENTITY& identity, std::recursive_mutex& lock,
+                       std::function<void()> wake)
+    : m_handle(handle), m_identity(identity), m_lock(lock), m_wake(std::move(wake)) {}
 
 SaneSource::~SaneSource() {
+  m_dialog.reset();
   sane_cancel(m_handle);
   sane_close(m_handle);
 }
@@ -125,6 +118,7 @@ TW_UINT16 SaneSource::Entry(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMRE
       }
       break;
     case DAT_SETUPFILEXFER: return SetupFile(msg, static_cast<TW_SETUPFILEXFER*>(data));
+    case DAT_CUSTOMDSDATA: return CustomData(msg, static_cast<TW_CUSTOMDSDATA*>(data));
     default: break;
     }
   } else if (dg == DG_IMAGE && msg == MSG_GET) {
@@ -201,31 +195,105 @@ bool SaneSource::IsFeeder() const {
   return feeder && std::strcmp(value.data(), feeder) == 0;
 }
 
-TW_UINT16 SaneSource::UserInterface(TW_UINT16 msg, TW_USERINTERFACE* /*ui*/) {
+TW_UINT16 SaneSource::UserInterface(TW_UINT16 msg, TW_USERINTERFACE* ui) {
   switch (msg) {
   case MSG_ENABLEDS:
     if (m_state != 4) return Fail(TWCC_SEQERROR);
-    m_pagesDone = 0;
-    m_feederStopped = false;
     m_state = 5;
-    if (StartPage()) {
-      m_state = 6;
-      m_events.push_back(MSG_XFERREADY);
-    } else {
-      // Nothing to scan: the source asks to be closed, as one would after the user gave up.
-      m_events.push_back(MSG_CLOSEDSREQ);
+    if (ui->ShowUI && SourceDialog::CanShow()) {
+      if (ShowDialog(SourceDialog::Kind::Acquire, static_cast<HWND>(ui->hParent))) return TWRC_SUCCESS;
+      m_state = 4;
+      return Fail(TWCC_BUMMER);
     }
+    // Nothing to scan: the source asks to be closed, as one would after the user gave up.
+    if (!StartBatch()) m_events.push_back(MSG_CLOSEDSREQ);
     return TWRC_SUCCESS;
-  case MSG_ENABLEDSUIONLY: return Fail(TWCC_BADPROTOCOL);
+  case MSG_ENABLEDSUIONLY:
+    if (m_state != 4) return Fail(TWCC_SEQERROR);
+    if (!SourceDialog::CanShow()) return Fail(TWCC_BUMMER);
+    if (!ShowDialog(SourceDialog::Kind::SettingsOnly, static_cast<HWND>(ui->hParent))) return Fail(TWCC_BUMMER);
+    m_state = 5;
+    return TWRC_SUCCESS;
   case MSG_DISABLEDS:
     // Also before the caller has seen a pending transfer: the pages are then dropped.
     if (m_state != 5 && !(m_state == 6 && !m_events.empty())) return Fail(TWCC_SEQERROR);
     EndPages();
     m_events.clear();
+    m_dialog.reset();
     m_state = 4;
     return TWRC_SUCCESS;
   default: return Fail(TWCC_BADPROTOCOL);
   }
+}
+
+bool SaneSource::StartBatch() {
+  m_pagesDone = 0;
+  m_feederStopped = false;
+  if (!StartPage()) return false;
+  m_state = 6;
+  m_events.push_back(MSG_XFERREADY);
+  return true;
+}
+
+bool SaneSource::ShowDialog(SourceDialog::Kind kind, HWND owner) {
+  m_dialogKind = kind;
+  const std::string title = std::string(m_identity.Manufacturer) + " " + m_identity.ProductFamily;
+  m_dialog = SourceDialog::Show(m_handle, kind, title, owner, m_lock, [this](int command) { DialogCommand(command); });
+  return m_dialog != nullptr;
+}
+
+void SaneSource::DialogCommand(int command) {
+  std::lock_guard<std::recursive_mutex> hold(m_lock);
+  if (m_state != 5) return;
+  if (command == IDOK && m_dialogKind == SourceDialog::Kind::Acquire) {
+    if (StartBatch()) {
+      m_dialog->SetBusy(true);
+    } else {
+      m_dialog->SetStatus(m_condition == TWCC_SUCCESS ? u"There is no page to scan." : u"The scanner could not start the scan.");
+      return;
+    }
+  } else {
+    m_dialog->Hide();
+    m_events.push_back(command == IDOK ? MSG_CLOSEDSOK : MSG_CLOSEDSREQ);
+  }
+  if (m_wake) m_wake();
+}
+
+void SaneSource::BatchDone() {
+  EndPages();
+  if (m_dialog && m_dialogKind == SourceDialog::Kind::Acquire) {
+    m_dialog->SetBusy(false);
+    m_dialog->SetStatus(u"");
+  } else {
+    m_events.push_back(MSG_CLOSEDSREQ);
+  }
+}
+
+TW_UINT16 SaneSource::CustomData(TW_UINT16 msg, TW_CUSTOMDSDATA* data) {
+  if (m_state != 4) return Fail(TWCC_SEQERROR);
+  if (msg == MSG_GET) {
+    const std::vector<unsigned char> block = WriteSettingsBlock(ReadSettings(m_handle));
+    HGLOBAL handle = GlobalAlloc(GHND, block.size());
+    void* into = handle ? GlobalLock(handle) : nullptr;
+    if (!into) {
+      if (handle) GlobalFree(handle);
+      return Fail(TWCC_LOWMEMORY);
+    }
+    std::memcpy(into, block.data(), block.size());
+    GlobalUnlock(handle);
+    data->InfoLength = static_cast<TW_UINT32>(block.size());
+    data->hData = handle;
+    return TWRC_SUCCESS;
+  }
+  if (msg != MSG_SET) return Fail(TWCC_BADPROTOCOL);
+  if (!data->hData || data->InfoLength > GlobalSize(data->hData)) return Fail(TWCC_BADVALUE);
+  const auto* bytes = static_cast<const unsigned char*>(GlobalLock(data->hData));
+  if (!bytes) return Fail(TWCC_BADVALUE);
+  std::vector<SourceSetting> settings;
+  const bool read = ReadSettingsBlock(bytes, data->InfoLength, settings);
+  GlobalUnlock(data->hData);
+  if (!read || !ApplySettings(m_handle, settings)) return Fail(TWCC_BADVALUE);
+  return TWRC_SUCCESS;
 }
 
 TW_UINT16 SaneSource::PendingTransfers(TW_UINT16 msg, TW_PENDINGXFERS* pending) {
@@ -236,18 +304,14 @@ TW_UINT16 SaneSource::PendingTransfers(TW_UINT16 msg, TW_PENDINGXFERS* pending) 
     ++m_pagesDone;
     const bool more = MorePagesWanted() && StartPage();
     m_state = more ? 6 : 5;
-    if (!more) {
-      EndPages();
-      m_events.push_back(MSG_CLOSEDSREQ);
-    }
+    if (!more) BatchDone();
     if (pending) pending->Count = more ? (m_transferCount > 0 ? m_transferCount - m_pagesDone : 0xFFFF) : 0;
     return TWRC_SUCCESS;
   }
   case MSG_RESET:
     if (m_state != 6) return Fail(TWCC_SEQERROR);
-    EndPages();
     m_state = 5;
-    m_events.push_back(MSG_CLOSEDSREQ);
+    BatchDone();
     if (pending) pending->Count = 0;
     return TWRC_SUCCESS;
   case MSG_STOPFEEDER:
@@ -265,7 +329,8 @@ TW_UINT16 SaneSource::PendingTransfers(TW_UINT16 msg, TW_PENDINGXFERS* pending) 
 TW_UINT16 SaneSource::ProcessEvent(TW_EVENT* event) {
   if (m_events.empty()) {
     event->TWMessage = MSG_NULL;
-    return TWRC_NOTDSEVENT;
+    const bool dialogs = m_dialog && m_dialog->IsDialogMessage(static_cast<MSG*>(event->pEvent));
+    return dialogs ? TWRC_DSEVENT : TWRC_NOTDSEVENT;
   }
   event->TWMessage = m_events.front();
   m_events.pop_front();

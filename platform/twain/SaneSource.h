@@ -9,18 +9,34 @@
 // A page is scanned at enable (and after each MSG_ENDXFER that has more to give) and kept whole in
 // memory; the transfers then hand it out. The flatbed gives one page per enable; the document
 // feeder gives pages until it is empty, CAP_XFERCOUNT is reached or MSG_STOPFEEDER was sent.
-// The source has no user interface of its own: MSG_ENABLEDS with ShowUI set scans at once, as if
-// the user had pressed the scan button, and MSG_ENABLEDSUIONLY is refused (TWCC_BADPROTOCOL).
+//
+// The source's own user interface is its settings dialog (SourceDialog.h), shown when the source
+// is enabled on the UI thread. MSG_ENABLEDS with ShowUI set shows it with Scan and Close: Scan
+// applies the settings and starts the pages (MSG_XFERREADY); the dialog stays up for further scans
+// until Close asks to be closed (MSG_CLOSEDSREQ). MSG_ENABLEDSUIONLY shows it with OK, which
+// applies the settings and reports MSG_CLOSEDSOK, and Cancel (MSG_CLOSEDSREQ). Where no dialog can
+// be shown (no application, or another thread), ShowUI scans at once as if Scan had been pressed,
+// and MSG_ENABLEDSUIONLY fails with TWCC_BUMMER. MSG_DISABLEDS takes the dialog down.
+//
+// DAT_CUSTOMDSDATA (state 4) hands out the settings as a block (SettingsBlock.h) in a new global
+// memory handle that the caller frees, and takes such a block back: MSG_SET refuses a block that is
+// damaged, longer than its handle, or holds settings the device does not allow (TWCC_BADVALUE),
+// and then leaves the device as it was.
 // Extended image information is not offered (TWCC_BADPROTOCOL).
 //
-// Events (MSG_XFERREADY, MSG_CLOSEDSREQ) are queued and reported through MSG_PROCESSEVENT; the
-// manager wakes the caller's window for them.
+// Events (MSG_XFERREADY, MSG_CLOSEDSREQ, MSG_CLOSEDSOK) are queued and reported through
+// MSG_PROCESSEVENT; the source calls the waker given at construction when it queues one from its
+// dialog, and the manager wakes the caller's window for the others.
 
+#include "platform/twain/SourceDialog.h"
 #include "platform/twain/twain.h"
 
 #include <sane/sane.h>
 
 #include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,8 +44,9 @@ namespace qvtwain {
 
 class SaneSource {
 public:
-  // Takes an open SANE handle, which it closes.
-  SaneSource(SANE_Handle handle, const TW_IDENTITY& identity);
+  // Takes an open SANE handle, which it closes. `lock` is the manager's, held by every call into
+  // the source; the dialog's buttons take it too, and call `wake` when they queue an event.
+  SaneSource(SANE_Handle handle, const TW_IDENTITY& identity, std::recursive_mutex& lock, std::function<void()> wake);
   ~SaneSource();
 
   const TW_IDENTITY& Identity() const { return m_identity; }
@@ -52,6 +69,14 @@ private:
   TW_UINT16 NativeTransfer(TW_HANDLE* dib);
   TW_UINT16 FileTransfer();
   TW_UINT16 SetupFile(TW_UINT16 msg, TW_SETUPFILEXFER* setup);
+  TW_UINT16 CustomData(TW_UINT16 msg, TW_CUSTOMDSDATA* data);
+
+  // Scans the first page of a batch: MSG_XFERREADY when there is one; false (condition kept) when not.
+  bool StartBatch();
+  bool ShowDialog(SourceDialog::Kind kind, HWND owner);
+  void DialogCommand(int command);
+  // The batch is over: the dialog takes over again, or without one the source asks to be closed.
+  void BatchDone();
 
   // Starts the next page; false when the device has none (or fails), with the reason kept.
   bool StartPage();
@@ -64,6 +89,10 @@ private:
 
   SANE_Handle m_handle {};
   TW_IDENTITY m_identity {};
+  std::recursive_mutex& m_lock;
+  std::function<void()> m_wake;
+  std::unique_ptr<SourceDialog> m_dialog;
+  SourceDialog::Kind m_dialogKind { SourceDialog::Kind::Acquire };
   int m_state { 4 };
   TW_UINT16 m_condition { TWCC_SUCCESS };
   TW_UINT16 m_mechanism { TWSX_NATIVE };

@@ -2,14 +2,20 @@
 // opened it, the window its events wake, SANE's device list, and at most one open source.
 //
 // Sources are SANE's devices; a source's ProductName is the device's SANE name, its Manufacturer
-// and ProductFamily the device's vendor and model. The default source is the first device.
-// There is no selection dialog here: MSG_USERSELECT answers TWCC_BADPROTOCOL.
+// and ProductFamily the device's vendor and model. The default source is the one last picked in
+// the selection dialog while the process runs, else the first device.
+//
+// MSG_USERSELECT shows the selection dialog (SelectDialog.h) with the source the identity names,
+// else the default one, selected: the source picked becomes the default and its identity is
+// answered; Cancel answers TWRC_CANCEL. Where no dialog can be shown (no application, or called
+// off the UI thread) it fails with TWCC_BUMMER; without any device, with TWCC_NODS.
 //
 // An event of the open source wakes the window given at MSG_OPENDSM with a message registered as
 // "TWAIN source event" (without a window, the thread that enabled the source gets it as a thread
 // message); MSG_PROCESSEVENT with any message then reports the event. The source's
 // own message answers TWRC_DSEVENT with MSG_NULL when nothing is left to report.
 #include "platform/twain/SaneSource.h"
+#include "platform/twain/SelectDialog.h"
 #include "platform/twain/twain.h"
 #include "platform/core/thread.h"
 #include "platform/ui/win/winuser.h"
@@ -18,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace qvtwain {
 namespace {
@@ -29,6 +36,8 @@ struct Session {
   DWORD eventThread { 0 };
   TW_UINT16 condition { TWCC_SUCCESS };
   TW_UINT32 nextId { 1 };
+  // The SANE name of the source picked last; kept when the manager closes.
+  std::string defaultName;
   std::unique_ptr<SaneSource> source;
 };
 
@@ -65,26 +74,69 @@ void Describe(const SANE_Device& device, TW_IDENTITY& identity) {
   CopyText(identity.ProductName, device.name);
 }
 
-// The device whose SANE name is `name` (the first device for an empty name), or null.
-const SANE_Device* FindDevice(const char* name) {
+// SANE's devices (valid until it is asked again), or null.
+const SANE_Device** Devices() {
   const SANE_Device** devices = nullptr;
-  if (sane_get_devices(&devices, SANE_TRUE) != SANE_STATUS_GOOD || !devices) return nullptr;
-  for (const SANE_Device** d = devices; *d; ++d)
-    if (!name[0] || std::strncmp((*d)->name, name, sizeof(TW_STR32)) == 0) return *d;
+  return sane_get_devices(&devices, SANE_TRUE) == SANE_STATUS_GOOD ? devices : nullptr;
+}
+
+// The device whose SANE name is `name`, or null.
+const SANE_Device* FindDevice(const char* name) {
+  const SANE_Device** devices = Devices();
+  for (const SANE_Device** d = devices; d && *d; ++d)
+    if (std::strncmp((*d)->name, name, sizeof(TW_STR32)) == 0) return *d;
   return nullptr;
+}
+
+// The default source: the one picked last while it is there, else the first device; or null.
+const SANE_Device* DefaultDevice(const Session& s) {
+  if (const SANE_Device* picked = s.defaultName.empty() ? nullptr : FindDevice(s.defaultName.c_str())) return picked;
+  const SANE_Device** devices = Devices();
+  return devices ? devices[0] : nullptr;
+}
+
+void Wake(Session& s) {
+  if (s.parent && IsWindow(s.parent))
+    PostMessageW(s.parent, WakeMessage(), 0, 0);
+  else
+    PostThreadMessageW(s.eventThread, WakeMessage(), 0, 0);
+}
+
+TW_UINT16 UserSelect(Session& s, TW_IDENTITY* identity) {
+  // Names are copied first: the dialog's loop may see SANE's list asked for again.
+  std::vector<std::string> names, lines;
+  for (const SANE_Device** d = Devices(); d && *d; ++d) {
+    names.emplace_back((*d)->name);
+    lines.push_back(std::string((*d)->vendor) + " " + (*d)->model + " (" + (*d)->name + ")");
+  }
+  if (names.empty()) return Fail(s, TWCC_NODS);
+  char wanted[sizeof(TW_STR32) + 1] = {};
+  std::memcpy(wanted, identity->ProductName, sizeof(TW_STR32));
+  const SANE_Device* preselected = wanted[0] && FindDevice(wanted) ? FindDevice(wanted) : DefaultDevice(s);
+  int current = 0;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (preselected && names[i] == preselected->name) current = static_cast<int>(i);
+  const int picked = ChooseSource(s.parent, lines, current);
+  if (picked == kSelectNotShown) return Fail(s, TWCC_BUMMER);
+  if (picked == kSelectCancelled) return TWRC_CANCEL;
+  const SANE_Device* device = FindDevice(names[static_cast<size_t>(picked)].c_str());
+  if (!device) return Fail(s, TWCC_NODS);
+  s.defaultName = device->name;
+  Describe(*device, *identity);
+  return TWRC_SUCCESS;
 }
 
 TW_UINT16 OpenSource(Session& s, TW_IDENTITY* wanted) {
   if (s.source) return Fail(s, TWCC_MAXCONNECTIONS);
   char name[sizeof(TW_STR32) + 1] = {};
   std::memcpy(name, wanted->ProductName, sizeof(TW_STR32));
-  const SANE_Device* device = FindDevice(name);
+  const SANE_Device* device = name[0] ? FindDevice(name) : DefaultDevice(s);
   if (!device) return Fail(s, TWCC_NODS);
   SANE_Handle handle = nullptr;
   if (sane_open(device->name, &handle) != SANE_STATUS_GOOD) return Fail(s, TWCC_CHECKDEVICEONLINE);
   Describe(*device, *wanted);
   wanted->Id = s.nextId++;
-  s.source = std::make_unique<SaneSource>(handle, *wanted);
+  s.source = std::make_unique<SaneSource>(handle, *wanted, s.lock, [&s] { Wake(s); });
   return TWRC_SUCCESS;
 }
 
@@ -115,12 +167,13 @@ TW_UINT16 ManagerEntry(Session& s, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
   auto* identity = static_cast<TW_IDENTITY*>(data);
   switch (msg) {
   case MSG_GETDEFAULT: {
-    const SANE_Device* device = FindDevice("");
+    const SANE_Device* device = DefaultDevice(s);
     if (!device) return Fail(s, TWCC_NODS);
     Describe(*device, *identity);
     return TWRC_SUCCESS;
   }
   case MSG_OPENDS: return OpenSource(s, identity);
+  case MSG_USERSELECT: return UserSelect(s, identity);
   case MSG_CLOSEDS:
     if (!s.source || s.source->Identity().Id != identity->Id) return Fail(s, TWCC_NODS);
     s.source.reset();
@@ -158,11 +211,6 @@ extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(pTW_IDENTI
     const auto* event = static_cast<const ::MSG*>(static_cast<TW_EVENT*>(pData)->pEvent);
     if (event && event->message == WakeMessage()) rc = TWRC_DSEVENT;
   }
-  if (!processEvent && source.HasPendingEvent()) {
-    if (s.parent && IsWindow(s.parent))
-      PostMessageW(s.parent, WakeMessage(), 0, 0);
-    else
-      PostThreadMessageW(s.eventThread, WakeMessage(), 0, 0);
-  }
+  if (!processEvent && source.HasPendingEvent()) Wake(s);
   return rc;
 }

@@ -141,6 +141,12 @@ struct TW_SETUPFILEXFER {
   TW_INT16 VRefNum;
 };
 
+// A source's own settings: InfoLength bytes in the global block hData.
+struct TW_CUSTOMDSDATA {
+  TW_UINT32 InfoLength;
+  TW_HANDLE hData;
+};
+
 struct TW_STATUS {
   TW_UINT16 ConditionCode;
   TW_UINT16 Reserved;
@@ -181,6 +187,7 @@ struct TW_EXTIMAGEINFO {
 #define DAT_SETUPFILEXFER 0x0007
 #define DAT_STATUS 0x0008
 #define DAT_USERINTERFACE 0x0009
+#define DAT_CUSTOMDSDATA 0x000c
 #define DAT_FILESYSTEM 0x000e
 #define DAT_IMAGEINFO 0x0101
 #define DAT_IMAGEMEMXFER 0x0103

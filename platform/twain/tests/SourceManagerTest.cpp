@@ -2,15 +2,21 @@
 // SANE's test backend behind it. Pages are checked against what scanimage gives for the same
 // device settings.
 #include "SaneTestDevice.h"
+#include "TwainSession.h"
 
 #include "platform/core/CString.h"
 #include "platform/core/globalmem.h"
 #include "platform/core/module.h"
 #include "platform/gdi/gditypes.h"
+#include "platform/twain/SettingsBlock.h"
 #include "platform/twain/twain.h"
 
 #include <gtest/gtest.h>
+#include <sane/sane.h>
 #include <tiffio.h>
+#include <zlib.h>
+
+#include <functional>
 
 #include <cstring>
 #include <filesystem>
@@ -19,113 +25,9 @@
 
 namespace {
 
-// One application session with the manager: open on construction, source opened on request.
-class Session {
-public:
-  Session() {
-    m_module = LoadLibraryW(CString::FromUtf8(QV_TWAIN_DSM));
-    m_entry = reinterpret_cast<DSMENTRYPROC>(GetProcAddress(m_module, "DSM_Entry"));
-    m_app.ProtocolMajor = 1;
-    m_app.ProtocolMinor = 9;
-    m_app.SupportedGroups = DG_CONTROL | DG_IMAGE;
-    std::strcpy(m_app.ProductName, "Test");
-    HWND none {};
-    m_opened = m_entry && Manager(DAT_PARENT, MSG_OPENDSM, &none) == TWRC_SUCCESS;
-  }
-  ~Session() {
-    if (m_sourceOpen) {
-      Source(DG_CONTROL, DAT_PENDINGXFERS, MSG_RESET, &m_pending);
-      Source(DG_CONTROL, DAT_USERINTERFACE, MSG_DISABLEDS, &m_ui);
-      Manager(DAT_IDENTITY, MSG_CLOSEDS, &m_source);
-    }
-    if (m_opened) Manager(DAT_PARENT, MSG_CLOSEDSM, nullptr);
-    if (m_module) FreeLibrary(m_module);
-  }
-
-  bool Opened() const { return m_opened; }
-  TW_UINT16 Manager(TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
-    return m_entry(&m_app, nullptr, DG_CONTROL, dat, msg, data);
-  }
-  TW_UINT16 Source(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
-    return m_entry(&m_app, &m_source, dg, dat, msg, data);
-  }
-  TW_UINT16 OpenSource(const char* name) {
-    std::memset(&m_source, 0, sizeof m_source);
-    std::strcpy(m_source.ProductName, name);
-    const TW_UINT16 rc = Manager(DAT_IDENTITY, MSG_OPENDS, &m_source);
-    m_sourceOpen = rc == TWRC_SUCCESS;
-    return rc;
-  }
-  TW_UINT16 SourceCondition() {
-    TW_STATUS status {};
-    Source(DG_CONTROL, DAT_STATUS, MSG_GET, &status);
-    return status.ConditionCode;
-  }
-  TW_UINT16 ManagerCondition() {
-    TW_STATUS status {};
-    Manager(DAT_STATUS, MSG_GET, &status);
-    return status.ConditionCode;
-  }
-  TW_UINT16 SetCap(TW_UINT16 cap, TW_UINT16 type, TW_UINT32 value) {
-    TW_CAPABILITY capability {cap, TWON_ONEVALUE, GlobalAlloc(GHND, sizeof(TW_ONEVALUE))};
-    auto* one = static_cast<TW_ONEVALUE*>(GlobalLock(capability.hContainer));
-    one->ItemType = type;
-    one->Item = value;
-    GlobalUnlock(capability.hContainer);
-    const TW_UINT16 rc = Source(DG_CONTROL, DAT_CAPABILITY, MSG_SET, &capability);
-    GlobalFree(capability.hContainer);
-    return rc;
-  }
-  TW_UINT16 Enable() {
-    m_ui = {FALSE, FALSE, nullptr};
-    return Source(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, &m_ui);
-  }
-  // The next event the source reports, MSG_NULL for none.
-  TW_UINT16 NextEvent() {
-    TW_EVENT event {nullptr, MSG_NULL};
-    return Source(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event) == TWRC_DSEVENT ? event.TWMessage : MSG_NULL;
-  }
-  TW_UINT16 EndTransfer(TW_UINT16& count) {
-    m_pending = {};
-    const TW_UINT16 rc = Source(DG_CONTROL, DAT_PENDINGXFERS, MSG_ENDXFER, &m_pending);
-    count = m_pending.Count;
-    return rc;
-  }
-  // One memory transfer in strips of at most `strip` bytes: the page's bytes, or empty when a
-  // strip failed. Rows and offsets of each strip are checked as they come.
-  std::vector<unsigned char> MemoryPage(TW_UINT32 strip, TW_IMAGEINFO& info, TW_UINT16& last) {
-    std::vector<unsigned char> page;
-    if (Source(DG_IMAGE, DAT_IMAGEINFO, MSG_GET, &info) != TWRC_SUCCESS) return page;
-    std::vector<unsigned char> buffer(strip);
-    TW_UINT32 row = 0;
-    for (;;) {
-      TW_IMAGEMEMXFER xfer {};
-      xfer.Memory = {TWMF_APPOWNS | TWMF_POINTER, strip, buffer.data()};
-      last = Source(DG_IMAGE, DAT_IMAGEMEMXFER, MSG_GET, &xfer);
-      if (last != TWRC_SUCCESS && last != TWRC_XFERDONE) return {};
-      EXPECT_EQ(xfer.YOffset, row);
-      EXPECT_EQ(xfer.BytesWritten, xfer.Rows * xfer.BytesPerRow);
-      EXPECT_LE(xfer.BytesWritten, strip);
-      page.insert(page.end(), buffer.begin(), buffer.begin() + xfer.BytesWritten);
-      row += xfer.Rows;
-      if (last == TWRC_XFERDONE) return page;
-    }
-  }
-
-private:
-  HMODULE m_module {};
-  DSMENTRYPROC m_entry {};
-  TW_IDENTITY m_app {};
-  TW_IDENTITY m_source {};
-  TW_USERINTERFACE m_ui {};
-  TW_PENDINGXFERS m_pending {};
-  bool m_opened { false };
-  bool m_sourceOpen { false };
-};
-
 TEST(SourceManager, NamesSaneDevicesAsSourcesAndOpensThemByProductName) {
   SaneTestDevice device;
-  Session session;
+  TwainSession session;
   ASSERT_TRUE(session.Opened());
   TW_IDENTITY def {};
   ASSERT_EQ(session.Manager(DAT_IDENTITY, MSG_GETDEFAULT, &def), TWRC_SUCCESS);
@@ -145,7 +47,7 @@ TEST(SourceManager, NamesSaneDevicesAsSourcesAndOpensThemByProductName) {
 
 TEST(SourceManager, AnswersOnlyTheCapabilitiesItOffersAndOnlyBeforeEnable) {
   SaneTestDevice device;
-  Session session;
+  TwainSession session;
   ASSERT_EQ(session.OpenSource(""), TWRC_SUCCESS);
   const struct {
     const char* what;
@@ -194,7 +96,7 @@ TEST(SourceManager, MemoryTransferGivesTheScannedPageInWholeRows) {
     SaneTestDevice device(c.settings);
     const std::vector<unsigned char> reference = device.ReferenceScan();
     ASSERT_FALSE(reference.empty()) << c.what;
-    Session session;
+    TwainSession session;
     ASSERT_EQ(session.OpenSource(""), TWRC_SUCCESS) << c.what;
     ASSERT_EQ(session.SetCap(ICAP_XFERMECH, TWTY_UINT16, TWSX_MEMORY), TWRC_SUCCESS);
     ASSERT_EQ(session.Enable(), TWRC_SUCCESS);
@@ -218,7 +120,7 @@ TEST(SourceManager, MemoryTransferGivesTheScannedPageInWholeRows) {
 
 TEST(SourceManager, StripSmallerThanOneRowIsRefused) {
   SaneTestDevice device({"mode Color"});
-  Session session;
+  TwainSession session;
   ASSERT_EQ(session.OpenSource(""), TWRC_SUCCESS);
   session.SetCap(ICAP_XFERMECH, TWTY_UINT16, TWSX_MEMORY);
   ASSERT_EQ(session.Enable(), TWRC_SUCCESS);
@@ -232,7 +134,7 @@ TEST(SourceManager, StripSmallerThanOneRowIsRefused) {
 // A 1-bit page keeps SANE's 1 = black through a colour table that says so.
 TEST(SourceManager, NativeTransferGivesABottomUpDibWithMatchingColourTable) {
   SaneTestDevice device({"mode Gray", "depth 1", "test-picture \"Solid black\""});
-  Session session;
+  TwainSession session;
   ASSERT_EQ(session.OpenSource(""), TWRC_SUCCESS);
   ASSERT_EQ(session.Enable(), TWRC_SUCCESS);
   ASSERT_EQ(session.NextEvent(), MSG_XFERREADY);
@@ -256,7 +158,7 @@ TEST(SourceManager, NativeTransferGivesABottomUpDibWithMatchingColourTable) {
 TEST(SourceManager, FileTransferWritesTheFormatAskedFor) {
   SaneTestDevice device({"mode Color", "test-picture \"Color pattern\""});
   const std::vector<unsigned char> reference = device.ReferenceScan();
-  Session session;
+  TwainSession session;
   ASSERT_EQ(session.OpenSource(""), TWRC_SUCCESS);
   session.SetCap(ICAP_XFERMECH, TWTY_UINT16, TWSX_FILE);
   const std::string path = device.Folder() + "/page.tif";
@@ -296,7 +198,7 @@ TEST(SourceManager, FeederGivesPagesUntilTheCountOrAStop) {
   };
   for (const auto& c : cases) {
     SaneTestDevice device;
-    Session session;
+    TwainSession session;
     ASSERT_EQ(session.OpenSource(""), TWRC_SUCCESS);
     ASSERT_EQ(session.SetCap(0x1002 /* CAP_FEEDERENABLED */, TWTY_BOOL, 1), TWRC_SUCCESS);
     session.SetCap(CAP_XFERCOUNT, TWTY_INT16, static_cast<TW_UINT16>(c.count));
@@ -320,7 +222,7 @@ TEST(SourceManager, FeederGivesPagesUntilTheCountOrAStop) {
 
 TEST(SourceManager, DeviceFailuresBecomeFailedTransfersWithAConditionCode) {
   SaneTestDevice device({"read-status-code \"SANE_STATUS_JAMMED\""});
-  Session session;
+  TwainSession session;
   ASSERT_EQ(session.OpenSource(""), TWRC_SUCCESS);
   session.SetCap(ICAP_XFERMECH, TWTY_UINT16, TWSX_MEMORY);
   ASSERT_EQ(session.Enable(), TWRC_SUCCESS);
@@ -334,11 +236,96 @@ TEST(SourceManager, DeviceFailuresBecomeFailedTransfersWithAConditionCode) {
 
 TEST(SourceManager, PageOfUnknownHeightIsNotOffered) {
   SaneTestDevice device({"hand-scanner true"});
-  Session session;
+  TwainSession session;
   ASSERT_EQ(session.OpenSource(""), TWRC_SUCCESS);
   ASSERT_EQ(session.Enable(), TWRC_SUCCESS);
   EXPECT_EQ(session.NextEvent(), MSG_CLOSEDSREQ);
   EXPECT_EQ(session.NextEvent(), MSG_NULL);
+}
+
+// What one session's settings block gives another: the same settings, and so the same pages.
+TEST(SourceManager, SettingsBlockCarriesTheSettingsToAnotherSession) {
+  std::vector<unsigned char> reference, block;
+  {
+    SaneTestDevice colour({"mode Color", "resolution 75", "br_x 6.0", "test-picture \"Color pattern\""});
+    reference = colour.ReferenceScan();
+    TwainSession session;
+    ASSERT_EQ(session.OpenSource(""), TWRC_SUCCESS);
+    block = session.GetSettings();
+  }
+  ASSERT_FALSE(reference.empty());
+  ASSERT_FALSE(block.empty());
+  SaneTestDevice device({"test-picture \"Color pattern\""});
+  TwainSession session;
+  ASSERT_EQ(session.OpenSource(""), TWRC_SUCCESS);
+  EXPECT_NE(session.GetSettings(), block);
+  ASSERT_EQ(session.SetSettings(block), TWRC_SUCCESS);
+  EXPECT_EQ(session.GetSettings(), block);
+  session.SetCap(ICAP_XFERMECH, TWTY_UINT16, TWSX_MEMORY);
+  ASSERT_EQ(session.Enable(), TWRC_SUCCESS);
+  // Settings belong to an idle source.
+  EXPECT_EQ(session.SetSettings(block), TWRC_FAILURE);
+  EXPECT_EQ(session.SourceCondition(), TWCC_SEQERROR);
+  ASSERT_EQ(session.NextEvent(), MSG_XFERREADY);
+  TW_IMAGEINFO info {};
+  TW_UINT16 last = 0;
+  const std::vector<unsigned char> page = session.MemoryPage(1 << 16, info, last);
+  EXPECT_EQ(info.XResolution.Whole, 75);
+  EXPECT_EQ(info.PixelType, TWPT_RGB);
+  EXPECT_TRUE(page == reference) << page.size() << " bytes against " << reference.size();
+}
+
+// Damaged blocks and settings the device does not allow are refused, and the device keeps the
+// settings it had, also where some of the block had been applied before a later entry failed.
+TEST(SourceManager, SettingsBlocksThatAreDamagedOrNotAllowedAreRefused) {
+  SaneTestDevice device;
+  TwainSession session;
+  ASSERT_EQ(session.OpenSource(""), TWRC_SUCCESS);
+  const std::vector<unsigned char> good = session.GetSettings();
+  ASSERT_GT(good.size(), 16u);
+  using qvtwain::SourceSetting;
+  auto block = [](const std::vector<SourceSetting>& settings) { return qvtwain::WriteSettingsBlock(settings); };
+  // A change to the bytes, with the checksum made right again so that only the change is wrong.
+  auto changed = [&good](const std::function<void(std::vector<unsigned char>&)>& change) {
+    std::vector<unsigned char> b = good;
+    change(b);
+    if (b.size() >= 4) {
+      const auto sum = static_cast<uint32_t>(crc32(0L, b.data(), static_cast<uInt>(b.size() - 4)));
+      for (size_t i = 0; i < 4; ++i) b[b.size() - 4 + i] = static_cast<unsigned char>(sum >> (8 * i));
+    }
+    return b;
+  };
+  const struct {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    int64_t lengthChange;  // of the length the caller gives, against the handle's size
+  } cases[] = {
+      {"an empty block", {}, 0},
+      {"the length one byte short", good, -1},
+      {"the length past the end of the handle", good, 64},
+      {"a byte of a value flipped", [&] { auto b = good; b[b.size() - 6] ^= 0x40; return b; }(), 0},
+      {"another magic", changed([](auto& b) { b[0] = 'X'; }), 0},
+      {"a later version", changed([](auto& b) { b[4] = 2; }), 0},
+      {"the block's own length wrong", changed([](auto& b) { b[8] ^= 1; }), 0},
+      {"one entry more counted than held", changed([](auto& b) { ++b[6]; }), 0},
+      {"one entry less counted than held", changed([](auto& b) { --b[6]; }), 0},
+      {"a name running past the end", changed([](auto& b) { b[13] = 255; }), 0},
+      {"a name that is no option name", changed([](auto& b) { b[14] = 'M'; }), 0},
+      {"an entry of unknown kind", changed([](auto& b) { b[12] = 7; }), 0},
+      {"the same option twice", block({{"mode", true, 0, "Color"}, {"mode", true, 0, "Gray"}}), 0},
+      {"a mode the device lacks", block({{"mode", true, 0, "Lineart"}}), 0},
+      {"a mode given as a number", block({{"mode", false, 1, {}}}), 0},
+      {"an option that is no setting", block({{"test-picture", true, 0, "Grid"}}), 0},
+      {"a resolution out of range after a good mode",
+       block({{"mode", true, 0, "Color"}, {"resolution", false, SANE_FIX(5000), {}}}), 0},
+      {"a page area inside out", block({{"tl-x", false, SANE_FIX(8), {}}, {"br-x", false, SANE_FIX(2), {}}}), 0},
+  };
+  for (const auto& c : cases) {
+    const auto length = static_cast<TW_UINT32>(static_cast<int64_t>(c.bytes.size()) + c.lengthChange);
+    EXPECT_EQ(session.SetSettings(c.bytes, length), TWRC_FAILURE) << c.what;
+    EXPECT_EQ(session.SourceCondition(), TWCC_BADVALUE) << c.what;
+    EXPECT_EQ(session.GetSettings(), good) << c.what;
+  }
 }
 
 }  // namespace
