@@ -8,6 +8,8 @@
 
 #include "platform/core/globalmem.h"
 #include "platform/core/thread.h"
+#include "platform/ui/afx/CWnd.h"
+#include "platform/ui/tests/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,27 +31,27 @@ constexpr TW_UINT16 kModelDat = 0x8005;
 class HookScanner : public CQVVirtualScanner {
 public:
   int startAnswer { 0 };
+  HWND watched {};  // a window whose enabled state the data hooks note
+  std::vector<BOOL> watchedEnabled;
   std::vector<std::string> calls;
   std::vector<DWORD> threads;
 
   int Native_OnStart() override { return Note("native-start", startAnswer); }
-  int Native_OnData(void* dib, QVVIRTUALSCANNER_IMAGEINFO* info) override {
-    if (dib) GlobalFree(static_cast<HGLOBAL>(dib));
-    delete info;
-    return Note("native-data", 0);
-  }
+  int Native_OnData(void* dib, QVVIRTUALSCANNER_IMAGEINFO* info) override { return Take(dib, info, "native-data"); }
   void Native_OnStop() override { Note("native-stop", 0); }
   int Buffer_OnStart() override { return Note("buffer-start", startAnswer); }
   int File_OnStart() override { return Note("file-start", startAnswer); }
   int UI_OnStart() override { return Note("ui-start", startAnswer); }
-  int UI_OnData(void* dib, QVVIRTUALSCANNER_IMAGEINFO* info) override {
-    if (dib) GlobalFree(static_cast<HGLOBAL>(dib));
-    delete info;
-    return Note("ui-data", 0);
-  }
+  int UI_OnData(void* dib, QVVIRTUALSCANNER_IMAGEINFO* info) override { return Take(dib, info, "ui-data"); }
   void UI_OnStop() override { Note("ui-stop", 0); }
 
 private:
+  int Take(void* dib, QVVIRTUALSCANNER_IMAGEINFO* info, const char* call) {
+    if (dib) GlobalFree(static_cast<HGLOBAL>(dib));
+    delete info;
+    if (watched) watchedEnabled.push_back(IsWindowEnabled(watched));
+    return Note(call, 0);
+  }
   int Note(const char* call, int answer) {
     calls.emplace_back(call);
     threads.push_back(GetCurrentThreadId());
@@ -454,6 +456,28 @@ TEST_F(ScannerDevice, StartUIServesTheSourcesInterfaceOnTheCallingThread) {
   EXPECT_EQ(refusing.StartUI(nullptr, 42), 0);
   EXPECT_EQ(refusing.calls, std::vector<std::string> {"ui-start"});
   EXPECT_TRUE(Calls().empty());
+}
+
+LRESULT ParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// The caller's window is the source's parent and is disabled while the source's interface is up.
+TEST_F(ScannerDevice, SourcesInterfaceIsModalToTheCallersWindow) {
+  HWND parent = MakeParentWindow(u"ScannerParent", ParentProc);
+  ASSERT_NE(parent, nullptr);
+  HookScanner scanner;
+  scanner.watched = parent;
+  EXPECT_EQ(scanner.StartUI(CWnd::FromHandle(parent), 1), 1);
+  EXPECT_EQ(table->enableParent, parent);
+  EXPECT_EQ(scanner.watchedEnabled, std::vector<BOOL> {FALSE});
+  EXPECT_TRUE(IsWindowEnabled(parent));
+
+  table->enableParent = {};
+  EXPECT_EQ(scanner.Setup(CWnd::FromHandle(parent)), 1);
+  EXPECT_EQ(table->enableParent, parent);
+  EXPECT_TRUE(IsWindowEnabled(parent));
+  DestroyWindow(parent);
 }
 
 TEST_F(ScannerDevice, StartHookRunsBeforeTheSourceIsEnabledAndCanRefuse) {
