@@ -203,7 +203,6 @@ BOOL CQVScannerController::GetTransferOrder(WORD& order) {
 
 BOOL CQVScannerController::GetPaperSource(int& source) {
   TWWnd* window = IdleWindow();
-  if (!window) source = 4;
   return window && window->GetPaperSource(source);
 }
 

@@ -63,6 +63,7 @@ public:
   BOOL SetEnabledCameras(BYTE mask);
   BOOL GetCameraInfo(VSCAMERA_INFO* info);
   BOOL GetTransferOrder(WORD& order);
+  // Leaves `source` as it is when refused.
   BOOL GetPaperSource(int& source);
   BOOL GetCurProfile(CString& key, CString& name, CString& text);
   BOOL SetCurProfile(LPCWSTR text, BOOL byName);

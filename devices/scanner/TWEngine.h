@@ -13,8 +13,9 @@
 // messages: a failure is answered (FALSE, or a condition code) and reported to OnError and to the
 // error observer.
 //
-// Threads: an engine is driven from one thread at a time (the scan thread); only the started and
-// stopped events are waited on from others.
+// Threads: an engine is driven from one thread at a time: the scan thread for started transfers,
+// the caller's thread for queries and for the source's own dialogs while no transfer runs. Only the
+// started and stopped events are waited on from others.
 
 #include "devices/scanner/TWEvent.h"
 #include "devices/scanner/IVSErrorObserver.h"
