@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,16 @@ public:
   int startAnswer { 0 };
   HWND watched {};  // a window whose enabled state the data hooks note
   std::vector<BOOL> watchedEnabled;
-  std::vector<std::string> calls;
-  std::vector<DWORD> threads;
+
+  // The hooks called so far, and the threads they ran on.
+  std::vector<std::string> Hooks() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_calls;
+  }
+  std::vector<DWORD> Threads() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_threads;
+  }
 
   int Native_OnStart() override { return Note("native-start", startAnswer); }
   int Native_OnData(void* dib, QVVIRTUALSCANNER_IMAGEINFO* info) override { return Take(dib, info, "native-data"); }
@@ -53,10 +62,15 @@ private:
     return Note(call, 0);
   }
   int Note(const char* call, int answer) {
-    calls.emplace_back(call);
-    threads.push_back(GetCurrentThreadId());
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_calls.emplace_back(call);
+    m_threads.push_back(GetCurrentThreadId());
     return answer;
   }
+
+  std::mutex m_lock;
+  std::vector<std::string> m_calls;
+  std::vector<DWORD> m_threads;
 };
 
 struct ProfileRow {
@@ -440,8 +454,8 @@ TEST_F(ScannerDevice, SetupAnswersHowTheSourceClosedItsDialog) {
 TEST_F(ScannerDevice, StartUIServesTheSourcesInterfaceOnTheCallingThread) {
   HookScanner scanner;
   EXPECT_EQ(scanner.StartUI(nullptr, 42), 42);
-  EXPECT_EQ(scanner.calls, (std::vector<std::string> {"ui-start", "ui-data", "ui-stop"}));
-  for (DWORD thread : scanner.threads) EXPECT_EQ(thread, GetCurrentThreadId());
+  EXPECT_EQ(scanner.Hooks(), (std::vector<std::string> {"ui-start", "ui-data", "ui-stop"}));
+  for (DWORD thread : scanner.Threads()) EXPECT_EQ(thread, GetCurrentThreadId());
   EXPECT_EQ(scanner.GetStartMode(), CQVVirtualScanner::kStyleNative);
   EXPECT_EQ(SetsOf(ICAP_COMPRESSION), std::vector<TW_UINT32> {TWCP_NONE});
   EXPECT_EQ(SetsOf(CAP_XFERCOUNT), std::vector<TW_UINT32> {0xFFFF});
@@ -454,7 +468,7 @@ TEST_F(ScannerDevice, StartUIServesTheSourcesInterfaceOnTheCallingThread) {
   refusing.startAnswer = 3;
   ForgetCalls();
   EXPECT_EQ(refusing.StartUI(nullptr, 42), 0);
-  EXPECT_EQ(refusing.calls, std::vector<std::string> {"ui-start"});
+  EXPECT_EQ(refusing.Hooks(), std::vector<std::string> {"ui-start"});
   EXPECT_TRUE(Calls().empty());
 }
 
@@ -486,7 +500,7 @@ TEST_F(ScannerDevice, StartHookRunsBeforeTheSourceIsEnabledAndCanRefuse) {
     refusing.startAnswer = 5;
     ForgetCalls();
     EXPECT_FALSE(refusing.Start(style, -1)) << style;
-    EXPECT_EQ(refusing.calls.size(), 1u) << style;
+    EXPECT_EQ(refusing.Hooks().size(), 1u) << style;
     EXPECT_EQ(CountOf(DAT_USERINTERFACE, MSG_ENABLEDS), 0u) << style;
   }
 
@@ -494,7 +508,7 @@ TEST_F(ScannerDevice, StartHookRunsBeforeTheSourceIsEnabledAndCanRefuse) {
   ASSERT_TRUE(scanner.Start(CQVVirtualScanner::kStyleNative, -1));
   for (int i = 0; i < 200 && scanner.GetState() > kScannerSourceOpen; ++i) Sleep(25);
   ASSERT_EQ(scanner.GetState(), kScannerSourceOpen);
-  EXPECT_EQ(scanner.calls, (std::vector<std::string> {"native-start", "native-data", "native-stop"}));
+  EXPECT_EQ(scanner.Hooks(), (std::vector<std::string> {"native-start", "native-data", "native-stop"}));
 }
 
 TEST_F(ScannerDevice, QueriesAreRefusedWhileTheSourceIsEnabled) {
