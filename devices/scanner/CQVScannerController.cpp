@@ -4,8 +4,11 @@
 #include "platform/core/thread.h"
 #include "platform/ui/win/winuser.h"
 
+#include <cctype>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -98,9 +101,9 @@ BOOL CQVScannerController::GetCurrentScanner(CString& name) {
 BOOL CQVScannerController::SelectScanner(CString& name) {
   if (!EnsureScanThread() || m_window->GetState() > 4) return FALSE;
   if (m_window->GetState() > 2) m_window->DropToState(2);
-  name.Empty();
   name = m_window->SelectSource();
-  if (name != m_window->GetScannerName()) m_window->SetScannerName(name);
+  // A cancelled selection answers no name and keeps the scanner the user had.
+  if (!name.IsEmpty() && name != m_window->GetScannerName()) m_window->SetScannerName(name);
   if (m_window->GetState() > 2) m_window->DropToState(2);
   return !name.IsEmpty();
 }
@@ -143,20 +146,115 @@ BOOL CQVScannerController::Stop(BOOL wait) {
   return m_window->GetStopResult();
 }
 
+BOOL CQVScannerController::StartUI(CWnd* parent, TWNativeCallback callback, void* object) {
+  TWWnd* window = IdleWindow();
+  if (!window) return FALSE;
+  window->SetNativeCallback(callback, object);
+  return window->RunUIRequest(parent);
+}
+
+TWWnd* CQVScannerController::IdleWindow() {
+  return EnsureScanThread() && m_window->GetState() <= 4 ? m_window : nullptr;
+}
+
+int CQVScannerController::Setup(CWnd* parent) {
+  TWWnd* window = IdleWindow();
+  return window ? window->RunSetup(parent) : -1;
+}
+
+BOOL CQVScannerController::GetSettings(void*& data, int& length) {
+  TWWnd* window = IdleWindow();
+  return window && window->GetSettings(data, length);
+}
+
+BOOL CQVScannerController::SetSettings(const void* data, int length) {
+  TWWnd* window = IdleWindow();
+  return window && window->SetSettings(data, length);
+}
+
+BOOL CQVScannerController::GetScannerModel(CString& model) {
+  TWWnd* window = IdleWindow();
+  return window && window->GetScannerModel(model);
+}
+
+BOOL CQVScannerController::GetScannerSerialNumber(CString& serial) {
+  TWWnd* window = IdleWindow();
+  return window && window->GetSerialNumber(serial);
+}
+
+BOOL CQVScannerController::GetEnabledCameras(BYTE& mask) {
+  return EnsureScanThread() && m_window->GetEnabledCameras(mask);
+}
+
+BOOL CQVScannerController::SetEnabledCameras(BYTE mask) {
+  TWWnd* window = IdleWindow();
+  return window && window->SetEnabledCameras(mask);
+}
+
+BOOL CQVScannerController::GetCameraInfo(VSCAMERA_INFO* info) {
+  TWWnd* window = IdleWindow();
+  return info && window && window->GetCameraInfo(*info);
+}
+
+BOOL CQVScannerController::GetTransferOrder(WORD& order) {
+  TWWnd* window = IdleWindow();
+  return window && window->GetTransferOrder(order);
+}
+
+BOOL CQVScannerController::GetPaperSource(int& source) {
+  TWWnd* window = IdleWindow();
+  return window && window->GetPaperSource(source);
+}
+
+BOOL CQVScannerController::GetCurProfile(CString& key, CString& name, CString& text) {
+  TWWnd* window = IdleWindow();
+  return window && window->GetCurProfile(key, name, text);
+}
+
+BOOL CQVScannerController::SetCurProfile(LPCWSTR text, BOOL byName) {
+  TWWnd* window = IdleWindow();
+  return text && window && window->SetCurProfile(CString(text), byName);
+}
+
+BOOL CQVScannerController::GetProfileList(CArray<TW_PROFILES>& list) {
+  list.RemoveAll();
+  TWWnd* window = IdleWindow();
+  return window && window->GetProfileList(list);
+}
+
+BOOL CQVScannerController::QueryCapSupport(WORD cap, WORD& support) {
+  return EnsureScanThread() && m_window->QueryCapSupport(cap, support);
+}
+
+BOOL CQVScannerController::EnableWarmupMsg(BOOL enable) {
+  TWWnd* window = IdleWindow();
+  return window && window->EnableWarmupMsg(enable);
+}
+
 UINT CQVScannerController::LanguageCodeOfTag(const CString& tag) {
   static const struct {
-    const char16_t* tag;
+    const char* tag;
     UINT code;
   } table[] = {
-      {u"EN-US", 0}, {u"FR-FR", 1}, {u"FR-BE", 1}, {u"FR-CA", 1}, {u"FR-LU", 1}, {u"FR-CH", 1}, {u"FR-MC", 1},
-      {u"IT-IT", 2}, {u"IT-CH", 2}, {u"DE-DE", 3}, {u"DE-AT", 3}, {u"DE-LI", 3}, {u"DE-LU", 3}, {u"DE-CH", 3},
-      {u"PT-BR", 4}, {u"PT-PT", 4}, {u"NL-NL", 5}, {u"NL-BE", 5}, {u"ES-ES", 6}, {u"ES-AR", 6}, {u"ES-BO", 6},
-      {u"ES-CL", 6}, {u"ES-CO", 6}, {u"ES-CR", 6}, {u"ES-DO", 6}, {u"ES-EC", 6}, {u"ES-GT", 6}, {u"ES-HN", 6},
-      {u"ES-MX", 6}, {u"ES-NI", 6}, {u"ES-PA", 6}, {u"ES-PE", 6}, {u"ES-PR", 6}, {u"ES-PY", 6}, {u"ES-SV", 6},
-      {u"ES-UY", 6}, {u"ES-VE", 6}, {u"ZH-CN", 7}, {u"ZH-SG", 7}, {u"ZH-HK", 8}, {u"ZH-MO", 8}, {u"ZH-TW", 8},
-      {u"JA", 9},    {u"KO", 10},   {u"RU", 11},   {u"RU-MO", 11}, {u"CS", 12},   {u"TR", 13},
+      {"EN-US", 0}, {"FR-FR", 1}, {"FR-BE", 1}, {"FR-CA", 1}, {"FR-LU", 1}, {"FR-CH", 1}, {"FR-MC", 1},
+      {"IT-IT", 2}, {"IT-CH", 2}, {"DE-DE", 3}, {"DE-AT", 3}, {"DE-LI", 3}, {"DE-LU", 3}, {"DE-CH", 3},
+      {"PT-BR", 4}, {"PT-PT", 4}, {"NL-NL", 5}, {"NL-BE", 5}, {"ES-ES", 6}, {"ES-AR", 6}, {"ES-BO", 6},
+      {"ES-CL", 6}, {"ES-CO", 6}, {"ES-CR", 6}, {"ES-DO", 6}, {"ES-EC", 6}, {"ES-GT", 6}, {"ES-HN", 6},
+      {"ES-MX", 6}, {"ES-NI", 6}, {"ES-PA", 6}, {"ES-PE", 6}, {"ES-PR", 6}, {"ES-PY", 6}, {"ES-SV", 6},
+      {"ES-UY", 6}, {"ES-VE", 6}, {"ZH-CN", 7}, {"ZH-SG", 7}, {"ZH-HK", 8}, {"ZH-MO", 8}, {"ZH-TW", 8},
+      {"JA", 9},    {"KO", 10},   {"RU", 11},   {"RU-MO", 11}, {"CS", 12},   {"TR", 13},
   };
+  // The language files name their languages in lower case ("de-de"), so case does not count; a
+  // tag not in the table takes the first row of its language ("DE-BE" is German, "ZH" simplified
+  // Chinese).
+  std::string wanted = tag.ToUtf8();
+  for (char& c : wanted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   for (const auto& entry : table)
-    if (tag == entry.tag) return entry.code;
+    if (wanted == entry.tag) return entry.code;
+  const std::string language = wanted.substr(0, wanted.find('-'));
+  for (const auto& entry : table) {
+    const std::string_view row(entry.tag);
+    if (!language.empty() && row.substr(0, row.find('-')) == language) return entry.code;
+  }
   return 0;
 }

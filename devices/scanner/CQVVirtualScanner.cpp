@@ -56,17 +56,28 @@ BOOL CQVVirtualScanner::Start(int style, int count) {
   TWWnd* window = m_controller->Window();
   if (window->GetState() > kScannerSourceOpen) return FALSE;
   m_startMode = style;
+  // The hook runs before the source is enabled, so that it sees no data before it has agreed.
   switch (style) {
   case kStyleBuffer:
+    if (Buffer_OnStart() != 0) return FALSE;
     window->SetBufferCallback(&OnScannerDataCallback, this);
-    return m_controller->StartRequest(TWEngine::kMemory, count) && Buffer_OnStart() == 0;
+    return m_controller->StartRequest(TWEngine::kMemory, count);
   case kStyleNative:
+    if (Native_OnStart() != 0) return FALSE;
     window->SetNativeCallback(&OnNativeDataCallback, this);
-    return m_controller->StartRequest(TWEngine::kNative, count) && Native_OnStart() == 0;
+    return m_controller->StartRequest(TWEngine::kNative, count);
   default:
+    if (File_OnStart() != 0) return FALSE;
     window->SetFileCallbacks(&OnCreateFileCallback, &OnFileDataCallback, this);
-    return m_controller->StartRequest(TWEngine::kFile, count) && File_OnStart() == 0;
+    return m_controller->StartRequest(TWEngine::kFile, count);
   }
+}
+
+int CQVVirtualScanner::StartUI(CWnd* parent, int value) {
+  m_startMode = kStyleNative;
+  if (UI_OnStart() != 0) return 0;
+  if (IsControllerReady()) m_controller->StartUI(parent, &OnUIDataCallback, this);
+  return value;
 }
 
 BOOL CQVVirtualScanner::Stop(BOOL wait) { return IsControllerReady() && m_controller->Stop(wait); }
@@ -83,6 +94,68 @@ BOOL CQVVirtualScanner::SetErrorObserver(IVSErrorObserver* observer) {
   if (!IsControllerReady() || !m_controller->EnsureScanThread()) return FALSE;
   m_controller->Window()->SetErrorObserver(observer);
   return TRUE;
+}
+
+int CQVVirtualScanner::Setup(CWnd* parent) { return IsControllerReady() ? m_controller->Setup(parent) : -1; }
+
+BOOL CQVVirtualScanner::GetSettings(void*& data, int& length) {
+  return IsControllerReady() && m_controller->GetSettings(data, length);
+}
+
+BOOL CQVVirtualScanner::SetSettings(void* data, int length) {
+  return IsControllerReady() && m_controller->SetSettings(data, length);
+}
+
+BOOL CQVVirtualScanner::GetScannerModel(CString& model) {
+  return IsControllerReady() && m_controller->GetScannerModel(model);
+}
+
+BOOL CQVVirtualScanner::GetScannerSerialNumber(CString& serial) {
+  return IsControllerReady() && m_controller->GetScannerSerialNumber(serial);
+}
+
+BOOL CQVVirtualScanner::GetEnabledCameras(BYTE& mask) {
+  return IsControllerReady() && m_controller->GetEnabledCameras(mask);
+}
+
+BOOL CQVVirtualScanner::SetEnabledCameras(BYTE mask) {
+  return IsControllerReady() && m_controller->SetEnabledCameras(mask);
+}
+
+BOOL CQVVirtualScanner::GetCameraInfo(VSCAMERA_INFO* info) {
+  return IsControllerReady() && m_controller->GetCameraInfo(info);
+}
+
+BOOL CQVVirtualScanner::GetTransferOrder(WORD& order) {
+  return IsControllerReady() && m_controller->GetTransferOrder(order);
+}
+
+BOOL CQVVirtualScanner::GetPaperSource(int& source) {
+  source = 4;
+  return IsControllerReady() && m_controller->GetPaperSource(source);
+}
+
+BOOL CQVVirtualScanner::GetCurProfile(CString& key, CString& name, CString& text) {
+  return IsControllerReady() && m_controller->GetCurProfile(key, name, text);
+}
+
+BOOL CQVVirtualScanner::SetCurProfile(LPCWSTR key) { return IsControllerReady() && m_controller->SetCurProfile(key, FALSE); }
+
+BOOL CQVVirtualScanner::SetCurProfileByName(LPCWSTR name) {
+  return IsControllerReady() && m_controller->SetCurProfile(name, TRUE);
+}
+
+BOOL CQVVirtualScanner::GetProfileList(CArray<TW_PROFILES>& list) {
+  list.RemoveAll();
+  return IsControllerReady() && m_controller->GetProfileList(list);
+}
+
+BOOL CQVVirtualScanner::QueryCapSupport(WORD cap, WORD& support) {
+  return IsControllerReady() && m_controller->QueryCapSupport(cap, support);
+}
+
+BOOL CQVVirtualScanner::EnableWarmupMsg(BOOL enable) {
+  return IsControllerReady() && m_controller->EnableWarmupMsg(enable);
 }
 
 namespace {

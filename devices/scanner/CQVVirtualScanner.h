@@ -59,14 +59,56 @@ public:
   BOOL GetCurrentScanner(CString& name);
   BOOL SelectScanner(CString& name, CWnd* parent);
   CString GetDefaultSourceName();
-  // Style 1 buffered data, 2 native bitmaps, 3 files; count -1 for all pages.
+  // Style 1 buffered data, 2 native bitmaps, 3 files; count -1 for all pages. The style's
+  // On...Start hook runs first; a hook that answers non-zero stops the start before anything is
+  // scanned (FALSE).
   BOOL Start(int style, int count);
+  // Acquires through the data source's own interface, served on the calling thread with `parent`
+  // disabled until the source is done; images arrive at the UI_ hooks on this thread. Answers 0
+  // when UI_OnStart refused, else `value` unchanged.
+  int StartUI(CWnd* parent, int value);
   // Asks the running transfer to stop; with wait, answers once the source is back at state 4.
   BOOL Stop(BOOL wait);
   BOOL ChangeLang(UINT code);
   UINT GetCurLangID();
   BOOL SetCurrentLanguage(const CString& tag);
   BOOL SetErrorObserver(IVSErrorObserver* observer);
+
+  // Queries and settings of the current scanner, made on the calling thread. Those that need the
+  // source open it first (opening the source manager as needed) and leave it open; all are refused
+  // while a transfer runs.
+
+  // The source's settings dialog: 1 when the source closed it with its settings taken, 0 when it
+  // closed otherwise, -1 when it could not be shown.
+  int Setup(CWnd* parent);
+  // The source's own settings block: a global memory block the caller frees with GlobalFree.
+  BOOL GetSettings(void*& data, int& length);
+  // Sends settings to the source: `data` is a block as GetSettings answers it, or the address of
+  // `length` bytes. The scanner keeps its own copy.
+  BOOL SetSettings(void* data, int length);
+  // "QUELM <model>" for the maker's sources, "Unknown" for others.
+  BOOL GetScannerModel(CString& model);
+  BOOL GetScannerSerialNumber(CString& serial);
+  // Bit 1 colour top, 2 colour bottom, 4 bitonal top, 8 bitonal bottom. A mask once read or set is
+  // kept and answered without asking the source again.
+  BOOL GetEnabledCameras(BYTE& mask);
+  // Writes the mask to the cameras when the source is open (255 writes nothing); otherwise only
+  // keeps it for GetEnabledCameras (255 forgets it).
+  BOOL SetEnabledCameras(BYTE mask);
+  BOOL GetCameraInfo(VSCAMERA_INFO* info);
+  // 0 or 1 by the source's order of sides.
+  BOOL GetTransferOrder(WORD& order);
+  // 4 (and FALSE) when the source does not say.
+  BOOL GetPaperSource(int& source);
+  BOOL GetCurProfile(CString& key, CString& name, CString& text);
+  // Makes current the profile with this key (case counts).
+  BOOL SetCurProfile(LPCWSTR key);
+  BOOL SetCurProfileByName(LPCWSTR name);
+  BOOL GetProfileList(CArray<TW_PROFILES>& list);
+  // The TWQC_ flags of a capability; the source must be open.
+  BOOL QueryCapSupport(WORD cap, WORD& support);
+  // Turns the source's warm-up message on or off; the source must be open and idle.
+  BOOL EnableWarmupMsg(BOOL enable);
   int GetStartMode() const { return m_startMode; }
 
   // The scan thread's callbacks; `object` is the scanner that started the transfer.

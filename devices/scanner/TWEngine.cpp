@@ -288,41 +288,75 @@ BOOL TWEngine::SetCapOneValue(TW_UINT16 cap, TW_UINT16 type, TW_UINT32 value) {
   return ok;
 }
 
-BOOL TWEngine::GetCapCurrent(TW_UINT16 cap, TW_UINT16 type, void* out) {
+BOOL TWEngine::ReadCapContainer(TW_UINT16 cap, TW_UINT16 msg, TW_UINT16 conType, TW_UINT16& answeredType,
+                                std::vector<BYTE>& container) {
+  container.clear();
   if (m_state < 4) {
     OnError(3);
     return FALSE;
   }
-  TW_CAPABILITY capability {cap, TWON_ONEVALUE, nullptr};
-  if (!CallSource(DG_CONTROL, DAT_CAPABILITY, MSG_GETCURRENT, &capability) || !capability.hContainer) return FALSE;
-  const size_t block = GlobalSize(capability.hContainer);
-  const auto* bytes = static_cast<const BYTE*>(GlobalLock(capability.hContainer));
+  TW_CAPABILITY capability {cap, conType, nullptr};
+  if (!CallSource(DG_CONTROL, DAT_CAPABILITY, msg, &capability) || !capability.hContainer) return FALSE;
+  const size_t size = GlobalSize(capability.hContainer);
+  if (const auto* bytes = static_cast<const BYTE*>(GlobalLock(capability.hContainer))) {
+    container.assign(bytes, bytes + size);
+    GlobalUnlock(capability.hContainer);
+  }
+  GlobalFree(capability.hContainer);
+  answeredType = capability.ConType;
+  return !container.empty();
+}
+
+// The source sizes the container, so every item read is checked against the block it came in.
+BOOL TWEngine::GetCapCurrent(TW_UINT16 cap, TW_UINT16 type, void* out) {
+  TW_UINT16 conType = 0;
+  std::vector<BYTE> container;
+  if (!ReadCapContainer(cap, MSG_GETCURRENT, TWON_ONEVALUE, conType, container)) return FALSE;
+  const size_t block = container.size();
   const size_t size = QVTwainItemSize(type);
-  BOOL ok = FALSE;
   TW_UINT16 itemType = 0;
   const BYTE* item = nullptr;
-  if (capability.ConType == TWON_ONEVALUE && block >= sizeof(TW_ONEVALUE)) {
-    const auto* one = reinterpret_cast<const TW_ONEVALUE*>(bytes);
+  if (conType == TWON_ONEVALUE && block >= offsetof(TW_ONEVALUE, Item) + std::max<size_t>(size, 4)) {
+    const auto* one = reinterpret_cast<const TW_ONEVALUE*>(container.data());
     itemType = one->ItemType;
-    item = reinterpret_cast<const BYTE*>(&one->Item);
-  } else if (capability.ConType == TWON_ENUMERATION && block >= offsetof(TW_ENUMERATION, ItemList)) {
-    const auto* list = reinterpret_cast<const TW_ENUMERATION*>(bytes);
+    item = container.data() + offsetof(TW_ONEVALUE, Item);
+  } else if (conType == TWON_ENUMERATION && block >= offsetof(TW_ENUMERATION, ItemList)) {
+    const auto* list = reinterpret_cast<const TW_ENUMERATION*>(container.data());
     const size_t itemSize = QVTwainItemSize(list->ItemType);
     const size_t end = offsetof(TW_ENUMERATION, ItemList) + (static_cast<size_t>(list->CurrentIndex) + 1) * itemSize;
     if (list->CurrentIndex < list->NumItems && itemSize > 0 && end <= block) {
       itemType = list->ItemType;
-      item = list->ItemList + static_cast<size_t>(list->CurrentIndex) * itemSize;
+      item = container.data() + end - itemSize;
     }
   }
   const bool sameType = itemType == type ||
                         (itemType <= TWTY_UINT32 && type <= TWTY_UINT32 && QVTwainItemSize(itemType) == size);
-  if (item && size > 0 && sameType) {
-    std::memcpy(out, item, size);
-    ok = TRUE;
-  }
-  GlobalUnlock(capability.hContainer);
-  GlobalFree(capability.hContainer);
-  return ok;
+  if (!item || size == 0 || !sameType) return FALSE;
+  std::memcpy(out, item, size);
+  return TRUE;
+}
+
+BOOL TWEngine::GetCapArrayUInt16(TW_UINT16 cap, std::vector<TW_UINT16>& items) {
+  items.clear();
+  TW_UINT16 conType = 0;
+  std::vector<BYTE> container;
+  if (!ReadCapContainer(cap, MSG_GETCURRENT, TWON_ARRAY, conType, container)) return FALSE;
+  constexpr size_t head = offsetof(TW_ARRAY, ItemList);
+  if (conType != TWON_ARRAY || container.size() < head) return FALSE;
+  const auto* array = reinterpret_cast<const TW_ARRAY*>(container.data());
+  if (array->ItemType != TWTY_UINT16 || array->NumItems > (container.size() - head) / sizeof(TW_UINT16)) return FALSE;
+  items.resize(array->NumItems);
+  if (!items.empty()) std::memcpy(items.data(), container.data() + head, items.size() * sizeof(TW_UINT16));
+  return TRUE;
+}
+
+BOOL TWEngine::QueryCapSupport(TW_UINT16 cap, TW_UINT16& support) {
+  TW_UINT16 conType = 0;
+  std::vector<BYTE> container;
+  if (!ReadCapContainer(cap, MSG_QUERYSUPPORT, TWON_ONEVALUE, conType, container)) return FALSE;
+  if (conType != TWON_ONEVALUE || container.size() < sizeof(TW_ONEVALUE)) return FALSE;
+  std::memcpy(&support, container.data() + offsetof(TW_ONEVALUE, Item), sizeof support);
+  return TRUE;
 }
 
 BOOL TWEngine::GetCapUInt16(TW_UINT16 cap, TW_UINT16& value) { return GetCapCurrent(cap, TWTY_UINT16, &value); }

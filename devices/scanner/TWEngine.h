@@ -13,8 +13,9 @@
 // messages: a failure is answered (FALSE, or a condition code) and reported to OnError and to the
 // error observer.
 //
-// Threads: an engine is driven from one thread at a time (the scan thread); only the started and
-// stopped events are waited on from others.
+// Threads: an engine is driven from one thread at a time: the scan thread for started transfers,
+// the caller's thread for queries and for the source's own dialogs while no transfer runs. Only the
+// started and stopped events are waited on from others.
 
 #include "devices/scanner/TWEvent.h"
 #include "devices/scanner/IVSErrorObserver.h"
@@ -22,6 +23,8 @@
 #include "platform/core/CString.h"
 #include "platform/core/module.h"
 #include "platform/twain/twain.h"
+
+#include <vector>
 
 struct MSG;
 class CWnd;
@@ -55,8 +58,12 @@ public:
 
   // Capabilities (state 4 to set, 4 and above to read).
   BOOL SetCapOneValue(TW_UINT16 cap, TW_UINT16 type, TW_UINT32 value);
-  // Copies the current value, of the type's size, to `out` (at least 4 bytes).
+  // Copies the current value, of the type's size, to `out` (at least 4 bytes; 256 for TWTY_STR255).
   BOOL GetCapCurrent(TW_UINT16 cap, TW_UINT16 type, void* out);
+  // The current value of an array capability of 16-bit items; FALSE for any other container.
+  BOOL GetCapArrayUInt16(TW_UINT16 cap, std::vector<TW_UINT16>& items);
+  // The operations (TWQC_ flags) the source supports on the capability, from its one-value answer.
+  BOOL QueryCapSupport(TW_UINT16 cap, TW_UINT16& support);
   BOOL SetTransferCount(int count) { return SetCapOneValue(CAP_XFERCOUNT, TWTY_INT16, static_cast<TW_UINT16>(count)); }
   BOOL SetUnits(int units) { return SetCapOneValue(ICAP_UNITS, TWTY_UINT16, static_cast<TW_UINT16>(units)); }
   BOOL SetTransferMechanismCap(int mechanism) {
@@ -131,6 +138,9 @@ private:
   void BuildAppIdentity(int code);
   BOOL SendEvent(TW_UINT16 msg);
   BOOL EnableWith(TW_UINT16 msg, CWnd* window, TW_BOOL showUI, TW_BOOL modalUI);
+  // Asks the source for a capability's container and copies it out (the source's block is freed).
+  BOOL ReadCapContainer(TW_UINT16 cap, TW_UINT16 msg, TW_UINT16 conType, TW_UINT16& answeredType,
+                        std::vector<BYTE>& container);
   BOOL RunModal(CWnd* window);
 
   CString m_managerPath;

@@ -48,18 +48,22 @@ BOOL TWWnd::OpenCurrentSource() {
   return m_scannerName.IsEmpty() ? OpenDefaultSource() : OpenSourceByName(m_scannerName);
 }
 
+BOOL TWWnd::BringUpSource() {
+  if (GetState() < 3) OpenDSM();
+  if (GetState() > 3)
+    DropToState(4);
+  else if (GetState() == 3)
+    OpenCurrentSource();
+  return GetState() == 4;
+}
+
 // ---- Requests -----------------------------------------------------------------------------------
 
 void TWWnd::OnStartScanRequest(ScanRequest* request) {
   std::unique_ptr<ScanRequest> owned(request);
   m_startResult = 0;
   if (request && GetState() < 5) {
-    if (GetState() <= 2) OpenDSM();
-    if (GetState() > 3)
-      DropToState(4);
-    else if (GetState() == 3)
-      OpenCurrentSource();
-    if (GetState() == 4) {
+    if (BringUpSource()) {
       SetShowUI(FALSE);
       SetUnits(0);
       SetMechanism(request->mechanism);

@@ -11,12 +11,15 @@
 // counterpart: it is the scan thread's main window object, and requests reach it as messages of
 // that thread.
 
+#include "devices/scanner/QVTwainDeviceTypes.h"
 #include "devices/scanner/QVTwainImageTypes.h"
 #include "devices/scanner/TWEngine.h"
 
+#include "platform/core/CArray.h"
 #include "platform/ui/afx/CWnd.h"
 
 #include <memory>
+#include <vector>
 
 #define WM_SCAN_REQUEST 2044
 #define WM_SCAN_STOP 2045
@@ -55,6 +58,46 @@ public:
 
   // Opens the current scanner (state 3 needed).
   BOOL OpenCurrentSource();
+  // Brings the engine up to state 4 with the current scanner: opens the source manager when it is
+  // not open, then the source when it is not open; a higher state is taken down to 4.
+  BOOL BringUpSource();
+
+  // Queries and settings of the source (TWWndDevice.cpp). They run on the caller's thread; the
+  // caller refuses them while a transfer runs. Each opens the source first unless it says otherwise.
+
+  // "QUELM " and the model for a source whose version text has "VXR"; "Unknown" for any other.
+  BOOL GetScannerModel(CString& model);
+  BOOL GetSerialNumber(CString& serial);
+  // The source's settings dialog, served modally on the calling thread with `parent` disabled:
+  // 1 when the source closed it with its settings taken, 0 when it closed otherwise, -1 when it
+  // could not be shown.
+  int RunSetup(CWnd* parent);
+  // The source's own settings: a global block the caller frees (GlobalFree) and its length.
+  BOOL GetSettings(void*& data, int& length);
+  // Sends `length` bytes of settings to the source; `data` is either such a global block or the
+  // address of the bytes. The window keeps its own copy until the next call or its end.
+  BOOL SetSettings(const void* data, int length);
+  // The enabled-camera mask: the cached one when there is one, else read from the source and cached.
+  BOOL GetEnabledCameras(BYTE& mask);
+  // Does not open the source. With the source open the mask is cached and written to each camera
+  // (255 writes nothing); otherwise it is only cached, 255 clearing the cache.
+  BOOL SetEnabledCameras(BYTE mask);
+  // FALSE only when the duplex setting cannot be read; a camera that cannot be read stays disabled.
+  BOOL GetCameraInfo(VSCAMERA_INFO& info);
+  // 0 for the order 6, 0 and 1 for 0, 6; any other answer is FALSE with 0.
+  BOOL GetTransferOrder(WORD& order);
+  // 4 with FALSE when the source does not say.
+  BOOL GetPaperSource(int& source);
+  BOOL GetCurProfile(CString& key, CString& name, CString& text);
+  // Makes current the profile whose key (or, byName, whose name) is exactly `text`.
+  BOOL SetCurProfile(const CString& text, BOOL byName);
+  // The source's profile list up to its end mark, read no further than the block it came in.
+  BOOL GetProfileList(CArray<TW_PROFILES>& list);
+  // Does not open the source; needs it open (state 4).
+  BOOL EnableWarmupMsg(BOOL enable);
+  // Acquires through the source's own interface on the calling thread (native transfers to the
+  // native callback), then takes the engine back to state 4.
+  BOOL RunUIRequest(CWnd* parent);
 
   // Handlers of the scan requests, on the scan thread.
   void OnStartScanRequest(ScanRequest* request);
@@ -88,9 +131,17 @@ private:
 
   // The extended information of the image just transferred, null when the source gives none.
   Attributes ReadExtendedInfo();
+  BOOL SelectCamera(int index);
+  BOOL ReadCameraEnabled(int index, TW_UINT16& enabled);
+  BOOL ReadProfiles(std::vector<TW_PROFILES>& list);
   void FreeImage();
   void DeliverBuffer();
 
+  struct GlobalDeleter {
+    void operator()(void* block) const;
+  };
+
+  std::unique_ptr<void, GlobalDeleter> m_settings;  // the copy of the last settings sent
   std::unique_ptr<TW_IMAGEINFO> m_record;
   Attributes m_attributes;
   BYTE* m_buffer {};  // malloc'ed
@@ -105,6 +156,7 @@ private:
   void* m_fileObject {};
   void* m_bufferObject {};
   void* m_nativeObject {};
+  BYTE m_cameraMask { 255 };  // 255: none cached
   int m_language { 0 };
   int m_startResult { 0 };
   int m_stopResult { 0 };

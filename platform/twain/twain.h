@@ -141,10 +141,34 @@ struct TW_SETUPFILEXFER {
   TW_INT16 VRefNum;
 };
 
-// A source's own settings: InfoLength bytes in the global block hData.
+// A source's own settings, opaque to the application: InfoLength bytes in the global block hData.
 struct TW_CUSTOMDSDATA {
   TW_UINT32 InfoLength;
   TW_HANDLE hData;
+};
+
+// A source's file system (cameras, for example, are its folders); InputName names what to go to.
+struct TW_FILESYSTEM {
+  TW_STR255 InputName;
+  TW_STR255 OutputName;
+  TW_MEMREF Context;
+  union {
+    int Recursive;
+    TW_BOOL Subdirectories;
+  };
+  union {
+    TW_INT32 FileType;
+    TW_UINT32 FileSystemType;
+  };
+  TW_UINT32 Size;
+  TW_STR32 CreateTimeDate;
+  TW_STR32 ModifiedTimeDate;
+  TW_UINT32 FreeSpace;
+  TW_INT32 NewImageSize;
+  TW_UINT32 NumberOfFiles;
+  TW_UINT32 NumberOfSnippets;
+  TW_UINT32 DeviceGroupMask;
+  TW_INT8 Reserved[508];
 };
 
 struct TW_STATUS {
@@ -202,6 +226,7 @@ struct TW_EXTIMAGEINFO {
 #define MSG_GETDEFAULT 0x0003
 #define MSG_SET 0x0006
 #define MSG_RESET 0x0007
+#define MSG_QUERYSUPPORT 0x0008
 #define MSG_XFERREADY 0x0101
 #define MSG_CLOSEDSREQ 0x0102
 #define MSG_CLOSEDSOK 0x0103
@@ -216,6 +241,7 @@ struct TW_EXTIMAGEINFO {
 #define MSG_PROCESSEVENT 0x0601
 #define MSG_ENDXFER 0x0701
 #define MSG_STOPFEEDER 0x0702
+#define MSG_CHANGEDIRECTORY 0x0801
 
 // Return codes
 #define TWRC_SUCCESS 0
@@ -272,6 +298,8 @@ enum : TW_UINT16 {
 
 // Capabilities
 #define CAP_XFERCOUNT 0x0001
+#define CAP_DUPLEXENABLED 0x1013
+#define CAP_SERIALNUMBER 0x1024
 #define ICAP_COMPRESSION 0x0100
 #define ICAP_PIXELTYPE 0x0101
 #define ICAP_UNITS 0x0102

@@ -9,9 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdlib>
-#include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -153,7 +151,9 @@ TEST(VirtualScannerLanguage, LocaleTagsSelectTheirLanguageCode) {
   } cases[] = {
       {u"EN-US", 0}, {u"FR-MC", 1}, {u"IT-CH", 2}, {u"DE-CH", 3}, {u"PT-PT", 4},  {u"NL-BE", 5}, {u"ES-VE", 6},
       {u"ZH-SG", 7}, {u"ZH-TW", 8}, {u"JA", 9},    {u"KO", 10},   {u"RU-MO", 11}, {u"CS", 12},   {u"TR", 13},
-      {u"de-de", 0}, {u"DE", 0},    {u"DE-DE-X", 0}, {u"", 0},
+      // Any case, and the first row of the language for a tag not in the table.
+      {u"de-de", 3}, {u"fr-ca", 1}, {u"DE", 3}, {u"de-be", 3}, {u"zh", 7}, {u"zh-hk", 8}, {u"pt", 4},
+      {u"en-gb", 0}, {u"xx-yy", 0}, {u"-DE", 0}, {u"", 0},
   };
   for (const auto& c : cases)
     EXPECT_EQ(CQVScannerController::LanguageCodeOfTag(CString(c.tag)), c.code) << CString(c.tag).ToUtf8();
@@ -199,15 +199,15 @@ TEST_F(VirtualScanner, NamedAndSelectedSources) {
   ASSERT_TRUE(scanner.SetCurrentScanner(u"test:1"));
   ASSERT_TRUE(scanner.OpenSourceManager());
   EXPECT_TRUE(scanner.OpenScanner());
-  // With no selection dialog to show, the selection answers no source: the current scanner
-  // becomes the default one and the engine is back at state 2.
+  // With no selection dialog to show, the selection answers no source, as after a cancel: the
+  // current scanner stays and the engine is back at state 2.
   CString name = u"left over";
   EXPECT_FALSE(scanner.SelectScanner(name, nullptr));
   EXPECT_TRUE(name.IsEmpty());
   EXPECT_EQ(scanner.GetState(), kScannerManagerLoaded);
   CString current;
   ASSERT_TRUE(scanner.GetCurrentScanner(current));
-  EXPECT_TRUE(current.IsEmpty());
+  EXPECT_EQ(current, u"test:1");
 }
 
 TEST_F(VirtualScanner, BufferedScanDeliversThePageOnTheScanThread) {
@@ -231,11 +231,8 @@ TEST_F(VirtualScanner, BufferedScanDeliversThePageOnTheScanThread) {
     else
       EXPECT_NE(threads[i], GetCurrentThreadId()) << calls[i];
   }
-  // The source is enabled before the start hook runs, so the page may come first.
-  Calls onScanThread;
-  std::copy_if(calls.begin(), calls.end(), std::back_inserter(onScanThread),
-               [](const std::string& call) { return call != "buffer-start"; });
-  EXPECT_EQ(onScanThread, (Calls {"buffer-data", "buffer-stop"}));
+  // The start hook agrees before the source is enabled, so it comes first.
+  EXPECT_EQ(calls, (Calls {"buffer-start", "buffer-data", "buffer-stop"}));
   ASSERT_EQ(scanner.Pages().size(), 1u);
   EXPECT_TRUE(scanner.Pages()[0] == reference);
 }
