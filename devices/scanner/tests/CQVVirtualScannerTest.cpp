@@ -199,8 +199,9 @@ TEST_F(VirtualScanner, NamedAndSelectedSources) {
   ASSERT_TRUE(scanner.SetCurrentScanner(u"test:1"));
   ASSERT_TRUE(scanner.OpenSourceManager());
   EXPECT_TRUE(scanner.OpenScanner());
-  // With no selection dialog to show, the selection answers no source, as after a cancel: the
-  // current scanner stays and the engine is back at state 2.
+  // Without an application to show it in, the source manager's selection dialog cannot come up;
+  // the selection answers no source, as after a cancel: the current scanner stays and the engine
+  // is back at state 2.
   CString name = u"left over";
   EXPECT_FALSE(scanner.SelectScanner(name, nullptr));
   EXPECT_TRUE(name.IsEmpty());
