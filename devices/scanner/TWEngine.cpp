@@ -535,7 +535,10 @@ void TWEngine::OnTransferReady() {
       break;
     }
   } while (m_state == 6);
-  DropToState(4);
+  // A source showing its own interface keeps it up after the batch for the user's next scan, and
+  // asks to be closed (MSG_CLOSEDSREQ) when the user is done; disabling it here would take the
+  // interface away after the first batch.
+  if (!m_ui.ShowUI) DropToState(4);
   m_stopped.Set();
 }
 

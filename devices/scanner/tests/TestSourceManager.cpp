@@ -19,6 +19,7 @@ struct Session {
   std::deque<TW_UINT16> events;
   DWORD eventThread { 0 };
   TW_UINT16 pendingCount { 0 };
+  bool showUI { false };  // enabled with its interface
 };
 
 Session& TheSession() {
@@ -155,6 +156,7 @@ TW_UINT16 UserInterface(Session& s, TW_UINT16 msg, const TW_USERINTERFACE& ui) {
   s.eventThread = GetCurrentThreadId();
   s.table.enablingThreads.push_back(s.eventThread);
   s.table.enableParent = static_cast<HWND>(ui.hParent);
+  s.showUI = ui.ShowUI && msg == MSG_ENABLEDS;
   if (s.table.enableQuietly) return TWRC_SUCCESS;
   s.events.push_back(msg == MSG_ENABLEDSUIONLY ? s.table.settingsClose : TW_UINT16 {MSG_XFERREADY});
   s.pendingCount = 1;
@@ -179,6 +181,12 @@ TW_UINT16 SourceEntry(Session& s, TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW
     }
     case DAT_PENDINGXFERS: {
       auto* pending = static_cast<TW_PENDINGXFERS*>(data);
+      // With its interface up, the source asks to be closed once its one batch is over, as after
+      // the user's Close.
+      if (s.pendingCount && s.showUI) {
+        s.events.push_back(MSG_CLOSEDSREQ);
+        Wake(s);
+      }
       s.pendingCount = 0;
       pending->Count = 0;
       return TWRC_SUCCESS;

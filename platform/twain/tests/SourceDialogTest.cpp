@@ -2,6 +2,7 @@
 // source, and the source's settings dialog sets up the device for the scans that follow, which
 // must match what scanimage gives with the same options.
 #include "SaneTestDevice.h"
+#include "SourceDialogDriver.h"
 #include "TwainSession.h"
 
 #include "platform/twain/dialogids.h"
@@ -15,7 +16,6 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,55 +42,6 @@ TW_UINT16 AwaitEvent(TwainSession& session, int timeoutMs = 3000) {
   }
   return MSG_NULL;
 }
-
-// Runs `script` on the dialog once one shows, from inside whatever loop runs then. A dialog still
-// up a few seconds later is cancelled, so that a failing test does not hang.
-void WhenDialogShows(const std::function<void(HWND)>& script) {
-  auto* poll = new QTimer;
-  auto waited = std::make_shared<int>(0);
-  QObject::connect(poll, &QTimer::timeout, [=] {
-    HWND dialog = ShownDialog();
-    if (dialog) {
-      poll->stop();
-      poll->deleteLater();
-      script(dialog);
-      QTimer::singleShot(5000, [dialog] {
-        if (IsWindow(dialog)) PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-      });
-    } else if (++*waited > 150) {
-      poll->stop();
-      poll->deleteLater();
-    }
-  });
-  poll->start(20);
-}
-
-std::u16string Text(HWND item) {
-  char16_t text[256] {};
-  GetWindowTextW(item, text, 256);
-  return text;
-}
-
-// Puts a value into an item of the settings dialog as the user would choose or type it.
-void Enter(HWND dialog, int id, const char16_t* value) {
-  HWND item = GetDlgItem(dialog, id);
-  ASSERT_NE(item, nullptr) << id;
-  ASSERT_TRUE(IsWindowEnabled(item)) << id;
-  if (id == IDC_SET_MODE || id == IDC_SET_DEPTH || id == IDC_SET_SOURCE)
-    ASSERT_GE(SendMessageW(item, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value)), 0) << id;
-  else
-    SetWindowTextW(item, value);
-}
-
-// Clicks the button from inside the caller's loop, where a user's click arrives.
-void ClickInLoop(HWND button) {
-  QTimer::singleShot(0, [button] { ClickControl(button); });
-}
-
-struct Entry {
-  int item;
-  const char16_t* value;
-};
 
 TEST(SourceDialogs, SelectionMakesThePickedSourceTheDefaultAndCancelKeepsIt) {
   SaneTestDevice device;
@@ -164,7 +115,7 @@ TEST(SourceDialogs, SettingsAcceptedWithOkAreThoseOfTheNextScan) {
     HWND dialog = ShownDialog();
     ASSERT_NE(dialog, nullptr) << c.what;
     EXPECT_EQ(Text(GetDlgItem(dialog, IDC_SET_RESOLUTION)), u"50") << c.what;
-    for (const Entry& e : c.entries) Enter(dialog, e.item, e.value);
+    for (const Entry& e : c.entries) Enter(dialog, e);
     ClickInLoop(GetDlgItem(dialog, IDOK));
     EXPECT_EQ(AwaitEvent(session), MSG_CLOSEDSOK) << c.what;
     ASSERT_EQ(session.Disable(), TWRC_SUCCESS) << c.what;
@@ -204,7 +155,7 @@ TEST(SourceDialogs, RefusedValuesKeepTheDialogAndCancelChangesNothing) {
        u"The scanner refused"},
   };
   for (const auto& c : cases) {
-    for (const Entry& e : c.entries) Enter(dialog, e.item, e.value);
+    for (const Entry& e : c.entries) Enter(dialog, e);
     ClickInLoop(GetDlgItem(dialog, IDOK));
     EXPECT_EQ(AwaitEvent(session, 200), MSG_NULL) << c.what;
     EXPECT_TRUE(IsWindowVisible(dialog)) << c.what;
@@ -235,7 +186,7 @@ TEST(SourceDialogs, ScanButtonStartsEachBatchAndCloseEndsTheSession) {
   EXPECT_EQ(Text(scan), u"&Scan");
   EXPECT_EQ(AwaitEvent(session, 200), MSG_NULL) << "nothing is scanned before Scan is pressed";
   for (const auto& [text, dpi] : {std::pair {u"75", 75}, std::pair {u"100", 100}}) {
-    Enter(dialog, IDC_SET_RESOLUTION, text);
+    Enter(dialog, {IDC_SET_RESOLUTION, text});
     ClickInLoop(scan);
     ASSERT_EQ(AwaitEvent(session), MSG_XFERREADY);
     EXPECT_FALSE(IsWindowEnabled(scan)) << "no second scan while one runs";
