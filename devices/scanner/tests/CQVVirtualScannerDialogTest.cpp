@@ -18,6 +18,9 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -342,6 +345,48 @@ TEST_F(ScannerDialogs, WithoutTheUIThreadNoDialogComesUpAndNothingWaitsForOne) {
   EXPECT_TRUE(pages[0] == plain);
   EXPECT_EQ(scanner.Threads(), std::vector<DWORD> {a.thread});
   EXPECT_EQ(scanner.GetState(), kScannerSourceOpen);
+}
+
+class ScannerDialogsOnX11 : public ScannerDialogs {};
+
+// On a real display the source's interface is the window on top, over the middle of the caller's
+// window, which it leaves disabled; the screen's picture is kept with the test artefacts.
+TEST_F(ScannerDialogsOnX11, SourcesInterfaceShowsOverTheMiddleOfTheDisabledCaller) {
+  if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X display";
+  SaneTestDevice device(kPicture);
+  HWND caller = MakeParentWindow(u"ScannerDialogCallerOnX11", DefWindowProcW);
+  ASSERT_NE(caller, nullptr);
+  MoveWindow(caller, 100, 80, 760, 600, TRUE);
+  Pump(200);
+  PageScanner scanner;
+  RECT callerRect {}, dialogRect {};
+  QImage screen, dialogPicture;
+  bool callerDisabled = false;
+  WhenDialogShows([&](HWND dialog) {
+    Pump(300);
+    callerDisabled = !IsWindowEnabled(caller);
+    GetWindowRect(caller, &callerRect);
+    GetWindowRect(dialog, &dialogRect);
+    screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    dialogPicture = HostOf(dialog)->grab().toImage();
+    screen.save(QStringLiteral(QV_TEST_ARTIFACT_DIR "/scanner_source_interface_on_x11.png"));
+    ClickControl(GetDlgItem(dialog, IDCANCEL));
+  });
+  EXPECT_EQ(scanner.StartUI(CWnd::FromHandle(caller), 1), 1);
+  EXPECT_TRUE(callerDisabled);
+  EXPECT_TRUE(IsWindowEnabled(caller));
+  ASSERT_FALSE(screen.isNull());
+  const auto middle = [](long a, long b) { return (a + b) / 2; };
+  EXPECT_NEAR(middle(dialogRect.left, dialogRect.right), middle(callerRect.left, callerRect.right), 2);
+  EXPECT_NEAR(middle(dialogRect.top, dialogRect.bottom), middle(callerRect.top, callerRect.bottom), 2);
+  // What the screen shows where the dialog is, is the dialog, not the caller underneath.
+  int differing = 0;
+  for (int y = 10; y < dialogPicture.height() - 10; y += 7)
+    for (int x = 10; x < dialogPicture.width() - 10; x += 7)
+      if (screen.pixel(static_cast<int>(dialogRect.left) + x, static_cast<int>(dialogRect.top) + y) != dialogPicture.pixel(x, y))
+        ++differing;
+  EXPECT_EQ(differing, 0);
+  DestroyWindow(caller);
 }
 
 }  // namespace
