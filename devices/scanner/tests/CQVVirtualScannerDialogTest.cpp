@@ -277,18 +277,17 @@ TEST_F(ScannerDialogs, StartUIScansWithTheSourcesInterfaceUntilClosed) {
     QObject::connect(step, &QTimer::timeout, [&, dialog, step] {
       HWND scan = GetDlgItem(dialog, IDOK);
       const size_t pages = scanner.Pages().size();
-      if (!IsWindow(dialog) || !IsWindowEnabled(scan) || pages < pagesSeen) return;
-      if (pages == std::size(resolutions)) {
+      const bool gone = !IsWindow(dialog);
+      if (!gone && (!IsWindowEnabled(scan) || pages < pagesSeen)) return;
+      if (gone || pages == std::size(resolutions)) {
         step->stop();
         step->deleteLater();
-        ClickControl(GetDlgItem(dialog, IDCANCEL));
+        if (!gone) ClickControl(GetDlgItem(dialog, IDCANCEL));
         return;
       }
-      if (pages == pagesSeen) {
-        Enter(dialog, {IDC_SET_RESOLUTION, resolutions[pages]});
-        ++pagesSeen;
-        ClickControl(scan);
-      }
+      Enter(dialog, {IDC_SET_RESOLUTION, resolutions[pages]});
+      ++pagesSeen;
+      ClickControl(scan);
     });
     step->start(20);
   });
