@@ -49,8 +49,8 @@ SaneTestDevice::~SaneTestDevice() {
 
 std::vector<unsigned char> SaneTestDevice::ReferenceScan(const std::string& device) const {
   const std::string out = m_folder + "/reference.pnm";
-  const std::string command = "SANE_CONFIG_DIR='" + m_folder + "' scanimage -d " + device +
-                              " --format=pnm > '" + out + "' 2>/dev/null";
+  const std::string command = "SANE_CONFIG_DIR='" + m_folder + "' LD_PRELOAD='" QV_DEFERRED_CANCEL
+                              "' scanimage -d " + device + " --format=pnm > '" + out + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) return {};
   std::ifstream in(out, std::ios::binary);
   // Header fields, skipping the comment lines scanimage writes between them.
