@@ -9,6 +9,8 @@
 //   PLUGIN_DEPENDENCY   the plug-in needs libqvtestdep.so
 //   PLUGIN_OWN_UI, PLUGIN_DEFAULT_UI  the interface modes QVCFGACI.GetSupportedUIMode reports (1, 1)
 //   PLUGIN_BEGINUI_FAILS  QVCFGACI.BeginUI answers FALSE
+//   PLUGIN_NAME         the name QVAPI_GETINFOEX reports ("Test plug-in")
+//   PLUGIN_NO_INFOEX    QVAPI_GETINFOEX fails
 
 #include <algorithm>
 #include <array>
@@ -41,6 +43,9 @@
 #endif
 #ifndef PLUGIN_REFUSED
 #define PLUGIN_REFUSED u""
+#endif
+#ifndef PLUGIN_NAME
+#define PLUGIN_NAME u"Test plug-in"
 #endif
 
 #define EXPORT extern "C" __attribute__((visibility("default")))
@@ -275,12 +280,15 @@ EXPORT QVAPI_SESSION_INFO* QVAPI_OPENSESSION(QVAPI_PROXY_INFO* proxyInfo) {
 }
 
 EXPORT BOOL QVAPI_GETINFOEX(QVAPI_SESSION_INFO* session, QVAPI_PLUGIN_INFOEX* info, ULONG* size) {
+#ifdef PLUGIN_NO_INFOEX
+  return FALSE;
+#endif
   if (session != &g_session || !size) return FALSE;
   if (!info) {
     *size = sizeof(QVAPI_PLUGIN_INFOEX);
     return TRUE;
   }
-  std::u16string_view name = u"Test plug-in";
+  std::u16string_view name = PLUGIN_NAME;
   std::copy(name.begin(), name.end(), info->szName);
   // A description without its NUL: the reader must stop at the field's end.
   std::fill(std::begin(info->szDescription), std::end(info->szDescription), u'd');

@@ -1,0 +1,3 @@
+#include "devices/plugins/CQVPLGComboBox.h"
+
+IMPLEMENT_DYNAMIC(CQVPLGComboBox, CQVComboBox)

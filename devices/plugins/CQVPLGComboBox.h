@@ -1,0 +1,12 @@
+#pragma once
+// CQVPLGComboBox: the combo box twin of CQVPLGListBox.
+
+#include "devices/plugins/CQVPLGListBox.h"
+#include "framework/dialogs/CQVComboBox.h"
+
+class CQVPLGComboBox : public CQVComboBox {
+  DECLARE_DYNAMIC(CQVPLGComboBox)
+public:
+  // See CQVPLGListBox::__BuildList.
+  BOOL BuildList(CQVPLGList& list, LPCWSTR language) { return CQVPLGListBox::__BuildList(this, list, language); }
+};
