@@ -1,6 +1,9 @@
 #include "batchstore/CQVBDEInfoFormat.h"
 
+#include "foundation/language/CQVRCM.h"
+#include "foundation/language/KernelEntry.h"
 #include "foundation/util/CQVGPMLock.h"
+#include "framework/app/CQVAppFolders.h"
 
 IMPLEMENT_DYNAMIC(CQVBDEInfoFormat, CDPXScriptFile)
 IMPLEMENT_DYNAMIC(CQVBDEBatchInfoFormat, CQVBDEInfoFormat)
@@ -42,4 +45,36 @@ BOOL CQVBDEImageInfoFormat::GetRemarkType(int& type) {
   if (!GetInt(u"Type", type, FALSE, u"Remark")) type = 0;
   else if (!IsValidRemarkType(type)) type = 999;
   return TRUE;
+}
+
+BOOL CQVBDEImageInfoFormat::GetRemarkDescFile(int type, CString& path, BOOL createFolders, CString& section) {
+  path.Empty();
+  section.Empty();
+  if (type < 1 || type > 6) return FALSE;
+  if (!CQVAppFolders::GetWorkgroupDir(path, CQVAppFolders::kWorkgroupSys, createFolders)) return FALSE;
+  path += u"RemarkTypes.dps";
+  section.Format(u"TYPE_%d", type);
+  return TRUE;
+}
+
+void CQVBDEImageInfoFormat::GetRemarkDesc(int type, CString& description) {
+  description.Empty();
+  CString path, section;
+  CDPXScriptFile file;
+  if (GetRemarkDescFile(type, path, FALSE, section) && file.Open(path) &&
+      file.GetString(u"Desc", description, FALSE, section))
+    return;
+  if (type < 1 || type > 6) return;
+  CString key;
+  key.Format(u"REMARKTYPE_DEFAULTDESC_TYPE_%d", type);
+  if (!CQVRCM::LoadText(key, description, QVKernelInstance())) description.Empty();
+}
+
+void CQVBDEImageInfoFormat::SetRemarkDesc(int type, LPCWSTR text) {
+  CString path, section;
+  if (!GetRemarkDescFile(type, path, TRUE, section)) return;
+  // Under the file's lock, as the other setters: stations of a workgroup share the file.
+  CQVBDEImageInfoFormat file;
+  file.Open(path);
+  file._SetLocked(section, u"Desc", text ? text : u"");
 }

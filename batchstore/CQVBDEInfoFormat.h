@@ -40,4 +40,17 @@ public:
   BOOL SetRemarkType(int type);
   // 0 when absent or not a number, 999 for a number that is no valid type; always TRUE.
   BOOL GetRemarkType(int& type);
+
+  // The description of a type 1 to 6 ("Desc" in section "TYPE_<n>" of the workgroup's
+  // "RemarkTypes.dps"); without one stored, the kernel's text "REMARKTYPE_DEFAULTDESC_TYPE_<n>".
+  // Other types have none: empty. A stored empty description stays empty.
+  static void GetRemarkDesc(int type, CString& description);
+  // Stores the description of a type 1 to 6, making the workgroup's folders when missing; other
+  // types are left alone.
+  static void SetRemarkDesc(int type, LPCWSTR text);
+
+protected:
+  // "RemarkTypes.dps" in the workgroup's Sys folder and the type's section; FALSE, both emptied,
+  // for a type other than 1 to 6 or when there is no workgroup.
+  static BOOL GetRemarkDescFile(int type, CString& path, BOOL createFolders, CString& section);
 };

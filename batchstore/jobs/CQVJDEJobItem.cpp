@@ -2,6 +2,7 @@
 
 #include "foundation/util/DPXFolderTree.h"
 #include "foundation/util/DPXPath.h"
+#include "framework/app/CQVAppFolders.h"
 #include "platform/core/CFileFind.h"
 #include "platform/core/paths.h"
 
@@ -73,6 +74,14 @@ BOOL CQVJDEJobItem::FromScript(CDPXScriptFile& file) {
   CString root;
   file.GetString(u"JobRootDir", root);
   SetJobRootDir(root);
+  return TRUE;
+}
+
+BOOL CQVJDEJobItem::GetJobSetupDir(LPCWSTR jobName, CString& path) {
+  path.Empty();
+  CString name(jobName ? jobName : u"");
+  if (!NormalizeName(name) || !CQVAppFolders::GetWorkgroupDir(path, CQVAppFolders::kWorkgroupJobs, TRUE)) return FALSE;
+  path += name + u"/";
   return TRUE;
 }
 
@@ -165,12 +174,10 @@ void CQVJDEJobNameItem::SetDir(LPCWSTR path) {
 }
 
 BOOL CQVJDEJobNameItemList::FindJobs(LPCWSTR folder) {
-  // The workgroup's Jobs folder, which an empty folder stands for, belongs to the application
-  // layer; without it there is nothing to list.
   CString root(folder ? folder : u"");
   DPXAppendBackslash(root);
   DeleteAll();
-  if (root.IsEmpty()) return FALSE;
+  if (root.IsEmpty() && !CQVAppFolders::GetWorkgroupDir(root, CQVAppFolders::kWorkgroupJobs, TRUE)) return FALSE;
   CFileFind find;
   for (BOOL more = find.FindFile(root + u"*.*"); more;) {
     more = find.FindNextFile();

@@ -48,6 +48,9 @@ public:
   // leaves only its own list empty.
   BOOL Load(LPCWSTR folder);
 
+  // The job's own folder in the workgroup's Jobs folder (made when missing); FALSE for a name that
+  // is not valid or when there is no workgroup.
+  static BOOL GetJobSetupDir(LPCWSTR jobName, CString& path);
   static BOOL GetJobInfoFilename(LPCWSTR folder, CString& path);
   static BOOL GetBatchIndexFieldsFilename(LPCWSTR folder, CString& path);
   static BOOL GetDocTypeIndexFieldsFilename(LPCWSTR folder, LPCWSTR docType, CString& path);
@@ -76,7 +79,8 @@ class CQVJDEJobNameItemList : public CQVJDECommonItemList {
   DECLARE_DYNCREATE(CQVJDEJobNameItemList)
 public:
   CQVJDEJobNameItemList() : CQVJDECommonItemList(RUNTIME_CLASS(CQVJDEJobNameItem)) {}
-  // Every sub-folder of the folder that loads as a job, in the order the file system gives.
+  // Every sub-folder of the folder (empty: the workgroup's Jobs folder, made when missing) that
+  // loads as a job, in the order the file system gives.
   BOOL FindJobs(LPCWSTR folder);
   CQVJDEJobNameItem* GetJob(int index) const { return static_cast<CQVJDEJobNameItem*>(Get(index)); }
 };

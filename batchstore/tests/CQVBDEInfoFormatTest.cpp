@@ -1,7 +1,21 @@
+#include "WorkgroupTestApp.h"
+
 #include "batchstore/CQVBDEInfoFormat.h"
+#include "foundation/language/CQVRCM.h"
+#include "foundation/language/KernelEntry.h"
 #include "platform/core/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
+
+namespace {
+
+CString RemarkDesc(int type) {
+  CString text(u"left over");
+  CQVBDEImageInfoFormat::GetRemarkDesc(type, text);
+  return text;
+}
+
+}  // namespace
 
 TEST(CQVBDEImageInfoFormat, RemarkTypesOutsideTheSetBecome999) {
   TestFolder folder;
@@ -59,4 +73,41 @@ TEST(CQVBDEDocumentInfoFormat, TypesAreTrimmedAndAMissingFileReadsEmpty) {
   EXPECT_FALSE(format.SetDocumentType(u"two\r\nlines")) << "a value that would inject a key line";
   EXPECT_TRUE(format.GetDocumentType(type));
   EXPECT_EQ(type, u"Letter");
+}
+
+// The descriptions live in the workgroup's Sys folder; until one is stored, types 1 to 6 read as
+// the kernel's texts in the current language and every other type as empty.
+TEST(CQVBDEImageInfoFormat, RemarkDescriptionsComeFromTheWorkgroupElseTheKernelsTexts) {
+  ASSERT_TRUE(CQVRCM::SetCurrentLanguage(u"en-us", QVKernelInstance(), TRUE));
+  WorkgroupTestApp app;
+  struct Case {
+    int type;
+    const char16_t* text;
+  } fresh[] = { { 3, u"Remark type 3" }, { 1, u"Remark type 1" }, { 6, u"Remark type 6" },
+                { 0, u"" }, { 999, u"" }, { 7, u"" }, { -1, u"" } };
+  for (const Case& c : fresh) EXPECT_EQ(RemarkDesc(c.type), c.text) << "fresh workgroup, type " << c.type;
+  EXPECT_FALSE(app.Folder().Exists("Workgroup")) << "reading makes no folder";
+
+  CQVBDEImageInfoFormat::SetRemarkDesc(2, u"Torn page");
+  EXPECT_EQ(app.Folder().Read("Workgroup/Sys/RemarkTypes.dps"), "\xEF\xBB\xBF[TYPE_2]\r\nDesc = Torn page\r\n");
+  for (int type : { 0, 999, 7 }) CQVBDEImageInfoFormat::SetRemarkDesc(type, u"ignored");
+  EXPECT_EQ(app.Folder().Read("Workgroup/Sys/RemarkTypes.dps"), "\xEF\xBB\xBF[TYPE_2]\r\nDesc = Torn page\r\n")
+      << "types without a description are left alone";
+  EXPECT_FALSE(app.Folder().Exists("Workgroup/Sys/RemarkTypes.dps.lck"));
+
+  app.Folder().Write("Workgroup/Sys/RemarkTypes.dps",
+                     "[type_2]\r\nDesc = Torn page\r\n[TYPE_4]\r\nDesc =\r\n[TYPE_5]\r\nNote = x\r\n");
+  const Case stored[] = { { 2, u"Torn page" }, { 4, u"" }, { 5, u"Remark type 5" }, { 3, u"Remark type 3" } };
+  for (const Case& c : stored) EXPECT_EQ(RemarkDesc(c.type), c.text) << "stored file, type " << c.type;
+
+  ASSERT_TRUE(CQVRCM::SetCurrentLanguage(u"de-de", QVKernelInstance(), TRUE));
+  EXPECT_EQ(RemarkDesc(3), u"Bemerkungsart 3");
+  ASSERT_TRUE(CQVRCM::SetCurrentLanguage(u"en-us", QVKernelInstance(), TRUE));
+}
+
+TEST(CQVBDEImageInfoFormat, RemarkDescriptionsWithoutAnApplicationFallBackToTheDefaults) {
+  ASSERT_TRUE(CQVRCM::SetCurrentLanguage(u"en-us", QVKernelInstance(), TRUE));
+  ASSERT_EQ(CQVWinApp::GetApp(), nullptr);
+  CQVBDEImageInfoFormat::SetRemarkDesc(2, u"nowhere to go");
+  EXPECT_EQ(RemarkDesc(2), u"Remark type 2");
 }

@@ -1,3 +1,5 @@
+#include "WorkgroupTestApp.h"
+
 #include "batchstore/CQVBDEIndexItem.h"
 #include "batchstore/jobs/CQVJDEHelper.h"
 #include "batchstore/jobs/CQVJDEJobItem.h"
@@ -161,6 +163,52 @@ TEST(CQVJDEJobItem, SavesAndLoadsAWholeJob) {
   jobs.GetJob(0)->GetDir(dir);
   EXPECT_EQ(NameOf(jobs.GetJob(0)), u"Invoices");
   EXPECT_EQ(dir, folder.Wide("job/"));
+}
+
+// Each job has its own folder in the workgroup's Jobs folder, and an empty folder lists that one.
+TEST(CQVJDEJobItem, JobsLiveInTheWorkgroupsJobsFolder) {
+  WorkgroupTestApp app;
+  const CString jobs = app.Folder().Wide("Workgroup/Jobs/");
+  struct Case {
+    const char16_t* name;
+    BOOL found;
+    const char16_t* dir;
+  } cases[] = { { u" Invoices ", TRUE, u"Invoices/" }, { u"Post", TRUE, u"Post/" }, { u"a.b", FALSE, u"" },
+                { u"  ", FALSE, u"" }, { u"TwentyOneCharactersXX", FALSE, u"" } };
+  for (const Case& c : cases) {
+    CString dir(u"left over");
+    EXPECT_EQ(CQVJDEJobItem::GetJobSetupDir(c.name, dir), c.found) << CString(c.name).ToUtf8();
+    EXPECT_EQ(dir, c.found ? jobs + c.dir : CString()) << CString(c.name).ToUtf8();
+  }
+  EXPECT_FALSE(app.Folder().Exists("Workgroup/Jobs/Invoices")) << "the job's own folder is the save's to make";
+
+  CQVJDEJobNameItemList list;
+  ASSERT_TRUE(list.FindJobs(u"  "));
+  EXPECT_EQ(list.GetCount(), 0);
+  for (const char16_t* name : { u"Invoices", u"Post" }) {
+    CQVJDEJobItem job;
+    job.SetName(name);
+    CString dir;
+    ASSERT_TRUE(CQVJDEJobItem::GetJobSetupDir(name, dir));
+    ASSERT_TRUE(job.Save(dir));
+  }
+  ASSERT_TRUE(list.FindJobs(nullptr));
+  ASSERT_EQ(list.GetCount(), 2);
+  for (int i = 0; i < 2; ++i) {
+    CString dir;
+    list.GetJob(i)->GetDir(dir);
+    EXPECT_EQ(dir, jobs + NameOf(list.GetJob(i)) + u"/");
+  }
+  EXPECT_EQ(NameOf(list.GetJob(0)) + NameOf(list.GetJob(1)), u"InvoicesPost");
+}
+
+TEST(CQVJDEJobItem, WithoutAWorkgroupThereIsNoJobsFolder) {
+  ASSERT_EQ(CQVWinApp::GetApp(), nullptr);
+  CString dir(u"left over");
+  EXPECT_FALSE(CQVJDEJobItem::GetJobSetupDir(u"Invoices", dir));
+  EXPECT_TRUE(dir.IsEmpty());
+  CQVJDEJobNameItemList list;
+  EXPECT_FALSE(list.FindJobs(u""));
 }
 
 // Saving used to delete the job folder first and again on failure: a document type with an

@@ -1,3 +1,5 @@
+#include "WorkgroupTestApp.h"
+
 #include "batchstore/users/CQVFeatureManager.h"
 #include "batchstore/users/CQVGroupManager.h"
 #include "batchstore/users/CQVUserManager.h"
@@ -206,4 +208,42 @@ TEST(CQVFeatureManager, RightsComeFromUsersAndGroups) {
   const std::string saved = folder.Read("features.info");
   EXPECT_FALSE(features.Save());
   EXPECT_EQ(folder.Read("features.info"), saved) << "a failed save leaves the file that was there";
+}
+
+// The rights table is "features.info" in the workgroup's Users folder, wherever a redirection puts
+// that folder.
+TEST(CQVFeatureManager, RightsAreKeptInTheWorkgroupsUsersFolder) {
+  WorkgroupTestApp app;
+  CQVFeatureManager features;
+  CString path;
+  ASSERT_TRUE(features.GetFeatureFilename(path));
+  EXPECT_EQ(path, app.Folder().Wide("Workgroup/Users/features.info"));
+  EXPECT_TRUE(std::filesystem::is_directory(app.Folder().Native("Workgroup/Users")));
+
+  int index = -1;
+  CQVFeatureItem* item = features.Add(index);
+  item->SetFeatureName(u"Export");
+  item->AddUser(u"Anna");
+  ASSERT_TRUE(features.Save());
+  EXPECT_EQ(app.Folder().Read("Workgroup/Users/features.info"), "\xEF\xBB\xBF[Export]\r\nUser = Anna\r\n\r\n");
+  CQVFeatureManager reread;
+  EXPECT_TRUE(reread.IsUserHasFeature(u"anna", u"Export"));
+
+  app.Folder().Write("Workgroup/Users.redir", "[REDIR]\r\nPath = ../shared users\r\n");
+  app.Folder().MakeFolder("shared users");
+  ASSERT_TRUE(features.Save());
+  EXPECT_EQ(app.Folder().Read("shared users/features.info"), "\xEF\xBB\xBF[Export]\r\nUser = Anna\r\n\r\n");
+  app.Folder().Write("Workgroup/Users.redir", "[REDIR]\r\nPath =\r\n");
+  EXPECT_FALSE(features.GetFeatureFilename(path)) << "a redirection without a path";
+  EXPECT_FALSE(features.Save());
+}
+
+TEST(CQVFeatureManager, WithoutAWorkgroupNothingLoadsOrSaves) {
+  ASSERT_EQ(CQVWinApp::GetApp(), nullptr);
+  CQVFeatureManager features;
+  CString path(u"left over");
+  EXPECT_FALSE(features.GetFeatureFilename(path));
+  EXPECT_FALSE(features.Load());
+  EXPECT_FALSE(features.Save());
+  EXPECT_FALSE(features.IsUserHasFeature(u"Anna", u"Export"));
 }

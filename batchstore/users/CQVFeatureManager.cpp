@@ -2,6 +2,7 @@
 
 #include "batchstore/jobs/CQVJDECommonItem.h"
 #include "batchstore/users/CQVGroupManager.h"
+#include "framework/app/CQVAppFolders.h"
 
 IMPLEMENT_DYNCREATE(CQVFeatureItem, CObject)
 IMPLEMENT_DYNCREATE(CQVFeatureManager, CObject)
@@ -86,8 +87,9 @@ BOOL CQVFeatureItem::FromScript(CDPXScriptFile& file) {
 }
 
 BOOL CQVFeatureManager::GetFeatureFilename(CString& path) {
-  path.Empty();
-  return FALSE;
+  if (!CQVAppFolders::GetWorkgroupDir(path, CQVAppFolders::kWorkgroupUsers, TRUE)) return FALSE;
+  path += u"features.info";
+  return TRUE;
 }
 
 CQVFeatureItem* CQVFeatureManager::Get(int index) const {

@@ -56,8 +56,8 @@ private:
 class CQVFeatureManager : public CObject {
   DECLARE_DYNCREATE(CQVFeatureManager)
 public:
-  // The workgroup's Users folder and "features.info". The workgroup folder belongs to the
-  // application layer; without one this answers FALSE.
+  // "features.info" in the workgroup's Users folder (made when missing); FALSE when there is no
+  // workgroup.
   virtual BOOL GetFeatureFilename(CString& path);
 
   int GetCount() const { return static_cast<int>(m_items.size()); }

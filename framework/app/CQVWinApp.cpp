@@ -1,6 +1,7 @@
 #include "framework/app/CQVWinApp.h"
 
 #include "foundation/language/CQVRCM.h"
+#include "framework/app/CQVAppFolders.h"
 #include "framework/app/CQVGUIRegistry.h"
 #include "framework/app/CQVHotKeyList.h"
 #include "framework/app/CQVIDRegistry.h"
@@ -26,7 +27,10 @@ BOOL InitService(T*& slot, CRuntimeClass* cls, CRuntimeClass* base) {
 
 }  // namespace
 
-CQVWinApp::CQVWinApp() : CWinApp(nullptr) {}
+CQVWinApp::CQVWinApp() : CWinApp(nullptr) {
+  // The source asks the running application, so it stays valid after this one is gone.
+  CQVAppFolders::SetAppDirSource(&GetAppDir);
+}
 
 CQVWinApp::~CQVWinApp() {
   delete m_pHotKeyList;

@@ -13,12 +13,8 @@
 // InitGUIRegistry, InitIDRegistry and RegisterID for every command name, then InitHotKeyList and
 // EnableMainFrameHotKey.
 //
-// Folders of an installation (all end with '/'): the application folder; beside it in the
-// application folder "Workstation/" (never redirected) with "Sys/" and "Page Setup/"; and the
-// workgroup folder "Workgroup/" with "Sys", "Help", "Users", "Jobs" and "Page Setup". The
-// workgroup folder and each of those sub-folders can be redirected by a profile beside it named
-// after it plus ".redir" (section "REDIR", key "Path"); a relative path there is taken from the
-// folder the ".redir" file lies in.
+// Folders of an installation: CQVAppFolders, which the application gives its folder (_GetAppDir)
+// from the moment it is made, so that code without a window finds the workgroup too.
 
 #include "platform/ui/afx/CWinApp.h"
 
@@ -54,9 +50,7 @@ public:
   // single-instance check off.
   virtual void GetMainFrameClass(CString& name);
 
-  // Folder codes: workstation 0 itself, 1 Sys, 2 Page Setup; workgroup 0 itself, 1 Sys, 2 Help,
-  // 3 Users, 4 Jobs, 5 Page Setup. With `create`, the base folder and the result are made (one
-  // level each). FALSE for another code or a redirection that fails.
+  // The folders as CQVAppFolders gives them.
   static BOOL GetAppDir(CString& path);
   static BOOL GetWorkstationDir(CString& path, int type, BOOL create);
   static BOOL GetWorkgroupDir(CString& path, int type, BOOL create);
