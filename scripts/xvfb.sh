@@ -6,7 +6,9 @@
 # The X server chooses a free display number itself and reports it (-displayfd), so any number of
 # these can start at the same moment. Choosing the number beforehand from the lock files, as
 # xvfb-run -a does, races when tests run in parallel: a test can end up talking to another test's
-# display. Clients are let in by a cookie of this run's own.
+# display. Clients are let in by a cookie of this run's own. The server does not reset when its last
+# client leaves (-noreset): a client connecting during such a reset is turned away, as happened to
+# window managers started while a test was still polling the display with short-lived clients.
 set -euo pipefail
 if [ $# -lt 2 ]; then
   echo "usage: $0 WIDTHxHEIGHTxDEPTH COMMAND [ARGS...]" >&2
@@ -32,7 +34,7 @@ cookie=$(mcookie)
 : >"$XAUTHORITY"
 # The server reads its cookies before it knows its display; the client's entry follows below.
 xauth -q -f "$XAUTHORITY" add :0 MIT-MAGIC-COOKIE-1 "$cookie"
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -auth "$XAUTHORITY" 3>"$dir/display" 2>"$dir/server.log" &
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset -auth "$XAUTHORITY" 3>"$dir/display" 2>"$dir/server.log" &
 server=$!
 
 display=
