@@ -112,3 +112,10 @@ std::string __CQVBDEDisk::Name(ULONG id) {
   std::snprintf(text, sizeof text, "%08u", static_cast<unsigned>(id));
   return text;
 }
+
+ULONG __CQVBDEDisk::NameID(const std::string& name) { return IDOfName(name.c_str(), name.size()); }
+
+BOOL __CQVBDEDisk::EntryID(LPCWSTR name, ULONG& id) {
+  CString text(name ? name : u"");
+  return CQVBDEHelper::ID(text.Trim(), id);
+}

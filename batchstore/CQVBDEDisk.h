@@ -27,6 +27,10 @@ public:
   static BOOL IsFolder(const std::string& path);
   // The eight digits of an ID.
   static std::string Name(ULONG id);
+  // The ID of an eight-digit name on the disk, 0 for any other name.
+  static ULONG NameID(const std::string& name);
+  // The ID a caller names an entry by: its eight digits, blanks around them ignored.
+  static BOOL EntryID(LPCWSTR name, ULONG& id);
   static std::string Join(const std::string& folder, const std::string& name) {
     return folder.empty() ? name : folder + "/" + name;
   }

@@ -64,6 +64,50 @@ BOOL ReadRange(LPCWSTR parent, bool images, ULONG& low, ULONG& high) {
   return TRUE;
 }
 
+// The batch a store call works on, so that the primitives it calls join its lock and record.
+struct ActiveBatch {
+  const std::string* folder { nullptr };
+  CQVBDEJournal* journal { nullptr };
+};
+thread_local ActiveBatch t_active;
+
+std::string FolderAbove(const std::string& folder) {
+  size_t slash = folder.rfind('/');
+  return slash == std::string::npos || slash == 0 ? std::string() : folder.substr(0, slash);
+}
+
+std::string LastName(const std::string& folder) { return folder.substr(folder.rfind('/') + 1); }
+
+// The batch folder of a parent given without a store call: a page folder's grandparent; for
+// folders the parent itself, unless it is ID-named without a batch's own files, which makes it a
+// document folder of the batch above.
+std::string BatchOf(const std::string& parent, bool images) {
+  if (images) return FolderAbove(FolderAbove(parent));
+  if (!__CQVBDEDisk::NameID(LastName(parent))) return parent;
+  for (const char* own : { "batch.info", CQVBDEJournal::kRecordName, CQVBDEJournal::kTrashName })
+    if (__CQVBDEDisk::Exists(parent + "/" + own)) return parent;
+  return FolderAbove(parent);
+}
+
+// The folder relative to the batch: "" for the batch, then ID-named folders only, one level for
+// the parent of pages, two for the parent of images.
+BOOL RelativeParent(const std::string& batch, const std::string& folder, bool images, std::string& relative) {
+  if (folder == batch) {
+    relative.clear();
+  } else if (folder.size() > batch.size() && folder.compare(0, batch.size(), batch) == 0 && folder[batch.size()] == '/') {
+    relative = folder.substr(batch.size() + 1);
+  } else {
+    return FALSE;
+  }
+  size_t depth = 0;
+  for (size_t start = 0; !relative.empty() && start <= relative.size(); ++depth) {
+    size_t end = std::min(relative.find('/', start), relative.size());
+    if (!__CQVBDEDisk::NameID(relative.substr(start, end - start))) return FALSE;
+    start = end + 1;
+  }
+  return images ? depth == 2 : depth <= 1;
+}
+
 }  // namespace
 
 // ---- paths ---------------------------------------------------------------------------------------
@@ -170,12 +214,37 @@ BOOL CQVBDEFS::NativeBatchDir(std::string& out) {
 
 BOOL CQVBDEFS::WithBatch(const std::function<BOOL(const std::string&, CQVBDEJournal&)>& work) {
   std::string batch;
-  if (!NativeBatchDir(batch)) return FALSE;
+  return NativeBatchDir(batch) && Locked(batch, [&](CQVBDEJournal& journal) { return work(batch, journal); });
+}
+
+BOOL CQVBDEFS::Locked(const std::string& batch, const std::function<BOOL(CQVBDEJournal&)>& work) {
   CQVGPMLock lock;
   if (!lock.SetLockFile(PathFromNative(batch + ".lck")) || !lock.Lock(kBatchLockTimeout)) return FALSE;
   CQVBDEJournal journal(batch);
   if (!journal.Recover()) return FALSE;
-  return work(batch, journal);
+  ActiveBatch outer = t_active;
+  t_active = { &batch, &journal };
+  BOOL result = work(journal);
+  t_active = outer;
+  return result;
+}
+
+BOOL CQVBDEFS::InBatch(std::initializer_list<LPCWSTR> parents, bool images, const PrimitiveWork& work) {
+  std::vector<std::string> folders;
+  for (LPCWSTR parent : parents) {
+    CString text(parent ? parent : u"");
+    if (text.Trim().IsEmpty()) return FALSE;
+    folders.push_back(NativeFolder(text));
+  }
+  auto run = [&](const std::string& batch, CQVBDEJournal& journal) -> BOOL {
+    std::vector<std::string> relative(folders.size());
+    for (size_t i = 0; i < folders.size(); ++i)
+      if (!RelativeParent(batch, folders[i], images, relative[i])) return FALSE;
+    return work(batch, journal, relative);
+  };
+  if (t_active.folder) return run(*t_active.folder, *t_active.journal);
+  std::string batch = folders.empty() ? std::string() : BatchOf(folders.front(), images);
+  return __CQVBDEDisk::IsFolder(batch) && Locked(batch, [&](CQVBDEJournal& journal) { return run(batch, journal); });
 }
 
 // ---- batches ---------------------------------------------------------------------------------------
@@ -302,70 +371,115 @@ BOOL CQVBDEFS::GetImageRange(ULONG document, ULONG page, ULONG& low, ULONG& high
 
 // ---- single entries --------------------------------------------------------------------------------
 
+BOOL CQVBDEFS::CreateFolder(LPCWSTR parent, LPCWSTR name) {
+  ULONG id = 0;
+  return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, false, [&](const std::string& batch, CQVBDEJournal&, const std::vector<std::string>& at) -> BOOL {
+           return ::mkdir(__CQVBDEDisk::Join(batch, __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id))).c_str(), 0777) == 0;
+         });
+}
+
+BOOL CQVBDEFS::DeleteFolder(LPCWSTR parent, LPCWSTR name) {
+  ULONG id = 0;
+  return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, false, [&](const std::string& batch, CQVBDEJournal& journal, const std::vector<std::string>& at) -> BOOL {
+           std::string entry = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id)), trash;
+           if (!__CQVBDEDisk::Exists(__CQVBDEDisk::Join(batch, entry))) return TRUE;
+           return journal.TrashPlace(trash) && journal.Run({ { CQVBDEJournal::stepMoveFolder, entry, trash } });
+         });
+}
+
+BOOL CQVBDEFS::MoveFolder(LPCWSTR srcParent, LPCWSTR srcName, LPCWSTR dstParent, LPCWSTR dstName) {
+  ULONG from = 0, to = 0;
+  return __CQVBDEDisk::EntryID(srcName, from) && __CQVBDEDisk::EntryID(dstName, to) &&
+         InBatch({ srcParent, dstParent }, false, [&](const std::string& batch, CQVBDEJournal& journal, const std::vector<std::string>& at) -> BOOL {
+           // A document never becomes a page or the other way round.
+           if (at[0].empty() != at[1].empty()) return FALSE;
+           std::string source = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(from));
+           std::string target = __CQVBDEDisk::Join(at[1], __CQVBDEDisk::Name(to));
+           return __CQVBDEDisk::IsFolder(__CQVBDEDisk::Join(batch, source)) && !__CQVBDEDisk::Exists(__CQVBDEDisk::Join(batch, target)) &&
+                  journal.Run({ { CQVBDEJournal::stepMoveFolder, source, target } });
+         });
+}
+
+BOOL CQVBDEFS::CreateImage(LPCWSTR parent, LPCWSTR name) {
+  ULONG id = 0;
+  return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, true, [&](const std::string& batch, CQVBDEJournal& journal, const std::vector<std::string>& at) -> BOOL {
+           std::string stem = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id));
+           std::vector<ULONG> present;
+           if (!__CQVBDEDisk::ListImageIDs(__CQVBDEDisk::Join(batch, at[0]), present)) return FALSE;
+           if (std::binary_search(present.begin(), present.end(), id)) return FALSE;
+           // Files left of an image without its ".tif" (a preview, remarks) do not belong to the new one.
+           std::vector<std::string> leftovers;
+           __CQVBDEDisk::ListEntryFiles(__CQVBDEDisk::Join(batch, stem), leftovers);
+           std::vector<CQVBDEJournal::Step> steps;
+           if (!leftovers.empty()) {
+             std::string trash;
+             if (!journal.TrashPlace(trash)) return FALSE;
+             steps.push_back({ CQVBDEJournal::stepMoveImage, stem, trash });
+           }
+           steps.push_back({ CQVBDEJournal::stepMakeImage, "", stem });
+           return journal.Run(steps);
+         });
+}
+
+BOOL CQVBDEFS::DeleteImage(LPCWSTR parent, LPCWSTR name) {
+  ULONG id = 0;
+  return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, true, [&](const std::string& batch, CQVBDEJournal& journal, const std::vector<std::string>& at) -> BOOL {
+           std::string stem = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id)), trash;
+           std::vector<std::string> files;
+           if (!__CQVBDEDisk::ListEntryFiles(__CQVBDEDisk::Join(batch, stem), files)) return FALSE;
+           if (files.empty()) return TRUE;
+           return journal.TrashPlace(trash) && journal.Run({ { CQVBDEJournal::stepMoveImage, stem, trash } });
+         });
+}
+
+BOOL CQVBDEFS::MoveImage(LPCWSTR srcParent, LPCWSTR srcName, LPCWSTR dstParent, LPCWSTR dstName) {
+  ULONG from = 0, to = 0;
+  return __CQVBDEDisk::EntryID(srcName, from) && __CQVBDEDisk::EntryID(dstName, to) &&
+         InBatch({ srcParent, dstParent }, true, [&](const std::string& batch, CQVBDEJournal& journal, const std::vector<std::string>& at) -> BOOL {
+           std::string source = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(from));
+           std::string target = __CQVBDEDisk::Join(at[1], __CQVBDEDisk::Name(to));
+           // Every file of the image moves, and none may stand at the target, whatever its extension.
+           std::vector<std::string> sourceFiles, targetFiles;
+           return source != target && __CQVBDEDisk::ListEntryFiles(__CQVBDEDisk::Join(batch, source), sourceFiles) &&
+                  __CQVBDEDisk::ListEntryFiles(__CQVBDEDisk::Join(batch, target), targetFiles) && !sourceFiles.empty() &&
+                  targetFiles.empty() && journal.Run({ { CQVBDEJournal::stepMoveImage, source, target } });
+         });
+}
+
 BOOL CQVBDEFS::CreateDocument(ULONG document) {
-  if (!CQVBDEHelper::IsValidID(document)) return FALSE;
-  return WithBatch([&](const std::string& batch, CQVBDEJournal&) -> BOOL {
-    return ::mkdir(__CQVBDEDisk::Join(batch, __CQVBDEDisk::Name(document)).c_str(), 0777) == 0;
-  });
+  CString dir, name;
+  return CQVBDEHelper::ID(document, name) && GetBatchDir(dir) &&
+         WithBatch([&](const std::string&, CQVBDEJournal&) { return CreateFolder(dir, name); });
 }
 
 BOOL CQVBDEFS::CreatePage(ULONG document, ULONG page) {
-  if (!CQVBDEHelper::IsValidID(document) || !CQVBDEHelper::IsValidID(page)) return FALSE;
-  return WithBatch([&](const std::string& batch, CQVBDEJournal&) -> BOOL {
-    std::string doc = batch + "/" + __CQVBDEDisk::Name(document);
-    return __CQVBDEDisk::IsFolder(doc) && ::mkdir((doc + "/" + __CQVBDEDisk::Name(page)).c_str(), 0777) == 0;
-  });
+  CString dir, name;
+  return CQVBDEHelper::ID(page, name) && GetDocDir(dir, document) &&
+         WithBatch([&](const std::string&, CQVBDEJournal&) { return CreateFolder(dir, name); });
 }
 
 BOOL CQVBDEFS::CreateImage(ULONG document, ULONG page, ULONG image) {
-  if (!CQVBDEHelper::IsValidID(document) || !CQVBDEHelper::IsValidID(page) || !CQVBDEHelper::IsValidID(image)) return FALSE;
-  return WithBatch([&](const std::string& batch, CQVBDEJournal& journal) -> BOOL {
-    std::string pageDir = batch + "/" + __CQVBDEDisk::Name(document) + "/" + __CQVBDEDisk::Name(page);
-    std::string relativeStem = __CQVBDEDisk::Name(document) + "/" + __CQVBDEDisk::Name(page) + "/" + __CQVBDEDisk::Name(image);
-    std::vector<ULONG> present;
-    if (!__CQVBDEDisk::IsFolder(pageDir) || !__CQVBDEDisk::ListImageIDs(pageDir, present)) return FALSE;
-    if (std::binary_search(present.begin(), present.end(), image)) return FALSE;
-    // Files left of an image without its ".tif" (a preview, remarks) do not belong to the new one.
-    std::vector<std::string> leftovers;
-    __CQVBDEDisk::ListEntryFiles(batch + "/" + relativeStem, leftovers);
-    std::vector<CQVBDEJournal::Step> steps;
-    if (!leftovers.empty()) {
-      std::string trash;
-      if (!journal.TrashPlace(trash)) return FALSE;
-      steps.push_back({ CQVBDEJournal::stepMoveImage, relativeStem, trash });
-    }
-    steps.push_back({ CQVBDEJournal::stepMakeImage, "", relativeStem });
-    return journal.Run(steps);
-  });
+  CString dir, name;
+  return CQVBDEHelper::ID(image, name) && GetPageDir(dir, document, page) &&
+         WithBatch([&](const std::string&, CQVBDEJournal&) { return CreateImage(dir, name); });
 }
 
 BOOL CQVBDEFS::DeleteDocument(ULONG document) {
-  if (!CQVBDEHelper::IsValidID(document)) return FALSE;
-  return WithBatch([&](const std::string& batch, CQVBDEJournal& journal) -> BOOL {
-    std::string name = __CQVBDEDisk::Name(document), trash;
-    if (!__CQVBDEDisk::Exists(batch + "/" + name)) return TRUE;
-    return journal.TrashPlace(trash) && journal.Run({ { CQVBDEJournal::stepMoveFolder, name, trash } });
-  });
+  CString dir, name;
+  return CQVBDEHelper::ID(document, name) && GetBatchDir(dir) &&
+         WithBatch([&](const std::string&, CQVBDEJournal&) { return DeleteFolder(dir, name); });
 }
 
 BOOL CQVBDEFS::DeletePage(ULONG document, ULONG page) {
-  if (!CQVBDEHelper::IsValidID(document) || !CQVBDEHelper::IsValidID(page)) return FALSE;
-  return WithBatch([&](const std::string& batch, CQVBDEJournal& journal) -> BOOL {
-    std::string name = __CQVBDEDisk::Name(document) + "/" + __CQVBDEDisk::Name(page), trash;
-    if (!__CQVBDEDisk::Exists(batch + "/" + name)) return TRUE;
-    return journal.TrashPlace(trash) && journal.Run({ { CQVBDEJournal::stepMoveFolder, name, trash } });
-  });
+  CString dir, name;
+  return CQVBDEHelper::ID(page, name) && GetDocDir(dir, document) &&
+         WithBatch([&](const std::string&, CQVBDEJournal&) { return DeleteFolder(dir, name); });
 }
 
 BOOL CQVBDEFS::DeleteImage(ULONG document, ULONG page, ULONG image) {
-  if (!CQVBDEHelper::IsValidID(document) || !CQVBDEHelper::IsValidID(page) || !CQVBDEHelper::IsValidID(image)) return FALSE;
-  return WithBatch([&](const std::string& batch, CQVBDEJournal& journal) -> BOOL {
-    std::string stem = __CQVBDEDisk::Name(document) + "/" + __CQVBDEDisk::Name(page) + "/" + __CQVBDEDisk::Name(image), trash;
-    std::vector<std::string> files;
-    if (!__CQVBDEDisk::ListEntryFiles(batch + "/" + stem, files)) return FALSE;
-    if (files.empty()) return TRUE;
-    return journal.TrashPlace(trash) && journal.Run({ { CQVBDEJournal::stepMoveImage, stem, trash } });
-  });
+  CString dir, name;
+  return CQVBDEHelper::ID(image, name) && GetPageDir(dir, document, page) &&
+         WithBatch([&](const std::string&, CQVBDEJournal&) { return DeleteImage(dir, name); });
 }
 
 // ---- document types and info files -------------------------------------------------------------------

@@ -27,7 +27,9 @@
 #include "platform/core/CString.h"
 
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 class CDPXStringList;
 class CQVBitmapHandle;
@@ -178,12 +180,39 @@ protected:
   static BOOL SaveIndexData(LPCWSTR path, CQVBDEIndexItemList& list);
   static BOOL LoadIndexData(LPCWSTR path, CQVBDEIndexItemList& list);
 
+  // Entries of a store folder: parent folders are the batch folder or a document folder (for
+  // folders) or a page folder (for images), with or without a final separator; names are the
+  // eight digits of an ID, trimmed. Each call is all or nothing under the batch's lock, like the
+  // public operations built on them. A create or a move refuses a target that exists; deleting
+  // what is not there succeeds.
+  static BOOL CreateFolder(LPCWSTR parent, LPCWSTR name);
+  static BOOL DeleteFolder(LPCWSTR parent, LPCWSTR name);
+  static BOOL MoveFolder(LPCWSTR srcParent, LPCWSTR srcName, LPCWSTR dstParent, LPCWSTR dstName);
+  static BOOL CreateImage(LPCWSTR parent, LPCWSTR name);
+  static BOOL DeleteImage(LPCWSTR parent, LPCWSTR name);
+  static BOOL MoveImage(LPCWSTR srcParent, LPCWSTR srcName, LPCWSTR dstParent, LPCWSTR dstName);
+  // Renumbering in one parent or between two, as InsertDocument, RemoveDocument and MoveDocument
+  // describe; a null dstName moves to the first place.
+  static BOOL InsertFolder(LPCWSTR parent, LPCWSTR name);
+  static BOOL InsertImage(LPCWSTR parent, LPCWSTR name);
+  static BOOL RemoveFolder(LPCWSTR parent, LPCWSTR name);
+  static BOOL RemoveImage(LPCWSTR parent, LPCWSTR name);
+  static BOOL MoveFolderEx(LPCWSTR srcParent, LPCWSTR srcName, LPCWSTR dstParent, LPCWSTR dstName);
+  static BOOL MoveImageEx(LPCWSTR srcParent, LPCWSTR srcName, LPCWSTR dstParent, LPCWSTR dstName);
+
 private:
   // The batch folder as the disk spells it (native, without a final '/').
   BOOL NativeBatchDir(std::string& out);
   // Runs `work` (given the native batch folder and its intent record) under the batch's lock,
   // after finishing or undoing what an interrupted change left.
   BOOL WithBatch(const std::function<BOOL(const std::string&, CQVBDEJournal&)>& work);
+  static BOOL Locked(const std::string& batch, const std::function<BOOL(CQVBDEJournal&)>& work);
+  // Runs a primitive's `work` in the batch its parent folders belong to, given them relative to
+  // the batch folder ("", "<document>" or "<document>/<page>"). Inside a store call that batch is
+  // the store's; otherwise it is found from the first parent and locked for the call. FALSE when
+  // a parent lies outside the batch or is not a folder of the kind the primitive works in.
+  using PrimitiveWork = std::function<BOOL(const std::string& batch, CQVBDEJournal& journal, const std::vector<std::string>& parents)>;
+  static BOOL InBatch(std::initializer_list<LPCWSTR> parents, bool images, const PrimitiveWork& work);
 
   CQVBDEHelper m_helper;
 };

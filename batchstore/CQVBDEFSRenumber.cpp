@@ -147,9 +147,18 @@ BOOL PlanMove(const std::string& batch, CQVBDEJournal& journal, const Parent& fr
 
 Parent Batch() { return Parent { "" }; }
 Parent Document(ULONG document) { return Parent { __CQVBDEDisk::Name(document) }; }
-Parent Page(ULONG document, ULONG page) { return Parent { __CQVBDEDisk::Name(document) + "/" + __CQVBDEDisk::Name(page), true }; }
 bool Valid(std::initializer_list<ULONG> ids) {
   return std::all_of(ids.begin(), ids.end(), [](ULONG id) { return CQVBDEHelper::IsValidID(id) != FALSE; });
+}
+
+// The plan of a move with renumbering; a null dstName (0) stands for the first place.
+BOOL PlanMoveEx(const std::string& batch, CQVBDEJournal& journal, const std::vector<std::string>& at, bool images, LPCWSTR srcName,
+                LPCWSTR dstName, Steps& steps) {
+  ULONG id = 0, dst = 0;
+  if (!__CQVBDEDisk::EntryID(srcName, id) || (dstName && !__CQVBDEDisk::EntryID(dstName, dst))) return FALSE;
+  // A document never becomes a page or the other way round.
+  if (at[0].empty() != at[1].empty()) return FALSE;
+  return PlanMove(batch, journal, Parent { at[0], images }, id, Parent { at[1], images }, dst, steps);
 }
 
 }  // namespace
@@ -164,63 +173,114 @@ bool Valid(std::initializer_list<ULONG> ids) {
     return (__VA_ARGS__) && journal.Run(steps);                                              \
   })
 
-BOOL CQVBDEFS::InsertDocument(ULONG document) { return QV_RUN_PLAN(PlanInsert(batch, journal, Batch(), document, steps)); }
+// The work of a primitive: plans in the batch of its parent folders (given as `at`) and runs the plan.
+#define QV_PLAN(...)                                                                                     \
+  [&](const std::string& batch, CQVBDEJournal& journal, const std::vector<std::string>& at) -> BOOL {    \
+    Steps steps;                                                                                         \
+    return (__VA_ARGS__) && journal.Run(steps);                                                          \
+  }
+
+BOOL CQVBDEFS::InsertFolder(LPCWSTR parent, LPCWSTR name) {
+  ULONG id = 0;
+  return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, false, QV_PLAN(PlanInsert(batch, journal, Parent { at[0] }, id, steps)));
+}
+
+BOOL CQVBDEFS::InsertImage(LPCWSTR parent, LPCWSTR name) {
+  ULONG id = 0;
+  return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, true, QV_PLAN(PlanInsert(batch, journal, Parent { at[0], true }, id, steps)));
+}
+
+BOOL CQVBDEFS::RemoveFolder(LPCWSTR parent, LPCWSTR name) {
+  ULONG id = 0;
+  return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, false, QV_PLAN([&] {
+           std::vector<ULONG> ids;
+           return ReadIDs(batch, journal, Parent { at[0] }, ids, steps) && PlanRemove(journal, ids, id, Parent { at[0] }, steps);
+         }()));
+}
+
+BOOL CQVBDEFS::RemoveImage(LPCWSTR parent, LPCWSTR name) {
+  ULONG id = 0;
+  return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, true, QV_PLAN([&] {
+           std::vector<ULONG> ids;
+           return ReadIDs(batch, journal, Parent { at[0], true }, ids, steps) && PlanRemove(journal, ids, id, Parent { at[0], true }, steps);
+         }()));
+}
+
+BOOL CQVBDEFS::MoveFolderEx(LPCWSTR srcParent, LPCWSTR srcName, LPCWSTR dstParent, LPCWSTR dstName) {
+  return InBatch({ srcParent, dstParent }, false, QV_PLAN(PlanMoveEx(batch, journal, at, false, srcName, dstName, steps)));
+}
+
+BOOL CQVBDEFS::MoveImageEx(LPCWSTR srcParent, LPCWSTR srcName, LPCWSTR dstParent, LPCWSTR dstName) {
+  return InBatch({ srcParent, dstParent }, true, QV_PLAN(PlanMoveEx(batch, journal, at, true, srcName, dstName, steps)));
+}
+
+// The public operations name their parents by IDs and run the primitives inside the store's
+// batch, under its lock.
+#define QV_IN_BATCH(...) WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL { return __VA_ARGS__; })
+
+BOOL CQVBDEFS::InsertDocument(ULONG document) {
+  CString dir, name;
+  return CQVBDEHelper::ID(document, name) && GetBatchDir(dir) && QV_IN_BATCH(InsertFolder(dir, name));
+}
 
 BOOL CQVBDEFS::RemoveDocument(ULONG document) {
-  return QV_RUN_PLAN([&] {
-    std::vector<ULONG> ids;
-    return ReadIDs(batch, journal, Batch(), ids, steps) && PlanRemove(journal, ids, document, Batch(), steps);
-  }());
+  CString dir, name;
+  return CQVBDEHelper::ID(document, name) && GetBatchDir(dir) && QV_IN_BATCH(RemoveFolder(dir, name));
 }
 
 BOOL CQVBDEFS::MoveDocument(ULONG document, ULONG target) {
-  return Valid({ document, target }) && QV_RUN_PLAN(PlanMove(batch, journal, Batch(), document, Batch(), target, steps));
+  CString dir, name, targetName;
+  return CQVBDEHelper::ID(document, name) && CQVBDEHelper::ID(target, targetName) && GetBatchDir(dir) &&
+         QV_IN_BATCH(MoveFolderEx(dir, name, dir, targetName));
 }
 
 BOOL CQVBDEFS::MoveDocumentAsFirstDocument(ULONG document) {
-  return QV_RUN_PLAN(PlanMove(batch, journal, Batch(), document, Batch(), 0, steps));
+  CString dir, name;
+  return CQVBDEHelper::ID(document, name) && GetBatchDir(dir) && QV_IN_BATCH(MoveFolderEx(dir, name, dir, nullptr));
 }
 
 BOOL CQVBDEFS::InsertPage(ULONG document, ULONG page) {
-  return Valid({ document }) && QV_RUN_PLAN(PlanInsert(batch, journal, Document(document), page, steps));
+  CString dir, name;
+  return CQVBDEHelper::ID(page, name) && GetDocDir(dir, document) && QV_IN_BATCH(InsertFolder(dir, name));
 }
 
 BOOL CQVBDEFS::RemovePage(ULONG document, ULONG page) {
-  return Valid({ document }) && QV_RUN_PLAN([&] {
-           std::vector<ULONG> ids;
-           return ReadIDs(batch, journal, Document(document), ids, steps) && PlanRemove(journal, ids, page, Document(document), steps);
-         }());
+  CString dir, name;
+  return CQVBDEHelper::ID(page, name) && GetDocDir(dir, document) && QV_IN_BATCH(RemoveFolder(dir, name));
 }
 
 BOOL CQVBDEFS::MovePage(ULONG document, ULONG page, ULONG targetDocument, ULONG targetPage) {
-  return Valid({ document, page, targetDocument, targetPage }) &&
-         QV_RUN_PLAN(PlanMove(batch, journal, Document(document), page, Document(targetDocument), targetPage, steps));
+  CString dir, targetDir, name, targetName;
+  return CQVBDEHelper::ID(page, name) && CQVBDEHelper::ID(targetPage, targetName) && GetDocDir(dir, document) &&
+         GetDocDir(targetDir, targetDocument) && QV_IN_BATCH(MoveFolderEx(dir, name, targetDir, targetName));
 }
 
 BOOL CQVBDEFS::MovePageAsFirstPage(ULONG document, ULONG page, ULONG targetDocument) {
-  return Valid({ document, page, targetDocument }) &&
-         QV_RUN_PLAN(PlanMove(batch, journal, Document(document), page, Document(targetDocument), 0, steps));
+  CString dir, targetDir, name;
+  return CQVBDEHelper::ID(page, name) && GetDocDir(dir, document) && GetDocDir(targetDir, targetDocument) &&
+         QV_IN_BATCH(MoveFolderEx(dir, name, targetDir, nullptr));
 }
 
 BOOL CQVBDEFS::InsertImage(ULONG document, ULONG page, ULONG image) {
-  return Valid({ document, page }) && QV_RUN_PLAN(PlanInsert(batch, journal, Page(document, page), image, steps));
+  CString dir, name;
+  return CQVBDEHelper::ID(image, name) && GetPageDir(dir, document, page) && QV_IN_BATCH(InsertImage(dir, name));
 }
 
 BOOL CQVBDEFS::RemoveImage(ULONG document, ULONG page, ULONG image) {
-  return Valid({ document, page }) && QV_RUN_PLAN([&] {
-           std::vector<ULONG> ids;
-           return ReadIDs(batch, journal, Page(document, page), ids, steps) && PlanRemove(journal, ids, image, Page(document, page), steps);
-         }());
+  CString dir, name;
+  return CQVBDEHelper::ID(image, name) && GetPageDir(dir, document, page) && QV_IN_BATCH(RemoveImage(dir, name));
 }
 
 BOOL CQVBDEFS::MoveImage(ULONG document, ULONG page, ULONG image, ULONG targetDocument, ULONG targetPage, ULONG targetImage) {
-  return Valid({ document, page, image, targetDocument, targetPage, targetImage }) &&
-         QV_RUN_PLAN(PlanMove(batch, journal, Page(document, page), image, Page(targetDocument, targetPage), targetImage, steps));
+  CString dir, targetDir, name, targetName;
+  return CQVBDEHelper::ID(image, name) && CQVBDEHelper::ID(targetImage, targetName) && GetPageDir(dir, document, page) &&
+         GetPageDir(targetDir, targetDocument, targetPage) && QV_IN_BATCH(MoveImageEx(dir, name, targetDir, targetName));
 }
 
 BOOL CQVBDEFS::MoveImageAsFirstImage(ULONG document, ULONG page, ULONG image, ULONG targetDocument, ULONG targetPage) {
-  return Valid({ document, page, image, targetDocument, targetPage }) &&
-         QV_RUN_PLAN(PlanMove(batch, journal, Page(document, page), image, Page(targetDocument, targetPage), 0, steps));
+  CString dir, targetDir, name;
+  return CQVBDEHelper::ID(image, name) && GetPageDir(dir, document, page) && GetPageDir(targetDir, targetDocument, targetPage) &&
+         QV_IN_BATCH(MoveImageEx(dir, name, targetDir, nullptr));
 }
 
 BOOL CQVBDEFS::MovePages(ULONG document, ULONG fromPage, ULONG targetDocument) {
