@@ -1,6 +1,7 @@
-// The batch store's folder tree: paths, batches, lists of IDs read from the disk, creating and
-// deleting single entries, document types, info files and index data. Renumbering is in
-// CQVBDEFSRenumber.cpp, image content in CQVBDEFSImages.cpp.
+// The batch store's folder tree: paths, batches, lists of IDs read from the disk, creating,
+// deleting and moving single entries (the primitives the public operations and derived stores
+// share), document types, info files and index data. Renumbering is in CQVBDEFSRenumber.cpp,
+// image content in CQVBDEFSImages.cpp.
 #include "batchstore/CQVBDEFS.h"
 
 #include "batchstore/CQVBDEDisk.h"
@@ -78,15 +79,22 @@ std::string FolderAbove(const std::string& folder) {
 
 std::string LastName(const std::string& folder) { return folder.substr(folder.rfind('/') + 1); }
 
+// A batch folder is not named like an ID, or holds a batch's own files.
+bool IsBatchFolder(const std::string& folder) {
+  if (!__CQVBDEDisk::NameID(LastName(folder))) return true;
+  for (const char* own : { "batch.info", CQVBDEJournal::kRecordName, CQVBDEJournal::kTrashName })
+    if (__CQVBDEDisk::Exists(folder + "/" + own)) return true;
+  return false;
+}
+
 // The batch folder of a parent given without a store call: a page folder's grandparent; for
-// folders the parent itself, unless it is ID-named without a batch's own files, which makes it a
-// document folder of the batch above.
+// folders the parent itself or, when that is a document folder, the batch above it. Empty when
+// neither is a batch folder (a page folder holds no folders).
 std::string BatchOf(const std::string& parent, bool images) {
   if (images) return FolderAbove(FolderAbove(parent));
-  if (!__CQVBDEDisk::NameID(LastName(parent))) return parent;
-  for (const char* own : { "batch.info", CQVBDEJournal::kRecordName, CQVBDEJournal::kTrashName })
-    if (__CQVBDEDisk::Exists(parent + "/" + own)) return parent;
-  return FolderAbove(parent);
+  if (IsBatchFolder(parent)) return parent;
+  std::string above = FolderAbove(parent);
+  return IsBatchFolder(above) ? above : std::string();
 }
 
 // The folder relative to the batch: "" for the batch, then ID-named folders only, one level for
@@ -238,8 +246,11 @@ BOOL CQVBDEFS::InBatch(std::initializer_list<LPCWSTR> parents, bool images, cons
   }
   auto run = [&](const std::string& batch, CQVBDEJournal& journal) -> BOOL {
     std::vector<std::string> relative(folders.size());
-    for (size_t i = 0; i < folders.size(); ++i)
+    for (size_t i = 0; i < folders.size(); ++i) {
       if (!RelativeParent(batch, folders[i], images, relative[i])) return FALSE;
+      // A document never becomes a page or the other way round.
+      if (relative[i].empty() != relative[0].empty()) return FALSE;
+    }
     return work(batch, journal, relative);
   };
   if (t_active.folder) return run(*t_active.folder, *t_active.journal);
@@ -373,77 +384,79 @@ BOOL CQVBDEFS::GetImageRange(ULONG document, ULONG page, ULONG& low, ULONG& high
 
 BOOL CQVBDEFS::CreateFolder(LPCWSTR parent, LPCWSTR name) {
   ULONG id = 0;
-  return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, false, [&](const std::string& batch, CQVBDEJournal&, const std::vector<std::string>& at) -> BOOL {
-           return ::mkdir(__CQVBDEDisk::Join(batch, __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id))).c_str(), 0777) == 0;
-         });
+  auto work = [&](const std::string& batch, CQVBDEJournal&, const Parents& at) -> BOOL {
+    return ::mkdir(__CQVBDEDisk::Join(batch, __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id))).c_str(), 0777) == 0;
+  };
+  return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, false, work);
 }
 
 BOOL CQVBDEFS::DeleteFolder(LPCWSTR parent, LPCWSTR name) {
   ULONG id = 0;
-  return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, false, [&](const std::string& batch, CQVBDEJournal& journal, const std::vector<std::string>& at) -> BOOL {
-           std::string entry = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id)), trash;
-           if (!__CQVBDEDisk::Exists(__CQVBDEDisk::Join(batch, entry))) return TRUE;
-           return journal.TrashPlace(trash) && journal.Run({ { CQVBDEJournal::stepMoveFolder, entry, trash } });
-         });
+  auto work = [&](const std::string& batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {
+    std::string entry = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id)), trash;
+    if (!__CQVBDEDisk::Exists(__CQVBDEDisk::Join(batch, entry))) return TRUE;
+    return journal.TrashPlace(trash) && journal.Run({ { CQVBDEJournal::stepMoveFolder, entry, trash } });
+  };
+  return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, false, work);
 }
 
 BOOL CQVBDEFS::MoveFolder(LPCWSTR srcParent, LPCWSTR srcName, LPCWSTR dstParent, LPCWSTR dstName) {
   ULONG from = 0, to = 0;
-  return __CQVBDEDisk::EntryID(srcName, from) && __CQVBDEDisk::EntryID(dstName, to) &&
-         InBatch({ srcParent, dstParent }, false, [&](const std::string& batch, CQVBDEJournal& journal, const std::vector<std::string>& at) -> BOOL {
-           // A document never becomes a page or the other way round.
-           if (at[0].empty() != at[1].empty()) return FALSE;
-           std::string source = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(from));
-           std::string target = __CQVBDEDisk::Join(at[1], __CQVBDEDisk::Name(to));
-           return __CQVBDEDisk::IsFolder(__CQVBDEDisk::Join(batch, source)) && !__CQVBDEDisk::Exists(__CQVBDEDisk::Join(batch, target)) &&
-                  journal.Run({ { CQVBDEJournal::stepMoveFolder, source, target } });
-         });
+  auto work = [&](const std::string& batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {
+    std::string source = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(from));
+    std::string target = __CQVBDEDisk::Join(at[1], __CQVBDEDisk::Name(to));
+    return __CQVBDEDisk::IsFolder(__CQVBDEDisk::Join(batch, source)) && !__CQVBDEDisk::Exists(__CQVBDEDisk::Join(batch, target)) &&
+           journal.Run({ { CQVBDEJournal::stepMoveFolder, source, target } });
+  };
+  return __CQVBDEDisk::EntryID(srcName, from) && __CQVBDEDisk::EntryID(dstName, to) && InBatch({ srcParent, dstParent }, false, work);
 }
 
 BOOL CQVBDEFS::CreateImage(LPCWSTR parent, LPCWSTR name) {
   ULONG id = 0;
-  return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, true, [&](const std::string& batch, CQVBDEJournal& journal, const std::vector<std::string>& at) -> BOOL {
-           std::string stem = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id));
-           std::vector<ULONG> present;
-           if (!__CQVBDEDisk::ListImageIDs(__CQVBDEDisk::Join(batch, at[0]), present)) return FALSE;
-           if (std::binary_search(present.begin(), present.end(), id)) return FALSE;
-           // Files left of an image without its ".tif" (a preview, remarks) do not belong to the new one.
-           std::vector<std::string> leftovers;
-           __CQVBDEDisk::ListEntryFiles(__CQVBDEDisk::Join(batch, stem), leftovers);
-           std::vector<CQVBDEJournal::Step> steps;
-           if (!leftovers.empty()) {
-             std::string trash;
-             if (!journal.TrashPlace(trash)) return FALSE;
-             steps.push_back({ CQVBDEJournal::stepMoveImage, stem, trash });
-           }
-           steps.push_back({ CQVBDEJournal::stepMakeImage, "", stem });
-           return journal.Run(steps);
-         });
+  auto work = [&](const std::string& batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {
+    std::string stem = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id));
+    std::vector<ULONG> present;
+    if (!__CQVBDEDisk::ListImageIDs(__CQVBDEDisk::Join(batch, at[0]), present)) return FALSE;
+    if (std::binary_search(present.begin(), present.end(), id)) return FALSE;
+    // Files left of an image without its ".tif" (a preview, remarks) do not belong to the new one.
+    std::vector<std::string> leftovers;
+    __CQVBDEDisk::ListEntryFiles(__CQVBDEDisk::Join(batch, stem), leftovers);
+    std::vector<CQVBDEJournal::Step> steps;
+    if (!leftovers.empty()) {
+      std::string trash;
+      if (!journal.TrashPlace(trash)) return FALSE;
+      steps.push_back({ CQVBDEJournal::stepMoveImage, stem, trash });
+    }
+    steps.push_back({ CQVBDEJournal::stepMakeImage, "", stem });
+    return journal.Run(steps);
+  };
+  return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, true, work);
 }
 
 BOOL CQVBDEFS::DeleteImage(LPCWSTR parent, LPCWSTR name) {
   ULONG id = 0;
-  return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, true, [&](const std::string& batch, CQVBDEJournal& journal, const std::vector<std::string>& at) -> BOOL {
-           std::string stem = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id)), trash;
-           std::vector<std::string> files;
-           if (!__CQVBDEDisk::ListEntryFiles(__CQVBDEDisk::Join(batch, stem), files)) return FALSE;
-           if (files.empty()) return TRUE;
-           return journal.TrashPlace(trash) && journal.Run({ { CQVBDEJournal::stepMoveImage, stem, trash } });
-         });
+  auto work = [&](const std::string& batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {
+    std::string stem = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id)), trash;
+    std::vector<std::string> files;
+    if (!__CQVBDEDisk::ListEntryFiles(__CQVBDEDisk::Join(batch, stem), files)) return FALSE;
+    if (files.empty()) return TRUE;
+    return journal.TrashPlace(trash) && journal.Run({ { CQVBDEJournal::stepMoveImage, stem, trash } });
+  };
+  return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, true, work);
 }
 
 BOOL CQVBDEFS::MoveImage(LPCWSTR srcParent, LPCWSTR srcName, LPCWSTR dstParent, LPCWSTR dstName) {
   ULONG from = 0, to = 0;
-  return __CQVBDEDisk::EntryID(srcName, from) && __CQVBDEDisk::EntryID(dstName, to) &&
-         InBatch({ srcParent, dstParent }, true, [&](const std::string& batch, CQVBDEJournal& journal, const std::vector<std::string>& at) -> BOOL {
-           std::string source = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(from));
-           std::string target = __CQVBDEDisk::Join(at[1], __CQVBDEDisk::Name(to));
-           // Every file of the image moves, and none may stand at the target, whatever its extension.
-           std::vector<std::string> sourceFiles, targetFiles;
-           return source != target && __CQVBDEDisk::ListEntryFiles(__CQVBDEDisk::Join(batch, source), sourceFiles) &&
-                  __CQVBDEDisk::ListEntryFiles(__CQVBDEDisk::Join(batch, target), targetFiles) && !sourceFiles.empty() &&
-                  targetFiles.empty() && journal.Run({ { CQVBDEJournal::stepMoveImage, source, target } });
-         });
+  auto work = [&](const std::string& batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {
+    std::string source = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(from));
+    std::string target = __CQVBDEDisk::Join(at[1], __CQVBDEDisk::Name(to));
+    // Every file of the image moves, and none may stand at the target, whatever its extension.
+    std::vector<std::string> sourceFiles, targetFiles;
+    return source != target && __CQVBDEDisk::ListEntryFiles(__CQVBDEDisk::Join(batch, source), sourceFiles) &&
+           __CQVBDEDisk::ListEntryFiles(__CQVBDEDisk::Join(batch, target), targetFiles) && !sourceFiles.empty() &&
+           targetFiles.empty() && journal.Run({ { CQVBDEJournal::stepMoveImage, source, target } });
+  };
+  return __CQVBDEDisk::EntryID(srcName, from) && __CQVBDEDisk::EntryID(dstName, to) && InBatch({ srcParent, dstParent }, true, work);
 }
 
 BOOL CQVBDEFS::CreateDocument(ULONG document) {

@@ -208,10 +208,12 @@ private:
   BOOL WithBatch(const std::function<BOOL(const std::string&, CQVBDEJournal&)>& work);
   static BOOL Locked(const std::string& batch, const std::function<BOOL(CQVBDEJournal&)>& work);
   // Runs a primitive's `work` in the batch its parent folders belong to, given them relative to
-  // the batch folder ("", "<document>" or "<document>/<page>"). Inside a store call that batch is
-  // the store's; otherwise it is found from the first parent and locked for the call. FALSE when
-  // a parent lies outside the batch or is not a folder of the kind the primitive works in.
-  using PrimitiveWork = std::function<BOOL(const std::string& batch, CQVBDEJournal& journal, const std::vector<std::string>& parents)>;
+  // the batch folder ("", "<document>" or "<document>/<page>"; all on one level). Inside a store
+  // call that batch is the store's; otherwise it is found from the first parent and locked for
+  // the call. FALSE when a parent lies outside the batch or is not a folder of the kind the
+  // primitive works in.
+  using Parents = std::vector<std::string>;
+  using PrimitiveWork = std::function<BOOL(const std::string& batch, CQVBDEJournal& journal, const Parents& parents)>;
   static BOOL InBatch(std::initializer_list<LPCWSTR> parents, bool images, const PrimitiveWork& work);
 
   CQVBDEHelper m_helper;

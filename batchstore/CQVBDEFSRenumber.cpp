@@ -79,6 +79,12 @@ BOOL PlanRemove(CQVBDEJournal& journal, const std::vector<ULONG>& ids, ULONG id,
   return TRUE;
 }
 
+// Reads the parent's IDs and plans the removal of one of them with the gap closed.
+BOOL PlanRemoveAt(const std::string& batch, CQVBDEJournal& journal, const Parent& parent, ULONG id, Steps& steps) {
+  std::vector<ULONG> ids;
+  return ReadIDs(batch, journal, parent, ids, steps) && PlanRemove(journal, ids, id, parent, steps);
+}
+
 // The pages from fromPage on (0: all) follow the last of `targetPages` in the target document.
 BOOL PlanMovePages(const std::string& batch, CQVBDEJournal& journal, ULONG document, ULONG fromPage, ULONG target,
                    const std::vector<ULONG>& targetPages, Steps& steps) {
@@ -156,9 +162,13 @@ BOOL PlanMoveEx(const std::string& batch, CQVBDEJournal& journal, const std::vec
                 LPCWSTR dstName, Steps& steps) {
   ULONG id = 0, dst = 0;
   if (!__CQVBDEDisk::EntryID(srcName, id) || (dstName && !__CQVBDEDisk::EntryID(dstName, dst))) return FALSE;
-  // A document never becomes a page or the other way round.
-  if (at[0].empty() != at[1].empty()) return FALSE;
   return PlanMove(batch, journal, Parent { at[0], images }, id, Parent { at[1], images }, dst, steps);
+}
+
+// A plan refused while planning may have made the trash folder; nothing is in it yet.
+BOOL Refused(CQVBDEJournal& journal) {
+  journal.EmptyTrash();
+  return FALSE;
 }
 
 }  // namespace
@@ -170,40 +180,38 @@ BOOL PlanMoveEx(const std::string& batch, CQVBDEJournal& journal, const std::vec
     Steps steps;                                                                             \
     (void)batch;                                                                             \
     (void)journal;                                                                           \
-    return (__VA_ARGS__) && journal.Run(steps);                                              \
+    return (__VA_ARGS__) ? journal.Run(steps) : Refused(journal);                            \
   })
 
 // The work of a primitive: plans in the batch of its parent folders (given as `at`) and runs the plan.
-#define QV_PLAN(...)                                                                                     \
-  [&](const std::string& batch, CQVBDEJournal& journal, const std::vector<std::string>& at) -> BOOL {    \
-    Steps steps;                                                                                         \
-    return (__VA_ARGS__) && journal.Run(steps);                                                          \
+#define QV_PLAN(...)                                                                     \
+  [&](const std::string& batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {     \
+    Steps steps;                                                                         \
+    return (__VA_ARGS__) ? journal.Run(steps) : Refused(journal);                        \
   }
 
 BOOL CQVBDEFS::InsertFolder(LPCWSTR parent, LPCWSTR name) {
   ULONG id = 0;
-  return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, false, QV_PLAN(PlanInsert(batch, journal, Parent { at[0] }, id, steps)));
+  return __CQVBDEDisk::EntryID(name, id) &&
+         InBatch({ parent }, false, QV_PLAN(PlanInsert(batch, journal, Parent { at[0] }, id, steps)));
 }
 
 BOOL CQVBDEFS::InsertImage(LPCWSTR parent, LPCWSTR name) {
   ULONG id = 0;
-  return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, true, QV_PLAN(PlanInsert(batch, journal, Parent { at[0], true }, id, steps)));
+  return __CQVBDEDisk::EntryID(name, id) &&
+         InBatch({ parent }, true, QV_PLAN(PlanInsert(batch, journal, Parent { at[0], true }, id, steps)));
 }
 
 BOOL CQVBDEFS::RemoveFolder(LPCWSTR parent, LPCWSTR name) {
   ULONG id = 0;
-  return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, false, QV_PLAN([&] {
-           std::vector<ULONG> ids;
-           return ReadIDs(batch, journal, Parent { at[0] }, ids, steps) && PlanRemove(journal, ids, id, Parent { at[0] }, steps);
-         }()));
+  return __CQVBDEDisk::EntryID(name, id) &&
+         InBatch({ parent }, false, QV_PLAN(PlanRemoveAt(batch, journal, Parent { at[0] }, id, steps)));
 }
 
 BOOL CQVBDEFS::RemoveImage(LPCWSTR parent, LPCWSTR name) {
   ULONG id = 0;
-  return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, true, QV_PLAN([&] {
-           std::vector<ULONG> ids;
-           return ReadIDs(batch, journal, Parent { at[0], true }, ids, steps) && PlanRemove(journal, ids, id, Parent { at[0], true }, steps);
-         }()));
+  return __CQVBDEDisk::EntryID(name, id) &&
+         InBatch({ parent }, true, QV_PLAN(PlanRemoveAt(batch, journal, Parent { at[0], true }, id, steps)));
 }
 
 BOOL CQVBDEFS::MoveFolderEx(LPCWSTR srcParent, LPCWSTR srcName, LPCWSTR dstParent, LPCWSTR dstName) {
@@ -316,9 +324,9 @@ BOOL CQVBDEFS::SplitDocumentToNext(ULONG document, ULONG fromPage, ULONG& newDoc
 
 BOOL CQVBDEFS::MergeDocuments(ULONG document, ULONG targetDocument) {
   return Valid({ document, targetDocument }) && document != targetDocument && QV_RUN_PLAN([&] {
-           std::vector<ULONG> documents, targetPages;
-           return ReadIDs(batch, journal, Batch(), documents, steps) && ReadIDs(batch, journal, Document(targetDocument), targetPages, steps) &&
+           std::vector<ULONG> targetPages;
+           return ReadIDs(batch, journal, Document(targetDocument), targetPages, steps) &&
                   PlanMovePages(batch, journal, document, 0, targetDocument, targetPages, steps) &&
-                  PlanRemove(journal, documents, document, Batch(), steps);
+                  PlanRemoveAt(batch, journal, Batch(), document, steps);
          }());
 }

@@ -1,32 +1,12 @@
 // Every change of a batch's tree is all or nothing: a step that fails undoes what was done, and
 // a process that stops at any step leaves an intent record that the next call on the batch
 // carries out. These tests stop or fail each step of each change in turn.
+#include "StepInjection.h"
 #include "StoreFixture.h"
-
-#include "batchstore/CQVBDEJournal.h"
 
 #include <functional>
 
 namespace {
-
-struct Injection {
-  int step { -1 };
-  bool after { false };
-  int action { 0 };  // as the hook answers: 1 fail, 2 stop as if the process died
-  int calls { 0 };   // steps begun
-};
-Injection g_injection;
-
-int Inject(int step, bool after) {
-  if (!after) ++g_injection.calls;
-  return step == g_injection.step && after == g_injection.after ? g_injection.action : 0;
-}
-
-class HookScope {
-public:
-  HookScope() { CQVBDEJournal::s_hook = Inject; }
-  ~HookScope() { CQVBDEJournal::s_hook = nullptr; }
-};
 
 struct Operation {
   const char* what;
