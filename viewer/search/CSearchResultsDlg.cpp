@@ -91,6 +91,7 @@ BOOL CSearchResultsDlg::OnInitControls() {
 
 BOOL CSearchResultsDlg::OnInitSettings() {
   if (!m_pPlant || !Fill()) return FALSE;
+  m_list.SetOwnerDraw(TRUE);
   if (m_pMenu) SetMenu(m_pMenu);
   if (m_pRectangle && !::IsRectEmpty(m_pRectangle)) {
     MoveWindow(m_pRectangle);
