@@ -8,6 +8,7 @@
 #include "platform/ui/tests/UiTestSupport.h"
 
 #include "platform/gdi/CDC.h"
+#include "platform/gdi/CFont.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -306,8 +307,14 @@ TEST_F(OwnerDrawnList, ASelectedRowIsHighlightedWhileTheListHasTheFocusOrAlwaysS
       const Ink kind = InkOf(picture, Column(3).first, Column(3).second, row.top + 1, row.bottom - 1, highlight);
       COLORREF brightest = 0;
       for (int x = kind.left; x <= kind.right; ++x)
-        for (int y = row.top + 1; y < row.bottom - 1; ++y) brightest = std::max(brightest, At(picture, x, y));
-      EXPECT_EQ(brightest, GetSysColor(COLOR_HIGHLIGHTTEXT)) << "highlighted texts are in the highlight's text colour";
+        for (int y = row.top + 1; y < row.bottom - 1; ++y) {
+          const COLORREF pixel = At(picture, x, y);
+          auto sum = [](COLORREF p) { return GetRValue(p) + GetGValue(p) + GetBValue(p); };
+          if (sum(pixel) > sum(brightest)) brightest = pixel;
+        }
+      // Smoothed thin strokes come near the text colour (white) without always reaching it.
+      EXPECT_GE(std::min({GetRValue(brightest), GetGValue(brightest), GetBValue(brightest)}), 0xE0)
+          << "highlighted texts are in the highlight's text colour";
     }
     const bool rectangle = InkOf(picture, row.left + 4, row.right - 4, row.top, row.top + 1, fill).Any();
     EXPECT_EQ(rectangle, c.focusRectangle) << "the focus rectangle's top edge";
@@ -321,8 +328,10 @@ TEST_F(OwnerDrawnList, TextsStayInTheirColumnsWithTheirAlignment) {
   Make(0);
   const COLORREF window = GetSysColor(COLOR_WINDOW);
   const QImage picture = Picture();
+  // The list has no font of its own: its rows are drawn in the default one.
   CDC dc;
   dc.CreateCompatibleDC(nullptr);
+  dc.SelectObject(CFont::FromHandle(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))));
   const int margin = 2 * dc.GetTextExtent(u" ", 1).cx;
 
   const CRect first = Bounds(0), second = Bounds(1), third = Bounds(2);
