@@ -42,7 +42,6 @@ public:
   // Off at construction. Sets or clears LVS_OWNERDRAWFIXED; a list made later gets the style with
   // the flag.
   void SetOwnerDraw(BOOL ownerDraw);
-  BOOL IsOwnerDraw() const { return m_bOwnerDraw; }
   void DrawItem(LPDRAWITEMSTRUCT dis) override;
 
   // The column's index, or -1 (nothing added) when memory runs out.
