@@ -91,6 +91,11 @@ void CQVGTMOperator::ForwardTask(CQVGTMQueue** outs, uint64_t key, CQVGTMPieceLi
     if (outs[i]) outs[i]->PushTask(key, list);
 }
 
+CQVGTMForwarder::~CQVGTMForwarder() {
+  // A running worker would otherwise meet the base's empty handler and drop the task it holds.
+  StopAndWait();
+}
+
 void CQVGTMForwarder::OnProcessTask(uint64_t key, CQVGTMPieceList* list, CQVGTMQueue** outs) {
   ForwardTask(outs, key, list);
 }

@@ -7,7 +7,9 @@
 // stopped with RequestStop; the loop ends at the next pass after the request, and an idle stage
 // looks at its queue every 1 ms. Wiring changed while a stage runs takes effect at its next start.
 // The stage owns none of the lists and queues it points to; they must outlive it. Destroying a
-// stage stops it and waits for its thread first; threads are never killed.
+// stage stops it and waits for its thread first; threads are never killed. A class that overrides
+// a handler calls StopAndWait in its own destructor; otherwise the worker goes on while that
+// class's part of the object goes, and then meets the base's handlers instead of its own.
 //
 // A task whose handling fails (OnProcessTask throws) is counted and handed to OnTaskFailed; the
 // stage goes on with the next task, and what it forwarded before stays forwarded.
@@ -63,6 +65,10 @@ private:
 // Passes every task on unchanged.
 class CQVGTMForwarder : public CQVGTMOperator {
   DECLARE_DYNAMIC(CQVGTMForwarder)
+public:
+  CQVGTMForwarder() = default;
+  ~CQVGTMForwarder() override;
+
 protected:
   void OnProcessTask(uint64_t key, CQVGTMPieceList* list, CQVGTMQueue** outs) override;
 };
