@@ -6,6 +6,7 @@
 IMPLEMENT_DYNAMIC(CQVGTMOperator, CDPXThread)
 IMPLEMENT_DYNAMIC(CQVGTMForwarder, CQVGTMOperator)
 IMPLEMENT_DYNAMIC(CQVGTMReorderer, CQVGTMOperator)
+IMPLEMENT_DYNCREATE(__CQVGTMReorderBufferItem, CObject)
 
 CQVGTMOperator::~CQVGTMOperator() { StopAndWait(); }
 
@@ -90,6 +91,11 @@ void CQVGTMOperator::ForwardTask(CQVGTMQueue** outs, uint64_t key, CQVGTMPieceLi
     if (outs[i]) outs[i]->PushTask(key, list);
 }
 
+CQVGTMForwarder::~CQVGTMForwarder() {
+  // A running worker would otherwise meet the base's empty handler and drop the task it holds.
+  StopAndWait();
+}
+
 void CQVGTMForwarder::OnProcessTask(uint64_t key, CQVGTMPieceList* list, CQVGTMQueue** outs) {
   ForwardTask(outs, key, list);
 }
@@ -107,15 +113,65 @@ int CQVGTMReorderer::GetTaskCountInBuffer() {
 void CQVGTMReorderer::FlushBuffer() {
   CQVGTMQueue* outs[g_nOutTaskQueueCount] {};
   CopyOutTaskQueues(outs);
-  CSingleLock lock(&m_csBuffer, TRUE);
-  for (const auto& [sequence, held] : m_buffer) ForwardTask(outs, held.key, held.list);
-  m_buffer.clear();
+  ForwardBuffer(outs);
 }
 
 void CQVGTMReorderer::ResetBuffer() {
   CSingleLock lock(&m_csBuffer, TRUE);
   m_buffer.clear();
-  m_nDesired = 0;
+  SetDesiredTask(0);
+}
+
+void CQVGTMReorderer::ForwardBuffer(CQVGTMQueue** outs) {
+  CSingleLock lock(&m_csBuffer, TRUE);
+  uint64_t key = 0;
+  CQVGTMPieceList* list = nullptr;
+  while (PopTask(key, list)) ForwardTask(outs, key, list);
+}
+
+BOOL CQVGTMReorderer::GetDesiredTask(uint64_t& sequence) {
+  CSingleLock lock(&m_csBuffer, TRUE);
+  sequence = m_nDesired;
+  return TRUE;
+}
+
+BOOL CQVGTMReorderer::SetDesiredTask(uint64_t sequence) {
+  CSingleLock lock(&m_csBuffer, TRUE);
+  m_nDesired = sequence;
+  return TRUE;
+}
+
+BOOL CQVGTMReorderer::PushTask(uint64_t sequence, uint64_t key, CQVGTMPieceList* list) {
+  std::unique_ptr<__CQVGTMReorderBufferItem> item(
+    static_cast<__CQVGTMReorderBufferItem*>(RUNTIME_CLASS(__CQVGTMReorderBufferItem)->CreateObject()));
+  if (!item) return FALSE;
+  item->m_nSequence = sequence;
+  item->m_nKey = key;
+  item->m_pList = list;
+  CSingleLock lock(&m_csBuffer, TRUE);
+  try {
+    m_buffer.insert(std::move(item));
+  } catch (const std::bad_alloc&) {
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CQVGTMReorderer::GetTopTask(uint64_t& sequence) {
+  CSingleLock lock(&m_csBuffer, TRUE);
+  if (m_buffer.empty()) return FALSE;
+  sequence = (*m_buffer.begin())->m_nSequence;
+  return TRUE;
+}
+
+BOOL CQVGTMReorderer::PopTask(uint64_t& key, CQVGTMPieceList*& list) {
+  CSingleLock lock(&m_csBuffer, TRUE);
+  if (m_buffer.empty()) return FALSE;
+  const auto head = m_buffer.begin();
+  key = (*head)->m_nKey;
+  list = (*head)->m_pList;
+  m_buffer.erase(head);
+  return TRUE;
 }
 
 void CQVGTMReorderer::OnProcessTask(uint64_t key, CQVGTMPieceList* list, CQVGTMQueue** outs) {
@@ -123,23 +179,27 @@ void CQVGTMReorderer::OnProcessTask(uint64_t key, CQVGTMPieceList* list, CQVGTMQ
   if (!piece) return;
   const uint64_t sequence = piece->m_nSequence;
   CSingleLock lock(&m_csBuffer, TRUE);
-  if (sequence > m_nDesired) {
-    try {
-      // After any held task of the same number.
-      m_buffer.emplace_hint(m_buffer.upper_bound(sequence), sequence, Held { key, list });
-    } catch (const std::bad_alloc&) {
-      for (const auto& [number, held] : m_buffer) ForwardTask(outs, held.key, held.list);
-      m_buffer.clear();
+  uint64_t desired = 0;
+  if (!GetDesiredTask(desired)) {
+    ForwardTask(outs, key, list);
+    return;
+  }
+  if (sequence > desired) {
+    // A task that cannot be held must not be lost, nor overtake those held before it.
+    if (!PushTask(sequence, key, list)) {
+      ForwardBuffer(outs);
       ForwardTask(outs, key, list);
     }
     return;
   }
   ForwardTask(outs, key, list);
-  if (sequence == m_nDesired) ++m_nDesired;
-  while (!m_buffer.empty() && m_buffer.begin()->first <= m_nDesired) {
-    const auto head = m_buffer.begin();
-    ForwardTask(outs, head->second.key, head->second.list);
-    if (head->first == m_nDesired) ++m_nDesired;
-    m_buffer.erase(head);
+  if (sequence == desired) SetDesiredTask(++desired);
+  uint64_t top = 0;
+  while (GetTopTask(top) && top <= desired) {
+    uint64_t heldKey = 0;
+    CQVGTMPieceList* heldList = nullptr;
+    PopTask(heldKey, heldList);
+    ForwardTask(outs, heldKey, heldList);
+    if (top == desired) SetDesiredTask(++desired);
   }
 }

@@ -54,6 +54,24 @@ protected:
   void OnTaskFailed(uint64_t key, CQVGTMPieceList* list) override { failed.push_back(list->Get(key)->m_nSequence); }
 };
 
+// A reorderer driven by the test as a derived stage drives its buffer and number due: tasks are
+// handed straight to OnProcessTask, without the worker thread.
+class SteeredReorderer : public CQVGTMReorderer {
+public:
+  // A stage that resumes a run whose first pages went on before.
+  explicit SteeredReorderer(uint64_t due = 0) { SetDesiredTask(due); }
+
+  using CQVGTMReorderer::GetDesiredTask;
+  using CQVGTMReorderer::GetTopTask;
+  using CQVGTMReorderer::PopTask;
+  using CQVGTMReorderer::PushTask;
+
+  void Feed(uint64_t key, CQVGTMPieceList* list, CQVGTMQueue& out) {
+    CQVGTMQueue* outs[g_nOutTaskQueueCount] { &out };
+    OnProcessTask(key, list, outs);
+  }
+};
+
 }  // namespace
 
 // Keys used to be node addresses of which only the low 32 bits counted; a stale or foreign key
@@ -150,6 +168,81 @@ TEST(CQVGTMReorderer, ForwardsInSequenceOrder) {
   EXPECT_EQ(stage.GetTaskCountInBuffer(), 1) << "9 waits: the reset made 0 due";
   stage.ResetBuffer();
   EXPECT_EQ(stage.GetTaskCountInBuffer(), 0);
+}
+
+TEST(CQVGTMReorderer, HeldTasksComeOutByNumberAndEqualNumbersInTheirOrderOfArrival) {
+  CQVGTMPieceList list, other;
+  struct Held {
+    uint64_t sequence;
+    uint64_t key;
+    CQVGTMPieceList* list;
+  };
+  std::vector<Held> pushed, expected;
+  for (uint64_t number : { 5, 3, 5, 4, 3, 5 }) pushed.push_back({ number, AddPiece(list, number), &list });
+  pushed[1].list = &other;
+  pushed[3].list = nullptr;  // a task that goes on to the next stage's own list
+  for (int i : { 1, 4, 3, 0, 2, 5 }) expected.push_back(pushed[i]);
+  {
+    SteeredReorderer stage;
+    uint64_t sequence = 99;
+    EXPECT_FALSE(stage.GetTopTask(sequence)) << "nothing is held yet";
+    for (const Held& held : pushed) ASSERT_TRUE(stage.PushTask(held.sequence, held.key, held.list));
+    EXPECT_EQ(stage.GetTaskCountInBuffer(), 6);
+    for (const Held& want : expected) {
+      uint64_t key = 0;
+      CQVGTMPieceList* taken = nullptr;
+      ASSERT_TRUE(stage.GetTopTask(sequence));
+      EXPECT_EQ(sequence, want.sequence);
+      ASSERT_TRUE(stage.PopTask(key, taken));
+      EXPECT_EQ(key, want.key) << "number " << want.sequence;
+      EXPECT_EQ(taken, want.list) << "number " << want.sequence;
+    }
+    uint64_t key = 0;
+    CQVGTMPieceList* taken = nullptr;
+    EXPECT_FALSE(stage.GetTopTask(sequence));
+    EXPECT_FALSE(stage.PopTask(key, taken));
+    uint64_t due = 99;
+    ASSERT_TRUE(stage.GetDesiredTask(due));
+    EXPECT_EQ(due, 0u) << "holding tasks does not move the number due";
+
+    for (const Held& held : pushed) stage.PushTask(held.sequence, held.key, held.list);
+  }
+  EXPECT_EQ(list.GetCount(), 6) << "a reorderer that goes away with held tasks leaves their pieces to the list";
+  EXPECT_EQ(g_alive, 6);
+  list.RemoveAll();
+}
+
+TEST(CQVGTMReorderer, ADerivedStageSetsTheNumberDue) {
+  struct Case {
+    const char* what;
+    uint64_t due;
+    std::vector<uint64_t> fed;
+    std::vector<uint64_t> forwarded;
+    uint64_t dueAfter;
+    int held;
+  } cases[] = {
+    { "resumed at 100: the next numbers in order", 100, { 102, 101, 100 }, { 100, 101, 102 }, 103, 0 },
+    { "a page from before the resume passes at once", 100, { 101, 7 }, { 7 }, 100, 1 },
+    { "numbers compare unsigned up to the largest", UINT64_MAX - 1, { UINT64_MAX, UINT64_MAX - 1 }, { UINT64_MAX - 1, UINT64_MAX },
+      0, 0 },
+  };
+  for (const Case& c : cases) {
+    CQVGTMPieceList list;
+    CQVGTMQueue out;
+    SteeredReorderer stage(c.due);
+    stage.SetOutTaskQueue(0, &out);
+    for (uint64_t number : c.fed) stage.Feed(AddPiece(list, number), &list, out);
+    EXPECT_EQ(Drain(out), c.forwarded) << c.what;
+    uint64_t due = 0;
+    ASSERT_TRUE(stage.GetDesiredTask(due));
+    EXPECT_EQ(due, c.dueAfter) << c.what;
+    EXPECT_EQ(stage.GetTaskCountInBuffer(), c.held) << c.what;
+    stage.FlushBuffer();
+    EXPECT_EQ(stage.GetTaskCountInBuffer(), 0) << c.what;
+    ASSERT_TRUE(stage.GetDesiredTask(due));
+    EXPECT_EQ(due, c.dueAfter) << c.what << ": flushing keeps the number due";
+    EXPECT_EQ(out.GetCount(), c.held) << c.what;
+  }
 }
 
 // An exception in a stage's work used to leave its thread and end the process with every page in

@@ -1,5 +1,6 @@
 #include "framework/dialogs/CQVListCtrl.h"
 
+#include "platform/gdi/CDC.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/afx/MessageMap.h"
 
@@ -13,6 +14,8 @@ IMPLEMENT_DYNAMIC(CQVListCtrl, CListCtrl)
 BEGIN_MESSAGE_MAP(CQVListCtrl, CListCtrl)
   ON_NOTIFY_REFLECT_EX(LVN_COLUMNCLICK, &CQVListCtrl::OnColumnClick)
   ON_WM_SYSCOLORCHANGE()
+  ON_WM_SETFOCUS()
+  ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 namespace {
@@ -149,7 +152,7 @@ CQVListColumnInfo* CQVListCtrl::GetColumnInfo(int column) {
 
 BOOL CQVListCtrl::Create(DWORD style, DWORD exStyle, CRect rect, CWnd* parent, UINT id) {
   if (m_columns.empty()) return FALSE;
-  if (!CListCtrl::Create(style, rect, parent, id)) return FALSE;
+  if (!CListCtrl::Create(m_bOwnerDraw ? style | LVS_OWNERDRAWFIXED : style, rect, parent, id)) return FALSE;
   SendMessage(LVM_SETEXTENDEDLISTVIEWSTYLE, 0, static_cast<LPARAM>(exStyle));
   for (const auto& column : m_columns) {
     LVCOLUMNW description {LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM, column->m_nFormat, column->m_nWidth,
@@ -308,6 +311,82 @@ void CQVListCtrl::OnSysColorChange() {
   Default();
   CreateSortIndicator(TRUE);
   UpdateHeader();
+}
+
+// ---- Owner drawing ----------------------------------------------------------------------------
+
+void CQVListCtrl::SetOwnerDraw(BOOL ownerDraw) {
+  m_bOwnerDraw = ownerDraw;
+  if (!GetSafeHwnd()) return;
+  LockWindowUpdate();
+  ModifyStyle(ownerDraw ? 0 : LVS_OWNERDRAWFIXED, ownerDraw ? LVS_OWNERDRAWFIXED : 0);
+  UnlockWindowUpdate();
+  if ((GetStyle() & LVS_TYPEMASK) == LVS_REPORT) Invalidate();
+}
+
+// A selected row is highlighted from its label to the row's end, so that every text drawn in the
+// highlight's text colour stands on the highlight.
+void CQVListCtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
+  if (!dis || (GetStyle() & LVS_TYPEMASK) != LVS_REPORT) return;
+  CDC* dc = CDC::FromHandle(dis->hDC);
+  const int item = static_cast<int>(dis->itemID);
+  const UINT state = GetItemState(item, LVIS_SELECTED | LVIS_FOCUSED | LVIS_DROPHILITED);
+  const BOOL focused = GetFocus() == this;
+  const BOOL selected = (state & LVIS_DROPHILITED) ||
+                        ((state & LVIS_SELECTED) && (focused || (GetStyle() & LVS_SHOWSELALWAYS)));
+  CRect label, bounds;
+  if (!GetItemRect(item, &label, LVIR_LABEL) || !GetItemRect(item, &bounds, LVIR_BOUNDS)) return;
+  const CRect area(label.left, bounds.top, bounds.right, bounds.bottom);
+
+  const COLORREF oldText = dc->GetTextColor();
+  const COLORREF oldBk = dc->GetBkColor();
+  const COLORREF fill = selected ? ::GetSysColor(COLOR_HIGHLIGHT) : m_clrTextBk;
+  if (selected) dc->SetTextColor(::GetSysColor(COLOR_HIGHLIGHTTEXT));
+  dc->FillSolidRect(&area, fill);
+  dc->SetBkColor(fill);
+
+  const int margin = 2 * dc->GetTextExtent(u" ", 1).cx;
+  // Data may hold "&": it is shown, never taken for a mnemonic.
+  const UINT format = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX;
+  WCHAR text[520];
+  GetItemText(item, 0, text, 520);
+  CRect cell(label.left + margin, label.top, label.right - margin, label.bottom);
+  dc->DrawText(text, -1, &cell, format);
+  int left = bounds.left;
+  LVCOLUMNW column {};
+  column.mask = LVCF_FMT | LVCF_WIDTH;
+  for (int sub = 0; GetColumn(sub, &column); ++sub, left += column.cx) {
+    if (sub == 0) continue;
+    const int align = column.fmt & LVCFMT_JUSTIFYMASK;
+    GetItemText(item, sub, text, 520);
+    cell = CRect(left + margin, bounds.top, left + column.cx - margin, bounds.bottom);
+    dc->DrawText(text, -1, &cell,
+                 format | (align == LVCFMT_RIGHT ? DT_RIGHT : align == LVCFMT_CENTER ? DT_CENTER : DT_LEFT));
+  }
+  if ((state & LVIS_FOCUSED) && focused) dc->DrawFocusRect(&area);
+  dc->SetTextColor(oldText);
+  dc->SetBkColor(oldBk);
+}
+
+void CQVListCtrl::OnSetFocus(CWnd* old) {
+  Default();
+  RedrawFocusDependentRows(old);
+}
+
+void CQVListCtrl::OnKillFocus(CWnd* next) {
+  Default();
+  RedrawFocusDependentRows(next);
+}
+
+// The focus rectangle follows the focus, and so does the highlight unless it is always shown.
+void CQVListCtrl::RedrawFocusDependentRows(CWnd* other) {
+  const DWORD style = GetStyle();
+  if (!(style & LVS_OWNERDRAWFIXED) || (style & LVS_TYPEMASK) != LVS_REPORT) return;
+  if (other && IsChild(other)) return;
+  if (const int focused = GetNextItem(-1, LVNI_FOCUSED); focused >= 0) RedrawItems(focused, focused);
+  if (style & LVS_SHOWSELALWAYS) return;
+  for (int item = GetNextItem(-1, LVNI_SELECTED); item >= 0; item = GetNextItem(item, LVNI_SELECTED))
+    RedrawItems(item, item);
 }
 
 // ---- Selected and checked rows ----------------------------------------------------------------

@@ -9,9 +9,14 @@
 // 05.03.2024 or 03/05/2024, optionally with a time) by date, otherwise as text without regard to
 // case. Empty texts come first. Equal rows keep their order, and rows need no item data of their
 // own: the comparison function SortProc is given the rows' places in the list, not their data.
+//
+// With owner drawing on (SetOwnerDraw) the list draws its rows itself in report view: a selected
+// row is highlighted while the list has the focus (always with LVS_SHOWSELALWAYS), a drop target
+// always, and the focused row has a focus rectangle while the list has the focus.
 
 #include "platform/ui/afx/CListCtrl.h"
 #include "platform/gdi/CBitmap.h"
+#include "platform/gdi/gdi.h"
 
 #include <memory>
 #include <vector>
@@ -33,6 +38,11 @@ class CQVListCtrl : public CListCtrl {
 public:
   CQVListCtrl() = default;
   ~CQVListCtrl() override;
+
+  // Off at construction. Sets or clears LVS_OWNERDRAWFIXED; a list made later gets the style with
+  // the flag.
+  void SetOwnerDraw(BOOL ownerDraw);
+  void DrawItem(LPDRAWITEMSTRUCT dis) override;
 
   // The column's index, or -1 (nothing added) when memory runs out.
   int AddColumnInfo(LPCWSTR title, UINT format, UINT width, BOOL sortable);
@@ -75,6 +85,8 @@ protected:
 
   BOOL OnColumnClick(UINT id, NMHDR* nmhdr, LRESULT* result);
   void OnSysColorChange();
+  void OnSetFocus(CWnd* old);
+  void OnKillFocus(CWnd* next);
   DECLARE_MESSAGE_MAP()
 
 private:
@@ -86,11 +98,16 @@ private:
     CString folded;  // the text in lower case, made once rather than at every comparison
   };
   BOOL SortByTexts();
+  // The rows whose look depends on the focus, when the focus comes from or goes to outside the list.
+  void RedrawFocusDependentRows(CWnd* other);
 
   std::vector<std::unique_ptr<CQVListColumnInfo>> m_columns;
   int m_nSortColumn { -1 };
   int m_nSortState { CQVListColumnInfo::stateSortable };
   std::vector<SortKey> m_sortKeys;  // by row, while the list sorts
+  // Unselected owner-drawn rows are filled with it; the system's colour when the list was made.
+  COLORREF m_clrTextBk { ::GetSysColor(COLOR_WINDOW) };
+  BOOL m_bOwnerDraw { FALSE };
 
   static inline CBitmap s_bmpSortAsc;
   static inline CBitmap s_bmpSortDesc;

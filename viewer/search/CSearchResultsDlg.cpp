@@ -86,11 +86,15 @@ BOOL CSearchResultsDlg::OnInitControls() {
   if (!m_list.SetFixedColumns(batch, number)) return FALSE;
   const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS |
                       (m_bMultiSelect ? 0 : LVS_SINGLESEL);
-  return m_list.Create(style, LVS_EX_FULLROWSELECT, CRect(0, 0, 10, 10), this, IDC_LIST);
+  if (!m_list.Create(style, LVS_EX_FULLROWSELECT, CRect(0, 0, 10, 10), this, IDC_LIST)) return FALSE;
+  // Made here rather than by the template, the list takes the dialog's font as its controls do.
+  if (CFont* font = GetFont()) m_list.SetFont(font, FALSE);
+  return TRUE;
 }
 
 BOOL CSearchResultsDlg::OnInitSettings() {
   if (!m_pPlant || !Fill()) return FALSE;
+  m_list.SetOwnerDraw(TRUE);
   if (m_pMenu) SetMenu(m_pMenu);
   if (m_pRectangle && !::IsRectEmpty(m_pRectangle)) {
     MoveWindow(m_pRectangle);

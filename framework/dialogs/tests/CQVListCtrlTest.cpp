@@ -1,13 +1,24 @@
 // The sortable list: texts, numbers and dates in the order a reader expects, the three states of
 // a column and the arrow that shows them, rows without item data of their own, clicks on the
-// header, selected and checked rows, making the window.
+// header, selected and checked rows, making the window; rows the list draws itself.
 
 #include "framework/dialogs/CQVListCtrl.h"
 
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/CFont.h"
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <utility>
 
 namespace {
 
@@ -180,6 +191,245 @@ TEST(SortableListMaking, NeedsColumnsAndTheArrowsPointTheirWay) {
   };
   EXPECT_EQ(rows(CQVListCtrl::SortArrow(FALSE)), "...x...|xxxxxxx") << "up: tip on top";
   EXPECT_EQ(rows(CQVListCtrl::SortArrow(TRUE)), "xxxxxxx|...x...") << "down: tip below";
+}
+
+// ---- Rows the list draws itself ---------------------------------------------------------------
+
+// Owner-drawn rows: their highlight, texts, focus rectangle, and the rows repainted as the focus
+// comes and goes. The list's rows are read from a picture of it.
+class OwnerDrawnList : public ::testing::Test {
+protected:
+  // A list that notes which rows it is asked to repaint.
+  class WatchedList : public CQVListCtrl {
+  public:
+    std::vector<int> redrawn;
+
+  protected:
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == LVM_REDRAWITEMS)
+        for (int item = static_cast<int>(wParam); item <= static_cast<int>(lParam); ++item) redrawn.push_back(item);
+      return CQVListCtrl::WindowProc(message, wParam, lParam);
+    }
+  };
+
+  void Make(DWORD extraStyle) {
+    ASSERT_TRUE(host.CreateEx(0, u"AfxWnd", u"owner-drawn list", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                              CRect(0, 0, 420, 260), nullptr, 0));
+    list.ClearColumnInfoList();
+    list.AddColumnInfo(u"Name", LVCFMT_LEFT, 110, TRUE);
+    list.AddColumnInfo(u"Note", LVCFMT_LEFT, 90, TRUE);
+    list.AddColumnInfo(u"Pages", LVCFMT_RIGHT, 70, TRUE);
+    list.AddColumnInfo(u"Kind", LVCFMT_CENTER, 90, TRUE);
+    list.SetOwnerDraw(TRUE);
+    ASSERT_TRUE(list.Create(WS_CHILD | LVS_REPORT | extraStyle, LVS_EX_FULLROWSELECT, CRect(0, 0, 400, 240), &host, 100));
+    const char16_t* rows[][4] = {
+        {u"alpha", u"short", u"7", u"scan"},
+        {u"beta", u"HHHHHHHHHHHHHHHHHHHHHHHH", u"", u"fax"},
+        {u"&", u"", u"1234", u""},
+    };
+    for (int i = 0; i < 3; ++i) {
+      list.InsertItem(i, rows[i][0]);
+      for (int c = 1; c < 4; ++c) list.SetItemText(i, c, rows[i][c]);
+    }
+  }
+  void TearDown() override { host.DestroyWindow(); }
+
+  QImage Picture() { return ClientOf(list.GetSafeHwnd())->grab().toImage(); }
+  static COLORREF At(const QImage& picture, int x, int y) {
+    const QColor c(picture.pixel(x, y));
+    return RGB(c.red(), c.green(), c.blue());
+  }
+  CRect Bounds(int item) {
+    CRect r;
+    EXPECT_TRUE(list.GetItemRect(item, &r, LVIR_BOUNDS));
+    return r;
+  }
+  // The columns' left and right edges in the row.
+  std::pair<int, int> Column(int column) {
+    int left = Bounds(0).left;
+    for (int c = 0; c < column; ++c) left += list.GetColumnWidth(c);
+    return {left, left + list.GetColumnWidth(column)};
+  }
+  // The ink of a part of a row: the pixels that are not the fill, as left, right and top extents
+  // (left > right when there is none).
+  struct Ink {
+    int left {INT_MAX}, right {INT_MIN}, top {INT_MAX};
+    bool Any() const { return left <= right; }
+  };
+  static Ink InkOf(const QImage& picture, int left, int right, int top, int bottom, COLORREF fill) {
+    Ink ink;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        if (At(picture, x, y) != fill) {
+          ink.left = std::min(ink.left, x);
+          ink.right = std::max(ink.right, x);
+          ink.top = std::min(ink.top, y);
+        }
+    return ink;
+  }
+
+  CWnd host;
+  WatchedList list;
+};
+
+TEST_F(OwnerDrawnList, ASelectedRowIsHighlightedWhileTheListHasTheFocusOrAlwaysShowsItOrIsADropTarget) {
+  const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT), window = GetSysColor(COLOR_WINDOW);
+  struct Case {
+    const char* what;
+    DWORD style;
+    UINT state;
+    bool focus;
+    bool highlighted;
+    bool focusRectangle;
+  } cases[] = {
+      {"selected, list focused", 0, LVIS_SELECTED | LVIS_FOCUSED, true, true, true},
+      {"selected, focus elsewhere", 0, LVIS_SELECTED | LVIS_FOCUSED, false, false, false},
+      {"selected, shown always, focus elsewhere", LVS_SHOWSELALWAYS, LVIS_SELECTED, false, true, false},
+      {"drop target, focus elsewhere", 0, LVIS_DROPHILITED, false, true, false},
+      {"only focused, list focused", 0, LVIS_FOCUSED, true, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Make(c.style);
+    list.SetItemState(1, c.state, LVIS_SELECTED | LVIS_FOCUSED | LVIS_DROPHILITED);
+    if (c.focus) list.SetFocus();
+    else host.SetFocus();
+    const QImage picture = Picture();
+    const CRect row = Bounds(1);
+    const COLORREF fill = c.highlighted ? highlight : window;
+    const int middle = row.CenterPoint().y;
+    // The fill runs from the label to the row's end, the texts of every column on it.
+    for (int column = 0; column < 4; ++column)
+      EXPECT_EQ(At(picture, Column(column).second - 3, middle), fill) << "column " << column;
+    EXPECT_EQ(InkOf(picture, Column(3).first, Column(3).second, row.top + 1, row.bottom - 1, fill).Any(), true)
+        << "the last column's text is drawn on the fill";
+    if (c.highlighted) {
+      const Ink kind = InkOf(picture, Column(3).first, Column(3).second, row.top + 1, row.bottom - 1, highlight);
+      COLORREF brightest = 0;
+      for (int x = kind.left; x <= kind.right; ++x)
+        for (int y = row.top + 1; y < row.bottom - 1; ++y) {
+          const COLORREF pixel = At(picture, x, y);
+          auto sum = [](COLORREF p) { return GetRValue(p) + GetGValue(p) + GetBValue(p); };
+          if (sum(pixel) > sum(brightest)) brightest = pixel;
+        }
+      // Smoothed thin strokes come near the text colour (white) without always reaching it.
+      EXPECT_GE(std::min({GetRValue(brightest), GetGValue(brightest), GetBValue(brightest)}), 0xE0)
+          << "highlighted texts are in the highlight's text colour";
+    }
+    const bool rectangle = InkOf(picture, row.left + 4, row.right - 4, row.top, row.top + 1, fill).Any();
+    EXPECT_EQ(rectangle, c.focusRectangle) << "the focus rectangle's top edge";
+    // The other rows stay as they are.
+    EXPECT_EQ(At(picture, Column(0).second - 3, Bounds(0).CenterPoint().y), window);
+    host.DestroyWindow();
+  }
+}
+
+TEST_F(OwnerDrawnList, TextsStayInTheirColumnsWithTheirAlignment) {
+  Make(0);
+  const COLORREF window = GetSysColor(COLOR_WINDOW);
+  const QImage picture = Picture();
+  // The list has no font of its own: its rows are drawn in the default one.
+  CDC dc;
+  dc.CreateCompatibleDC(nullptr);
+  dc.SelectObject(CFont::FromHandle(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT))));
+  const int margin = 2 * dc.GetTextExtent(u" ", 1).cx;
+
+  const CRect first = Bounds(0), second = Bounds(1), third = Bounds(2);
+  const auto [pagesLeft, pagesRight] = Column(2);
+  const Ink pages = InkOf(picture, pagesLeft, pagesRight, third.top + 1, third.bottom - 1, window);
+  ASSERT_TRUE(pages.Any());
+  EXPECT_GT(pages.left, pagesLeft + margin + 4) << "right-aligned";
+  EXPECT_LE(pages.right, pagesRight - margin);
+  EXPECT_GE(pages.right, pagesRight - margin - 3);
+
+  const auto [kindLeft, kindRight] = Column(3);
+  const Ink kind = InkOf(picture, kindLeft, kindRight, first.top + 1, first.bottom - 1, window);
+  ASSERT_TRUE(kind.Any());
+  EXPECT_NEAR((kind.left + kind.right) / 2, (kindLeft + kindRight) / 2, 3) << "centred";
+
+  const Ink name = InkOf(picture, Column(0).first, Column(0).second, first.top + 1, first.bottom - 1, window);
+  EXPECT_GE(name.left, Column(0).first + margin) << "two spaces before the first column's text";
+
+  // Too long for its column: shortened with an ellipsis, whose dots sit low, and nothing spills
+  // into the next column (empty in this row).
+  const auto [noteLeft, noteRight] = Column(1);
+  const Ink note = InkOf(picture, noteLeft, noteRight, second.top + 1, second.bottom - 1, window);
+  ASSERT_TRUE(note.Any());
+  EXPECT_LE(note.right, noteRight - margin);
+  EXPECT_GT(InkOf(picture, note.right - 5, note.right + 1, second.top + 1, second.bottom - 1, window).top,
+            second.CenterPoint().y)
+      << "the text ends in dots, not in a cut letter";
+  EXPECT_FALSE(InkOf(picture, pagesLeft, pagesRight, second.top + 1, second.bottom - 1, window).Any());
+
+  // A text that is only "&" is shown, not taken for a mnemonic.
+  EXPECT_TRUE(InkOf(picture, Column(0).first, Column(0).second, third.top + 1, third.bottom - 1, window).Any());
+}
+
+TEST_F(OwnerDrawnList, UnselectedRowsUseTheCallersTextColourAndTheColoursAreGivenBack) {
+  Make(0);
+  CRect client;
+  list.GetClientRect(&client);
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CBitmap bitmap;
+  ASSERT_TRUE(bitmap.CreateBitmap(client.Width(), client.Height(), 1, 32, nullptr));
+  CBitmap* old = dc.SelectObject(&bitmap);
+  const COLORREF red = RGB(255, 0, 0), green = RGB(0, 255, 0);
+  dc.SetTextColor(red);
+  dc.SetBkColor(green);
+  for (UINT state : {0u, static_cast<UINT>(LVIS_DROPHILITED)}) {
+    list.SetItemState(0, state, LVIS_DROPHILITED);
+    const CRect row = Bounds(0);
+    DRAWITEMSTRUCT dis {ODT_LISTVIEW, 100, 0, ODA_DRAWENTIRE, 0, list.GetSafeHwnd(), dc.GetSafeHdc(), row, 0};
+    list.DrawItem(&dis);
+    EXPECT_EQ(dc.GetTextColor(), red) << state;
+    EXPECT_EQ(dc.GetBkColor(), green) << state;
+    if (state) continue;
+    // Smoothed glyphs blend the colour into the fill: any reddish pixel is the text's.
+    bool redInk = false;
+    for (int x = row.left; x < Column(1).first && !redInk; ++x)
+      for (int y = row.top; y < row.bottom && !redInk; ++y) {
+        const COLORREF pixel = dc.GetPixel(x, y);
+        redInk = GetRValue(pixel) > 200 && GetGValue(pixel) < 120 && GetBValue(pixel) < 120;
+      }
+    EXPECT_TRUE(redInk) << "an unselected row's text is in the device context's colour";
+  }
+  dc.SelectObject(old);
+}
+
+TEST_F(OwnerDrawnList, AFocusChangeRepaintsTheRowsThatShowIt) {
+  struct Case {
+    const char* what;
+    DWORD style;
+    bool fromHeader;  // the focus comes from the list's own header
+    std::vector<int> redrawn;
+  } cases[] = {
+      {"focused and selected rows", 0, false, {2, 0, 2}},
+      {"only the focused row when the selection always shows", LVS_SHOWSELALWAYS, false, {2}},
+      {"nothing when the focus comes from a child of the list", 0, true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Make(c.style);
+    list.ModifyStyle(LVS_SINGLESEL, 0);
+    list.SetItemState(0, LVIS_SELECTED, LVIS_SELECTED);
+    list.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    if (c.fromHeader) list.GetHeaderCtrl()->SetFocus();
+    else host.SetFocus();
+    list.redrawn.clear();
+    list.SetFocus();
+    EXPECT_EQ(list.redrawn, c.redrawn) << "getting the focus";
+    list.redrawn.clear();
+    if (c.fromHeader) list.GetHeaderCtrl()->SetFocus();
+    else host.SetFocus();
+    EXPECT_EQ(list.redrawn, c.redrawn) << "losing it";
+    // Without owner drawing the list shows the focus itself.
+    list.SetOwnerDraw(FALSE);
+    list.redrawn.clear();
+    list.SetFocus();
+    EXPECT_TRUE(list.redrawn.empty());
+    host.DestroyWindow();
+  }
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // Rows keep their texts, an image, a state and the caller's data; a text that is a callback
 // (LPSTR_TEXTCALLBACKW), and a sub-item's text that was never set, is asked of the parent with
 // LVN_GETDISPINFOW each time it is needed. Owner-drawn lists (LVS_OWNERDRAWFIXED) have their parent draw each row with
-// WM_DRAWITEM. State changes are reported with LVN_ITEMCHANGED, header clicks as LVN_COLUMNCLICK; the
+// WM_DRAWITEM, in a DC that holds the list's font. State changes are reported with LVN_ITEMCHANGED, header clicks as LVN_COLUMNCLICK; the
 // user's clicks and moving keys set the selection mark.
 
 #include "platform/gdi/CDCSurface.h"
@@ -184,6 +184,9 @@ protected:
     blank.fill(palette().base().color());
     surface->SetImage(blank);
     HDC dc = CreateDCForSurface(surface, -client);
+    // The parent draws in the list's font, the one the rows are measured by.
+    const auto font = reinterpret_cast<HFONT>(SendMessageW(m_hwnd, WM_GETFONT, 0, 0));
+    SelectObject(dc, font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
     UINT state = 0;
     if (selectionModel()->isRowSelected(index.row(), QModelIndex())) state |= ODS_SELECTED;
     if (currentIndex().row() == index.row() && hasFocus()) state |= ODS_FOCUS;

@@ -2,6 +2,7 @@
 
 #include "platform/ui/afx/CListCtrl.h"
 #include "platform/gdi/CDC.h"
+#include "platform/gdi/CFont.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,7 @@ public:
   std::vector<Heard> heard;
   std::vector<DRAWITEMSTRUCT> drawn;
   std::vector<DRAWITEMSTRUCT> drawnHeaders;
+  std::vector<HGDIOBJ> rowFonts;  // the font in each row's DC while it is drawn
   int textRequests = 0;
 
 protected:
@@ -46,6 +48,7 @@ protected:
   LRESULT OnDraw(WPARAM, LPARAM lParam) {
     auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
     (dis->CtlType == ODT_HEADER ? drawnHeaders : drawn).push_back(*dis);
+    if (dis->CtlType == ODT_LISTVIEW) rowFonts.push_back(GetCurrentObject(dis->hDC, OBJ_FONT));
     return TRUE;
   }
   // "row <data>" for the item's text, "<data>:<column>" for a sub-item's.
@@ -300,6 +303,21 @@ TEST_F(Lists, OwnerDrawnRowsAndHeaderItemsAreDrawnByTheParent) {
   ASSERT_TRUE(list.GetItemRect(1, &bounds, LVIR_BOUNDS));
   EXPECT_EQ(CRect(second->rcItem).top, bounds.top) << "the row is drawn where the list has it";
   EXPECT_GE(owner.drawnHeaders.size(), 1u);
+}
+
+TEST_F(Lists, OwnerDrawnRowsAreDrawnInTheListsFont) {
+  list.ModifyStyle(0, LVS_OWNERDRAWFIXED);
+  list.InsertItem(0, u"row");
+  ClientOf(list.GetSafeHwnd())->grab();
+  ASSERT_FALSE(owner.rowFonts.empty());
+  EXPECT_EQ(owner.rowFonts.back(), GetStockObject(DEFAULT_GUI_FONT)) << "a list without a font of its own";
+  CFont font;
+  ASSERT_TRUE(font.CreatePointFont(140, u"Liberation Serif"));
+  list.SetFont(&font);
+  owner.rowFonts.clear();
+  ClientOf(list.GetSafeHwnd())->grab();
+  ASSERT_FALSE(owner.rowFonts.empty());
+  EXPECT_EQ(owner.rowFonts.back(), font.GetSafeHandle()) << "the font it was given";
 }
 
 TEST_F(Lists, APressedOwnerDrawnHeaderItemIsDrawnSelected) {
