@@ -10,6 +10,10 @@
 namespace qvtwain {
 namespace {
 
+// The dialog ends with the picked line's index + 1, or 0 for Cancel: the dialog box answers -1 when
+// it could not be created.
+constexpr INT_PTR kEndedByCancel = 0;
+
 struct Choice {
   const std::vector<std::string>* lines;
   int current;
@@ -30,11 +34,11 @@ INT_PTR Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   const bool picked = id == IDOK || (id == IDC_SOURCE_LIST && HIWORD(wParam) == LBN_DBLCLK);
   if (picked) {
     const LRESULT index = SendDlgItemMessageW(dialog, IDC_SOURCE_LIST, LB_GETCURSEL, 0, 0);
-    if (index >= 0) EndDialog(dialog, index);
+    if (index >= 0) EndDialog(dialog, index + 1);
     return TRUE;
   }
   if (id == IDCANCEL) {
-    EndDialog(dialog, kSelectCancelled);
+    EndDialog(dialog, kEndedByCancel);
     return TRUE;
   }
   return FALSE;
@@ -50,8 +54,9 @@ int ChooseSource(HWND owner, const std::vector<std::string>& lines, int current)
   Choice choice {&lines, current};
   const INT_PTR answer = DialogBoxIndirectParamW(GetModuleFromAddress(reinterpret_cast<const void*>(&Procedure)), form,
                                                  owner, &Procedure, reinterpret_cast<LPARAM>(&choice));
-  if (answer < kSelectCancelled || answer >= static_cast<INT_PTR>(lines.size())) return kSelectNotShown;
-  return static_cast<int>(answer);
+  if (answer == kEndedByCancel) return kSelectCancelled;
+  if (answer < 1 || answer > static_cast<INT_PTR>(lines.size())) return kSelectNotShown;
+  return static_cast<int>(answer - 1);
 }
 
 }  // namespace qvtwain

@@ -47,16 +47,19 @@ TEST(SourceDialogs, SelectionMakesThePickedSourceTheDefaultAndCancelKeepsIt) {
   SaneTestDevice device;
   TwainSession session;
   ASSERT_TRUE(session.Opened());
+  constexpr int kCancel = -1, kDestroy = -2;
   const struct {
     const char* what;
-    int pick;  // -1: Cancel
+    int pick;  // kCancel, kDestroy or the line clicked
     TW_UINT16 rc;
     int shownSelected;
     const char* defaultAfter;
   } cases[] = {
-      {"cancelled", -1, TWRC_CANCEL, 0, "test:0"},
+      {"cancelled", kCancel, TWRC_CANCEL, 0, "test:0"},
       {"the second device picked", 1, TWRC_SUCCESS, 0, "test:1"},
-      {"opened again with the new default", -1, TWRC_CANCEL, 1, "test:1"},
+      {"opened again with the new default", kCancel, TWRC_CANCEL, 1, "test:1"},
+      {"the dialog destroyed before a pick", kDestroy, TWRC_FAILURE, 1, "test:1"},
+      {"the first device picked", 0, TWRC_SUCCESS, 1, "test:0"},
   };
   for (const auto& c : cases) {
     int lines = -1, selected = -1;
@@ -64,8 +67,10 @@ TEST(SourceDialogs, SelectionMakesThePickedSourceTheDefaultAndCancelKeepsIt) {
       HWND list = GetDlgItem(dialog, IDC_SOURCE_LIST);
       lines = static_cast<int>(SendMessageW(list, LB_GETCOUNT, 0, 0));
       selected = static_cast<int>(SendMessageW(list, LB_GETCURSEL, 0, 0));
-      if (c.pick < 0) {
+      if (c.pick == kCancel) {
         ClickControl(GetDlgItem(dialog, IDCANCEL));
+      } else if (c.pick == kDestroy) {
+        DestroyWindow(dialog);
       } else {
         SendMessageW(list, LB_SETCURSEL, static_cast<WPARAM>(c.pick), 0);
         ClickControl(GetDlgItem(dialog, IDOK));
@@ -78,13 +83,16 @@ TEST(SourceDialogs, SelectionMakesThePickedSourceTheDefaultAndCancelKeepsIt) {
     if (c.rc == TWRC_SUCCESS) {
       EXPECT_STREQ(identity.ProductName, c.defaultAfter) << c.what;
     }
+    if (c.rc == TWRC_FAILURE) {
+      EXPECT_EQ(session.ManagerCondition(), TWCC_BUMMER) << c.what;
+    }
     TW_IDENTITY def {};
     ASSERT_EQ(session.Manager(DAT_IDENTITY, MSG_GETDEFAULT, &def), TWRC_SUCCESS);
     EXPECT_STREQ(def.ProductName, c.defaultAfter) << c.what;
   }
   // The source opened by an empty name is the default one.
   ASSERT_EQ(session.OpenSource(""), TWRC_SUCCESS);
-  EXPECT_STREQ(session.SourceIdentity().ProductName, "test:1");
+  EXPECT_STREQ(session.SourceIdentity().ProductName, "test:0");
 }
 
 // OK applies what the dialog shows; the next scan is the page scanimage gives with those options.
