@@ -37,6 +37,11 @@ bool IsName(const std::string& name) {
   });
 }
 
+// What a reader takes: an entry the block cannot carry would make the whole block unreadable.
+bool Fits(const SourceSetting& s) {
+  return IsName(s.name) && (!s.isText || (s.text.size() <= kMaxText && s.text.find('\0') == std::string::npos));
+}
+
 // Reads forward through a byte range; every read fails once the range is exhausted.
 class Reader {
 public:
@@ -65,11 +70,15 @@ private:
 }  // namespace
 
 std::vector<unsigned char> WriteSettingsBlock(const std::vector<SourceSetting>& settings) {
+  std::vector<const SourceSetting*> kept;
+  for (const SourceSetting& s : settings)
+    if (kept.size() < kMaxEntries && Fits(s)) kept.push_back(&s);
   std::vector<unsigned char> out(kMagic, kMagic + 4);
   Put16(out, kVersion);
-  Put16(out, static_cast<uint32_t>(settings.size()));
+  Put16(out, static_cast<uint32_t>(kept.size()));
   Put32(out, 0);  // the length, filled in below
-  for (const SourceSetting& s : settings) {
+  for (const SourceSetting* entry : kept) {
+    const SourceSetting& s = *entry;
     out.push_back(s.isText ? kText : kNumber);
     out.push_back(static_cast<unsigned char>(s.name.size()));
     out.insert(out.end(), s.name.begin(), s.name.end());

@@ -9,7 +9,9 @@
 //     for a text its length (16 bits, at most 1024) and its bytes (no NUL)
 //   CRC-32 of every byte before it (32 bits)
 // A reader takes nothing on trust: every length is checked against what is left, names are unique,
-// and the entries fill the block exactly.
+// and the entries fill the block exactly. The writer leaves out what a reader would refuse (a
+// name that is no option name, a text too long or with a NUL, entries past the 64th), so that
+// the rest of the settings still travel.
 
 #include <cstddef>
 #include <cstdint>

@@ -275,6 +275,41 @@ TEST(SourceManager, SettingsBlockCarriesTheSettingsToAnotherSession) {
   EXPECT_TRUE(page == reference) << page.size() << " bytes against " << reference.size();
 }
 
+// The writer leaves out what the reader would refuse, so that a block written is always read back:
+// a text or a name over its limit would otherwise misframe or fail the whole block.
+TEST(SettingsBlock, EntriesBeyondTheReadersLimitsAreLeftOutAndTheRestTravel) {
+  using qvtwain::SourceSetting;
+  const SourceSetting number {"resolution", false, 75, {}};
+  const struct {
+    const char* what;
+    SourceSetting entry;
+    bool kept;
+  } cases[] = {
+      {"a text of 1024 bytes", {"string", true, 0, std::string(1024, 'x')}, true},
+      {"a text of 1025 bytes", {"string", true, 0, std::string(1025, 'x')}, false},
+      {"a text of 65536 bytes", {"string", true, 0, std::string(65536, 'x')}, false},
+      {"a text with a NUL", {"string", true, 0, std::string("a\0b", 3)}, false},
+      {"a name of 64 letters", {std::string(64, 'n'), false, 1, {}}, true},
+      {"a name of 256 letters", {std::string(256, 'n'), false, 1, {}}, false},
+      {"a name that is no option name", {"Mode", true, 0, "Color"}, false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<unsigned char> block = qvtwain::WriteSettingsBlock({c.entry, number});
+    std::vector<SourceSetting> read;
+    ASSERT_TRUE(qvtwain::ReadSettingsBlock(block.data(), block.size(), read)) << c.what;
+    const std::vector<SourceSetting> expected = c.kept ? std::vector<SourceSetting> {c.entry, number}
+                                                       : std::vector<SourceSetting> {number};
+    EXPECT_EQ(read, expected) << c.what;
+  }
+
+  std::vector<SourceSetting> many;
+  for (int i = 0; i < 70; ++i) many.push_back({"option-" + std::to_string(i), false, i, {}});
+  const std::vector<unsigned char> block = qvtwain::WriteSettingsBlock(many);
+  std::vector<SourceSetting> read;
+  ASSERT_TRUE(qvtwain::ReadSettingsBlock(block.data(), block.size(), read));
+  EXPECT_EQ(read, std::vector<SourceSetting>(many.begin(), many.begin() + 64));
+}
+
 // Damaged blocks and settings the device does not allow are refused, and the device keeps the
 // settings it had, also where some of the block had been applied before a later entry failed.
 TEST(SourceManager, SettingsBlocksThatAreDamagedOrNotAllowedAreRefused) {
