@@ -173,6 +173,9 @@ TW_UINT16 ManagerEntry(Session& s, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
     return TWRC_SUCCESS;
   }
   case MSG_OPENDS: return OpenSource(s, identity);
+  // The selection dialog's loop runs with the session lock held. The lock is recursive and the
+  // dialog comes up on the UI thread only, so that thread's calls from inside the loop go through
+  // and another thread's calls wait until the pick is made.
   case MSG_USERSELECT: return UserSelect(s, identity);
   case MSG_CLOSEDS:
     if (!s.source || s.source->Identity().Id != identity->Id) return Fail(s, TWCC_NODS);
