@@ -223,7 +223,8 @@ BOOL CQVScannerController::GetProfileList(CArray<TW_PROFILES>& list) {
 }
 
 BOOL CQVScannerController::QueryCapSupport(WORD cap, WORD& support) {
-  return EnsureScanThread() && m_window->QueryCapSupport(cap, support);
+  TWWnd* window = IdleWindow();
+  return window && window->QueryCapSupport(cap, support);
 }
 
 BOOL CQVScannerController::EnableWarmupMsg(BOOL enable) {

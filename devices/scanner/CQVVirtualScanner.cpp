@@ -56,27 +56,34 @@ BOOL CQVVirtualScanner::Start(int style, int count) {
   TWWnd* window = m_controller->Window();
   if (window->GetState() > kScannerSourceOpen) return FALSE;
   m_startMode = style;
-  // The hook runs before the source is enabled, so that it sees no data before it has agreed.
+  // The hook runs before the source is enabled, so that it sees no data before it has agreed; when
+  // the start then fails, the cancel hook undoes what the start hook set up.
   switch (style) {
   case kStyleBuffer:
     if (Buffer_OnStart() != 0) return FALSE;
     window->SetBufferCallback(&OnScannerDataCallback, this);
-    return m_controller->StartRequest(TWEngine::kMemory, count);
+    if (m_controller->StartRequest(TWEngine::kMemory, count)) return TRUE;
+    Buffer_OnCancel();
+    return FALSE;
   case kStyleNative:
     if (Native_OnStart() != 0) return FALSE;
     window->SetNativeCallback(&OnNativeDataCallback, this);
-    return m_controller->StartRequest(TWEngine::kNative, count);
+    if (m_controller->StartRequest(TWEngine::kNative, count)) return TRUE;
+    Native_OnCancel();
+    return FALSE;
   default:
     if (File_OnStart() != 0) return FALSE;
     window->SetFileCallbacks(&OnCreateFileCallback, &OnFileDataCallback, this);
-    return m_controller->StartRequest(TWEngine::kFile, count);
+    if (m_controller->StartRequest(TWEngine::kFile, count)) return TRUE;
+    File_OnCancel();
+    return FALSE;
   }
 }
 
 int CQVVirtualScanner::StartUI(CWnd* parent, int value) {
   m_startMode = kStyleNative;
   if (UI_OnStart() != 0) return 0;
-  if (IsControllerReady()) m_controller->StartUI(parent, &OnUIDataCallback, this);
+  if (!IsControllerReady() || !m_controller->StartUI(parent, &OnUIDataCallback, this)) UI_OnCancel();
   return value;
 }
 

@@ -47,7 +47,11 @@ public:
   ~TWWnd() override;
 
   // The current scanner; empty means the source manager's default source.
-  void SetScannerName(const CString& name) { m_scannerName = name; }
+  // A camera mask cached for one scanner says nothing of another, so a new name forgets it.
+  void SetScannerName(const CString& name) {
+    if (name != m_scannerName) m_cameraMask = 255;
+    m_scannerName = name;
+  }
   const CString& GetScannerName() const { return m_scannerName; }
   int GetLanguageCode() const { return m_language; }
   void SetLanguageCode(int code) { m_language = code; }

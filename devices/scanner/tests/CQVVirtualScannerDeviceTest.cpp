@@ -48,9 +48,13 @@ public:
   int Native_OnStart() override { return Note("native-start", startAnswer); }
   int Native_OnData(void* dib, QVVIRTUALSCANNER_IMAGEINFO* info) override { return Take(dib, info, "native-data"); }
   void Native_OnStop() override { Note("native-stop", 0); }
+  void Native_OnCancel() override { Note("native-cancel", 0); }
   int Buffer_OnStart() override { return Note("buffer-start", startAnswer); }
+  void Buffer_OnCancel() override { Note("buffer-cancel", 0); }
   int File_OnStart() override { return Note("file-start", startAnswer); }
+  void File_OnCancel() override { Note("file-cancel", 0); }
   int UI_OnStart() override { return Note("ui-start", startAnswer); }
+  void UI_OnCancel() override { Note("ui-cancel", 0); }
   int UI_OnData(void* dib, QVVIRTUALSCANNER_IMAGEINFO* info) override { return Take(dib, info, "ui-data"); }
   void UI_OnStop() override { Note("ui-stop", 0); }
 
@@ -257,6 +261,29 @@ TEST_F(ScannerDevice, EnabledCameraMaskIsCachedAndWrittenOnlyToAnOpenSource) {
   EXPECT_TRUE(scanner.GetEnabledCameras(mask));
   EXPECT_EQ(mask, 0x06);
   EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(ScannerDevice, CachedCameraMaskIsForgottenWhenTheScannerChanges) {
+  table->cameras[2].enabled = 0;  // the source's own mask is 0x0B
+  HookScanner scanner;
+  ASSERT_TRUE(scanner.SetCurrentScanner(u"Test Camera Scanner"));
+  ASSERT_TRUE(scanner.SetEnabledCameras(0x05));
+  // Naming the same scanner again, or closing the source, keeps the mask.
+  ASSERT_TRUE(scanner.SetCurrentScanner(u"Test Camera Scanner"));
+  ASSERT_TRUE(scanner.OpenSourceManager());
+  ASSERT_TRUE(scanner.OpenScanner());
+  ASSERT_TRUE(scanner.CloseScanner());
+  ForgetCalls();
+  BYTE mask = 0;
+  EXPECT_TRUE(scanner.GetEnabledCameras(mask));
+  EXPECT_EQ(mask, 0x05);
+  EXPECT_TRUE(Calls().empty());
+
+  // Another scanner's mask is read from that scanner.
+  ASSERT_TRUE(scanner.SetCurrentScanner(u""));
+  EXPECT_TRUE(scanner.GetEnabledCameras(mask));
+  EXPECT_EQ(mask, 0x0B);
+  EXPECT_EQ(CountOf(DAT_FILESYSTEM, MSG_CHANGEDIRECTORY), 4u);
 }
 
 TEST_F(ScannerDevice, SourceWithoutCamerasAnswersNoMaskAndCachesNone) {
@@ -511,6 +538,38 @@ TEST_F(ScannerDevice, StartHookRunsBeforeTheSourceIsEnabledAndCanRefuse) {
   EXPECT_EQ(scanner.Hooks(), (std::vector<std::string> {"native-start", "native-data", "native-stop"}));
 }
 
+// A start hook that agreed is followed by its cancel hook when the start then fails, so that what
+// the hook set up is undone.
+TEST_F(ScannerDevice, StartThatFailsAfterItsHookAgreedCallsTheCancelHook) {
+  constexpr int kUI = 0;
+  const struct {
+    int style;
+    std::vector<std::string> hooks;
+  } styles[] = {
+      {CQVVirtualScanner::kStyleBuffer, {"buffer-start", "buffer-cancel"}},
+      {CQVVirtualScanner::kStyleNative, {"native-start", "native-cancel"}},
+      {CQVVirtualScanner::kStyleFile, {"file-start", "file-cancel"}},
+      {kUI, {"ui-start", "ui-cancel"}},
+  };
+  for (bool noManager : {false, true}) {
+    for (const auto& c : styles) {
+      SCOPED_TRACE(::testing::Message() << "style " << c.style << (noManager ? ", no source manager" : ", no source"));
+      HookScanner scanner;
+      if (noManager)
+        CQVScannerController::SetManagerFolder(u"/nonexistent");
+      else
+        ASSERT_TRUE(scanner.SetCurrentScanner(u"no such scanner"));
+      if (c.style == kUI)
+        EXPECT_EQ(scanner.StartUI(nullptr, 42), 42);
+      else
+        EXPECT_FALSE(scanner.Start(c.style, -1));
+      EXPECT_EQ(scanner.Hooks(), c.hooks);
+      EXPECT_EQ(CountOf(DAT_USERINTERFACE, MSG_ENABLEDS), 0u);
+      CQVScannerController::SetManagerFolder(CString::FromUtf8(QV_TEST_DSM_DIR));
+    }
+  }
+}
+
 TEST_F(ScannerDevice, QueriesAreRefusedWhileTheSourceIsEnabled) {
   table->enableQuietly = true;
   table->duplex = 1;
@@ -518,6 +577,7 @@ TEST_F(ScannerDevice, QueriesAreRefusedWhileTheSourceIsEnabled) {
   table->customData = std::vector<BYTE> {1};
   table->profileBlock = ProfileBlock({{1, "k1", "One", "first"}});
   table->currentProfile = 1;
+  table->support[kWarmupCap] = 0x0B;
   HookScanner scanner;
   ASSERT_TRUE(scanner.SetEnabledCameras(0x03));
   ASSERT_TRUE(scanner.Start(CQVVirtualScanner::kStyleNative, -1));
@@ -546,7 +606,10 @@ TEST_F(ScannerDevice, QueriesAreRefusedWhileTheSourceIsEnabled) {
   EXPECT_FALSE(scanner.SetCurProfile(u"k1"));
   EXPECT_FALSE(scanner.GetProfileList(list));
   EXPECT_FALSE(scanner.EnableWarmupMsg(TRUE));
+  WORD support = 0;
+  EXPECT_FALSE(scanner.QueryCapSupport(kWarmupCap, support));
   EXPECT_EQ(scanner.StartUI(nullptr, 42), 42);
+  EXPECT_EQ(scanner.Hooks(), (std::vector<std::string> {"native-start", "ui-start", "ui-cancel"}));
   // The cached mask is still answered.
   BYTE mask = 0;
   EXPECT_TRUE(scanner.GetEnabledCameras(mask));
