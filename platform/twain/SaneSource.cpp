@@ -261,7 +261,7 @@ void SaneSource::DialogCommand(int command) {
 
 void SaneSource::BatchDone() {
   EndPages();
-  if (m_dialog && m_dialogKind == SourceDialog::Kind::Acquire) {
+  if (m_dialog && m_dialog->IsOpen() && m_dialogKind == SourceDialog::Kind::Acquire) {
     m_dialog->SetBusy(false);
     m_dialog->SetStatus(u"");
   } else {

@@ -137,6 +137,7 @@ SourceDialog::~SourceDialog() {
     std::lock_guard<std::mutex> hold(g_registryLock);
     g_registry.erase(m_hwnd);
   }
+  if (!m_hwnd) return;
   if (CanShow())
     DestroyWindow(m_hwnd);
   else
@@ -152,20 +153,29 @@ INT_PTR SourceDialog::Procedure(HWND dialog, UINT message, WPARAM wParam, LPARAM
     return TRUE;
   }
   case kDetached: DestroyWindow(dialog); return TRUE;
-  case WM_COMMAND: {
-    const int id = LOWORD(wParam);
+  case WM_COMMAND:
+  case WM_DESTROY: {
+    const int id = message == WM_DESTROY ? IDCANCEL : LOWORD(wParam);
     if (id != IDOK && id != IDCANCEL) return FALSE;
     std::recursive_mutex* lock = LockOf(dialog);
-    if (!lock) return TRUE;
+    if (!lock) return message == WM_COMMAND;
     std::lock_guard<std::recursive_mutex> hold(*lock);
-    // The object may have gone while this thread waited for the lock.
+    // The object may have gone while this thread waited for the lock; a window destroyed while
+    // its object lives was destroyed from outside, and its source hears Close.
     SourceDialog* self = DialogOf(dialog);
-    if (!self) return TRUE;
+    if (!self) return message == WM_COMMAND;
+    if (message == WM_DESTROY) {
+      {
+        std::lock_guard<std::mutex> registry(g_registryLock);
+        g_registry.erase(dialog);
+      }
+      self->m_hwnd = nullptr;
+    }
     if (id == IDOK)
       self->Accept();
     else
       self->m_handler(IDCANCEL);
-    return TRUE;
+    return message == WM_COMMAND;
   }
   default: return FALSE;
   }
@@ -244,17 +254,17 @@ void SourceDialog::Accept() {
 }
 
 void SourceDialog::SetStatus(const std::u16string& text) {
-  if (CanShow()) SetDlgItemTextW(m_hwnd, IDC_SET_STATUS, text.c_str());
+  if (CanShow() && m_hwnd) SetDlgItemTextW(m_hwnd, IDC_SET_STATUS, text.c_str());
 }
 
 void SourceDialog::SetBusy(bool busy) {
-  if (!CanShow()) return;
+  if (!CanShow() || !m_hwnd) return;
   for (int id : {IDOK, IDCANCEL}) EnableWindow(GetDlgItem(m_hwnd, id), !busy);
   if (busy) SetStatus(u"Scanning\u2026");
 }
 
 void SourceDialog::Hide() {
-  if (CanShow()) ShowWindow(m_hwnd, SW_HIDE);
+  if (CanShow() && m_hwnd) ShowWindow(m_hwnd, SW_HIDE);
 }
 
 bool SourceDialog::IsDialogMessage(MSG* message) {

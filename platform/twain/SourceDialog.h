@@ -8,7 +8,8 @@
 // (Scan in an acquisition, OK when only the settings are wanted), the values shown are checked and
 // applied to the device; values the device does not allow keep the dialog up with the reason on
 // its status line. The handler then hears IDOK; Cancel, Close, Escape and the close box give it
-// IDCANCEL. The handler runs on the UI thread with the lock given to Show held.
+// IDCANCEL, as it does when the window is destroyed from outside (with its owner, say). The
+// handler runs on the UI thread with the lock given to Show held.
 //
 // Windows are the UI thread's: Show must be called there (CanShow). Deleting the object on another
 // thread leaves the window to the UI thread, which destroys it without calling the handler.
@@ -41,9 +42,10 @@ public:
                                             std::recursive_mutex& lock, Handler handler);
   ~SourceDialog();
 
-  HWND Handle() const { return m_hwnd; }
+  // False once the window was destroyed from outside (with its owner, say).
+  bool IsOpen() const { return m_hwnd != nullptr; }
   void SetStatus(const std::u16string& text);
-  // Disables the buttons and items while a scan runs.
+  // Disables Scan and Close while a scan runs; the items keep what they show.
   void SetBusy(bool busy);
   void Hide();
   // Hands a message of the dialog to the dialog manager's keys (Tab, Enter, Escape); true when it

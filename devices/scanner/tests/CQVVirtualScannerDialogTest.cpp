@@ -28,6 +28,7 @@
 #include <cstring>
 #include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -111,6 +112,17 @@ private:
   std::vector<Page> m_pages;
   std::vector<DWORD> m_threads;
   std::promise<void> m_done;
+};
+
+// Destroys the caller's window while the first page is handed over.
+class CallerDestroyingScanner : public PageScanner {
+public:
+  HWND caller {};
+  int UI_OnData(void* dib, QVVIRTUALSCANNER_IMAGEINFO* info) override {
+    const int answer = PageScanner::UI_OnData(dib, info);
+    if (caller) DestroyWindow(std::exchange(caller, HWND {}));
+    return answer;
+  }
 };
 
 const std::vector<std::string> kPicture {"test-picture \"Color pattern\""};
@@ -304,6 +316,49 @@ TEST_F(ScannerDialogs, StartUIScansWithTheSourcesInterfaceUntilClosed) {
   EXPECT_TRUE(pages[1] == colour100) << pages[1].size() << " bytes against " << colour100.size();
   for (DWORD thread : scanner.Threads()) EXPECT_EQ(thread, GetCurrentThreadId());
   DestroyWindow(caller);
+}
+
+// Destroying the caller's window takes the source's dialog with it. The source hears Close, at once
+// or once the batch being scanned is in, so the call ends rather than waiting for a dialog that is
+// gone.
+TEST_F(ScannerDialogs, DestroyingTheCallersWindowEndsTheSourcesDialog) {
+  SaneTestDevice device(kPicture);
+  const struct {
+    const char* what;
+    bool setup;
+    const char16_t* scanFrom;  // the scan source picked before Scan is clicked; none: no scan
+    size_t pages;
+  } cases[] = {
+      {"the source's interface", false, nullptr, 0},
+      {"the source's interface after a page", false, u"Flatbed", 1},
+      {"the source's interface within a batch from the feeder", false, u"Automatic Document Feeder", 10},
+      {"the settings dialog", true, nullptr, 0},
+  };
+  for (const auto& c : cases) {
+    HWND caller = MakeParentWindow(u"ScannerDialogDestroyedCaller", DefWindowProcW);
+    ASSERT_NE(caller, nullptr) << c.what;
+    CallerDestroyingScanner scanner;
+    if (c.scanFrom) scanner.caller = caller;
+    bool owned = false;
+    WhenDialogShows([&](HWND dialog) {
+      owned = GetWindow(dialog, GW_OWNER) == caller;
+      if (c.scanFrom) {
+        Enter(dialog, {IDC_SET_SOURCE, c.scanFrom});
+        ClickControl(GetDlgItem(dialog, IDOK));
+      } else {
+        DestroyWindow(caller);
+      }
+    });
+    if (c.setup)
+      EXPECT_EQ(scanner.Setup(CWnd::FromHandle(caller)), 0) << c.what;
+    else
+      EXPECT_EQ(scanner.StartUI(CWnd::FromHandle(caller), 7), 7) << c.what;
+    EXPECT_TRUE(owned) << c.what;
+    EXPECT_FALSE(IsWindow(caller)) << c.what;
+    EXPECT_EQ(ShownDialog(), nullptr) << c.what;
+    EXPECT_EQ(scanner.GetState(), kScannerSourceOpen) << c.what;
+    EXPECT_EQ(scanner.Pages().size(), c.pages) << c.what;
+  }
 }
 
 // Windows belong to the UI thread, so from any other thread no dialog can come up: the calls that
