@@ -273,36 +273,54 @@ TEST_F(PluginDialogs, TheConfigurationFrameStandsWhereThePlaceholderWas) {
   EXPECT_EQ(frame.right, cancel.right);
 }
 
-// Run on a virtual X display as well; the pictures are for people to look at.
+// Run on a virtual X display as well, in both languages: the pictures are for people to look at,
+// and with real fonts the description still names the plug-in opened with and the configuration
+// frame still lies inside the dialog, below its label.
 TEST_F(PluginDialogs, ScreenshotsOnX11) {
   const struct {
     LPCWSTR language;
     const char* suffix;
   } languages[] = {{u"en-us", "en"}, {u"de-de", "de"}};
   for (const auto& l : languages) {
+    SCOPED_TRACE(l.suffix);
     ASSERT_TRUE(CQVRCM::SetCurrentLanguage(l.language, QVKernelInstance(), TRUE));
     CQVPLGSelectDialog select;
     CString path = m_own;
     bool saved = false;
+    std::string description;
     RunModal(
         select, [&]() -> INT_PTR { return select.DoDialog(Root(), 0, u"", path); },
         [&](CDialog& d) {
+          description = U8(ItemText(d, CQVPLGSelectDialog::IDC_DESC));
           saved = SaveScreenshot(d.GetSafeHwnd(), std::string("plugin-select-") + l.suffix);
           PressCancel(d);
         });
     EXPECT_TRUE(saved);
+    EXPECT_NE(description.find(U8(m_own)), std::string::npos) << description;
 
     CQVPLGSetupDialog setup;
     path = m_default;
     CDPXGMemBuffer configuration;
     saved = false;
+    CRect client, frame, label;
+    bool frameShown = false;
     RunModal(
         setup, [&]() -> INT_PTR { return setup.DoDialog(Root(), 0, u"", path, configuration); },
         [&](CDialog& d) {
+          d.GetClientRect(&client);
+          frame = ItemRect(d, CQVPLGSetupDialog::IDC_CONFIG);
+          label = ItemRect(d, CQVPLGSetupDialog::IDC_T_CONFIG);
+          frameShown = d.GetDlgItem(CQVPLGSetupDialog::IDC_CONFIG)->IsWindowVisible();
           saved = SaveScreenshot(d.GetSafeHwnd(), std::string("plugin-setup-") + l.suffix);
           PressCancel(d);
         });
     EXPECT_TRUE(saved);
+    EXPECT_TRUE(frameShown);
+    EXPECT_FALSE(frame.IsRectEmpty());
+    EXPECT_GE(frame.top, label.bottom);
+    EXPECT_GE(frame.left, client.left);
+    EXPECT_LE(frame.right, client.right);
+    EXPECT_LE(frame.bottom, client.bottom);
   }
   ASSERT_TRUE(CQVRCM::SetCurrentLanguage(u"en-us", QVKernelInstance(), TRUE));
 }
