@@ -61,11 +61,12 @@ public:
   CString GetDefaultSourceName();
   // Style 1 buffered data, 2 native bitmaps, 3 files; count -1 for all pages. The style's
   // On...Start hook runs first; a hook that answers non-zero stops the start before anything is
-  // scanned (FALSE).
+  // scanned (FALSE). When the hook agreed but the start then fails, the style's On...Cancel follows.
   BOOL Start(int style, int count);
   // Acquires through the data source's own interface, served on the calling thread with `parent`
   // disabled until the source is done; images arrive at the UI_ hooks on this thread. Answers 0
-  // when UI_OnStart refused, else `value` unchanged.
+  // when UI_OnStart refused, else `value` unchanged; UI_OnCancel follows when the source's
+  // interface could not be started.
   int StartUI(CWnd* parent, int value);
   // Asks the running transfer to stop; with wait, answers once the source is back at state 4.
   BOOL Stop(BOOL wait);
