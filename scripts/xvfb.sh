@@ -19,11 +19,12 @@ shift
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/qv-xvfb.XXXXXX")
 server=
+child=
 cleanup() {
-  if [ -n "$server" ]; then
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
-  fi
+  for pid in $child $server; do
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   rm -rf "$dir"
 }
 trap cleanup EXIT
@@ -53,6 +54,11 @@ if [ -z "$display" ]; then
 fi
 xauth -q -f "$XAUTHORITY" add ":$display" MIT-MAGIC-COOKIE-1 "$cookie"
 
+# The command runs in the background (its input kept) so that a TERM or INT sent to this script,
+# as a test runner's time-out does, ends the command and the server at once.
 status=0
-DISPLAY=:$display "$@" || status=$?
+DISPLAY=:$display "$@" <&0 &
+child=$!
+wait "$child" || status=$?
+child=
 exit $status
