@@ -230,11 +230,13 @@ BOOL CQVBDEFS::Locked(const std::string& batch, const std::function<BOOL(CQVBDEJ
   if (!lock.SetLockFile(PathFromNative(batch + ".lck")) || !lock.Lock(kBatchLockTimeout)) return FALSE;
   CQVBDEJournal journal(batch);
   if (!journal.Recover()) return FALSE;
-  ActiveBatch outer = t_active;
+  // Put back also when the work throws, so that the thread never points at a gone call's batch.
+  struct Restore {
+    ActiveBatch outer { t_active };
+    ~Restore() { t_active = outer; }
+  } restore;
   t_active = { &batch, &journal };
-  BOOL result = work(journal);
-  t_active = outer;
-  return result;
+  return work(journal);
 }
 
 BOOL CQVBDEFS::InBatch(std::initializer_list<LPCWSTR> parents, bool images, const PrimitiveWork& work) {
@@ -286,7 +288,18 @@ BOOL CQVBDEFS::CreateBatch(LPCWSTR name) {
   m_helper.GetJobRootDir(root);
   store.GetHelper().SetJobRootDir(root);
   store.GetHelper().SetActiveBatch(name);
-  return store.GetBatchDir(dir) && ::mkdir(ResolvePath(dir).c_str(), 0777) == 0;
+  if (!store.GetBatchDir(dir)) return FALSE;
+  const std::string folder = ResolvePath(dir);
+  if (::mkdir(folder.c_str(), 0777) != 0) return FALSE;
+  // An empty batch file marks the folder as a batch, also for a derived store's direct calls,
+  // which would otherwise take a batch named like an ID for a document.
+  int fd = ::open((folder + "/batch.info").c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    ::rmdir(folder.c_str());
+    return FALSE;
+  }
+  ::close(fd);
+  return TRUE;
 }
 
 BOOL CQVBDEFS::DeleteBatch(LPCWSTR name) {

@@ -68,7 +68,8 @@ public:
   // ---- batches (in the job root folder; the active batch stays as it is) ----
   // The batch folders in file-system order.
   BOOL GetBatchList(CDPXStringList& names);
-  // FALSE for a name against the rule or a batch that exists.
+  // The batch folder with an empty batch.info; FALSE for a name against the rule or a batch that
+  // exists.
   BOOL CreateBatch(LPCWSTR name);
   BOOL DeleteBatch(LPCWSTR name);
   // TRUE without change when the names differ only in case; FALSE when the new name is taken.

@@ -48,8 +48,8 @@ public:
   // leaves only its own list empty.
   BOOL Load(LPCWSTR folder);
 
-  // The job's own folder in the workgroup's Jobs folder (made when missing); FALSE for a name that
-  // is not valid or when there is no workgroup.
+  // The job's own folder in the workgroup's Jobs folder; the Jobs folder is made when missing, the
+  // job's folder is not. FALSE for a name that is not valid or when there is no workgroup.
   static BOOL GetJobSetupDir(LPCWSTR jobName, CString& path);
   static BOOL GetJobInfoFilename(LPCWSTR folder, CString& path);
   static BOOL GetBatchIndexFieldsFilename(LPCWSTR folder, CString& path);

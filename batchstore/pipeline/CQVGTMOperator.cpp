@@ -180,10 +180,7 @@ void CQVGTMReorderer::OnProcessTask(uint64_t key, CQVGTMPieceList* list, CQVGTMQ
   const uint64_t sequence = piece->m_nSequence;
   CSingleLock lock(&m_csBuffer, TRUE);
   uint64_t desired = 0;
-  if (!GetDesiredTask(desired)) {
-    ForwardTask(outs, key, list);
-    return;
-  }
+  GetDesiredTask(desired);
   if (sequence > desired) {
     // A task that cannot be held must not be lost, nor overtake those held before it.
     if (!PushTask(sequence, key, list)) {

@@ -4,6 +4,7 @@
 #include "StoreFixture.h"
 
 #include <functional>
+#include <stdexcept>
 
 namespace {
 
@@ -237,4 +238,35 @@ TEST_F(Primitives, ABatchNamedLikeAnIdKeepsItsRecordInItsOwnFolder) {
   EXPECT_TRUE(CaptureStore::RemoveFolder(m_folder.Wide("20261211/00000002"), u"00000001"));
   EXPECT_EQ(Pages(2), (std::vector<ULONG> {}));
   EXPECT_FALSE(m_folder.Exists("batch.intent"));
+}
+
+// A batch the store has just made, named like an ID and without documents yet: a direct call
+// finds it by its batch file, never taking the job root for the batch.
+TEST_F(Primitives, AFreshBatchNamedLikeAnIdIsFoundByDirectCalls) {
+  ASSERT_TRUE(m_store.CreateBatch(u"20261211"));
+  m_folder.MakeFolder("20261211/00000001");
+  m_folder.MakeFolder("20261211/00000002");
+  g_injection = { 0, true, 2, 0 };
+  {
+    HookScope hook;
+    EXPECT_FALSE(CaptureStore::DeleteFolder(m_folder.Wide("20261211"), u"00000001"));
+  }
+  EXPECT_TRUE(m_folder.Exists("20261211/batch.intent"));
+  EXPECT_EQ(m_folder.Names(""), (std::set<std::string> { "20261211", "B1" })) << "nothing of the batch in the job root";
+  m_store.GetHelper().SetActiveBatch(u"20261211");
+  EXPECT_EQ(Documents(), (std::vector<ULONG> { 2 })) << "the store's next call finishes the change";
+  EXPECT_TRUE(CaptureStore::CreateFolder(m_folder.Wide("20261211"), u"00000003"));
+  EXPECT_EQ(Documents(), (std::vector<ULONG> { 2, 3 }));
+}
+
+// A store call that ends in an exception (out of memory, in life) leaves nothing of itself on
+// the thread: the next direct call finds its own batch.
+TEST_F(Primitives, AnExceptionOutOfAStoreCallLeavesLaterDirectCallsSound) {
+  Reset();
+  CQVBDEJournal::s_hook = [](int, bool) -> int { throw std::runtime_error("out of memory"); };
+  EXPECT_THROW(m_store.DeleteDocument(1), std::runtime_error);
+  CQVBDEJournal::s_hook = nullptr;
+  EXPECT_TRUE(CaptureStore::CreateFolder(Dir(""), u"00000003"));
+  EXPECT_EQ(Documents(), (std::vector<ULONG> { 2, 3 }));
+  EXPECT_FALSE(m_folder.Exists("B1/batch.intent"));
 }

@@ -68,6 +68,21 @@ TEST_F(Store, BatchesAreCreatedListedRenamedAndDeleted) {
   EXPECT_TRUE(m_store.CreateBatch(u" B2 "));
   EXPECT_FALSE(m_store.CreateBatch(u"B2")) << "an existing batch";
   EXPECT_FALSE(m_store.CreateBatch(u"b2")) << "an existing batch in other letters";
+  // The new batch's empty batch file reads as empty and takes keys.
+  {
+    CQVBDEFS made;
+    made.GetHelper().SetJobRootDir(m_folder.Wide());
+    made.GetHelper().SetActiveBatch(u"B2");
+    CQVBDEBatchInfoFormat info;
+    ASSERT_TRUE(made.ConnectBatchInfoFile(info));
+    CString value;
+    EXPECT_FALSE(info.GetString(u"Key", value, FALSE, u"Batch"));
+    EXPECT_TRUE(info.SetString(u"Key", u"value", FALSE, u"Batch"));
+    CQVBDEBatchInfoFormat again;
+    ASSERT_TRUE(made.ConnectBatchInfoFile(again));
+    EXPECT_TRUE(again.GetString(u"Key", value, FALSE, u"Batch"));
+    EXPECT_EQ(value, u"value");
+  }
   m_folder.Write("file", "");
   m_folder.MakeFolder("with.dot");
   CDPXStringList names;

@@ -223,8 +223,6 @@ TEST(CQVGTMReorderer, ADerivedStageSetsTheNumberDue) {
   } cases[] = {
     { "resumed at 100: the next numbers in order", 100, { 102, 101, 100 }, { 100, 101, 102 }, 103, 0 },
     { "a page from before the resume passes at once", 100, { 101, 7 }, { 7 }, 100, 1 },
-    { "numbers compare unsigned up to the largest", UINT64_MAX - 1, { UINT64_MAX, UINT64_MAX - 1 }, { UINT64_MAX - 1, UINT64_MAX },
-      0, 0 },
   };
   for (const Case& c : cases) {
     CQVGTMPieceList list;

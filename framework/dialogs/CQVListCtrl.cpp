@@ -309,6 +309,7 @@ BOOL CQVListCtrl::OnColumnClick(UINT, NMHDR* nmhdr, LRESULT*) {
 
 void CQVListCtrl::OnSysColorChange() {
   Default();
+  m_clrTextBk = ::GetSysColor(COLOR_WINDOW);
   CreateSortIndicator(TRUE);
   UpdateHeader();
 }
@@ -318,9 +319,10 @@ void CQVListCtrl::OnSysColorChange() {
 void CQVListCtrl::SetOwnerDraw(BOOL ownerDraw) {
   m_bOwnerDraw = ownerDraw;
   if (!GetSafeHwnd()) return;
-  LockWindowUpdate();
+  // The lock is one for all windows: another window's lock is not ours to release.
+  const BOOL locked = LockWindowUpdate();
   ModifyStyle(ownerDraw ? 0 : LVS_OWNERDRAWFIXED, ownerDraw ? LVS_OWNERDRAWFIXED : 0);
-  UnlockWindowUpdate();
+  if (locked) UnlockWindowUpdate();
   if ((GetStyle() & LVS_TYPEMASK) == LVS_REPORT) Invalidate();
 }
 
@@ -383,10 +385,11 @@ void CQVListCtrl::RedrawFocusDependentRows(CWnd* other) {
   const DWORD style = GetStyle();
   if (!(style & LVS_OWNERDRAWFIXED) || (style & LVS_TYPEMASK) != LVS_REPORT) return;
   if (other && IsChild(other)) return;
-  if (const int focused = GetNextItem(-1, LVNI_FOCUSED); focused >= 0) RedrawItems(focused, focused);
+  const int focused = GetNextItem(-1, LVNI_FOCUSED);
+  if (focused >= 0) RedrawItems(focused, focused);
   if (style & LVS_SHOWSELALWAYS) return;
   for (int item = GetNextItem(-1, LVNI_SELECTED); item >= 0; item = GetNextItem(item, LVNI_SELECTED))
-    RedrawItems(item, item);
+    if (item != focused) RedrawItems(item, item);
 }
 
 // ---- Selected and checked rows ----------------------------------------------------------------

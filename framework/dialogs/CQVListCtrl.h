@@ -105,7 +105,8 @@ private:
   int m_nSortColumn { -1 };
   int m_nSortState { CQVListColumnInfo::stateSortable };
   std::vector<SortKey> m_sortKeys;  // by row, while the list sorts
-  // Unselected owner-drawn rows are filled with it; the system's colour when the list was made.
+  // Unselected owner-drawn rows are filled with it; the system's colour when the list was made,
+  // taken again when the system's colours change.
   COLORREF m_clrTextBk { ::GetSysColor(COLOR_WINDOW) };
   BOOL m_bOwnerDraw { FALSE };
 

@@ -402,9 +402,9 @@ TEST_F(OwnerDrawnList, AFocusChangeRepaintsTheRowsThatShowIt) {
     const char* what;
     DWORD style;
     bool fromHeader;  // the focus comes from the list's own header
-    std::vector<int> redrawn;
+    std::vector<int> redrawn;  // ascending
   } cases[] = {
-      {"focused and selected rows", 0, false, {2, 0, 2}},
+      {"focused and selected rows, each once", 0, false, {0, 2}},
       {"only the focused row when the selection always shows", LVS_SHOWSELALWAYS, false, {2}},
       {"nothing when the focus comes from a child of the list", 0, true, {}},
   };
@@ -418,10 +418,12 @@ TEST_F(OwnerDrawnList, AFocusChangeRepaintsTheRowsThatShowIt) {
     else host.SetFocus();
     list.redrawn.clear();
     list.SetFocus();
+    std::sort(list.redrawn.begin(), list.redrawn.end());
     EXPECT_EQ(list.redrawn, c.redrawn) << "getting the focus";
     list.redrawn.clear();
     if (c.fromHeader) list.GetHeaderCtrl()->SetFocus();
     else host.SetFocus();
+    std::sort(list.redrawn.begin(), list.redrawn.end());
     EXPECT_EQ(list.redrawn, c.redrawn) << "losing it";
     // Without owner drawing the list shows the focus itself.
     list.SetOwnerDraw(FALSE);
@@ -430,6 +432,17 @@ TEST_F(OwnerDrawnList, AFocusChangeRepaintsTheRowsThatShowIt) {
     EXPECT_TRUE(list.redrawn.empty());
     host.DestroyWindow();
   }
+}
+
+// The update lock is one for all windows: switching owner drawing while another window holds it
+// leaves it held.
+TEST_F(OwnerDrawnList, SwitchingOwnerDrawingLeavesAnotherWindowsUpdateLockAlone) {
+  Make(0);
+  ASSERT_TRUE(host.LockWindowUpdate());
+  list.SetOwnerDraw(FALSE);
+  EXPECT_FALSE(list.GetStyle() & LVS_OWNERDRAWFIXED);
+  EXPECT_FALSE(list.LockWindowUpdate()) << "the other window's lock is still held";
+  host.UnlockWindowUpdate();
 }
 
 }  // namespace
