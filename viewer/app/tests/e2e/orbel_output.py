@@ -195,9 +195,18 @@ def main():
             wait_for("the window \"%s\" to close" % name, lambda: not viewer.window_named(name), timeout=30)
 
         def answer_no_to_opening():
-            window("Question")
+            question = window("Question")
             shot("question")
-            run("xdotool", "key", "alt+n")
+            # A key typed in the instant the box appears can still reach the window below it: the
+            # answer is given again while the box stays.
+            for _ in range(3):
+                run("xdotool", "windowactivate", "--sync", question)
+                run("xdotool", "key", "alt+n")
+                try:
+                    wait_for("the question to close", lambda: not viewer.window_named("Question"), timeout=5)
+                    return
+                except AssertionError:
+                    pass
             gone("Question")
 
         def results():
