@@ -12,6 +12,7 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <utility>
@@ -48,7 +49,10 @@ void ServeDriver(std::function<QByteArray()> state) {
     request.remove();
     QFile answer(g_drive + QStringLiteral("/state.part"));
     if (!answer.open(QIODevice::WriteOnly)) return;
-    answer.write("seq=" + seq + '\n' + state());
+    // The window that takes the keys comes first: the driver types only once it is the right one.
+    const QWindow* focus = QGuiApplication::focusWindow();
+    answer.write("seq=" + seq + "\nfocus.window=" + (focus ? focus->title().toUtf8() : QByteArray("none")) + '\n' +
+                 state());
     answer.close();
     QFile::remove(g_drive + QStringLiteral("/state"));
     answer.rename(g_drive + QStringLiteral("/state"));

@@ -22,7 +22,9 @@ const QString& DrivePath();
 // What the driver asks to be shown (--show), where a program has more than one thing to show.
 const QString& ShowWhat();
 // Answers the driver while the program runs: a file "request" holding a number is answered by a
-// file "state" that starts with "seq=<number>" and goes on with the "key=value" lines of state().
+// file "state" that starts with "seq=<number>", then "focus.window=<title>" (the window that takes
+// the keys, "none" when no window of the program has them), and goes on with the "key=value"
+// lines of state().
 void ServeDriver(std::function<QByteArray()> state);
 // Lines of the driver's state: "key=value", and for a window its rectangle on the screen
 // ("<key>.rect=left,top,right,bottom") and a digest of the pixels the screen shows there

@@ -162,6 +162,9 @@ def main():
         program = Program(args.program, folder, args.show)
         window = x_window(args.window)
         run("xdotool", "windowactivate", "--sync", window)
+        # The desktop activates the window before the program hears of it; keys sent in between
+        # would be lost.
+        wait_for("the keys to go to " + args.window, lambda: program.state().get("focus.window") == args.window)
         for number, raw in enumerate(open(args.steps), 1):
             line = raw.split("#", 1)[0].strip()
             if not line:
