@@ -262,8 +262,9 @@ int CQVListCtrl::SortProc(LPARAM first, LPARAM second, LPARAM list) {
   if (a.kind != b.kind) order = a.kind < b.kind ? -1 : 1;  // empty texts first
   else if (a.kind == 1 || a.kind == 2) order = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
   else if (a.kind == 3) {
-    order = a.folded.Compare(b.folded);
-    if (!order) order = a.text.Compare(b.text);
+    order = a.folded.View().compare(b.folded.View());
+    if (!order) order = a.text.View().compare(b.text.View());
+    order = order < 0 ? -1 : order > 0 ? 1 : 0;
   }
   return state == CQVListColumnInfo::stateDescending ? -order : order;
 }

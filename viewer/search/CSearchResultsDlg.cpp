@@ -10,8 +10,12 @@
 #include "viewer/model/CIBSPlant.h"
 #include "viewer/model/CIBSWindowLink.h"
 #include "viewer/model/CMainSettings.h"
+#include "viewer/model/SideBySide.h"
 
 #include <algorithm>
+#include <memory>
+#include <new>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CSearchResultsDlg, CQVDialog)
 
@@ -135,28 +139,23 @@ BOOL CSearchResultsDlg::Fill() {
   const BOOL listShown = (m_list.GetStyle() & WS_VISIBLE) != 0;
   m_list.ShowWindow(SW_HIDE);
   m_list.SendMessage(WM_SETREDRAW, FALSE);
-  // Results come batch by batch: the display name and the places of the query's fields are
-  // looked up once per batch.
-  const CIBSBatch* batch = nullptr;
-  CString batchName, number;
-  std::vector<int> fields;
-  for (int i = 0; i < m_pPlant->GetResultCount(); ++i) {
-    const CIBSDocument* document = m_pPlant->GetResult(i);
-    if (!document || !document->GetBatch()) continue;
-    if (document->GetBatch() != batch) {
-      batch = document->GetBatch();
-      m_pPlant->GetBatchDisplayName(batch, batchName);
-      fields.clear();
-      for (POSITION pos = m_queryNames.GetHeadPosition(); m_queryNames.GetNext(pos, name);) fields.push_back(batch->FindField(name));
+  std::vector<std::unique_ptr<CResultRow>> rows;
+  BOOL made = TRUE;
+  try {
+    rows = MakeRows();
+  } catch (const std::bad_alloc&) {
+    made = FALSE;
+  }
+  for (std::unique_ptr<CResultRow>& row : rows) {
+    if (row && m_list.AddRow(std::move(row)) < 0) {
+      made = FALSE;
+      break;
     }
-    document->GetDocumentNumber(number);
-    std::vector<CString> values(fields.size());
-    for (size_t field = 0; field < fields.size(); ++field) document->GetValue(fields[field], values[field]);
-    if (m_list.AddRow(std::make_unique<CResultRow>(batchName, number, std::move(values))) < 0) {
-      m_list.SendMessage(WM_SETREDRAW, TRUE);
-      if (listShown) m_list.ShowWindow(SW_SHOW);
-      return FALSE;
-    }
+  }
+  if (!made) {
+    m_list.SendMessage(WM_SETREDRAW, TRUE);
+    if (listShown) m_list.ShowWindow(SW_SHOW);
+    return FALSE;
   }
   m_list.SendMessage(WM_SETREDRAW, TRUE);
   ApplySort();
@@ -167,6 +166,50 @@ BOOL CSearchResultsDlg::Fill() {
     PostMessage(WM_OUTPUT_REQUEST, 0, requestView);
   }
   return TRUE;
+}
+
+std::vector<std::unique_ptr<CResultRow>> CSearchResultsDlg::MakeRows() const {
+  // Results come batch by batch: the display name and the places of the query's fields are
+  // looked up once per batch.
+  struct Columns {
+    const CIBSBatch* batch;
+    CString name;
+    std::vector<int> fields;
+  };
+  std::vector<Columns> columns;
+  const int count = m_pPlant->GetResultCount();
+  CString name;
+  for (int i = 0; i < count; ++i) {
+    const CIBSDocument* document = m_pPlant->GetResult(i);
+    const CIBSBatch* batch = document ? document->GetBatch() : nullptr;
+    if (!batch || (!columns.empty() && columns.back().batch == batch) ||
+        std::any_of(columns.begin(), columns.end(), [batch](const Columns& c) { return c.batch == batch; }))
+      continue;
+    Columns& added = columns.emplace_back(Columns {batch, CString(), {}});
+    m_pPlant->GetBatchDisplayName(batch, added.name);
+    for (POSITION pos = m_queryNames.GetHeadPosition(); m_queryNames.GetNext(pos, name);) added.fields.push_back(batch->FindField(name));
+  }
+
+  // Nothing changes the documents while the rows are made, so shares of them are made side by side.
+  constexpr int kShare = 4096;
+  std::vector<std::unique_ptr<CResultRow>> rows(static_cast<size_t>(count));
+  RunSideBySide(static_cast<size_t>((count + kShare - 1) / kShare), [&](size_t share) {
+    const Columns* current = nullptr;
+    CString number;
+    const int end = std::min(count, static_cast<int>(share + 1) * kShare);
+    for (int i = static_cast<int>(share) * kShare; i < end; ++i) {
+      const CIBSDocument* document = m_pPlant->GetResult(i);
+      if (!document || !document->GetBatch()) continue;
+      if (!current || current->batch != document->GetBatch()) {
+        current = &*std::find_if(columns.begin(), columns.end(), [document](const Columns& c) { return c.batch == document->GetBatch(); });
+      }
+      document->GetDocumentNumber(number);
+      std::vector<CString> values(current->fields.size());
+      for (size_t field = 0; field < values.size(); ++field) document->GetValue(current->fields[field], values[field]);
+      rows[static_cast<size_t>(i)] = std::make_unique<CResultRow>(current->name, number, std::move(values));
+    }
+  });
+  return rows;
 }
 
 // "WidthList" holds a width per column, each followed by ";"; it is used only when it has as many

@@ -356,14 +356,17 @@ QRect RowRect(ListPane* pane, int row, int part) {
 // Ascending stable order by the caller's comparison of the rows' data, or with byIndex of their
 // places before the sort.
 void SortRows(HWND hwnd, ListPane* pane, ListState& s, PFNLVCOMPARE compare, LPARAM data, bool byIndex) {
-  std::vector<bool> selected(s.rows.size());
-  for (size_t i = 0; i < s.rows.size(); ++i) selected[i] = StateOf(pane, s, static_cast<int>(i), LVIS_SELECTED);
   std::vector<size_t> order(s.rows.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+  const auto less = [&](size_t a, size_t b) {
     return byIndex ? compare(static_cast<LPARAM>(a), static_cast<LPARAM>(b), data) < 0
                    : compare(s.rows[a].lParam, s.rows[b].lParam, data) < 0;
-  });
+  };
+  // Rows already in order stay where they are: a stable sort would not move one.
+  if (std::is_sorted(order.begin(), order.end(), less)) return;
+  std::vector<bool> selected(s.rows.size());
+  for (size_t i = 0; i < s.rows.size(); ++i) selected[i] = StateOf(pane, s, static_cast<int>(i), LVIS_SELECTED);
+  std::stable_sort(order.begin(), order.end(), less);
   std::vector<Row> rows;
   rows.reserve(order.size());
   for (size_t i : order) rows.push_back(std::move(s.rows[i]));

@@ -18,6 +18,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cstdio>
+#include <set>
+#include <string>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -149,6 +154,41 @@ TEST_F(SearchResults, ListsOneRowPerHitWithTheValuesOfTheQueryFields) {
   Show({{u"Customer", u"a*"}}, u"Orders");
   EXPECT_EQ(Headers(), (std::vector<std::string> {"Batch", "Document number", "Customer"}));
   EXPECT_EQ(Rows(), std::vector<std::string> {"Orders|00000002|acme"});
+}
+
+TEST_F(SearchResults, ThousandsOfHitsOverSeveralBatchesKeepTheirOrderAndTheirOwnValues) {
+  // Rows are made in shares of the hits side by side; a share boundary falls inside each batch and
+  // one share spans both.
+  TempFolder folder;
+  std::vector<std::string> expected;
+  for (const auto& [name, count] : {std::pair {std::string("North"), 5000}, std::pair {std::string("South"), 4500}}) {
+    BatchFiles batch;
+    batch.header = Header(name, {"Customer"});
+    std::set<std::string> folders;
+    for (int number = 1; number <= count; ++number) {
+      char line[96];
+      std::snprintf(line, sizeof line, "001;1;%08d;B;D;0;0;0;0;0;0;1;0;%c%d\r\n", number, name[0], number);
+      batch.index += line;
+      const std::string digits = std::to_string(100000000 + number);
+      folders.insert(digits.substr(8, 1) + "/" + digits.substr(6, 2));
+      expected.push_back(name + "|" + digits.substr(1) + "|" + name[0] + std::to_string(number));
+    }
+    batch.folders.assign(folders.begin(), folders.end());
+    batch.Write(folder.Path() / name);
+  }
+  CIBSPlant plant;
+  plant.SetOpenMode(CIBSPlant::openFolder, folder.Wide());
+  ASSERT_TRUE(plant.Load());
+  plant.SetDocumentPattern(u"*");
+  plant.AddQueryPair(u"Customer", u"*");
+  plant.SetBatchSelection(0, u"All");
+  int searched = 0, hits = 0;
+  plant.Search(searched, hits);
+  ASSERT_EQ(hits, 9500);
+  m_dialog.SetPlant(&plant);
+  m_dialog.ApplySettings(m_settings);
+  ASSERT_TRUE(m_dialog.ShowResults(nullptr));
+  EXPECT_EQ(Rows(), expected);
 }
 
 TEST_F(SearchResults, WidthsComeFromTheSettingsOnlyWhenEveryColumnHasOne) {
