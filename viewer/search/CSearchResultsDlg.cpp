@@ -152,14 +152,10 @@ BOOL CSearchResultsDlg::Fill() {
       break;
     }
   }
-  if (!made) {
-    m_list.SendMessage(WM_SETREDRAW, TRUE);
-    if (listShown) m_list.ShowWindow(SW_SHOW);
-    return FALSE;
-  }
   m_list.SendMessage(WM_SETREDRAW, TRUE);
-  ApplySort();
+  if (made) ApplySort();
   if (listShown) m_list.ShowWindow(SW_SHOW);
+  if (!made) return FALSE;
   if (m_list.GetItemCount() == 1 && m_bOpenSingleResult) {
     m_list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     m_list.SetSelectionMark(0);
@@ -177,14 +173,16 @@ std::vector<std::unique_ptr<CResultRow>> CSearchResultsDlg::MakeRows() const {
     std::vector<int> fields;
   };
   std::vector<Columns> columns;
+  const auto columnsOf = [&columns](const CIBSBatch* batch) {
+    const auto found = std::find_if(columns.begin(), columns.end(), [batch](const Columns& c) { return c.batch == batch; });
+    return found == columns.end() ? nullptr : &*found;
+  };
   const int count = m_pPlant->GetResultCount();
   CString name;
   for (int i = 0; i < count; ++i) {
     const CIBSDocument* document = m_pPlant->GetResult(i);
     const CIBSBatch* batch = document ? document->GetBatch() : nullptr;
-    if (!batch || (!columns.empty() && columns.back().batch == batch) ||
-        std::any_of(columns.begin(), columns.end(), [batch](const Columns& c) { return c.batch == batch; }))
-      continue;
+    if (!batch || columnsOf(batch)) continue;
     Columns& added = columns.emplace_back(Columns {batch, CString(), {}});
     m_pPlant->GetBatchDisplayName(batch, added.name);
     for (POSITION pos = m_queryNames.GetHeadPosition(); m_queryNames.GetNext(pos, name);) added.fields.push_back(batch->FindField(name));
@@ -200,9 +198,7 @@ std::vector<std::unique_ptr<CResultRow>> CSearchResultsDlg::MakeRows() const {
     for (int i = static_cast<int>(share) * kShare; i < end; ++i) {
       const CIBSDocument* document = m_pPlant->GetResult(i);
       if (!document || !document->GetBatch()) continue;
-      if (!current || current->batch != document->GetBatch()) {
-        current = &*std::find_if(columns.begin(), columns.end(), [document](const Columns& c) { return c.batch == document->GetBatch(); });
-      }
+      if (!current || current->batch != document->GetBatch()) current = columnsOf(document->GetBatch());
       document->GetDocumentNumber(number);
       std::vector<CString> values(current->fields.size());
       for (size_t field = 0; field < values.size(); ++field) document->GetValue(current->fields[field], values[field]);
