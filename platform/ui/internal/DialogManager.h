@@ -32,6 +32,12 @@ using DialogFilter = BOOL (*)(HWND dialog, MSG* msg);
 // code EndDialog was given. The dialog is not destroyed.
 INT_PTR RunModalLoop(HWND dialog, DialogFilter filter);
 
+// A top-level window was activated. When it is disabled because a modal loop runs for a dialog it
+// owns (directly or through other dialogs), the activation goes on to that dialog, as a click on a
+// disabled owner brings its dialog forward: the keyboard stays with the dialog even when the
+// desktop hands it to the owner late.
+void PassActivationToModalDialog(HWND activated);
+
 // The owner a modal dialog disables: the top-level window of `parent`, or of the main window.
 HWND ModalOwner(HWND parent);
 

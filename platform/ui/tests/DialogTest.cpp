@@ -273,6 +273,37 @@ TEST(DialogModal, DoModalAnswersTheEndCodeAndFreesTheOwner) {
   ::DestroyWindow(owner);
 }
 
+// The desktop may hand the activation to a modal dialog's owner (a click on it, or a focus change
+// arriving late): the dialog comes back with the keyboard, also through a dialog that it opened.
+TEST(DialogModal, ActivatingADisabledOwnerBringsTheModalDialogBack) {
+  HWND owner = ::CreateWindowExW(0, u"AfxWnd", u"owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200, nullptr,
+                                 nullptr, nullptr, nullptr);
+  ASSERT_NE(owner, nullptr);
+  CountingDialog outer(MAKEINTRESOURCEW(200), CWnd::FromHandle(owner));
+  HWND ownerActivated = nullptr, innerActivated = nullptr, outerHwnd = nullptr, innerHwnd = nullptr;
+  RunModal(outer, [&](CDialog& d) {
+    outerHwnd = d.GetSafeHwnd();
+    ::SetForegroundWindow(owner);
+    PumpUntil([&] { return ::GetActiveWindow() == outerHwnd; }, 1000);
+    ownerActivated = ::GetActiveWindow();
+    CountingDialog inner(MAKEINTRESOURCEW(200), &d);
+    RunModal(inner, [&](CDialog& i) {
+      innerHwnd = i.GetSafeHwnd();
+      ::SetForegroundWindow(owner);
+      PumpUntil([&] { return ::GetActiveWindow() == innerHwnd; }, 1000);
+      innerActivated = ::GetActiveWindow();
+      i.EndDialog(IDOK);
+    });
+    d.EndDialog(IDOK);
+  });
+  EXPECT_EQ(ownerActivated, outerHwnd);
+  EXPECT_EQ(innerActivated, innerHwnd) << "the innermost dialog takes it";
+  // Once no dialog runs, the owner keeps an activation it is given.
+  ::SetForegroundWindow(owner);
+  EXPECT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == owner; }, 1000));
+  ::DestroyWindow(owner);
+}
+
 TEST(DialogModal, AMissingTemplateFailsWithMinusOne) {
   CDialog dialog(u"NO_SUCH_DIALOG");
   EXPECT_EQ(dialog.DoModal(), -1);

@@ -2,7 +2,7 @@
 // draws where the mouse is pressed and dragged. With --screenshot <png> it presses and drags the
 // mouse itself, takes a picture of the screen around the frame, checks a few pixels and ends.
 // With --drive <folder> it runs until closed and answers the end-to-end driver's requests for the
-// state of its menus and the places of its windows (see DriveState).
+// state of its menus, the places of its windows and the answer of its message box (see DriveState).
 
 #include "platform/gdi/CBrush.h"
 #include "platform/gdi/CFont.h"
@@ -30,7 +30,8 @@
 
 namespace {
 
-enum : UINT { ID_DEMO_CLEAR = 1000, ID_DEMO_GRID, ID_DEMO_QUESTION, ID_DEMO_PICKS, ID_DEMO_EXIT };
+enum : UINT { ID_DEMO_CLEAR = 1000, ID_DEMO_GRID, ID_DEMO_QUESTION, ID_DEMO_ASK, ID_DEMO_PICKS, ID_DEMO_EXIT };
+const char* g_answer = "none";  // the last answer of the message box
 constexpr COLORREF kBackground = RGB(250, 246, 230);
 constexpr COLORREF kInk = RGB(200, 30, 30);
 
@@ -149,6 +150,7 @@ protected:
     file.CreatePopupMenu();
     file.AppendMenu(MF_STRING, ID_DEMO_CLEAR, u"&Clear\tDel");
     file.AppendMenu(MF_STRING, ID_DEMO_QUESTION, u"&Question...");
+    file.AppendMenu(MF_STRING, ID_DEMO_ASK, u"&Ask...");
     file.AppendMenu(MF_STRING, ID_DEMO_PICKS, u"&Picks");
     file.AppendMenu(MF_SEPARATOR);
     file.AppendMenu(MF_STRING, ID_DEMO_EXIT, u"E&xit");
@@ -167,6 +169,11 @@ protected:
     CDialog question(200, this);
     question.DoModal();
   }
+  void OnAsk() {
+    g_answer = "asking";
+    const int answer = ::MessageBoxW(m_hWnd, u"Save the changes?", u"Save", MB_YESNO | MB_ICONQUESTION);
+    g_answer = answer == IDYES ? "yes" : answer == IDNO ? "no" : "other";
+  }
   void OnPicks() {
     if (!m_picks.GetSafeHwnd()) m_picks.Create(201, this);
     m_picks.ShowWindow(SW_SHOWNORMAL);
@@ -180,6 +187,7 @@ BEGIN_MESSAGE_MAP(DemoFrame, CFrameWnd)
   ON_WM_CREATE()
   ON_COMMAND(ID_DEMO_EXIT, &DemoFrame::OnExit)
   ON_COMMAND(ID_DEMO_QUESTION, &DemoFrame::OnQuestion)
+  ON_COMMAND(ID_DEMO_ASK, &DemoFrame::OnAsk)
   ON_COMMAND(ID_DEMO_PICKS, &DemoFrame::OnPicks)
 END_MESSAGE_MAP()
 
@@ -215,7 +223,8 @@ int TakeScreenshot(CFrameWnd* frame) {
 
 // The menu bar's highlighted item and the open pop-up menu, by their texts without mnemonics
 // ("none" when there is none); the frame's rectangle ("window") and, once it is open, the picks
-// dialog's ("picks") and whether it is minimised ("picks.iconic").
+// dialog's ("picks") and whether it is minimised ("picks.iconic"); the message box's last answer
+// ("answer": none, asking, yes, no).
 QByteArray DriveState(HWND frame) {
   QByteArray out;
   auto text = [](const QString& t) { return t.isEmpty() ? QByteArray("none") : QString(t).remove(u'&').toUtf8(); };
@@ -233,6 +242,7 @@ QByteArray DriveState(HWND frame) {
            ',' + QByteArray::number(w.bottom) + '\n';
   };
   rect("window", frame);
+  out += QByteArray("answer=") + g_answer + '\n';
   if (HWND picks = ::FindWindowW(nullptr, u"Picks")) {
     rect("picks", picks);
     out += QByteArray("picks.iconic=") + (::IsIconic(picks) ? '1' : '0') + '\n';

@@ -8,7 +8,9 @@
 #include "platform/ui/internal/ControlWidget.h"
 #include "platform/ui/internal/WindowHost.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -270,6 +272,19 @@ INT_PTR RunModalLoop(HWND dialog, DialogFilter filter) {
     if (state) state->loop = nullptr;
   }
   return state ? state->result : -1;
+}
+
+void PassActivationToModalDialog(HWND activated) {
+  const HWND dialog = ModalStack().empty() ? nullptr : ModalStack().back();
+  if (!dialog || dialog == activated || IsWindowEnabled(activated) || !IsWindowVisible(dialog)) return;
+  HWND owner = GetWindow(dialog, GW_OWNER);
+  while (owner && owner != activated) owner = GetWindow(owner, GW_OWNER);
+  if (!owner) return;
+  // After the activation has been dealt with, and only if nothing has moved it on meanwhile.
+  QTimer::singleShot(0, qApp, [activated, dialog] {
+    if (!ModalStack().empty() && ModalStack().back() == dialog && IsWindowVisible(dialog) && GetActiveWindow() == activated)
+      SetActiveWindow(dialog);
+  });
 }
 
 HWND ModalOwner(HWND parent) {

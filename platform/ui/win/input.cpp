@@ -1,6 +1,7 @@
 // Input: Qt's mouse and keyboard events turned into window messages, the focus, the mouse
 // capture, the key state, cursors, activation and timers.
 
+#include "platform/ui/internal/DialogManager.h"
 #include "platform/ui/internal/WindowHost.h"
 #include "platform/ui/internal/WindowTable.h"
 
@@ -357,7 +358,10 @@ bool WindowHost::event(QEvent* e) {
     return true;
   case QEvent::WindowActivate:
   case QEvent::WindowDeactivate:
-    if (isWindow() && IsWindow(m_hwnd)) SendActivate(m_hwnd, e->type() == QEvent::WindowActivate);
+    if (isWindow() && IsWindow(m_hwnd)) {
+      SendActivate(m_hwnd, e->type() == QEvent::WindowActivate);
+      if (e->type() == QEvent::WindowActivate && IsWindow(m_hwnd)) PassActivationToModalDialog(m_hwnd);
+    }
     return true;
   case QEvent::WindowStateChange:
     // The desktop's own minimise button cannot minimise a window made without a minimise box:

@@ -84,7 +84,10 @@ int ShowBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
       box.setEscapeButton(c.button);
       box.m_noEscape = false;
     }
-  box.setWindowModality(rec ? Qt::WindowModal : Qt::ApplicationModal);
+  // Modal to the whole program, not only to the owner: on X11 a window-modal box lets a late focus
+  // change to its owner take the keyboard from it for good (Qt does not pass that focus on to a
+  // window-modal box), and the box would no longer answer keys. The owner is disabled either way.
+  box.setWindowModality(Qt::ApplicationModal);
   int answer = box.exec();
   for (const Choice& c : choices)
     if (c.button == answer) return c.id;

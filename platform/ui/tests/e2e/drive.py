@@ -24,6 +24,7 @@ demo). Each line of the steps file is one step:
   tip                 a small window of the program (a tool tip) shows just below and right of the pointer
   no-tip              no such window shows
   window TITLE        the following steps look at the program's window with this title
+  gone TITLE          no window with this title is on the screen any more
   frame X,Y           the window's frame (the manager's decoration included) has its top left at X,Y
   centred-on TITLE    the window's frame is centred on the frame of the window with that title
   framed [KEY]        the program's window rectangle (KEY in its state, "window" when none is
@@ -32,6 +33,8 @@ demo). Each line of the steps file is one step:
   place X,Y           asks the window manager to move the window to X,Y, as a drag of its title would
   minimize            asks the window manager to minimise the window
   restore             activates the window as a click on the desktop's task bar does
+  focus               gives the keyboard straight to the window, past the window manager, as a
+                      focus change arriving late from the desktop would
   viewable            the window is on the screen
   hints-gravity-not G the window's size hints do not ask for gravity G
   allowed-not ACTS    the window manager offers none of these actions (MAXIMIZE_HORZ, RESIZE...)
@@ -245,6 +248,8 @@ def main():
                         raise AssertionError("no window at %d,%d; shown: %s" % (left, bottom, seen))
                 elif verb == "window":
                     window = x_window(arg)
+                elif verb == "gone":
+                    wait_for(arg + " gone", lambda: not run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % arg).split())
                 elif verb == "centred-on":
                     def centre(w):
                         x, y, width, height = frame_rect(w)
@@ -273,6 +278,8 @@ def main():
                     run("xdotool", "windowminimize", window)
                 elif verb == "restore":
                     run("xdotool", "windowactivate", window)
+                elif verb == "focus":
+                    run("xdotool", "windowfocus", "--sync", window)
                 elif verb == "viewable":
                     wait_for("the window on the screen", lambda: "IsViewable" in run("xwininfo", "-id", window))
                 elif verb == "frame":

@@ -197,16 +197,8 @@ def main():
         def answer_no_to_opening():
             question = window("Question")
             shot("question")
-            # A key typed in the instant the box appears can still reach the window below it: the
-            # answer is given again while the box stays.
-            for _ in range(3):
-                run("xdotool", "windowactivate", "--sync", question)
-                run("xdotool", "key", "alt+n")
-                try:
-                    wait_for("the question to close", lambda: not viewer.window_named("Question"), timeout=5)
-                    return
-                except AssertionError:
-                    pass
+            run("xdotool", "windowactivate", "--sync", question)
+            run("xdotool", "key", "alt+n")
             gone("Question")
 
         def results():

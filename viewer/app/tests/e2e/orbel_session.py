@@ -6,6 +6,7 @@ Every run happens on a virtual X display of its own; the session starts openbox 
 folder of its own.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -46,6 +47,26 @@ class Viewer:
 
     def title(self):
         return run("xdotool", "getwindowname", self.window).strip()
+
+    def windows(self):
+        """The program's named windows, hidden ones marked, and the one that has the keys."""
+        if self.proc.poll() is not None:
+            return "the viewer has ended (%d)" % self.proc.returncode
+        active = run("xdotool", "getactivewindow").strip()
+        shown = []
+        for w in run("xdotool", "search", "--all", "--pid", str(self.proc.pid), "--name", ".").split():
+            state = re.search(r"Map State:\s+(\w+)", run("xwininfo", "-id", w))
+            mark = "*" if w == active else "" if state and state.group(1) == "IsViewable" else "(hidden)"
+            shown.append("%s\"%s\"" % (mark, run("xdotool", "getwindowname", w).strip()))
+        return ", ".join(shown) + " (* has the keys)"
+
+    def threads(self):
+        """Where each of the program's threads is, as the debugger sees it (when there is one)."""
+        if self.proc.poll() is not None or not shutil.which("gdb"):
+            return ""
+        out = subprocess.run(["gdb", "-p", str(self.proc.pid), "-batch", "-ex", "set print frame-arguments none",
+                              "-ex", "thread apply all bt 15"], capture_output=True, text=True, timeout=120).stdout
+        return "\n".join(line for line in out.splitlines() if line.startswith(("Thread ", "#")))
 
     def open_first_hit(self, shot):
         """After a "-M:" start: the query asked for once (OK with nothing typed finds every document),
@@ -135,6 +156,10 @@ class Session:
         except AssertionError as e:
             self.failures.append(text)
             print("FAIL %s: %s" % (text, e))
+            for viewer in self.viewers:
+                print("     windows: " + viewer.windows())
+                if len(self.failures) == 1:
+                    print(viewer.threads())
             self.shot("failed-%d" % len(self.failures))
 
     def fail(self, error):
