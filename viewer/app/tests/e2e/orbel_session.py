@@ -49,14 +49,16 @@ class Viewer:
         return run("xdotool", "getwindowname", self.window).strip()
 
     def windows(self):
-        """The program's named windows, hidden ones marked, and the one that has the keys."""
+        """The program's named windows, hidden and minimised ones marked, and the one that has the keys."""
         if self.proc.poll() is not None:
             return "the viewer has ended (%d)" % self.proc.returncode
         active = run("xdotool", "getactivewindow").strip()
         shown = []
         for w in run("xdotool", "search", "--all", "--pid", str(self.proc.pid), "--name", ".").split():
             state = re.search(r"Map State:\s+(\w+)", run("xwininfo", "-id", w))
-            mark = "*" if w == active else "" if state and state.group(1) == "IsViewable" else "(hidden)"
+            iconic = "Iconic" in run("xprop", "-id", w, "WM_STATE")
+            mark = ("*" if w == active else "" if state and state.group(1) == "IsViewable"
+                    else "(minimised)" if iconic else "(hidden)")
             shown.append("%s\"%s\"" % (mark, run("xdotool", "getwindowname", w).strip()))
         return ", ".join(shown) + " (* has the keys)"
 
