@@ -359,8 +359,9 @@ bool WindowHost::event(QEvent* e) {
   case QEvent::WindowActivate:
   case QEvent::WindowDeactivate:
     if (isWindow() && IsWindow(m_hwnd)) {
-      SendActivate(m_hwnd, e->type() == QEvent::WindowActivate);
-      if (e->type() == QEvent::WindowActivate && IsWindow(m_hwnd)) PassActivationToModalDialog(m_hwnd);
+      const bool active = e->type() == QEvent::WindowActivate;
+      SendActivate(m_hwnd, active);
+      if (active && IsWindow(m_hwnd)) PassActivationToModalDialog(m_hwnd);
     }
     return true;
   case QEvent::WindowStateChange:

@@ -97,9 +97,13 @@ class Program:
         return wait_for("the program's state", answered)
 
 
+def shown_windows(name):
+    """The windows on the screen with exactly this title."""
+    return run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % name).split()
+
+
 def x_window(name):
-    return wait_for("a window named " + name,
-                    lambda: run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % name).split()[:1])[0]
+    return wait_for("a window named " + name, lambda: shown_windows(name)[:1])[0]
 
 
 def frame_origin(window):
@@ -249,7 +253,7 @@ def main():
                 elif verb == "window":
                     window = x_window(arg)
                 elif verb == "gone":
-                    wait_for(arg + " gone", lambda: not run("xdotool", "search", "--onlyvisible", "--name", "^%s$" % arg).split())
+                    wait_for(arg + " gone", lambda: not shown_windows(arg))
                 elif verb == "centred-on":
                     def centre(w):
                         x, y, width, height = frame_rect(w)
