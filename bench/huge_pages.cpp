@@ -8,9 +8,10 @@
 //   huge_pages --show ROOT      (the measured process) shows the batch at ROOT and tells each cell
 //
 // Bound: 400 MB resident at the peak for either document. Pages beyond 300 million pixels are
-// refused from their header, so the first document decodes nothing; pages kept whole may take at
-// most 32 MB each, bigger ones are kept fitted to the screen, so the second stays within about
-// one decoded page at a time plus eight screen-size copies.
+// refused from their header, so the first document decodes nothing. Pages kept whole may take at
+// most 32 MB each and bigger ones are kept fitted to the screen, so the second holds eight
+// screen-size copies and, while a page is made, that one page decoded and resampled (the
+// resampling goes through 8 bits a pixel: some 300 MB for the page).
 
 #include "viewer/browser/CDocumentBrowser.h"
 #include "viewer/browser/CIBSImageList.h"
@@ -54,9 +55,11 @@ int Show(int argc, char** argv, const char* root) {
   QApplication app(argc, argv);
   CIBSPlant plant;
   plant.SetOpenMode(CIBSPlant::openRoot, CString::FromUtf8(root));
+  if (!plant.Load()) return 1;
   int searched = 0, hits = 0;
   plant.SetDocumentPattern(u"*");
-  if (!plant.Load() || (plant.Search(searched, hits), hits != 1)) return 1;
+  plant.Search(searched, hits);
+  if (hits != 1) return 1;
   CWnd parent;
   CDocumentBrowser browser;
   if (!parent.CreateEx(0, u"AfxWnd", u"pages", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1000, 700), nullptr, 0) ||
