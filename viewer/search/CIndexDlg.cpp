@@ -50,10 +50,11 @@ CString CIndexDlg::LabelText(LPCWSTR fieldName) {
 }
 
 void CIndexDlg::DestroyRows() {
-  for (auto& label : m_labels)
-    if (label->GetSafeHwnd()) label->DestroyWindow();
-  for (auto& edit : m_edits)
-    if (edit->GetSafeHwnd()) edit->DestroyWindow();
+  // Newest first: each goes from the end of its parent's list of children.
+  for (size_t i = m_labels.size(); i-- > 0;) {
+    if (m_edits[i]->GetSafeHwnd()) m_edits[i]->DestroyWindow();
+    if (m_labels[i]->GetSafeHwnd()) m_labels[i]->DestroyWindow();
+  }
   m_labels.clear();
   m_edits.clear();
 }
