@@ -30,7 +30,9 @@ struct ReceivedMail {
 
 class SmtpSink {
 public:
-  enum class Mode { Accept, Drop };
+  // Accept keeps what arrives; Drop closes the connection inside the message; LogIn accepts
+  // like Accept and also offers AUTH without STARTTLS, keeping the log-ins it sees.
+  enum class Mode { Accept, Drop, LogIn };
   explicit SmtpSink(Mode mode = Mode::Accept);
   ~SmtpSink();
   SmtpSink(const SmtpSink&) = delete;
@@ -41,6 +43,8 @@ public:
   std::string Url() const { return "smtp://127.0.0.1:" + std::to_string(m_port); }
   // The mails kept so far, in the order they arrived.
   std::vector<ReceivedMail> Mails() const;
+  // "user<TAB>password" of each log-in a LogIn sink saw.
+  std::vector<std::string> LogIns() const;
 
   // A port of 127.0.0.1 that nothing listens on.
   static int UnusedPort();
