@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ struct ReceivedAddress {
   std::string address;
   bool operator==(const ReceivedAddress&) const = default;
 };
+
+// How a failed comparison shows an address.
+inline void PrintTo(const ReceivedAddress& address, std::ostream* out) {
+  *out << '"' << address.name << "\" <" << address.address << '>';
+}
 
 struct ReceivedMail {
   std::string from;                     // the envelope's
