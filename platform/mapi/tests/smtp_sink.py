@@ -17,11 +17,14 @@ log-ins it saw in FOLDER/logins.txt.
 import asyncio
 import email
 import email.policy
+import logging
 import os
 import sys
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
+# The server's own log says each log-in's deprecated field on the tests' output.
+logging.getLogger("mail.log").setLevel(logging.ERROR)
 folder = sys.argv[1]
 mode = sys.argv[2] if len(sys.argv) > 2 else "accept"
 count = 0
