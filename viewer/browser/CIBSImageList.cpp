@@ -1,5 +1,6 @@
 #include "viewer/browser/CIBSImageList.h"
 
+#include "viewer/mail/SimpleMapiMessage.h"
 #include "viewer/model/CIBSBatch.h"
 #include "viewer/model/CIBSDocument.h"
 #include "viewer/model/CMainSettings.h"
@@ -184,8 +185,16 @@ BOOL CIBSImageList::PrepareEmailTexts(EmailSetting& email) {
   if (!batch || batch->GetFieldNames(names) < 1 || !document->GetValues(names, values)) return FALSE;
   const Fields fields(names, values);
   const auto field = [&](const CString& name, CString& value) { return fields.Find(name, value); };
-  for (CString* text : {&email.strMailTitle, &email.strMailTo, &email.strMailCc, &email.strMailBcc, &email.strAttachName})
-    *text = Substitute(*text, field);
+  for (CString* text : {&email.strMailTitle, &email.strAttachName}) *text = Substitute(*text, field);
+  // In a recipient text a value is one name or one address as a whole: a published value must
+  // not add recipients nor stand in for the address written beside it.
+  const auto recipientField = [&](const CString& name, CString& value) {
+    if (!field(name, value)) return false;
+    value = QuotedRecipientValue(value);
+    return true;
+  };
+  for (CString* text : {&email.strMailTo, &email.strMailCc, &email.strMailBcc})
+    *text = Substitute(*text, recipientField);
   if (email.strAttachName.IsEmpty()) document->GetDocumentNumber(email.strAttachName);
   MakeFileNameSafe(email.strAttachName);
   // The block of index data is a placeholder of the body like the fields, found in the same pass,

@@ -96,9 +96,12 @@ BOOL CEmailJob::Run(int& result) {
   m_message.strBody = m_strBody;
   m_message.strSubject = m_strSubject;
 
-  int code = kSuccess;
+  // Index values fill the recipient formulas: what they make of them must be addresses before
+  // anything goes out.
+  int code = AreRecipientsUsable(m_message) ? kSuccess : kBadRecipient;
   CEmailLog log;
-  if (m_nSaveLog && !log.Open(m_strLogPath) && !m_ui.YesNoMsg(u"MSG_EMAIL_ERR_LOGFILEPATH")) code = kLogCancelled;
+  if (code == kSuccess && m_nSaveLog && !log.Open(m_strLogPath) && !m_ui.YesNoMsg(u"MSG_EMAIL_ERR_LOGFILEPATH"))
+    code = kLogCancelled;
 
   Images images;
   for (int i = 0; code == kSuccess && i < m_nImageCount && m_nFirstImage <= INT_MAX - i; ++i)

@@ -326,7 +326,7 @@ TEST(EmailJobResult, EachCodeHasTheMessageItsCallerShows) {
   const std::pair<int, const char16_t*> cases[] = {
       {0, nullptr},
       {CEmailJob::kGeneralError, u"MSG_EMAIL_ERR_GENERALEMAILERR"},
-      {-2, u"MSG_EMAIL_ERR_GENERALEMAILERR"},
+      {CEmailJob::kBadRecipient, u"MSG_EMAIL_ERR_RECIPIENT"},
       {CEmailJob::kFileOperation, u"MSG_EMAIL_ERR_FILEOPERATION"},
       {CEmailJob::kLogonFailed, u"MSG_EMAIL_ERR_LOGONFAILED"},
       {CEmailJob::kSendFailed, u"MSG_EMAIL_ERR_SENDFAILED"},
