@@ -76,4 +76,9 @@ int TiffStream::OnError(TIFF*, void* self, const char*, const char*, va_list) {
   return 1;
 }
 
+int TiffStream::OnWarning(TIFF*, void* self, const char*, const char*, va_list) {
+  static_cast<TiffStream*>(self)->m_warned = true;
+  return 1;
+}
+
 }  // namespace imaging

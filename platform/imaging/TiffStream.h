@@ -25,7 +25,8 @@ public:
   // Closes the handle, which completes a written file.
   void Close();
   bool Failed() const { return m_failed; }
-  void ForgetErrors() { m_failed = false; }
+  bool Warned() const { return m_warned; }
+  void ForgetErrors() { m_failed = m_warned = false; }
   const std::vector<BYTE>& Bytes() const { return m_written; }
 
 private:
@@ -37,7 +38,7 @@ private:
   static int Map(thandle_t self, void** base, toff_t* size);
   static void Unmap(thandle_t, void*, toff_t) {}
   static int OnError(TIFF*, void* self, const char*, const char*, va_list);
-  static int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+  static int OnWarning(TIFF*, void* self, const char*, const char*, va_list);
 
   const BYTE* m_data{nullptr};
   SIZE_T m_size{0};
@@ -46,6 +47,7 @@ private:
   toff_t m_position{0};
   TIFF* m_tiff{nullptr};
   bool m_failed{false};
+  bool m_warned{false};
 };
 
 }  // namespace imaging
