@@ -231,7 +231,9 @@ bool ReadFax(TIFF* tif, TiffStream& stream, const Page& p, Bitmap& b) {
     std::fill(strip.begin(), strip.end(), white);
     stream.ForgetErrors();
     const tmsize_t read = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, 0), strip.data(), scanline * rows);
-    damaged = damaged || read < scanline * static_cast<tmsize_t>(rows) || stream.Failed() || stream.Warned();
+    // Long lines in some rows only are damage, not a writer's padding.
+    const bool someLong = stream.LongLines() > 0 && stream.LongLines() < rows;
+    damaged = damaged || read < scanline * static_cast<tmsize_t>(rows) || stream.Failed() || stream.Warned() || someLong;
     for (uint32_t r = 0; r < rows; ++r) {
       std::memcpy(ViewRow(b, static_cast<int>(y0 + r)), strip.data() + r * static_cast<SIZE_T>(scanline), static_cast<SIZE_T>(scanline));
     }

@@ -1,7 +1,9 @@
 #pragma once
 // A libtiff handle over bytes in memory (not for callers): reading the caller's bytes in place,
 // or writing into a growing buffer. libtiff's messages go to the stream, not to the console: an
-// error marks the stream as failed, warnings are dropped.
+// error marks the stream as failed, a warning is only noted (the fax codecs warn of damaged lines
+// they step over). One-dimensional fax lines longer than the page are counted apart: some writers
+// pad every row to the width of a fax machine's line, which libtiff cuts to the page without loss.
 
 #include "platform/core/wintypes.h"
 
@@ -26,7 +28,11 @@ public:
   void Close();
   bool Failed() const { return m_failed; }
   bool Warned() const { return m_warned; }
-  void ForgetErrors() { m_failed = m_warned = false; }
+  unsigned LongLines() const { return m_longLines; }
+  void ForgetErrors() {
+    m_failed = m_warned = false;
+    m_longLines = 0;
+  }
   const std::vector<BYTE>& Bytes() const { return m_written; }
 
 private:
@@ -48,6 +54,7 @@ private:
   TIFF* m_tiff{nullptr};
   bool m_failed{false};
   bool m_warned{false};
+  unsigned m_longLines{0};
 };
 
 }  // namespace imaging
