@@ -68,10 +68,9 @@ CQVBitmapHandle* CIBSImageListItem::GetBitmap() {
   if (!m_pImage || m_bUnreadable) return nullptr;
 
   auto bitmap = std::make_unique<CQVBitmapHandle>();
-  // Putting the rows in top-down order decodes a Group 4 page, so a damaged one fails here and
-  // not in the middle of painting.
-  BOOL loaded = m_pImage->LoadImage(*bitmap) && bitmap->SetPerspective(0) && bitmap->GetWidth() > 0 &&
-                bitmap->GetHeight() > 0;
+  // The page is decoded here, so that one that cannot be read fails here and not in the middle
+  // of painting.
+  BOOL loaded = m_pImage->LoadShownImage(*bitmap, m_bDamaged);
   if (loaded && m_nRotation != 0) loaded = bitmap->Rotate(m_nRotation, 0, 0);
   if (!loaded) {
     m_bUnreadable = TRUE;
@@ -95,6 +94,11 @@ BOOL CIBSImageListItem::FreeBitmap() {
 BOOL CIBSImageListItem::HasBitmap() {
   CSingleLock lock(&m_imageLock);
   return lock.Lock() && m_pBitmap != nullptr;
+}
+
+BOOL CIBSImageListItem::IsDamaged() {
+  CSingleLock lock(&m_imageLock);
+  return lock.Lock() && m_pBitmap && m_bDamaged;
 }
 
 BOOL CIBSImageListItem::IsUnreadable() {

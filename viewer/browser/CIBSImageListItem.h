@@ -31,7 +31,8 @@ public:
   BOOL Rotate(int step);
   BOOL GetRotation(int& rotation);
 
-  // The bitmap to paint: the whole image turned by the total rotation, loaded on first use. Null
+  // The bitmap to paint: the whole image in the proportions of its paper (CIBSImage::
+  // LoadShownImage) turned by the total rotation, loaded on first use. Null
   // when the image cannot be read (missing, empty or damaged file); such an item is not read again
   // until its bitmap is freed, so that a bad page costs one attempt per page shown, not one per
   // repaint. The bitmap lives until FreeBitmap or the item's end.
@@ -41,12 +42,15 @@ public:
   BOOL HasBitmap();
   // TRUE after the last attempt to load the bitmap failed.
   BOOL IsUnreadable();
+  // TRUE while the bitmap kept is that of a damaged file: only what decoded is shown.
+  BOOL IsDamaged();
 
 private:
   CCriticalSection m_imageLock;
   std::unique_ptr<CIBSImage> m_pImage;
   std::unique_ptr<CQVBitmapHandle> m_pBitmap;
   BOOL m_bUnreadable { FALSE };
+  BOOL m_bDamaged { FALSE };
 
   CCriticalSection m_rotationLock;
   int m_nRotation { 0 };
