@@ -3,9 +3,15 @@
 #include "foundation/imaging/CQVBDEImageFormat.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/util/CDPXVWXform.h"
+#include "platform/core/paths.h"
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <memory>
+#include <string>
 
 IMPLEMENT_DYNCREATE(CIBSImage, CObject)
 
@@ -16,14 +22,41 @@ constexpr int kThumbnailBox = 100;
 constexpr int kNearestPixel = 0;
 // Resolutions of one page further apart than this are taken for wrong ones.
 constexpr int kMaxResolutionRatio = 4;
+
+// The real place of an existing path, every link and "." or ".." on the way followed; empty when
+// there is none.
+std::string RealPath(const std::string& path) {
+  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
 }  // namespace
 
-BOOL CIBSImage::LoadImage(CQVBitmapHandle& bitmap) const {
-  if (m_strPath.IsEmpty() || !CQVBDEImageFormat::LoadImage(m_strPath, bitmap, kFullSize)) {
-    bitmap.Free();
-    return FALSE;
-  }
-  return TRUE;
+CIBSImage::Refusal CIBSImage::CheckFile() const {
+  if (m_strPath.IsEmpty()) return refusalUnreadable;
+  if (m_strBatchRoot.IsEmpty()) return refusalOutsideBatch;
+  const std::string path = ResolvePath(m_strPath);
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return refusalUnreadable;
+  // Links, and anything else that is no plain file (a pipe would stall the read).
+  if (!S_ISREG(status.st_mode)) return refusalOutsideBatch;
+  const std::string real = RealPath(path);
+  std::string root = RealPath(ResolvePath(m_strBatchRoot));
+  if (real.empty() || root.empty()) return refusalOutsideBatch;
+  if (root.back() != '/') root += '/';
+  if (real.compare(0, root.size(), root) != 0) return refusalOutsideBatch;
+
+  int width = 0, height = 0, bitsPerPixel = 0;
+  if (!CQVBDEImageFormat::LoadImageInfo(m_strPath, width, height, bitsPerPixel)) return refusalUnreadable;
+  return static_cast<long long>(width) * height > kMostPixels ? refusalTooLarge : refusalNone;
+}
+
+BOOL CIBSImage::LoadImage(CQVBitmapHandle& bitmap, Refusal* refusal) const {
+  Refusal why = CheckFile();
+  if (why == refusalNone && !CQVBDEImageFormat::LoadImage(m_strPath, bitmap, kFullSize)) why = refusalUnreadable;
+  if (refusal) *refusal = why;
+  if (why == refusalNone) return TRUE;
+  bitmap.Free();
+  return FALSE;
 }
 
 CSize CIBSImage::ShownSize(const CQVBitmapHandle& bitmap) {
@@ -36,24 +69,27 @@ CSize CIBSImage::ShownSize(const CQVBitmapHandle& bitmap) {
   return CSize(int(width), int(height));
 }
 
-BOOL CIBSImage::LoadShownImage(CQVBitmapHandle& bitmap, BOOL& damaged) const {
-  damaged = FALSE;
-  // Putting the rows in top-down order decodes a Group 4 page.
-  if (!LoadImage(bitmap) || !bitmap.SetPerspective(0) || bitmap.GetWidth() < 1 || bitmap.GetHeight() < 1) {
-    bitmap.Free();
-    return FALSE;
-  }
-  damaged = bitmap.IsDamaged();
+BOOL CIBSImage::StretchToPaper(CQVBitmapHandle& bitmap) {
+  if (bitmap.IsEmpty()) return FALSE;
   const CSize shown = ShownSize(bitmap);
   if (shown.cx == bitmap.GetWidth() && shown.cy == bitmap.GetHeight()) return TRUE;
-  // Only ever enlarged, by repeating rows or columns: 1-bit pages stay 1 bit and sharp. A page
-  // too large to stretch is shown as it is stored.
   CQVBitmapHandle stretched;
   if (!stretched.Create(bitmap, shown.cx, shown.cy, kNearestPixel) || !bitmap.Attach(stretched)) return TRUE;
   const int dpi = std::max(bitmap.GetXDPI(), bitmap.GetYDPI());
   bitmap.SetXDPI(dpi);
   bitmap.SetYDPI(dpi);
   return TRUE;
+}
+
+BOOL CIBSImage::LoadShownImage(CQVBitmapHandle& bitmap, BOOL& damaged, Refusal* refusal) const {
+  damaged = FALSE;
+  // Putting the rows in top-down order decodes a Group 4 page.
+  if (!LoadImage(bitmap, refusal) || !bitmap.SetPerspective(0) || bitmap.GetWidth() < 1 || bitmap.GetHeight() < 1) {
+    bitmap.Free();
+    return FALSE;
+  }
+  damaged = bitmap.IsDamaged();
+  return StretchToPaper(bitmap);
 }
 
 BOOL CIBSImage::Scale(CQVBitmapHandle& bitmap, int scaleX, int scaleY, int divisor) {
