@@ -311,7 +311,11 @@ TEST_F(ModelessDialog, RefusesAModalRunAndMovesWhenDraggedWithDraggingOn) {
 
 TEST_F(ModelessDialog, ADragEndsWhenTheMouseGoesElsewhere) {
   dialog.SetDragByMouse(TRUE);
+  // The other window takes the activation when it shows: the dialog stays for the test.
+  dialog.SetCloseOnDeactivate(FALSE);
   const HWND other = MakeParentWindow(u"CaptureThief", ::DefWindowProcW);
+  Pump(20);
+  ASSERT_NE(dialog.GetSafeHwnd(), nullptr);
   struct Case {
     const char* what;
     std::function<void()> lose;
@@ -326,6 +330,7 @@ TEST_F(ModelessDialog, ADragEndsWhenTheMouseGoesElsewhere) {
     Pump(20);
     CRect start;
     dialog.GetWindowRect(&start);
+    ASSERT_EQ(start.left, 100) << c.what;
     dialog.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
     c.lose();
     dialog.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, 20));
