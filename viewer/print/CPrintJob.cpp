@@ -65,11 +65,8 @@ BOOL CPrintJob::Run(HDC hdc, LPCWSTR docName, int firstSheet, int lastSheet, int
     dc->SetStretchBltMode(COLORONCOLOR);
     int printed = 0;
     bool stopped = false;
-    for (int sheet = firstSheet; sheet <= lastSheet && !stopped; ++sheet) {
-      if (Cancelled()) {
-        stopped = true;
-        break;
-      }
+    // A cancel seen between sheets ends the document with the sheets already printed.
+    for (int sheet = firstSheet; sheet <= lastSheet && !stopped && !Cancelled(); ++sheet) {
       BOOL pageStarted = FALSE;
       switch (PrintSheet(dc, sheet, printable, imageCount, firstImage, rows, columns, dialog, pageStarted)) {
       case SheetResult::Printed:
@@ -94,8 +91,8 @@ BOOL CPrintJob::Run(HDC hdc, LPCWSTR docName, int firstSheet, int lastSheet, int
     }
     dc->SetMapMode(oldMap);
     dc->SetBkMode(oldBk);
-    // Only a whole job reaches the printer: a cancel, a failure or a job without any printed
-    // sheet gives it nothing.
+    // A sheet cut short by a cancel or a failure, or a job without any printed sheet, gives the
+    // printer nothing.
     if (!stopped && printed > 0) {
       completed = dc->EndDoc() > 0;
       ok = completed;

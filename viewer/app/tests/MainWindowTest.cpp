@@ -250,6 +250,46 @@ TEST_F(MainWindow, CheckMarksFollowToolModeFitGridAndBars) {
   EXPECT_TRUE(CQVWinApp::IsGUIVisible(CMainFrame::kViewBarGUI));
 }
 
+// Opening a hit minimises the results; the command brings them back at its first press.
+TEST_F(MainWindow, TheResultsCommandShowsMinimisedResultsAtTheFirstPress) {
+  BringStoreTo(2);
+  auto checked = [&] {
+    std::map<UINT, MenuItemState> menu;
+    CollectMenu(frame, ::GetMenu(frame->GetSafeHwnd()), menu);
+    return menu[ID_VIEW_SHOW_SEARCHRESULTS].checked;
+  };
+  Command(ID_VIEW_SHOW_SEARCHRESULTS);
+  // The program's one top-level window of that title.
+  static HWND found;
+  found = nullptr;
+  EnumWindows(
+      [](HWND hwnd, LPARAM) {
+        WCHAR title[64] {};
+        GetWindowTextW(hwnd, title, 64);
+        if (CString(title) == u"Search results") found = hwnd;
+        return found ? FALSE : TRUE;
+      },
+      0);
+  ASSERT_NE(found, nullptr);
+  CWnd* results = CWnd::FromHandle(found);
+  ASSERT_TRUE(results->IsWindowVisible());
+  EXPECT_TRUE(checked());
+
+  results->ShowWindow(SW_MINIMIZE);
+  Pump(10);
+  ASSERT_TRUE(results->IsIconic());
+  EXPECT_FALSE(checked()) << "minimised results are not in view";
+  Command(ID_VIEW_SHOW_SEARCHRESULTS);
+  Pump(10);
+  EXPECT_TRUE(results->IsWindowVisible());
+  EXPECT_FALSE(results->IsIconic());
+  EXPECT_TRUE(checked());
+
+  Command(ID_VIEW_SHOW_SEARCHRESULTS);
+  EXPECT_FALSE(results->IsWindowVisible()) << "shown results are hidden";
+  EXPECT_FALSE(checked());
+}
+
 TEST_F(MainWindow, CommandsReachTheBrowserWithTheirModesActionsAndSteps) {
   AttachBrowser();
   BringStoreTo(3);

@@ -187,12 +187,13 @@ TEST_F(PrintJob, SheetsWithoutAnyImageAreLeftOutAndTheOthersKept) {
   EXPECT_FALSE(QFile::exists(nothing)) << "a job without a printed sheet gives the printer nothing";
 }
 
-TEST_F(PrintJob, ACancelAnywhereLeavesNoPartOfTheJob) {
+TEST_F(PrintJob, ACancelBetweenSheetsKeepsThePrintedSheetsAndInsideOneLeavesNothing) {
   MakePages(4);
   struct Stop {
     const char* what;
     bool inSheet;
-  } stops[] = {{"between sheets", false}, {"inside a sheet", true}};
+    int pages;  // of the printed document; -1: none
+  } stops[] = {{"between sheets", false, 1}, {"inside a sheet", true, -1}};
   for (const Stop& s : stops) {
     SCOPED_TRACE(s.what);
     CPrintJob job;
@@ -215,7 +216,7 @@ TEST_F(PrintJob, ACancelAnywhereLeavesNoPartOfTheJob) {
       };
     }
     EXPECT_TRUE(RunAll(job, dc)) << "a cancel is no failure";
-    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(QFile::exists(pdf) ? PdfPageCount(pdf) : -1, s.pages);
     EXPECT_TRUE(Boxes().empty());
     if (!s.inSheet) {
       EXPECT_EQ(sheetsDone.load(), 1);

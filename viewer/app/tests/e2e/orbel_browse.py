@@ -7,7 +7,8 @@ Starts the program with "-M:" on the sample profile and types a query with wildc
 new-search dialog (the document number and two index fields); Enter in a field searches. The
 hits, exported from the results, must be exactly the documents of the batch's index data that
 match. The results are sorted by a column header, ascending and then descending, and each time
-the keys of the list (Home, Down, Enter) open the row the order puts there. In the opened
+the keys of the list (Home, Down, Enter) open the row the order puts there; the View menu brings
+the results back once a row is opened, and the main window, clicked, stays under them. In the opened
 document the pages are turned, every page layout is shown, fit width and fit whole page change the
 page's shape on screen, a rotation turns it, the magnifier shows while the button is held, and a
 frame drawn with the copy-area tool puts that piece of the page on the clipboard. Screenshots of
@@ -186,6 +187,41 @@ def main():
              lambda: sort_and_open(["Home", "Down"], ascending[1], "03-sorted-ascending"))
         step("sorted descending, Home and Enter open the first row",
              lambda: sort_and_open(["Home"], descending[0], "04-sorted-descending"))
+        # Opening a hit minimised the results: View > Search results brings them back at its first
+        # press, and a click in the main window leaves them above it, as owned windows stay.
+        def stacked_below(lower, upper):
+            order = [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", run("xprop", "-root", "_NET_CLIENT_LIST_STACKING"))]
+            return int(lower) in order and int(upper) in order and order.index(int(lower)) < order.index(int(upper))
+
+        def results_again():
+            results = shown["results"]
+            run("xdotool", "windowactivate", "--sync", viewer.window)
+            key("alt+v", "r")
+            try:
+                wait_for("the results back", lambda: "IsViewable" in run("xwininfo", "-id", results), timeout=10)
+            except AssertionError:
+                raise AssertionError("the first press of View > Search results left the results minimised")
+            shot("05-results-again")
+            # A click in the main window where the results do not lie.
+            x, y, w, h = geometry(viewer.window)
+            rx, ry, rw, rh = geometry(results)
+            spots = [(x + 8, y + h - 8), (x + w - 8, y + h - 8), (x + w - 8, y + 8), (x + 8, y + 8)]
+            spot = next((p for p in spots if not (rx <= p[0] < rx + rw and ry <= p[1] < ry + rh)), None)
+            if not spot:
+                raise AssertionError("the results cover the main window: nowhere to click")
+            run("xdotool", "mousemove", "--sync", str(spot[0]), str(spot[1]), "click", "1")
+            wait_for("the main window active", lambda: run("xdotool", "getactivewindow").strip() == viewer.window, timeout=10)
+            try:
+                wait_for("the results above the main window", lambda: stacked_below(viewer.window, results), timeout=5)
+            except AssertionError:
+                raise AssertionError("a click in the main window put the results under it")
+            shot("06-main-window-clicked")
+            # The command's second press hides them again, out of the way of the pages' pictures.
+            key("alt+v", "r")
+            wait_for("the results hidden", lambda: "IsViewable" not in run("xwininfo", "-id", results), timeout=10)
+        step("View > Search results brings minimised results back, and they stay above the main window",
+             results_again)
+
         # The export of the results (a command for a shown document) lists exactly the matching
         # documents, in index order.
         def exported_hits():
