@@ -63,8 +63,12 @@ int ScanThread::ExitInstance() {
 }
 
 void ScanThread::Quit() {
-  // The engine is driven from this thread, so it is taken down here rather than by the caller.
-  if (TWWnd* window = GetWindow()) window->DropToState(1);
+  // The engine is driven from this thread, so it is taken down here rather than by the caller. A
+  // scan still waiting for its first page ends with its cancel hook.
+  if (TWWnd* window = GetWindow()) {
+    window->AbandonStartedScan();
+    window->DropToState(1);
+  }
   PostQuitMessage(1);
 }
 

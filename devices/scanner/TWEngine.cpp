@@ -509,6 +509,11 @@ BOOL TWEngine::ProcessEvent(MSG* msg) {
 void TWEngine::EndScanWithoutPages() {
   const TW_UINT16 condition = GetConditionCode();
   if (m_observer) m_observer->OnTwainError(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, TWRC_CANCEL, condition);
+  AbandonStartedScan();
+}
+
+void TWEngine::AbandonStartedScan() {
+  if (m_ui.ShowUI || m_state != 5 || m_transferOffered) return;
   DropToState(4);
   TransferFailed();
   m_stopped.Set();

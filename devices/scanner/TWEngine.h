@@ -84,6 +84,11 @@ public:
   BOOL RunSetupDialog(CWnd* window);
   BOOL RunUIAcquire(CWnd* window);
 
+  // Ends a scan that was started without the source's interface and has not been offered a page
+  // yet: the source is disabled, the failed-transfer hook runs and the stop is signalled. Nothing
+  // happens otherwise.
+  void AbandonStartedScan();
+
   // Offers a message to the data source (state 5 and above); TRUE when it was the source's.
   BOOL ProcessEvent(MSG* msg);
   // Removes and handles queued messages while the state is above 4: the source's first, then

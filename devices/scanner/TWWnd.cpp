@@ -77,8 +77,10 @@ void TWWnd::OnStartScanRequest(ScanRequest* request) {
 
 void TWWnd::OnStopScanRequest() {
   if (GetState() > 4) {
-    RequestCancel();
+    // A scan still waiting for its first page has no acquisition loop to stop: it ends here.
     m_stopResult = 1;
+    RequestCancel();
+    AbandonStartedScan();
   } else {
     // Nothing runs, so no acquisition loop will signal the stop.
     m_stopResult = 0;
