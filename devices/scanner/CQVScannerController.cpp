@@ -146,6 +146,8 @@ BOOL CQVScannerController::StartRequest(int mechanism, int count) {
 
 BOOL CQVScannerController::Stop(BOOL wait) {
   if (!EnsureScanThread()) return FALSE;
+  // Asked from a hook, on the scan thread, the batch can only end once the hook has returned.
+  if (GetCurrentThreadId() == m_thread->m_nThreadID) wait = FALSE;
   if (wait) m_window->Stopped().Reset();
   if (!PostThreadMessageW(m_thread->m_nThreadID, WM_SCAN_STOP, 0, reinterpret_cast<LPARAM>(m_window))) return FALSE;
   if (!wait) return TRUE;

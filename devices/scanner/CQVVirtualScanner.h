@@ -84,7 +84,8 @@ public:
   int StartUI(CWnd* parent, int value);
   // Asks the running batch to stop: the source stops feeding, the page it had already taken in is
   // still delivered, and the batch ends with the style's On...Stop, once. With wait, answers once
-  // the source is back at state 4: TRUE when a batch was stopped, FALSE when none ran.
+  // the source is back at state 4: TRUE when a batch was stopped, FALSE when none ran. Called from
+  // a hook (on the scan thread) it does not wait, since the batch ends after the hook has returned.
   BOOL Stop(BOOL wait);
   BOOL ChangeLang(UINT code);
   UINT GetCurLangID();

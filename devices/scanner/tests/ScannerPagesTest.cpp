@@ -244,25 +244,33 @@ TEST_F(ScannerPages, WholePagesInEveryStyleMatchScanimage) {
 
 TEST_F(ScannerPages, StopEndsTheFeederBatchAfterThePageUnderWay) {
   SaneTestDevice device(kFeeder);
+  enum Caller { kNoWait, kWait, kHookWaits };
   for (int style : kStyles) {
-    for (BOOL wait : {FALSE, TRUE}) {
+    for (Caller caller : {kNoWait, kWait, kHookWaits}) {
       PageScanner scanner;
       scanner.SetFolder(device.Folder());
       TWEvent second;
-      scanner.afterPage = [&second](int page) {
+      scanner.afterPage = [&](int page) {
         if (page != 2) return;
+        if (caller == kHookWaits) {
+          // On the scan thread a waiting stop would wait for itself; it answers at once instead.
+          EXPECT_TRUE(scanner.Stop(TRUE));
+          return;
+        }
         second.Set();
         AwaitStopRequest();
       };
       ASSERT_TRUE(scanner.Start(style, -1)) << style;
-      ASSERT_TRUE(second.WaitFor(std::chrono::seconds(20))) << style;
-      EXPECT_TRUE(scanner.Stop(wait)) << style << (wait ? ", waiting" : "");
-      if (wait) {
+      if (caller != kHookWaits) {
+        ASSERT_TRUE(second.WaitFor(std::chrono::seconds(20))) << style;
+        EXPECT_TRUE(scanner.Stop(caller == kWait)) << style << ", " << caller;
+      }
+      if (caller == kWait) {
         EXPECT_EQ(scanner.Seen().stops, 1) << style;  // the batch has ended when it answers
       }
       ASSERT_TRUE(WaitUntil([&] { return scanner.Seen().stops > 0; })) << style;
       // The page the feeder had taken in when the stop came is still delivered; no further one.
-      EXPECT_EQ(scanner.Seen().data, 3) << style << (wait ? ", waiting" : "");
+      EXPECT_EQ(scanner.Seen().data, 3) << style << ", " << caller;
       EXPECT_TRUE(WaitUntil([&] { return scanner.GetState() == kScannerSourceOpen; })) << style;
       EXPECT_EQ(scanner.Seen().stops, 1) << style;
       EXPECT_EQ(scanner.Seen().cancels, 0) << style;
