@@ -64,11 +64,14 @@ BOOL CIBSImageList::Load() {
   if (!lock.Lock() || !RemoveAll()) return FALSE;
   CDPXStringList paths;
   if (!CollectImageFiles(paths)) return FALSE;
+  const CIBSDocument* document = GetDocument();
+  const CString root = document && document->GetBatch() ? document->GetBatch()->GetRoot() : CString();
   for (POSITION pos = paths.GetHeadPosition(); pos;) {
     CString path;
     paths.GetNext(pos, path);
     auto image = std::make_unique<CIBSImage>();
     image->SetPath(path);
+    image->SetBatchRoot(root);
     if (!AddImage(image.release())) return FALSE;
   }
   return TRUE;
@@ -78,10 +81,12 @@ BOOL CIBSImageList::LoadImageInto(int index, CQVBitmapHandle& bitmap) {
   CIBSImage image;
   {
     CSingleLock lock(&m_listLock);
-    if (!lock.Lock() || index < 0 || index >= m_items.GetCount()) return FALSE;
-    image.SetPath(static_cast<CIBSImageListItem*>(m_items.GetAtIndex(index))->GetImagePath());
+    if (!lock.Lock() || index < 0 || index >= m_items.GetCount() ||
+        !static_cast<CIBSImageListItem*>(m_items.GetAtIndex(index))->CopySourceImage(image)) {
+      return FALSE;
+    }
   }
-  return !image.GetPath().IsEmpty() && image.LoadImage(bitmap);
+  return image.LoadImage(bitmap);
 }
 
 CString CIBSImageList::GetImagePath(CIBSImageList* list, int number) {

@@ -90,7 +90,8 @@ public:
   BOOL SetDefaultMailClient();
 
 private:
-  // Image numbers with their files, asked of the path function on the window thread.
+  // Image numbers with their files, asked of the path function on the window thread; only files
+  // that decode as a page are kept.
   using Images = std::vector<std::pair<int, CString>>;
 
   // The sending, on the worker: a code of the table.
