@@ -24,7 +24,7 @@ struct PrinterEntry {
 
 // The desktop's printers (through Qt's print support), or the list a test put in their place,
 // then the PDF printer (PDF_PRINTER_NAME, its port the folder of its files), which is the default
-// when no other printer is.
+// when there is no other printer.
 std::vector<PrinterEntry> Printers();
 // Where the PDF printer writes a job that names no file: the user's documents folder (its home
 // without one).

@@ -15,6 +15,7 @@
 #include <QPrinterInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -66,16 +67,12 @@ std::vector<PrinterEntry> Printers() {
       list.push_back({info.printerName(), info.makeAndModel(), info.location(), info.description(),
                       info.printerName() == def});
   }
-  // The PDF printer is there with or without a print server, and the default without another.
+  // The PDF printer is there with or without a print server, and the default when it is alone.
   const QString pdf = ToQt(PDF_PRINTER_NAME);
-  bool named = false, anyDefault = false;
-  for (const PrinterEntry& p : list) {
-    named = named || p.name == pdf;
-    anyDefault = anyDefault || p.isDefault;
-  }
+  const bool named = std::any_of(list.begin(), list.end(), [&](const PrinterEntry& p) { return p.name == pdf; });
   if (!named)
     list.push_back({pdf, QStringLiteral("PDF file"), PdfPrinterFolder(),
-                    QStringLiteral("Writes each job as a PDF file into the folder"), !anyDefault});
+                    QStringLiteral("Writes each job as a PDF file into the folder"), list.empty()});
   return list;
 }
 

@@ -305,8 +305,8 @@ TEST(Printing, ThePdfPrinterWritesAJobWithoutAFileIntoTheDocumentsFolder) {
 }
 
 // The PDF printer is listed after the print server's, with or without a server, and is the
-// default only when no other printer is.
-TEST(Printers, ThePdfPrinterIsAlwaysListedAndTheDefaultWithoutAnother) {
+// default only when there is no other printer.
+TEST(Printers, ThePdfPrinterIsAlwaysListedAndTheDefaultWhenAlone) {
   OwnHome home;
   for (bool server : {false, true}) {
     SCOPED_TRACE(server ? "a print server with a default printer" : "no printer besides it");
