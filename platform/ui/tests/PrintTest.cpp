@@ -308,25 +308,35 @@ TEST(Printing, ThePdfPrinterWritesAJobWithoutAFileIntoTheDocumentsFolder) {
 // default only when there is no other printer.
 TEST(Printers, ThePdfPrinterIsAlwaysListedAndTheDefaultWhenAlone) {
   OwnHome home;
-  for (bool server : {false, true}) {
-    SCOPED_TRACE(server ? "a print server with a default printer" : "no printer besides it");
-    std::vector<qvui::PrinterEntry> listed;
-    if (server) listed.push_back({QStringLiteral("Desk"), QStringLiteral("Inkjet"), QStringLiteral("USB"), QString(), true});
-    qvui::SetPrinterList(listed);
+  const qvui::PrinterEntry desk {QStringLiteral("Desk"), QStringLiteral("Inkjet"), QStringLiteral("USB"), QString(), true};
+  qvui::PrinterEntry unmarked = desk;
+  unmarked.isDefault = false;
+  struct Case {
+    const char* what;
+    std::vector<qvui::PrinterEntry> server;
+    const char16_t* defaultName;  // null: none
+  } cases[] = {
+      {"no print server", {}, PDF_PRINTER_NAME},
+      {"a server with a default printer", {desk}, u"Desk"},
+      {"a server without a default printer", {unmarked}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qvui::SetPrinterList(c.server);
     DWORD needed = 0, count = 0;
     EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, nullptr, 0, &needed, &count);
     std::vector<BYTE> buffer(needed);
     ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, buffer.data(), needed,
                               &needed, &count));
-    ASSERT_EQ(count, server ? 2u : 1u);
+    ASSERT_EQ(count, c.server.size() + 1);
     const auto& pdf = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())[count - 1];
     EXPECT_EQ(std::u16string(pdf.pPrinterName), PDF_PRINTER_NAME);
     EXPECT_EQ(QString::fromStdU16String(pdf.pPortName), home.Documents()) << "where its files go";
-    EXPECT_EQ((pdf.Attributes & PRINTER_ATTRIBUTE_DEFAULT) != 0, !server);
-    WCHAR name[64];
+    EXPECT_EQ((pdf.Attributes & PRINTER_ATTRIBUTE_DEFAULT) != 0, c.server.empty());
+    WCHAR name[64] {};
     DWORD size = 64;
-    ASSERT_TRUE(GetDefaultPrinterW(name, &size));
-    EXPECT_EQ(std::u16string(name), server ? u"Desk" : PDF_PRINTER_NAME);
+    EXPECT_EQ(GetDefaultPrinterW(name, &size) != FALSE, c.defaultName != nullptr);
+    if (c.defaultName) EXPECT_EQ(std::u16string(name), c.defaultName);
   }
   qvui::SetPrinterList(std::nullopt);
 }
