@@ -78,7 +78,10 @@ BOOL CQVDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   if (!OnInitControls() || !OnInitIDMap() || !OnInitLayout() || !OnInitSettings()) return FALSE;
   EnableToolTips(m_bToolTips);
-  return TRUE;
+  // TRUE lets the dialog manager give the focus to the first control: a dialog that put it on a
+  // control of its own keeps it there.
+  const HWND focus = ::GetFocus();
+  return !(focus && ::IsChild(m_hWnd, focus));
 }
 
 BOOL CQVDialog::OnInitLayout() {

@@ -14,9 +14,13 @@
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 
 #include <QHelpEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
@@ -200,6 +204,42 @@ TEST(DialogHooks, ASheetMadeInsideAWindowTakesItsRectangleAndItsTabsFillItOnlyWh
   }
   sheet.DestroyWindow();
   ::DestroyWindow(parent);
+}
+
+// A dialog whose settings hook puts the focus on its Cancel button (the name field is the first
+// control).
+class FocusingDialog : public HookedDialog {
+protected:
+  BOOL OnInitSettings() override {
+    if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->SetFocus();
+    return HookedDialog::OnInitSettings();
+  }
+};
+
+// The focus a hook sets stays where it put it, also after a message box of the dialog; without
+// one the first control has it.
+TEST(DialogFocus, AHookThatSetsTheFocusKeepsItAndGetsItBackAfterAMessageBox) {
+  UseLanguage(u"en-us");
+  for (bool focusing : {false, true}) {
+    SCOPED_TRACE(focusing ? "the hook sets the focus" : "no hook sets it");
+    HookedDialog plain;
+    FocusingDialog focuser;
+    CDialog& dialog = focusing ? static_cast<CDialog&>(focuser) : plain;
+    HWND shown {}, afterBox {}, expected {};
+    RunModal(dialog, [&](CDialog& d) {
+      expected = d.GetDlgItem(focusing ? IDCANCEL : IDC_TEST_NAME)->GetSafeHwnd();
+      shown = ::GetFocus();
+      QTimer::singleShot(50, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->buttons().front()->click();
+      });
+      ::MessageBoxW(d.GetSafeHwnd(), u"Not found", u"Go to", MB_OK);
+      Pump(30);
+      afterBox = ::GetFocus();
+      d.EndDialog(IDOK);
+    });
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(afterBox, expected);
+  }
 }
 
 TEST(DialogKeys, TheLocksKeepEnterAndEscapeAndTheCloseBoxFromEndingTheDialog) {

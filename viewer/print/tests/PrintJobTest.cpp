@@ -348,7 +348,7 @@ TEST_F(PrintJob, TheDialogShowsThePrinterAndEverySheetUntilTheJobEnds) {
     port = text;
   });
   EXPECT_EQ(dialog.ShowModal(), IDOK);
-  EXPECT_EQ(Narrow(printer), "PDF");
+  EXPECT_EQ(printer, CString(PDF_PRINTER_NAME));
   EXPECT_EQ(Narrow(port), "FILE:");
   EXPECT_EQ(dialog.rangeHigh, 4);
   EXPECT_EQ(dialog.position, 4);
