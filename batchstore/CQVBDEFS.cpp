@@ -226,17 +226,24 @@ BOOL CQVBDEFS::WithBatch(const std::function<BOOL(const std::string&, CQVBDEJour
 }
 
 BOOL CQVBDEFS::Locked(const std::string& batch, const std::function<BOOL(CQVBDEJournal&)>& work) {
-  CQVGPMLock lock;
-  if (!lock.SetLockFile(PathFromNative(batch + ".lck")) || !lock.Lock(kBatchLockTimeout)) return FALSE;
-  CQVBDEJournal journal(batch);
-  if (!journal.Recover()) return FALSE;
-  // Put back also when the work throws, so that the thread never points at a gone call's batch.
-  struct Restore {
-    ActiveBatch outer { t_active };
-    ~Restore() { t_active = outer; }
-  } restore;
-  t_active = { &batch, &journal };
-  return work(journal);
+  BOOL result = FALSE;
+  DWORD error = ERROR_SUCCESS;
+  {
+    CQVGPMLock lock;
+    if (!lock.SetLockFile(PathFromNative(batch + ".lck")) || !lock.Lock(kBatchLockTimeout)) return FALSE;
+    CQVBDEJournal journal(batch);
+    // Put back also when the work throws, so that the thread never points at a gone call's batch.
+    struct Restore {
+      ActiveBatch outer { t_active };
+      ~Restore() { t_active = outer; }
+    } restore;
+    t_active = { &batch, &journal };
+    result = journal.Recover() && work(journal);
+    error = GetLastError();
+  }
+  // Releasing the lock does not hide why the call failed (a damaged intent record, for one).
+  SetLastError(error);
+  return result;
 }
 
 BOOL CQVBDEFS::InBatch(std::initializer_list<LPCWSTR> parents, bool images, const PrimitiveWork& work) {

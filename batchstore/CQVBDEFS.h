@@ -20,6 +20,9 @@
 // lists they read are made under the batch's lock file ("<job root>/<batch>.lck"), so that
 // processes sharing a store, also on a network folder, never work on one batch at the same time.
 // Nothing is ever replaced or deleted by a rename: an existing target refuses the step.
+// An intent record that cannot be read or carried out is set aside as "batch.intent.damaged" (or
+// ".2", ...) and the call that found it fails with ERROR_FILE_CORRUPT; the batch can be read again
+// at once, and its tree is changed again once the records set aside have been removed.
 
 #include "batchstore/CQVBDEHelper.h"
 #include "batchstore/CQVBDEIDList.h"
@@ -30,6 +33,11 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+// The last error of a call that found the batch's intent record damaged.
+#ifndef ERROR_FILE_CORRUPT
+#define ERROR_FILE_CORRUPT 1392L
+#endif
 
 class CDPXStringList;
 class CQVBitmapHandle;
