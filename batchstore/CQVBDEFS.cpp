@@ -9,7 +9,6 @@
 #include "batchstore/CQVBDEIndexItem.h"
 #include "batchstore/CQVBDEInfoFormat.h"
 #include "batchstore/CQVBDEJournal.h"
-#include "batchstore/QVNameRule.h"
 #include "foundation/util/CDPXStringList.h"
 #include "foundation/util/CQVGPMLock.h"
 #include "foundation/util/DPXFolderTree.h"
@@ -225,13 +224,27 @@ BOOL CQVBDEFS::WithBatch(const std::function<BOOL(const std::string&, CQVBDEJour
   return NativeBatchDir(batch) && Locked(batch, [&](CQVBDEJournal& journal) { return work(batch, journal); });
 }
 
-BOOL CQVBDEFS::Locked(const std::string& batch, const std::function<BOOL(CQVBDEJournal&)>& work) {
+BOOL CQVBDEFS::ReadBatch(const std::function<BOOL()>& read) {
+  std::string batch;
+  return NativeBatchDir(batch) && Locked(batch, [&](CQVBDEJournal&) { return read(); }, true);
+}
+
+BOOL CQVBDEFS::IsMissingBatch(const CString& dir) { return !__CQVBDEDisk::Exists(NativeFolder(dir)); }
+
+BOOL CQVBDEFS::Locked(const std::string& batch, const std::function<BOOL(CQVBDEJournal&)>& work, bool reading) {
   BOOL result = FALSE;
   DWORD error = ERROR_SUCCESS;
   {
     CQVGPMLock lock;
-    if (!lock.SetLockFile(PathFromNative(batch + ".lck")) || !lock.Lock(kBatchLockTimeout)) return FALSE;
+    if (!lock.SetLockFile(PathFromNative(batch + ".lck"))) return FALSE;
     CQVBDEJournal journal(batch);
+    if (!lock.Lock(0)) {
+      // A reader who may not make the lock file (a published or read-only store) reads the batch
+      // as it stands, unless an interrupted change waits in it for a writer to finish it.
+      if (reading && GetLastError() == ERROR_ACCESS_DENIED)
+        return !__CQVBDEDisk::Exists(batch + "/" + CQVBDEJournal::kRecordName) && work(journal);
+      if (!lock.Lock(kBatchLockTimeout)) return FALSE;
+    }
     // Put back also when the work throws, so that the thread never points at a gone call's batch.
     struct Restore {
       ActiveBatch outer { t_active };
@@ -269,7 +282,14 @@ BOOL CQVBDEFS::InBatch(std::initializer_list<LPCWSTR> parents, bool images, cons
 
 // ---- batches ---------------------------------------------------------------------------------------
 
-BOOL CQVBDEFS::IsValidBatchName(LPCWSTR name) { return QVCheckName(name); }
+BOOL CQVBDEFS::IsValidBatchName(LPCWSTR name) {
+  CString text(name ? name : u"");
+  text.Trim();
+  if (text.IsEmpty() || text.FindOneOf(u"\\/.*?") >= 0) return FALSE;
+  for (int i = 0; i < text.GetLength(); ++i)
+    if (text[i] < u' ' || text[i] == u'\x7f') return FALSE;
+  return TRUE;
+}
 
 BOOL CQVBDEFS::GetBatchList(CDPXStringList& names) {
   names.RemoveAll();
@@ -282,8 +302,10 @@ BOOL CQVBDEFS::GetBatchList(CDPXStringList& names) {
   for (BOOL more = find.FindFile(root + u"*.*"); more;) {
     more = find.FindNextFile();
     if (find.IsDots() || !find.IsDirectory()) continue;
-    CString name = find.GetFileName();
-    if (name.Find(u'.') >= 0 || name.Trim().IsEmpty()) continue;
+    // Only what the other calls take: they trim a name, so a folder with blanks around its name
+    // is out of their reach.
+    const CString name = find.GetFileName();
+    if (!IsValidBatchName(name) || CString(name).Trim() != name) continue;
     if (!names.Add(name)) return FALSE;
   }
   return TRUE;
@@ -369,35 +391,36 @@ BOOL CQVBDEFS::GetRangeFromImages(LPCWSTR parent, ULONG& low, ULONG& high) { ret
 
 BOOL CQVBDEFS::GetDocumentList(CQVBDEIDList& list) {
   CString dir;
-  return GetBatchDir(dir) && WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL { return GetListFromFolders(dir, list); });
+  if (!GetBatchDir(dir)) return FALSE;
+  if (IsMissingBatch(dir)) return list.SetSize(0);
+  return ReadBatch([&] { return GetListFromFolders(dir, list); });
 }
 
 BOOL CQVBDEFS::GetDocumentRange(ULONG& low, ULONG& high) {
   CString dir;
-  return GetBatchDir(dir) && WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL { return GetRangeFromFolders(dir, low, high); });
+  if (!GetBatchDir(dir)) return FALSE;
+  if (IsMissingBatch(dir)) return GetRangeFromFolders(dir, low, high);
+  return ReadBatch([&] { return GetRangeFromFolders(dir, low, high); });
 }
 
 BOOL CQVBDEFS::GetPageList(ULONG document, CQVBDEIDList& list) {
   CString dir;
-  return GetDocDir(dir, document) && WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL { return GetListFromFolders(dir, list); });
+  return GetDocDir(dir, document) && ReadBatch([&] { return GetListFromFolders(dir, list); });
 }
 
 BOOL CQVBDEFS::GetPageRange(ULONG document, ULONG& low, ULONG& high) {
   CString dir;
-  return GetDocDir(dir, document) &&
-         WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL { return GetRangeFromFolders(dir, low, high); });
+  return GetDocDir(dir, document) && ReadBatch([&] { return GetRangeFromFolders(dir, low, high); });
 }
 
 BOOL CQVBDEFS::GetImageList(ULONG document, ULONG page, CQVBDEIDList& list) {
   CString dir;
-  return GetPageDir(dir, document, page) &&
-         WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL { return GetListFromImages(dir, list); });
+  return GetPageDir(dir, document, page) && ReadBatch([&] { return GetListFromImages(dir, list); });
 }
 
 BOOL CQVBDEFS::GetImageRange(ULONG document, ULONG page, ULONG& low, ULONG& high) {
   CString dir;
-  return GetPageDir(dir, document, page) &&
-         WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL { return GetRangeFromImages(dir, low, high); });
+  return GetPageDir(dir, document, page) && ReadBatch([&] { return GetRangeFromImages(dir, low, high); });
 }
 
 // ---- single entries --------------------------------------------------------------------------------

@@ -10,15 +10,20 @@
 // their order is their meaning, so inserting, removing and moving renames their neighbours. An
 // image counts as present when its ".tif" file exists.
 //
-// Every call works on the disk at once; nothing is cached. Batch names follow the rule of job
-// names (1 to 20 characters, none of \ / : . ( ) [ ] { } * ? % & + - < >), so that no name leads
-// outside the job root folder.
+// Every call works on the disk at once; nothing is cached. A batch name is the name of one folder
+// in the job root folder: trimmed, not empty, without a separator (\ or /), a dot, a wildcard
+// (* or ?) or a control character. So no name leads outside the job root folder or names the
+// store's own files beside the batches ("<batch>.lck"), and the batch list holds only names that
+// the other calls take.
 //
 // Safety: every change of a batch's tree is all or nothing, also when the process dies midway:
 // it is planned, written down as the batch's intent record and then carried out, and whatever an
 // interruption leaves is finished (or undone) by the next call on the batch. Changes and the
 // lists they read are made under the batch's lock file ("<job root>/<batch>.lck"), so that
-// processes sharing a store, also on a network folder, never work on one batch at the same time.
+// processes sharing a store, also on a network folder, never work on one batch at the same time;
+// a store that this user may only read (a published disc, another user's folder) is listed
+// without the lock, since no lock file can be made there. A batch that is not there lists as
+// holding no documents.
 // Nothing is ever replaced or deleted by a rename: an existing target refuses the step.
 // An intent record that cannot be read or carried out is set aside as "batch.intent.damaged" (or
 // ".2", ...) and the call that found it fails with ERROR_FILE_CORRUPT; the batch can be read again
@@ -74,7 +79,7 @@ public:
   BOOL GetImageVoiceRemarksFilePath(CString& out, ULONG document, ULONG page, ULONG image);
 
   // ---- batches (in the job root folder; the active batch stays as it is) ----
-  // The batch folders in file-system order.
+  // The batch folders in file-system order; folders whose names break the rule are left out.
   BOOL GetBatchList(CDPXStringList& names);
   // The batch folder with an empty batch.info; FALSE for a name against the rule or a batch that
   // exists.
@@ -82,10 +87,11 @@ public:
   BOOL DeleteBatch(LPCWSTR name);
   // TRUE without change when the names differ only in case; FALSE when the new name is taken.
   BOOL RenameBatch(LPCWSTR oldName, LPCWSTR newName);
-  // The rule for batch names, the same as for job names.
+  // The rule for batch names described above.
   static BOOL IsValidBatchName(LPCWSTR name);
 
   // ---- documents, pages, images: lists, ranges, create and delete ----
+  // An empty list for a batch that is not there.
   BOOL GetDocumentList(CQVBDEIDList& list);
   // low 100000000 and high 0 when there is none.
   BOOL GetDocumentRange(ULONG& low, ULONG& high);
@@ -215,7 +221,12 @@ private:
   // Runs `work` (given the native batch folder and its intent record) under the batch's lock,
   // after finishing or undoing what an interrupted change left.
   BOOL WithBatch(const std::function<BOOL(const std::string&, CQVBDEJournal&)>& work);
-  static BOOL Locked(const std::string& batch, const std::function<BOOL(CQVBDEJournal&)>& work);
+  // With `reading`, a batch whose lock file this user may not make is read without the lock.
+  static BOOL Locked(const std::string& batch, const std::function<BOOL(CQVBDEJournal&)>& work, bool reading = false);
+  // Runs a read of IDs under the batch's lock (see Locked for a store that may only be read).
+  BOOL ReadBatch(const std::function<BOOL()>& read);
+  // Whether nothing stands at the batch folder's path: such a batch holds no documents.
+  static BOOL IsMissingBatch(const CString& batchDir);
   // Runs a primitive's `work` in the batch its parent folders belong to, given them relative to
   // the batch folder ("", "<document>" or "<document>/<page>"; all on one level). Inside a store
   // call that batch is the store's; otherwise it is found from the first parent and locked for

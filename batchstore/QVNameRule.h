@@ -1,7 +1,8 @@
 #pragma once
-// The rule for names of jobs and batches: after trimming 1 to 20 characters, none of the 18
-// characters \ / : . ( ) [ ] { } * ? % & + - < >. A batch name is a folder name under the job
-// root folder, so the rule also keeps it from naming "..", a path or an absolute folder.
+// The rule for names of jobs (and of users and page setups): after trimming 1 to 20 characters,
+// none of the 18 characters \ / : . ( ) [ ] { } * ? % & + - < >. Such a name is also a folder or
+// file name, so the rule keeps it from naming "..", a path or an absolute folder. Batch names
+// have a rule of their own (CQVBDEFS::IsValidBatchName).
 
 #include "platform/core/wintypes.h"
 

@@ -75,11 +75,8 @@ int CQVJDEIndexFieldItem::ValidateInput(LPCWSTR text, int& year, int& month, int
   year = month = day = hour = minute = second = -1;
   if (m_nType < typeText || m_nType > typeAPI) return QVJDE::errInternal;
   if (m_nType == typeTextEx) return 0;
-  // A field without an input mask restricts nothing; the mask front alone would refuse every
-  // value of it (10001).
-  if (!m_strInputMask.IsEmpty())
-    if (int code = CQVJDEHelper::ValidateInput(m_strInputMask, text, year, month, day, hour, minute, second))
-      return code;
+  // A field without an input mask takes no value (10001): only a TextEx field is free text.
+  if (int code = CQVJDEHelper::ValidateInput(m_strInputMask, text, year, month, day, hour, minute, second)) return code;
   if (m_nType == typeList && FindListItem(text) < 0) return QVJDE::errNotInList;
   return 0;
 }

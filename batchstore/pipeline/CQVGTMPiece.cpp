@@ -9,13 +9,16 @@ IMPLEMENT_DYNAMIC(CQVGTMQueue, CObject)
 CQVGTMPieceList::~CQVGTMPieceList() { RemoveAll(); }
 
 uint64_t CQVGTMPieceList::Add(CQVGTMPiece* piece, uint64_t mask) {
-  std::unique_ptr<CQVGTMPiece> owned(piece);
   if (!piece || mask == 0) return 0;
   CSingleLock lock(&m_lock, TRUE);
   try {
     // Keys are never given out twice, so a stale key cannot reach a newer piece.
-    const uint64_t key = ++m_nLastKey;
-    m_nodes.emplace(key, Node { std::move(owned), mask });
+    const uint64_t key = m_nLastKey + 1;
+    // The piece is taken over only once its node stands: a refused piece stays the caller's.
+    Node& node = m_nodes.try_emplace(key).first->second;
+    node.piece.reset(piece);
+    node.mask = mask;
+    m_nLastKey = key;
     return key;
   } catch (const std::bad_alloc&) {
     return 0;

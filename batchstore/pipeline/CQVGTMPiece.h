@@ -30,8 +30,8 @@ public:
   CQVGTMPieceList() = default;
   ~CQVGTMPieceList() override;
 
-  // Takes the piece over and answers its task key; 0 (and the piece deleted) when the piece is
-  // null or the mask 0.
+  // Takes the piece over and answers its task key; 0 when the piece is null, the mask 0 or
+  // memory runs out, and then the piece stays the caller's to delete.
   uint64_t Add(CQVGTMPiece* piece, uint64_t mask);
   // The piece of the key; null for a key of no piece of this list.
   CQVGTMPiece* Get(uint64_t key);

@@ -44,26 +44,6 @@ TEST_F(Store, PathsDescendWhileTheIdsAreValid) {
   EXPECT_FALSE(m_store.GetBatchDir(out));
 }
 
-// Batch names become folder names under the job root: none may lead anywhere else.
-TEST_F(Store, BatchNamesFollowTheJobNameRule) {
-  m_folder.MakeFolder("outside");
-  m_folder.Write("outside/keep", "x");
-  const char16_t* refused[] = { u"..", u".", u"../outside", u"a/b", u"a\\b", u"/tmp", u"", u"   ",
-                                u"B1.old", u"a-b", u"123456789012345678901" };
-  for (const char16_t* name : refused) {
-    EXPECT_FALSE(m_store.CreateBatch(name)) << CString(name);
-    EXPECT_FALSE(m_store.DeleteBatch(name)) << CString(name);
-    EXPECT_FALSE(m_store.RenameBatch(u"B1", name)) << CString(name);
-    CQVBDEFS other;
-    other.GetHelper().SetJobRootDir(m_folder.Wide("B1"));
-    other.GetHelper().SetActiveBatch(name);
-    CString dir;
-    EXPECT_FALSE(other.GetBatchDir(dir)) << CString(name);
-  }
-  EXPECT_TRUE(m_folder.Exists("outside/keep"));
-  EXPECT_TRUE(m_folder.Exists("B1"));
-}
-
 TEST_F(Store, BatchesAreCreatedListedRenamedAndDeleted) {
   EXPECT_TRUE(m_store.CreateBatch(u" B2 "));
   EXPECT_FALSE(m_store.CreateBatch(u"B2")) << "an existing batch";
@@ -85,15 +65,7 @@ TEST_F(Store, BatchesAreCreatedListedRenamedAndDeleted) {
   }
   m_folder.Write("file", "");
   m_folder.MakeFolder("with.dot");
-  CDPXStringList names;
-  ASSERT_TRUE(m_store.GetBatchList(names));
-  std::set<CString> found;
-  for (int i = 0; i < names.GetCount(); ++i) {
-    CString name;
-    names.GetAtIndex(i, name);
-    found.insert(name);
-  }
-  EXPECT_EQ(found, (std::set<CString> { u"B1", u"B2" }));
+  EXPECT_EQ(Batches(), (std::set<CString> { u"B1", u"B2" }));
 
   EXPECT_TRUE(m_store.RenameBatch(u"B1", u"b1")) << "the same batch";
   EXPECT_TRUE(m_folder.Exists("B1"));
@@ -106,6 +78,7 @@ TEST_F(Store, BatchesAreCreatedListedRenamedAndDeleted) {
   EXPECT_TRUE(m_store.DeleteBatch(u"never")) << "a batch that is not there is deleted";
 
   CQVBDEFS noRoot;
+  CDPXStringList names;
   EXPECT_FALSE(noRoot.GetBatchList(names));
 }
 

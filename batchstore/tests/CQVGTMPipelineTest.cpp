@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -79,8 +80,12 @@ public:
 TEST(CQVGTMPieceList, KeysAreCheckedAndPiecesFreedByTheLastRelease) {
   CQVGTMPieceList list, other;
   EXPECT_EQ(list.Add(nullptr, 1), 0u);
-  EXPECT_EQ(AddPiece(list, 1, 0), 0u);
-  EXPECT_EQ(g_alive, 0) << "a piece refused is deleted";
+  // A refused piece used to be deleted, and a caller who then deleted it as its own freed it twice.
+  auto refused = std::make_unique<CountedPiece>(1);
+  EXPECT_EQ(list.Add(refused.get(), 0), 0u);
+  EXPECT_EQ(g_alive, 1) << "a refused piece stays the caller's";
+  EXPECT_EQ(list.GetCount(), 0);
+  refused.reset();
   const uint64_t key = AddPiece(list, 5, 0b11 | 1ull << 63);
   EXPECT_EQ(list.Get(key)->m_nSequence, 5u);
   EXPECT_EQ(list.Get(0), nullptr);

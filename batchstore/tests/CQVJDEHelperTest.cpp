@@ -333,8 +333,8 @@ TEST(CQVJDEHelper, DefaultValuesTakeTheFirstAlternativeThatGivesText) {
   EXPECT_EQ(CQVJDEHelper::VerifyDefaultValueExp(u"_Nobody_", tags, TRUE), 30102);
 }
 
-// A field without an input mask used to refuse every value with 10001; it now restricts nothing,
-// while a List field still needs one of its items.
+// A field without an input mask takes no value (10001) unless it is a TextEx field; a List field
+// needs its mask and one of its items.
 TEST(CQVJDEIndexFieldItem, InputChecksFollowTheFieldType) {
   CQVJDEIndexFieldItem field;
   struct Case {
@@ -343,10 +343,11 @@ TEST(CQVJDEIndexFieldItem, InputChecksFollowTheFieldType) {
     const char16_t* input;
     int code;
   } cases[] = {
-    { 0, u"", u"x", 2 },        { 6, u"", u"x", 2 },        { 1, u"", u"anything", 0 },
-    { 1, u"9", u"x", 11102 },   { 2, u"9", u"x", 0 },       { 3, u"T<HH>", u"25", 11308 },
-    { 4, u"", u"A", 0 },        { 4, u"", u"a", 40001 },    { 4, u"Z", u"B", 40001 },
-    { 4, u"z", u"A", 11102 },   { 5, u"i", u"12", 0 },
+    { 0, u"", u"x", 2 },        { 6, u"", u"x", 2 },        { 1, u"", u"anything", 10001 },
+    { 1, u"", u"", 10001 },     { 2, u"", u"anything", 0 }, { 1, u"9", u"x", 11102 },
+    { 2, u"9", u"x", 0 },       { 3, u"T<HH>", u"25", 11308 }, { 4, u"", u"A", 10001 },
+    { 4, u"Z", u"A", 0 },       { 4, u"Z", u"B", 40001 },   { 4, u"z", u"A", 11102 },
+    { 5, u"i", u"12", 0 },
   };
   field.AddListItem(u"A");
   for (const Case& c : cases) {

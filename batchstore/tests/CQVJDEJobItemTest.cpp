@@ -259,6 +259,7 @@ TEST(CQVBDEIndexItemList, ValuesAreFilledTrimmedAndCheckedByTheJobsFields) {
   AddField(fields, u"", CQVJDEIndexFieldItem::typeText);
   CQVJDEIndexFieldItem* kind = AddField(fields, u"Kind", CQVJDEIndexFieldItem::typeList);
   kind->AddListItem(u"A");
+  kind->SetInputMask(u"Z<0,5>");
   kind->SetDefaultValueExp(u"_Kind");
   CQVJDEDefaultValueTags tags;
   tags.SetTag(u"Barcode", u"4711", 6500);

@@ -4,6 +4,7 @@
 // files to compare before and after.
 
 #include "batchstore/CQVBDEFS.h"
+#include "foundation/util/CDPXStringList.h"
 #include "IdItems.h"
 #include "platform/core/tests/TestFolder.h"
 
@@ -11,6 +12,7 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,6 +78,18 @@ protected:
     return contents;
   }
 
+  // The batch list of the job root folder.
+  std::set<CString> Batches() {
+    CDPXStringList names;
+    EXPECT_TRUE(m_store.GetBatchList(names));
+    std::set<CString> found;
+    for (int i = 0; i < names.GetCount(); ++i) {
+      CString name;
+      names.GetAtIndex(i, name);
+      found.insert(name);
+    }
+    return found;
+  }
   std::vector<ULONG> Documents() {
     CQVBDEIDList list;
     EXPECT_TRUE(m_store.GetDocumentList(list));

@@ -110,7 +110,10 @@ BOOL CQVMAPISession::Send(CQVMAPIMessage& message, BOOL resolveNames, BOOL showD
     for (INT_PTR i = 0; i < lists[list]->GetSize(); ++i) {
       CQVMAPIRecipient& recipient = lists[list]->ElementAt(i);
       MapiRecipDesc* resolved = nullptr;
-      if (resolveNames && Resolve(recipient.m_strName, &resolved)) {
+      // Only a recipient without an address of its own is looked up by name: a name must never
+      // replace the address written beside it.
+      const bool ownAddress = !recipient.m_strAddress.IsEmpty() && recipient.m_strAddress != recipient.m_strName;
+      if (resolveNames && !ownAddress && Resolve(recipient.m_strName, &resolved)) {
         recipient.m_strName = MapiTexts::Read(resolved->lpszName);
         recipient.m_strAddress = MapiTexts::Read(resolved->lpszAddress);
         m_provider.FreeBuffer(resolved);

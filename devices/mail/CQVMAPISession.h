@@ -34,8 +34,9 @@ public:
   // MAPIFreeBuffer.
   BOOL Resolve(LPCWSTR name, MapiRecipDesc** result);
   // Sends the message: To, Cc and Bcc recipients and the files. With `resolveNames` each
-  // recipient's name is first resolved in the open session, and a resolved recipient takes the
-  // provider's name and address in `message` too. With `showDialog` the provider shows the mail
+  // recipient without an address of its own (none, or the name itself) is first resolved by its
+  // name in the open session, and a resolved recipient takes the provider's name and address in
+  // `message` too. With `showDialog` the provider shows the mail
   // over `parent` (else the main window, else the desktop) before it goes. Without an open session
   // the provider is asked to log on for this mail.
   BOOL Send(CQVMAPIMessage& message, BOOL resolveNames, BOOL showDialog, CWnd* parent);

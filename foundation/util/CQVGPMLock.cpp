@@ -4,14 +4,30 @@
 #include "platform/core/paths.h"
 #include "platform/core/sysinfo.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 IMPLEMENT_DYNAMIC(CQVGPMLock, CObject)
 
 namespace {
 // How often one attempt reopens a lock file that was replaced while it was being locked.
 constexpr int kReopenLimit = 16;
+
+// Whether somebody holds a lock file that this user may not open for writing (another user's),
+// so that such a lock reads as held rather than as out of reach.
+bool IsHeldByOther(const std::string& native) {
+  const int fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  const bool held = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && fcntl(fd, F_OFD_GETLK, &whole) == 0 && whole.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}
 }  // namespace
 
 CQVGPMLock::CQVGPMLock(LPCWSTR lockFile, BOOL lockNow) : m_strLockFile(lockFile) {
@@ -43,7 +59,8 @@ BOOL CQVGPMLock::Lock(DWORD timeout) {
       m_bLocked = TRUE;
       return TRUE;
     }
-    if (timeout == 0) return FALSE;
+    // A refused lock path stays refused: there is nothing to wait for.
+    if (timeout == 0 || GetLastError() == ERROR_INVALID_NAME) return FALSE;
     if (timeout != INFINITE && GetTickCount() - start >= timeout) return FALSE;
     Sleep(1);
   }
@@ -87,15 +104,37 @@ BOOL CQVGPMLock::IsLockedByOther() const {
 BOOL CQVGPMLock::TryLock() {
   for (int attempt = 0; attempt < kReopenLimit; ++attempt) {
     m_file.Abort();
-    if (!m_file.Open(m_strLockFile, CFile::modeCreate | CFile::modeNoInherit | CFile::shareExclusive | CFile::modeReadWrite))
+    const std::string native = ResolvePath(m_strLockFile);
+    // Never through a link and never truncating: whoever may write the shared folder could plant
+    // a link to another user's file under the lock file's name. Non-blocking, so that a pipe
+    // planted there cannot stop the open.
+    const int fd = native.empty() ? -1 : ::open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      const int failure = native.empty() ? ENOENT : errno;
+      // What stands at the path is no plain file: a link, a folder, a socket.
+      const bool refused = failure == ELOOP || failure == EISDIR || failure == ENXIO;
+      SetLastError(refused                                      ? ERROR_INVALID_NAME
+                   : failure == EACCES && IsHeldByOther(native) ? ERROR_SHARING_VIOLATION
+                                                                : ErrorFromErrno(failure));
       return FALSE;
+    }
+    m_file.m_hFile = fd;
+    // Only a plain file of its own is a lock file: a folder, a pipe or a second name of another
+    // file (a hard link) is refused without touching it.
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
+      m_file.Abort();
+      SetLastError(ERROR_INVALID_NAME);
+      return FALSE;
+    }
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
-    if (fcntl(m_file.m_hFile, F_OFD_SETLK, &whole) != 0) break;
+    if (fcntl(fd, F_OFD_SETLK, &whole) != 0) break;
     if (IsFileAtPath()) return TRUE;
   }
   m_file.Abort();
+  SetLastError(ERROR_SHARING_VIOLATION);
   return FALSE;
 }
 
@@ -103,6 +142,6 @@ BOOL CQVGPMLock::IsFileAtPath() const {
   struct stat held {}, named {};
   if (fstat(m_file.m_hFile, &held) != 0) return FALSE;
   const std::string native = ResolvePath(m_strLockFile);
-  if (native.empty() || stat(native.c_str(), &named) != 0) return FALSE;
+  if (native.empty() || lstat(native.c_str(), &named) != 0) return FALSE;
   return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }

@@ -7,9 +7,11 @@
 // The lock belongs to the open file (not to the process), so two objects exclude each other in
 // one process as in two. After locking, the file is checked to be still the one at the path: a
 // releaser deletes the file before closing it, and a locker that opened the file just before it
-// was deleted would otherwise hold a lock on a file that no longer exists. Network folders need
-// a file system with working byte-range locks; and anybody who deletes a held lock file defeats
-// the lock.
+// was deleted would otherwise hold a lock on a file that no longer exists. The lock file is
+// opened without following a link and without truncating it, and only a plain file with no other
+// name is taken, so that a link planted in a shared folder never reaches another file. Network
+// folders need a file system with working byte-range locks; and anybody who deletes a held lock
+// file defeats the lock.
 
 #include "platform/core/CFile.h"
 #include "platform/core/CObject.h"
@@ -29,7 +31,11 @@ public:
   void GetLockFile(CString& lockFile) const { lockFile = m_strLockFile; }
 
   // Milliseconds to keep trying: 0 one attempt, INFINITE without limit; tries are 1 ms apart.
-  // TRUE at once when this object holds the lock already.
+  // TRUE at once when this object holds the lock already. A failure sets the last error:
+  // ERROR_SHARING_VIOLATION while another holder has the lock; ERROR_INVALID_NAME, at once and
+  // without waiting, when the lock path is a link, a folder, a pipe or a second name of another
+  // file; otherwise the file system's reason (ERROR_ACCESS_DENIED in a folder this user may only
+  // read).
   BOOL Lock(DWORD timeout);
   BOOL LockFile(LPCWSTR protectedPath, DWORD timeout);
   // Deletes the lock file and closes it; FALSE when the lock was not held.

@@ -62,9 +62,9 @@ void RemoveDeadTemporaries(const std::string& folder, const std::string& prefix)
 
 // Creates the temporary file and locks it for as long as it is open. Another writer may have
 // taken the new file for a leftover between its creation and the lock; it is made again then.
-int CreateLockedTemporary(const std::string& folder, const std::string& prefix, std::string& path) {
+int CreateLockedTemporary(const std::string& folder, const std::string& prefix, mode_t mode, std::string& path) {
   for (int attempt = 0; attempt < 10; ++attempt) {
-    const int fd = qvcore::CreateUniqueFile(folder, prefix, ".tmp", 0666, path, nullptr);
+    const int fd = qvcore::CreateUniqueFile(folder, prefix, ".tmp", mode, path, nullptr);
     if (fd < 0) return -1;
     struct stat held, named;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
@@ -102,7 +102,7 @@ BOOL CAtomicFile::Open(LPCWSTR target, UINT, CFileException* error) {
   const bool exists = ::stat(m_targetPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   if (exists && ((st.st_mode & 0222) == 0 || ::access(m_targetPath.c_str(), W_OK) != 0)) return Fail(EACCES, error);
   RemoveDeadTemporaries(folder, prefix);
-  const int fd = CreateLockedTemporary(folder, prefix, m_tempPath);
+  const int fd = CreateLockedTemporary(folder, prefix, static_cast<mode_t>(m_newFileMode), m_tempPath);
   if (fd < 0) return Fail(errno, error);
   m_hFile = fd;
   // The lock goes with the last descriptor of the file: a second one keeps it until the rename.

@@ -12,8 +12,8 @@
 //   try { file.Write(data, size); } catch (CException* e) { e->Delete(); return FALSE; }
 //   return file.Commit();
 //
-// The new file keeps the permissions of the file it replaces (a new target gets 0666 less the
-// umask); a read-only target is refused. A symbolic link at the target is replaced by the file,
+// The new file keeps the permissions of the file it replaces (a new target gets 0666, or what
+// SetNewFileMode says, less the umask); a read-only target is refused. A symbolic link at the target is replaced by the file,
 // not followed. The temporary file is named ".<target name>.<8 hex digits>.tmp" and locked while
 // it is open, so that the temporary files of writers that were killed are told from those still
 // being written, and each replacement of a target deletes the ones its killed writers left.
@@ -34,6 +34,9 @@ public:
   // Starts a replacement of `target`. The flags are ignored: the temporary file is always new,
   // empty and open for reading and writing. GetFilePath answers the target's path.
   BOOL Open(LPCWSTR target, UINT openFlags = modeReadWrite, CFileException* error = nullptr) override;
+  // The permissions a target that does not exist yet is created with, less the umask (0666 unless
+  // set; 0600 for a file only its owner may read). Set before Open.
+  void SetNewFileMode(unsigned mode) { m_newFileMode = mode; }
   // Puts the written file in place of the target. Refuses after a failed Write. On failure the
   // temporary file is deleted, the target is untouched and `error` tells why.
   BOOL Commit(CFileException* error = nullptr);
@@ -56,4 +59,5 @@ private:
   std::string m_targetPath;
   int m_writeFailure { 0 };
   int m_lockFile { -1 };  // holds the temporary file's lock
+  unsigned m_newFileMode { 0666 };
 };

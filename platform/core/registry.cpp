@@ -387,10 +387,12 @@ LSTATUS Refresh(int root) {
   return ERROR_SUCCESS;
 }
 
+// The folders the registry makes, and its files, are its user's alone: a mail program's
+// password is kept there.
 int MakeFolders(const std::string& folder) {
   for (size_t at = 1; at <= folder.size(); ++at) {
     if (at < folder.size() && folder[at] != '/') continue;
-    if (::mkdir(folder.substr(0, at).c_str(), 0777) != 0 && errno != EEXIST) return errno;
+    if (::mkdir(folder.substr(0, at).c_str(), 0700) != 0 && errno != EEXIST) return errno;
   }
   return 0;
 }
@@ -402,6 +404,7 @@ LSTATUS Save(int root) {
   std::string text = std::string("; ") + kRootNames[root] + "\n";
   WriteKey(text, store.tree, u"");
   CAtomicFile file;
+  file.SetNewFileMode(0600);
   CFileException error;
   const size_t slash = store.file.rfind('/');
   int failure = MakeFolders(store.file.substr(0, slash));

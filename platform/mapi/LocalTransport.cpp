@@ -124,6 +124,8 @@ ULONG SendWithDesktop(const MailContent& content) {
   std::vector<std::string> args { program, "--utf8" };
   if (!content.subject.empty()) args.insert(args.end(), {"--subject", content.subject});
   if (!content.body.empty()) args.insert(args.end(), {"--body", UnixLines(content.body)});
+  // Each address as an option's argument: a bare argument could be a mailto link of its own.
+  for (const MailAddress& address : content.to) args.insert(args.end(), {"--to", PlainAddress(address)});
   for (const MailAddress& address : content.cc) args.insert(args.end(), {"--cc", PlainAddress(address)});
   for (const MailAddress& address : content.bcc) args.insert(args.end(), {"--bcc", PlainAddress(address)});
   if (!content.attachments.empty()) {
@@ -142,7 +144,6 @@ ULONG SendWithDesktop(const MailContent& content) {
       args.insert(args.end(), {"--attach", copy.string()});
     }
   }
-  for (const MailAddress& address : content.to) args.push_back(PlainAddress(address));
   switch (Run(args, {}, false)) {
     case 0: return SUCCESS_SUCCESS;
     case 3: return MAPI_E_NOT_SUPPORTED;  // no mail program the desktop knows

@@ -58,6 +58,8 @@ bool LoadMailProfile(const std::string& wanted, MailProfile& profile) {
   ReadText(key, u"Server", read.server);
   DWORD tls = 0;
   read.requireTls = ReadDword(key, u"RequireTLS", tls) && tls != 0;
+  DWORD clearText = 0;
+  read.allowClearTextPassword = ReadDword(key, u"AllowClearTextPassword", clearText) && clearText != 0;
   ReadText(key, u"User", read.user);
   ReadText(key, u"Password", read.password);
   ReadText(key, u"From", read.from);

@@ -7,7 +7,8 @@
 //   "Transport"  "smtp", "sendmail" or "desktop"
 //   "Server"     smtp: the server's URL, "smtp://host:port" or "smtps://host:port"
 //   "RequireTLS" smtp: dword 1 refuses a server that does not offer STARTTLS
-//   "User", "Password"  smtp: the log-in, when the server asks for one
+//   "User", "Password"  smtp: the log-in, when the server asks for one; sent only over TLS
+//   "AllowClearTextPassword"  smtp: dword 1 sends the log-in also where the server offers no TLS
 //   "From"       the sender, "Name <address>" or an address; else the user at this host
 //   "Sendmail"   sendmail: the program [/usr/sbin/sendmail]
 //
@@ -27,6 +28,7 @@ struct MailProfile {
   Transport transport { Transport::Smtp };
   std::string server;
   bool requireTls { false };
+  bool allowClearTextPassword { false };
   std::string user;
   std::string password;
   std::string from;

@@ -1,8 +1,10 @@
 #include "platform/mapi/MimeMessage.h"
 
 #include "platform/core/paths.h"
+#include "platform/mapi/MailAddressCheck.h"
 #include "platform/mapi/mapi.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -196,18 +198,6 @@ std::string Base64(std::string_view bytes, bool breakLines) {
   return out;
 }
 
-bool IsUsableAddress(std::string_view address) {
-  const size_t at = address.find('@');
-  if (at == 0 || at == std::string_view::npos || at + 1 == address.size()) return false;
-  if (address.find('@', at + 1) != std::string_view::npos) return false;
-  for (const char c : address) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte <= 0x20 || byte == 0x7F) return false;
-    if (std::string_view("<>\",;()[]\\").find(c) != std::string_view::npos) return false;
-  }
-  return true;
-}
-
 bool ParseAddress(std::string_view text, MailAddress& out) {
   text = Trim(text);
   MailAddress parsed;
@@ -229,7 +219,7 @@ bool ParseAddress(std::string_view text, MailAddress& out) {
   } else {
     parsed.address = std::string(text);
   }
-  if (!IsUsableAddress(parsed.address)) return false;
+  if (!IsMailAddress(parsed.address)) return false;
   out = std::move(parsed);
   return true;
 }
@@ -264,9 +254,12 @@ std::string FormatAddress(const MailAddress& address) {
 std::string PlainAddress(const MailAddress& address) {
   const std::string name = OneLine(Trim(address.name));
   if (name.empty() || name == address.address) return address.address;
-  bool plain = true;
-  for (const char c : name) plain = plain && (IsAtext(c) || c == ' ' || static_cast<unsigned char>(c) >= 0x80);
-  return (plain ? name : Quoted(name)) + " <" + address.address + ">";
+  // The desktop's programs put the name into command lines and quoted arguments of their own.
+  for (const char c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && static_cast<unsigned char>(c) < 0x80 &&
+        std::string_view(" .-_").find(c) == std::string_view::npos)
+      return address.address;
+  return name + " <" + address.address + ">";
 }
 
 ULONG BuildMessage(const MailContent& content, std::string& out) {

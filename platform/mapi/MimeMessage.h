@@ -32,10 +32,9 @@ struct MailContent {
   std::vector<MailAttachment> attachments;
 };
 
-// "Name <address>", "address", or an address read out of the text; false when no usable address
-// (one '@', no blanks, no controls, no brackets or quotes) is there.
+// "Name <address>", "address", or an address read out of the text; false when no address that
+// IsMailAddress takes is there.
 bool ParseAddress(std::string_view text, MailAddress& out);
-bool IsUsableAddress(std::string_view address);
 
 // Every recipient's address, To then Cc then Bcc.
 std::vector<std::string> EnvelopeRecipients(const MailContent& content);
@@ -51,8 +50,9 @@ std::string Base64(std::string_view bytes, bool breakLines);
 // MAPI_E_ATTACHMENT_NOT_FOUND / MAPI_E_ATTACHMENT_OPEN_FAILURE for an attachment that cannot be read.
 ULONG BuildMessage(const MailContent& content, std::string& out);
 
-// The same addresses for the desktop's mail program, "Name <address>" with the name quoted as a
-// header would quote it, but without encoded words.
+// An address for the desktop's mail program: "Name <address>" when the name is only letters,
+// digits, blanks, '.', '-' and '_', else the address alone (no quote mark, comma or backslash of a
+// name reaches the mail program).
 std::string PlainAddress(const MailAddress& address);
 
 }  // namespace qvmapi

@@ -60,8 +60,12 @@ std::unique_ptr<CURL, CurlDeleter> OpenSession(const MailProfile& profile) {
   // A server that stops answering in the middle ends the send rather than hanging it.
   curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl.get(), CURLOPT_LOW_SPEED_TIME, 60L);
-  curl_easy_setopt(curl.get(), CURLOPT_USE_SSL, profile.requireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY);
-  if (!profile.user.empty()) {
+  // A log-in goes over TLS (STARTTLS, or smtps://) unless the profile allows it in clear text:
+  // a server, or anyone between, that offers no STARTTLS must not learn the password.
+  const bool logIn = !profile.user.empty();
+  const bool tls = profile.requireTls || (logIn && !profile.allowClearTextPassword);
+  curl_easy_setopt(curl.get(), CURLOPT_USE_SSL, tls ? CURLUSESSL_ALL : CURLUSESSL_TRY);
+  if (logIn) {
     curl_easy_setopt(curl.get(), CURLOPT_USERNAME, profile.user.c_str());
     curl_easy_setopt(curl.get(), CURLOPT_PASSWORD, profile.password.c_str());
   }

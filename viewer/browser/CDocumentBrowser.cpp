@@ -155,10 +155,13 @@ void CDocumentBrowser::PaintItemContent(CDC* dc, int flags, const CRect& cell, i
   CDPXVWXform* vw = IndexToItem(index, cellNumber) ? GetVW(cellNumber) : nullptr;
   if (!bitmap || !vw || bitmap->GetWidth() < 1 || bitmap->GetHeight() < 1) {
     dc->FillRect(&image, &background);
-    // A page that cannot be read says so in its cell.
-    if (item->IsUnreadable()) {
+    // A page that cannot be read, or is not read, says so and why in its cell.
+    if (const CIBSImage::Refusal refusal = item->GetRefusal(); refusal != CIBSImage::refusalNone) {
       CString text;
-      CQVDialogHelper(this).LoadText(u"MSG_INFO_FAILED_LOAGIMAGE", text);
+      CQVDialogHelper(this).LoadText(refusal == CIBSImage::refusalOutsideBatch ? u"MSG_INFO_PAGE_OUTSIDEBATCH"
+                                     : refusal == CIBSImage::refusalTooLarge   ? u"MSG_INFO_PAGE_TOOLARGE"
+                                                                               : u"MSG_INFO_FAILED_LOAGIMAGE",
+                                     text);
       CRect area = image;
       area.DeflateRect(4, 4);
       const COLORREF oldColour = dc->SetTextColor(::GetSysColor(COLOR_WINDOWTEXT));

@@ -1,5 +1,6 @@
 #include "viewer/browser/CIBSImageList.h"
 
+#include "viewer/mail/SimpleMapiMessage.h"
 #include "viewer/model/CIBSBatch.h"
 #include "viewer/model/CIBSDocument.h"
 #include "viewer/model/CMainSettings.h"
@@ -64,11 +65,14 @@ BOOL CIBSImageList::Load() {
   if (!lock.Lock() || !RemoveAll()) return FALSE;
   CDPXStringList paths;
   if (!CollectImageFiles(paths)) return FALSE;
+  const CIBSDocument* document = GetDocument();
+  const CString root = document && document->GetBatch() ? document->GetBatch()->GetRoot() : CString();
   for (POSITION pos = paths.GetHeadPosition(); pos;) {
     CString path;
     paths.GetNext(pos, path);
     auto image = std::make_unique<CIBSImage>();
     image->SetPath(path);
+    image->SetBatchRoot(root);
     if (!AddImage(image.release())) return FALSE;
   }
   return TRUE;
@@ -78,10 +82,12 @@ BOOL CIBSImageList::LoadImageInto(int index, CQVBitmapHandle& bitmap) {
   CIBSImage image;
   {
     CSingleLock lock(&m_listLock);
-    if (!lock.Lock() || index < 0 || index >= m_items.GetCount()) return FALSE;
-    image.SetPath(static_cast<CIBSImageListItem*>(m_items.GetAtIndex(index))->GetImagePath());
+    if (!lock.Lock() || index < 0 || index >= m_items.GetCount() ||
+        !static_cast<CIBSImageListItem*>(m_items.GetAtIndex(index))->CopySourceImage(image)) {
+      return FALSE;
+    }
   }
-  return !image.GetPath().IsEmpty() && image.LoadImage(bitmap);
+  return image.LoadImage(bitmap);
 }
 
 CString CIBSImageList::GetImagePath(CIBSImageList* list, int number) {
@@ -179,8 +185,16 @@ BOOL CIBSImageList::PrepareEmailTexts(EmailSetting& email) {
   if (!batch || batch->GetFieldNames(names) < 1 || !document->GetValues(names, values)) return FALSE;
   const Fields fields(names, values);
   const auto field = [&](const CString& name, CString& value) { return fields.Find(name, value); };
-  for (CString* text : {&email.strMailTitle, &email.strMailTo, &email.strMailCc, &email.strMailBcc, &email.strAttachName})
-    *text = Substitute(*text, field);
+  for (CString* text : {&email.strMailTitle, &email.strAttachName}) *text = Substitute(*text, field);
+  // In a recipient text a value is one name or one address as a whole: a published value must
+  // not add recipients nor stand in for the address written beside it.
+  const auto recipientField = [&](const CString& name, CString& value) {
+    if (!field(name, value)) return false;
+    value = QuotedRecipientValue(value);
+    return true;
+  };
+  for (CString* text : {&email.strMailTo, &email.strMailCc, &email.strMailBcc})
+    *text = Substitute(*text, recipientField);
   if (email.strAttachName.IsEmpty()) document->GetDocumentNumber(email.strAttachName);
   MakeFileNameSafe(email.strAttachName);
   // The block of index data is a placeholder of the body like the fields, found in the same pass,

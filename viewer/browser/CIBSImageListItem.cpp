@@ -1,5 +1,9 @@
 #include "viewer/browser/CIBSImageListItem.h"
 
+#include "platform/ui/win/winuser.h"
+
+#include <algorithm>
+
 IMPLEMENT_DYNCREATE(CIBSImageListItem, CObject)
 
 namespace {
@@ -7,8 +11,24 @@ constexpr int kFullTurn = 36000;
 // Paint mode of the bitmap handle that reduces 1-bit pages to grey, so that text stays readable in
 // a small cell.
 constexpr int kScaleToGrayMode = 11;
+constexpr UINT kResample = 1;
+// The smallest screen a kept page is fitted to, whatever the desktop says.
+constexpr int kLeastScreenSide = 1024;
 
 int Turned(int angle, int step) { return ((angle + step) % kFullTurn + kFullTurn) % kFullTurn; }
+
+// A page that takes more than kMostKeptBytes decoded is kept fitted to the screen instead, so that
+// a screenful of such pages holds a few screens' worth of pixels, not gigabytes.
+BOOL KeepAtScreenSize(CQVBitmapHandle& bitmap) {
+  const long long width = bitmap.GetWidth(), height = bitmap.GetHeight();
+  if (width * height * bitmap.GetBitsPerPixel() / 8 <= CIBSImageListItem::kMostKeptBytes) return TRUE;
+  const double scale = std::min(std::max(kLeastScreenSide, GetSystemMetrics(SM_CXSCREEN)) / static_cast<double>(width),
+                                std::max(kLeastScreenSide, GetSystemMetrics(SM_CYSCREEN)) / static_cast<double>(height));
+  CQVBitmapHandle fitted;
+  return fitted.Create(bitmap, std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale)),
+                       kResample) &&
+         bitmap.Attach(fitted);
+}
 }  // namespace
 
 CIBSImageListItem::~CIBSImageListItem() {
@@ -22,7 +42,7 @@ BOOL CIBSImageListItem::SetSourceImage(CIBSImage* image) {
   if (!lock.Lock()) return FALSE;
   m_pImage.reset(image);
   m_pBitmap.reset();
-  m_bUnreadable = FALSE;
+  m_refusal = CIBSImage::refusalNone;
   return TRUE;
 }
 
@@ -34,7 +54,17 @@ CIBSImage* CIBSImageListItem::GetSourceImage() {
 CString CIBSImageListItem::GetImagePath() {
   CSingleLock lock(&m_imageLock);
   if (!lock.Lock() || !m_pImage) return CString();
+  const CIBSImage::Refusal refusal = m_pImage->CheckFile();
+  if (refusal == CIBSImage::refusalOutsideBatch || refusal == CIBSImage::refusalTooLarge) return CString();
   return m_pImage->GetPath();
+}
+
+BOOL CIBSImageListItem::CopySourceImage(CIBSImage& image) {
+  CSingleLock lock(&m_imageLock);
+  if (!lock.Lock() || !m_pImage) return FALSE;
+  image.SetPath(m_pImage->GetPath());
+  image.SetBatchRoot(m_pImage->GetBatchRoot());
+  return TRUE;
 }
 
 BOOL CIBSImageListItem::Rotate(int step) {
@@ -65,16 +95,17 @@ CQVBitmapHandle* CIBSImageListItem::GetBitmap() {
     m_nPendingRotation = 0;
     return m_pBitmap.get();
   }
-  if (!m_pImage || m_bUnreadable) return nullptr;
+  if (!m_pImage || m_refusal != CIBSImage::refusalNone) return nullptr;
 
   auto bitmap = std::make_unique<CQVBitmapHandle>();
   // Putting the rows in top-down order decodes a Group 4 page, so a damaged one fails here and
   // not in the middle of painting.
-  BOOL loaded = m_pImage->LoadImage(*bitmap) && bitmap->SetPerspective(0) && bitmap->GetWidth() > 0 &&
-                bitmap->GetHeight() > 0;
+  CIBSImage::Refusal refusal = CIBSImage::refusalNone;
+  BOOL loaded = m_pImage->LoadImage(*bitmap, &refusal) && bitmap->SetPerspective(0) && bitmap->GetWidth() > 0 &&
+                bitmap->GetHeight() > 0 && KeepAtScreenSize(*bitmap);
   if (loaded && m_nRotation != 0) loaded = bitmap->Rotate(m_nRotation, 0, 0);
   if (!loaded) {
-    m_bUnreadable = TRUE;
+    m_refusal = refusal == CIBSImage::refusalNone ? CIBSImage::refusalUnreadable : refusal;
     return nullptr;
   }
   m_bRotationPending = FALSE;
@@ -88,7 +119,7 @@ BOOL CIBSImageListItem::FreeBitmap() {
   CSingleLock lock(&m_imageLock);
   if (!lock.Lock()) return FALSE;
   m_pBitmap.reset();
-  m_bUnreadable = FALSE;
+  m_refusal = CIBSImage::refusalNone;
   return TRUE;
 }
 
@@ -97,7 +128,9 @@ BOOL CIBSImageListItem::HasBitmap() {
   return lock.Lock() && m_pBitmap != nullptr;
 }
 
-BOOL CIBSImageListItem::IsUnreadable() {
+BOOL CIBSImageListItem::IsUnreadable() { return GetRefusal() != CIBSImage::refusalNone; }
+
+CIBSImage::Refusal CIBSImageListItem::GetRefusal() {
   CSingleLock lock(&m_imageLock);
-  return lock.Lock() && m_bUnreadable;
+  return lock.Lock() ? m_refusal : CIBSImage::refusalNone;
 }

@@ -23,30 +23,39 @@ public:
   // The item owns the image from then on; the one it held before is deleted. Forgets the bitmap.
   BOOL SetSourceImage(CIBSImage* image);
   CIBSImage* GetSourceImage();
-  // The image file's path; empty without an image.
+  // The image file's path; empty without an image and for a page outside its batch or beyond the
+  // most pixels, which no output may read.
   CString GetImagePath();
+  // The image's path and batch root into `image`, for a load of its own on another thread.
+  BOOL CopySourceImage(CIBSImage& image);
 
   // Adds a quarter, half or three-quarter turn (9000, 18000, 27000) to the total, which stays in
   // 0..35999. A cached bitmap is turned at its next GetBitmap.
   BOOL Rotate(int step);
   BOOL GetRotation(int& rotation);
 
-  // The bitmap to paint: the whole image turned by the total rotation, loaded on first use. Null
-  // when the image cannot be read (missing, empty or damaged file); such an item is not read again
-  // until its bitmap is freed, so that a bad page costs one attempt per page shown, not one per
-  // repaint. The bitmap lives until FreeBitmap or the item's end.
+  // Decoded pages up to this size are kept whole; a bigger one (a large drawing, or a disc's page
+  // made to decode huge) is kept fitted to the screen.
+  static constexpr long long kMostKeptBytes = 32LL << 20;
+
+  // The bitmap to paint: the whole image turned by the total rotation, loaded on first use; a page
+  // beyond kMostKeptBytes comes fitted to the screen (taken as at least 1024 pixels each way).
+  // Null when the image is refused or cannot be read (missing, empty or damaged file); such an
+  // item is not read again until its bitmap is freed, so that a bad page costs one attempt per
+  // page shown, not one per repaint. The bitmap lives until FreeBitmap or the item's end.
   CQVBitmapHandle* GetBitmap();
   BOOL FreeBitmap();
   // TRUE while a painted bitmap is kept.
   BOOL HasBitmap();
-  // TRUE after the last attempt to load the bitmap failed.
+  // TRUE after the last attempt to load the bitmap failed; GetRefusal says why.
   BOOL IsUnreadable();
+  CIBSImage::Refusal GetRefusal();
 
 private:
   CCriticalSection m_imageLock;
   std::unique_ptr<CIBSImage> m_pImage;
   std::unique_ptr<CQVBitmapHandle> m_pBitmap;
-  BOOL m_bUnreadable { FALSE };
+  CIBSImage::Refusal m_refusal { CIBSImage::refusalNone };
 
   CCriticalSection m_rotationLock;
   int m_nRotation { 0 };

@@ -3,11 +3,14 @@
 // in its own logon; afterwards the previous mail program set back.
 #include "viewer/mail/CEmailJob.h"
 
+#include "foundation/imaging/CQVBDEImageFormat.h"
+#include "foundation/imaging/CQVBitmapHandle.h"
 #include "platform/core/CException.h"
 #include "platform/core/paths.h"
 #include "viewer/mail/CEmailLog.h"
 #include "viewer/mail/CSimpleMapiSession.h"
 #include "viewer/mail/MailClients.h"
+#include "viewer/model/CIBSImage.h"
 #include "viewer/model/CMainSettings.h"
 
 #include <climits>
@@ -22,6 +25,19 @@ CString SafeFileName(CString name) {
   for (int i = 0; i < name.GetLength(); ++i)
     if (name[i] == u'/' || name[i] == u'\\' || name[i] < 0x20) name.SetAt(i, u'-');
   return name.Trim().IsEmpty() || name == u"." || name == u".." ? CString(u"attachment") : name;
+}
+
+// Only an image goes out: a file that does not decode as one (any file a path could name) is never
+// attached, and a page too large to decode is not decoded to find out.
+BOOL DecodesAsPage(const CString& path) {
+  int width = 0, height = 0, bitsPerPixel = 0;
+  if (!CQVBDEImageFormat::LoadImageInfo(path, width, height, bitsPerPixel) ||
+      static_cast<long long>(width) * height > CIBSImage::kMostPixels) {
+    return FALSE;
+  }
+  CQVBitmapHandle page;
+  return CQVBDEImageFormat::LoadImage(path, page, 1) && page.SetPerspective(0) && page.GetWidth() > 0 &&
+         page.GetHeight() > 0;
 }
 
 }  // namespace
@@ -82,15 +98,18 @@ BOOL CEmailJob::Run(int& result) {
   m_message.strBody = m_strBody;
   m_message.strSubject = m_strSubject;
 
-  int code = kSuccess;
+  // Index values fill the recipient formulas: what they make of them must be addresses before
+  // anything goes out.
+  int code = AreRecipientsUsable(m_message) ? kSuccess : kBadRecipient;
   CEmailLog log;
-  if (m_nSaveLog && !log.Open(m_strLogPath) && !m_ui.YesNoMsg(u"MSG_EMAIL_ERR_LOGFILEPATH")) code = kLogCancelled;
+  if (code == kSuccess && m_nSaveLog && !log.Open(m_strLogPath) && !m_ui.YesNoMsg(u"MSG_EMAIL_ERR_LOGFILEPATH"))
+    code = kLogCancelled;
 
   Images images;
   for (int i = 0; code == kSuccess && i < m_nImageCount && m_nFirstImage <= INT_MAX - i; ++i)
-    if (CString path = m_pfnGetImagePath(m_pPathContext, m_nFirstImage + i); !path.IsEmpty())
+    if (CString path = m_pfnGetImagePath(m_pPathContext, m_nFirstImage + i); !path.IsEmpty() && DecodesAsPage(path))
       images.emplace_back(m_nFirstImage + i, path);
-  // Not one image of the range has a file: nothing could be sent, which is no success.
+  // Not one image of the range has a page: nothing could be sent, which is no success.
   if (code == kSuccess && images.empty()) code = kFileOperation;
 
   if (code == kSuccess) {

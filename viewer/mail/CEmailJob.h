@@ -28,6 +28,7 @@ public:
   enum {
     kSuccess = 0,
     kGeneralError = -1,   // job incomplete, mail program not available or not switchable
+    kBadRecipient = -2,   // a recipient is not an address that can be sent to; nothing was sent
     kFileOperation = -4,  // a page could not be read or written
     kLogonFailed = -5,
     kSendFailed = -6,
@@ -74,6 +75,7 @@ public:
   static constexpr LPCWSTR GetErrorKey(int result) {
     switch (result) {
       case kSuccess: return nullptr;
+      case kBadRecipient: return u"MSG_EMAIL_ERR_RECIPIENT";
       case kFileOperation:
       case kLogCancelled: return u"MSG_EMAIL_ERR_FILEOPERATION";
       case kLogonFailed: return u"MSG_EMAIL_ERR_LOGONFAILED";
@@ -90,7 +92,8 @@ public:
   BOOL SetDefaultMailClient();
 
 private:
-  // Image numbers with their files, asked of the path function on the window thread.
+  // Image numbers with their files, asked of the path function on the window thread; only files
+  // that decode as a page are kept.
   using Images = std::vector<std::pair<int, CString>>;
 
   // The sending, on the worker: a code of the table.

@@ -85,7 +85,10 @@ BOOL CSimpleMapiSession::SendMail(SimpleMapiMessage& message, BOOL resolveNames,
   for (const auto& [list, recipClass] : classes) {
     for (SimpleMapiRecipient& recipient : *list) {
       SimpleMapiRecipient resolved;
-      if (resolveNames && ResolveName(recipient.strName, resolved)) recipient = resolved;
+      // Only a recipient without an address of its own is looked up by name: a name must never
+      // replace the address written beside it.
+      const bool ownAddress = !recipient.strAddress.IsEmpty() && recipient.strAddress != recipient.strName;
+      if (resolveNames && !ownAddress && ResolveName(recipient.strName, resolved)) recipient = resolved;
       records.AddRecipient(recipClass, recipient.strName, recipient.strAddress);
     }
   }

@@ -26,7 +26,8 @@ public:
   // fails is not replaced by a shared one: the mail would go out under another sender than asked.
   BOOL Logon(const CString& profile, const CString& password, CWnd* parent, BOOL forceDownload);
   // Sends the message in the open session (or one the provider opens for it): To, Cc, Bcc
-  // recipients, with `resolveNames` each name first resolved by the provider, and the files.
+  // recipients, with `resolveNames` each one without an address of its own (none, or the name
+  // itself) first resolved by the provider from its name, and the files.
   BOOL SendMail(SimpleMapiMessage& message, BOOL resolveNames, BOOL showDialog, CWnd* parent);
   // FALSE without an open session; the session is closed either way.
   BOOL Logoff();

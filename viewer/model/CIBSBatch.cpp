@@ -271,8 +271,10 @@ void CIBSBatch::EmptyDocuments() {
 BOOL CIBSBatch::ReadIndexHeader() {
   EmptyDocuments();
   m_fieldNames.RemoveAll();
+  m_fieldsByName.clear();
   m_bHeaderRead = FALSE;
   m_bIndexRead = FALSE;
+  m_bTooManyFields = FALSE;
   CIBSIndexText file;
   if (!file.Read(m_strHeaderPath)) return FALSE;
 
@@ -284,6 +286,10 @@ BOOL CIBSBatch::ReadIndexHeader() {
   }
   int count = 0;
   if (!file.NextLine(pos, line) || !ReadCount(HeaderText(line), count)) return FALSE;
+  if (count > kMostFields) {
+    m_bTooManyFields = TRUE;
+    return FALSE;
+  }
   // Blank lines at the end of the file are not names: editors and publishers leave them there.
   std::vector<CString> names;
   while (file.NextLine(pos, line)) names.push_back(HeaderText(line));
@@ -291,6 +297,7 @@ BOOL CIBSBatch::ReadIndexHeader() {
   if (static_cast<int>(names.size()) != count) return FALSE;
   for (const CString& name : names) {
     if (!m_fieldNames.Add(name)) return FALSE;
+    m_fieldsByName[name.Str()].push_back(m_fieldNames.GetCount() - 1);
   }
   m_bHeaderRead = TRUE;
   return TRUE;
@@ -335,11 +342,8 @@ int CIBSBatch::Search(LPCWSTR numberPattern, const CDPXStringList& names, const 
   POSITION valuePos = values.GetHeadPosition();
   while (names.GetNext(namePos, name) && values.GetNext(valuePos, value)) {
     if (IsAllWildcards(value)) continue;
-    CString fieldName;
-    int field = 0;
-    for (POSITION pos = m_fieldNames.GetHeadPosition(); m_fieldNames.GetNext(pos, fieldName); ++field) {
-      if (fieldName == name) conditions.emplace_back(field, Pattern(value));
-    }
+    if (const std::vector<int>* fields = FindFields(name))
+      for (const int field : *fields) conditions.emplace_back(field, Pattern(value));
   }
 
   const size_t lines = static_cast<size_t>(GetDocumentCount());
@@ -376,12 +380,13 @@ int CIBSBatch::GetFieldNames(CDPXStringList& names) const {
 }
 
 int CIBSBatch::FindField(LPCWSTR name) const {
-  CString fieldName;
-  int field = 0;
-  for (POSITION pos = m_fieldNames.GetHeadPosition(); m_fieldNames.GetNext(pos, fieldName); ++field) {
-    if (fieldName == name) return field;
-  }
-  return -1;
+  const std::vector<int>* fields = FindFields(name);
+  return fields ? fields->front() : -1;
+}
+
+const std::vector<int>* CIBSBatch::FindFields(LPCWSTR name) const {
+  const auto found = m_fieldsByName.find(name ? std::u16string(name) : std::u16string());
+  return found == m_fieldsByName.end() ? nullptr : &found->second;
 }
 
 CIBSDocument* CIBSBatch::GetDocument(int index) {

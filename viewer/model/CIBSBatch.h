@@ -22,6 +22,10 @@ class CIBSBatch : public CObject {
   DECLARE_DYNCREATE(CIBSBatch)
 public:
   enum { kHeaderLines = 5 };
+  // The most index fields a batch may name. Real forms have some dozens, rarely hundreds; a header
+  // that names more is not read, so that a disc cannot make the search dialogs build and fill
+  // rows without end.
+  static constexpr int kMostFields = 20000;
 
   CIBSBatch();
   ~CIBSBatch() override;
@@ -33,8 +37,10 @@ public:
   CString GetHeaderPath() const { return m_strHeaderPath; }
 
   // Empties documents and field names, then reads the header. FALSE when a line is missing, the
-  // field count is not a number of 0 or more, or the names that follow are not that many.
+  // field count is not a number of 0 to kMostFields, or the names that follow are not that many.
   BOOL ReadIndexHeader();
+  // TRUE after a header was refused for naming more than kMostFields fields.
+  BOOL HasTooManyFields() const { return m_bTooManyFields; }
   // Empties the documents, then reads the index: every line is a document, valid or not.
   // FALSE when the file cannot be read.
   BOOL ReadIndex();
@@ -56,8 +62,10 @@ public:
   BOOL GetNextFieldName(POSITION& pos, CString& name) const { return m_fieldNames.GetNext(pos, name); }
   // Empties the list and fills it with the field names in field order; answers their count.
   int GetFieldNames(CDPXStringList& names) const;
-  // The index of the field of exactly that name, -1 when there is none.
+  // The index of the first field of exactly that name, -1 when there is none.
   int FindField(LPCWSTR name) const;
+  // Every field of exactly that name, in field order; null when there is none.
+  const std::vector<int>* FindFields(LPCWSTR name) const;
 
   int GetDocumentCount() const { return static_cast<int>(m_text.GetLineCount()); }
   CIBSDocument* GetDocument(int index);
@@ -81,6 +89,8 @@ private:
   CString m_strHeaderPath;
   CString m_strHeader[kHeaderLines];
   CDPXStringList m_fieldNames;
+  // The fields by name, so that a query or a row of many fields finds each in one step.
+  std::unordered_map<std::u16string, std::vector<int>> m_fieldsByName;
   // The index as read.
   CIBSIndexText m_text;
   // The documents built from the lines, by line. A document stays from one read to the next (for
@@ -94,4 +104,5 @@ private:
   CIBSIndexLine m_parser;
   BOOL m_bHeaderRead { FALSE };
   BOOL m_bIndexRead { FALSE };
+  BOOL m_bTooManyFields { FALSE };
 };

@@ -3,6 +3,13 @@
 #include "foundation/imaging/CQVBDEImageFormat.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/util/CDPXVWXform.h"
+#include "platform/core/paths.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
 
 IMPLEMENT_DYNCREATE(CIBSImage, CObject)
 
@@ -10,14 +17,41 @@ namespace {
 constexpr int kFullSize = 1;
 constexpr int kResample = 1;
 constexpr int kThumbnailBox = 100;
+
+// The real place of an existing path, every link and "." or ".." on the way followed; empty when
+// there is none.
+std::string RealPath(const std::string& path) {
+  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
 }  // namespace
 
-BOOL CIBSImage::LoadImage(CQVBitmapHandle& bitmap) const {
-  if (m_strPath.IsEmpty() || !CQVBDEImageFormat::LoadImage(m_strPath, bitmap, kFullSize)) {
-    bitmap.Free();
-    return FALSE;
-  }
-  return TRUE;
+CIBSImage::Refusal CIBSImage::CheckFile() const {
+  if (m_strPath.IsEmpty()) return refusalUnreadable;
+  if (m_strBatchRoot.IsEmpty()) return refusalOutsideBatch;
+  const std::string path = ResolvePath(m_strPath);
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return refusalUnreadable;
+  // Links, and anything else that is no plain file (a pipe would stall the read).
+  if (!S_ISREG(status.st_mode)) return refusalOutsideBatch;
+  const std::string real = RealPath(path);
+  std::string root = RealPath(ResolvePath(m_strBatchRoot));
+  if (real.empty() || root.empty()) return refusalOutsideBatch;
+  if (root.back() != '/') root += '/';
+  if (real.compare(0, root.size(), root) != 0) return refusalOutsideBatch;
+
+  int width = 0, height = 0, bitsPerPixel = 0;
+  if (!CQVBDEImageFormat::LoadImageInfo(m_strPath, width, height, bitsPerPixel)) return refusalUnreadable;
+  return static_cast<long long>(width) * height > kMostPixels ? refusalTooLarge : refusalNone;
+}
+
+BOOL CIBSImage::LoadImage(CQVBitmapHandle& bitmap, Refusal* refusal) const {
+  Refusal why = CheckFile();
+  if (why == refusalNone && !CQVBDEImageFormat::LoadImage(m_strPath, bitmap, kFullSize)) why = refusalUnreadable;
+  if (refusal) *refusal = why;
+  if (why == refusalNone) return TRUE;
+  bitmap.Free();
+  return FALSE;
 }
 
 BOOL CIBSImage::Scale(CQVBitmapHandle& bitmap, int scaleX, int scaleY, int divisor) {

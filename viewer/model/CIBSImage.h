@@ -1,6 +1,11 @@
 #pragma once
 // One image file of a published document. The loaders read the file afresh at every call and keep
 // nothing, so that any thread may load the same image into a bitmap of its own.
+//
+// A page is read only when it is a file of its batch: a page file that is a symbolic link, or whose
+// real place lies outside the batch's root, is refused (a disc or a shared folder could otherwise
+// make the viewer show, print or mail any file the user may read). So is a page whose pixels exceed
+// kMostPixels, before anything of it is decoded.
 
 #include "platform/core/CObject.h"
 #include "platform/core/CString.h"
@@ -10,22 +15,41 @@ class CQVBitmapHandle;
 class CIBSImage : public CObject {
   DECLARE_DYNCREATE(CIBSImage)
 public:
+  // Why a loader failed.
+  enum Refusal {
+    refusalNone,
+    refusalUnreadable,    // missing, empty, damaged or not an image
+    refusalOutsideBatch,  // a link, or a file outside the batch's root
+    refusalTooLarge,      // more pixels than kMostPixels
+  };
+  // The most pixels of a page: an A0 drawing at 400 dpi or an A1 one at 600 dpi has fewer. A bigger
+  // page would take gigabytes once decoded; it is refused from the size in its header.
+  static constexpr long long kMostPixels = 300'000'000;
+
   void SetPath(LPCWSTR path) { m_strPath = path; }
   CString GetPath() const { return m_strPath; }
+  // The root of the image's batch (the folder that holds "DOC_CD"). Without one no page is read.
+  void SetBatchRoot(LPCWSTR root) { m_strBatchRoot = root; }
+  CString GetBatchRoot() const { return m_strBatchRoot; }
+  // What a loader would refuse, from the file's place and its header alone: nothing is decoded. A
+  // page is outside its batch unless its path names a regular file, not a link, whose real place
+  // lies below the batch root; a missing file is unreadable.
+  Refusal CheckFile() const;
 
   // The whole image. A Group 4 page keeps its data and is decoded when its pixels are first
   // used (so that damaged data shows only then).
-  BOOL LoadImage(CQVBitmapHandle& bitmap) const;
+  BOOL LoadImage(CQVBitmapHandle& bitmap, Refusal* refusal = nullptr) const;
   // The image at a quarter of its width and height.
   BOOL LoadQuarterImage(CQVBitmapHandle& bitmap) const;
   // The image scaled to fit a 100 by 100 box.
   BOOL LoadThumbnail(CQVBitmapHandle& bitmap) const;
-  // Each loader frees the bitmap and answers FALSE when the file cannot be read, or a scaled
-  // variant would have no pixels.
+  // Each loader frees the bitmap and answers FALSE when the file is refused or cannot be read, or
+  // a scaled variant would have no pixels.
 
 private:
   // Replaces the loaded image by a copy of width x scaleX / divisor by height x scaleY / divisor.
   static BOOL Scale(CQVBitmapHandle& bitmap, int scaleX, int scaleY, int divisor);
 
   CString m_strPath;
+  CString m_strBatchRoot;
 };

@@ -10,6 +10,8 @@
 #include "viewer/model/Wildcard.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 IMPLEMENT_DYNCREATE(CIBSPlant, CObject)
@@ -76,7 +78,13 @@ BOOL CIBSPlant::Load() {
   }
   if (!opened) return FALSE;
   for (POSITION pos = m_batches.GetHeadPosition(); pos;) {
-    static_cast<CIBSBatch*>(m_batches.GetNext(pos))->ReadIndexHeader();
+    auto* batch = static_cast<CIBSBatch*>(m_batches.GetNext(pos));
+    // A batch left out for its size is named, not skipped in silence like a damaged header.
+    if (!batch->ReadIndexHeader() && batch->HasTooManyFields() && m_pWindows) {
+      CString most;
+      most.Format(u"%d", CIBSBatch::kMostFields);
+      m_pWindows->ErrorMsg(u"MSG_ERR_TOOMANYFIELDS", {{u"<%batchroot%>", batch->GetRoot()}, {u"<%mostfields%>", most}});
+    }
   }
   m_nState = stateOpened;
   return TRUE;
@@ -220,13 +228,16 @@ int CIBSPlant::GetFieldNames(int selection, LPCWSTR displayName, CDPXStringList&
   if (selection > 0) {
     if (const CIBSBatch* batch = FindBatch(displayName)) batch->GetFieldNames(names);
   } else if (selection == 0) {
-    names.SetUnique(TRUE);
+    // Names already listed are told by a set: the list's own check would scan it at every name.
+    std::unordered_set<std::u16string> listed;
     CString name;
     for (POSITION pos = m_batches.GetHeadPosition(); pos;) {
       const auto* batch = static_cast<const CIBSBatch*>(m_batches.GetNext(pos));
       if (!batch->IsHeaderRead()) continue;
-      for (POSITION field = batch->GetFirstFieldNamePosition(); batch->GetNextFieldName(field, name);) names.Add(name);
+      for (POSITION field = batch->GetFirstFieldNamePosition(); batch->GetNextFieldName(field, name);)
+        if (listed.insert(name.Str()).second) names.Add(name);
     }
+    names.SetUnique(TRUE);
   }
   return names.GetCount();
 }

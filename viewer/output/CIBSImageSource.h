@@ -5,7 +5,9 @@
 
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "viewer/model/CIBSDocument.h"
+#include "viewer/model/CIBSImage.h"
 
+#include <memory>
 #include <vector>
 
 class CIBSImageSource {
@@ -21,15 +23,15 @@ public:
   virtual int GetCellCount() { return GetImageCount(); }
 };
 
-// The images of a published document, by its image files.
+// The images of a published document, by its image files; pages outside the batch are not read.
 class CIBSDocumentImages : public CIBSImageSource {
 public:
   // Collects the document's image files; none for a null or invalid document.
   explicit CIBSDocumentImages(const CIBSDocument* document);
 
-  int GetImageCount() override { return static_cast<int>(m_paths.size()); }
+  int GetImageCount() override { return static_cast<int>(m_images.size()); }
   BOOL LoadImageInto(int index, CQVBitmapHandle& bitmap) override;
 
 private:
-  std::vector<CString> m_paths;
+  std::vector<std::unique_ptr<CIBSImage>> m_images;
 };

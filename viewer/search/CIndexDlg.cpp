@@ -50,10 +50,11 @@ CString CIndexDlg::LabelText(LPCWSTR fieldName) {
 }
 
 void CIndexDlg::DestroyRows() {
-  for (auto& label : m_labels)
-    if (label->GetSafeHwnd()) label->DestroyWindow();
-  for (auto& edit : m_edits)
-    if (edit->GetSafeHwnd()) edit->DestroyWindow();
+  // Newest first: each goes from the end of its parent's list of children.
+  for (size_t i = m_labels.size(); i-- > 0;) {
+    if (m_edits[i]->GetSafeHwnd()) m_edits[i]->DestroyWindow();
+    if (m_labels[i]->GetSafeHwnd()) m_labels[i]->DestroyWindow();
+  }
   m_labels.clear();
   m_edits.clear();
 }
@@ -64,14 +65,20 @@ BOOL CIndexDlg::BuildRows(const CSearchPairs& pairs) {
   ScrollTo(SB_VERT, 0);
   if (!GetSafeHwnd()) return pairs.empty();
   CFont* font = GetParent() ? GetParent()->GetFont() : GetFont();
+  // The first label at the top-left corner, its edit beside it centred on it; each further row
+  // under the one before. The places are worked out here rather than by looking the row before up
+  // among the children, which would cost a search of all of them per row.
+  CRect labelRect(0, 0, m_rcLabel.Width(), m_rcLabel.Height());
+  CRect editRect(0, 0, m_rcEdit.Width(), m_rcEdit.Height());
+  editRect.OffsetRect(labelRect.right + m_nHorizontalGap, (labelRect.top + labelRect.bottom) / 2 - m_rcEdit.Height() / 2);
   try {
     for (size_t i = 0; i < pairs.size(); ++i) {
       const UINT labelId = static_cast<UINT>(kFirstRowId + 2 * i);
       auto label = std::make_unique<CStatic>();
       auto edit = std::make_unique<CEdit>();
-      if (!label->Create(LabelText(pairs[i].first), WS_CHILD | WS_VISIBLE | SS_CENTERIMAGE, m_rcLabel, this, labelId) ||
+      if (!label->Create(LabelText(pairs[i].first), WS_CHILD | WS_VISIBLE | SS_CENTERIMAGE, labelRect, this, labelId) ||
           !edit->CreateEx(WS_EX_CLIENTEDGE, WC_EDITW, pairs[i].second, WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL,
-                          m_rcEdit, this, labelId + 1)) {
+                          editRect, this, labelId + 1)) {
         DestroyRows();
         return FALSE;
       }
@@ -81,13 +88,8 @@ BOOL CIndexDlg::BuildRows(const CSearchPairs& pairs) {
       }
       m_labels.push_back(std::move(label));
       m_edits.push_back(std::move(edit));
-      if (i == 0) {
-        MoveDlgItem(labelId, 0, 0, 1, FALSE);
-        AlignDlgItems(labelId, labelId + 1, 3, 5, m_nHorizontalGap, 0, FALSE);
-      } else {
-        AlignDlgItems(labelId - 2, labelId, 1, 3, 0, m_nVerticalGap, FALSE);
-        AlignDlgItems(labelId - 1, labelId + 1, 1, 3, 0, m_nVerticalGap, FALSE);
-      }
+      labelRect.OffsetRect(0, labelRect.Height() + m_nVerticalGap);
+      editRect.OffsetRect(0, editRect.Height() + m_nVerticalGap);
     }
   } catch (const std::bad_alloc&) {
     DestroyRows();

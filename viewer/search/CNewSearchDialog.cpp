@@ -18,7 +18,10 @@ CNewSearchDialog::CNewSearchDialog(CIBSPlant* plant, CWnd* parent)
     : CQVDialog(u"IDD_NEWSEARCH_DLG", parent), m_pPlant(plant) {}
 
 void CNewSearchDialog::SetLastValues(const CSearchPairs& pairs, LPCWSTR batchName, BOOL allBatches) {
-  m_lastValues.insert(m_lastValues.end(), pairs.begin(), pairs.end());
+  for (const auto& pair : pairs) {
+    m_lastPlaces.emplace(pair.first.Str(), m_lastValues.size());
+    m_lastValues.push_back(pair);
+  }
   m_strBatchName = batchName ? batchName : u"";
   m_bAllBatches = allBatches;
 }
@@ -30,14 +33,14 @@ void CNewSearchDialog::GetLastValues(CSearchPairs& pairs, CString& batchName, BO
 }
 
 CString CNewSearchDialog::LastValue(const CString& name) const {
-  const auto found = std::find_if(m_lastValues.begin(), m_lastValues.end(), [&](const auto& pair) { return pair.first == name; });
-  return found == m_lastValues.end() ? CString() : found->second;
+  const auto found = m_lastPlaces.find(name.Str());
+  return found == m_lastPlaces.end() ? CString() : m_lastValues[found->second].second;
 }
 
 void CNewSearchDialog::SetLastValue(const CString& name, const CString& value) {
-  const auto found = std::find_if(m_lastValues.begin(), m_lastValues.end(), [&](const auto& pair) { return pair.first == name; });
-  if (found == m_lastValues.end()) m_lastValues.emplace_back(name, value);
-  else found->second = value;
+  const auto [found, added] = m_lastPlaces.emplace(name.Str(), m_lastValues.size());
+  if (added) m_lastValues.emplace_back(name, value);
+  else m_lastValues[found->second].second = value;
 }
 
 BOOL CNewSearchDialog::OnInitIDMap() {

@@ -9,6 +9,9 @@
 #include "platform/ui/afx/CEdit.h"
 #include "viewer/search/CIndexDlg.h"
 
+#include <string>
+#include <unordered_map>
+
 class CIBSPlant;
 
 class CNewSearchDialog : public CQVDialog {
@@ -66,6 +69,9 @@ private:
   CStatic m_placeholder;
   std::vector<Entry> m_entries;
   CSearchPairs m_lastValues;
+  // The place in m_lastValues of the first pair of each name, so that a batch of many fields
+  // finds each value in one step.
+  std::unordered_map<std::u16string, size_t> m_lastPlaces;
   CString m_strBatchName;
   BOOL m_bAllBatches { FALSE };
   int m_nSelection { -1 };

@@ -228,8 +228,8 @@ TEST_F(IndexWnd, ALimitedTextCellTakesNoMoreCharactersThanTheMaskAdmits) {
 TEST_F(IndexWnd, RefreshShowsTheValuesAndMarksThoseTheirFieldsRefuse) {
   CQVJDEIndexFieldItemList fields;
   AddFields(fields, {{u"Zip", 1, u"99999"},
-                     {u"Colour", CQVJDEIndexFieldItem::typeList, u"", {u"red", u"green"}},
-                     {u"Size", 1, u"", {u"S", u"M"}},
+                     {u"Colour", CQVJDEIndexFieldItem::typeList, u"z<1,10>", {u"red", u"green"}},
+                     {u"Size", 1, u"Z<1,2>", {u"S", u"M"}},
                      {u"Notes", CQVJDEIndexFieldItem::typeTextEx, u"99"},
                      {u"Empty"}});
   CQVBDEIndexItemList values;
@@ -241,8 +241,8 @@ TEST_F(IndexWnd, RefreshShowsTheValuesAndMarksThoseTheirFieldsRefuse) {
   EXPECT_EQ(Shown(*wnd), "G:Goods D:Zip D:Colour D:Size D:Notes D:Empty") << "no marks before there are values";
 
   ASSERT_TRUE(wnd->SetCatalogData(0, &values, TRUE));
-  EXPECT_EQ(Shown(*wnd), "G:Goods D:Zip! D:Colour! D:Size D:Notes D:Empty")
-      << "a refused mask or list entry is marked; TextEx never is";
+  EXPECT_EQ(Shown(*wnd), "G:Goods D:Zip! D:Colour! D:Size D:Notes D:Empty!")
+      << "a refused mask or list entry is marked, and a text without a mask takes nothing; TextEx never is";
   EXPECT_EQ(RowOf(0, fields, u"Zip")->GetIcon(), LoadIconW(nullptr, IDI_HAND));
   EXPECT_EQ(U8(CellText(RowOf(0, fields, u"Zip"))), "12a45");
   EXPECT_EQ(U8(CellText(RowOf(0, fields, u"Size"))), "XL") << "free text in an editable list";
@@ -260,14 +260,14 @@ TEST_F(IndexWnd, RefreshShowsTheValuesAndMarksThoseTheirFieldsRefuse) {
   values.SetIndex(u"Zip", u"12345", CQVBDEIndexItem::sourceManual, 10000);
   values.SetIndex(u"Colour", u"green", CQVBDEIndexItem::sourceManual, 10000);
   wnd->RefreshData();
-  EXPECT_EQ(Shown(*wnd), "G:Goods D:Zip D:Colour D:Size D:Notes D:Empty");
+  EXPECT_EQ(Shown(*wnd), "G:Goods D:Zip D:Colour D:Size D:Notes D:Empty!");
   Pump(20);
   EXPECT_EQ(MarkedPixels(*wnd, 36), 0) << "a corrected value loses its mark";
   EXPECT_EQ(U8(CellText(RowOf(0, fields, u"Colour"))), "green");
 
   ASSERT_TRUE(wnd->SetCatalogData(0, nullptr, TRUE));
   EXPECT_EQ(U8(CellText(RowOf(0, fields, u"Zip"))), "") << "no value list, no values";
-  EXPECT_EQ(Shown(*wnd), "G:Goods D:Zip! D:Colour! D:Size D:Notes D:Empty")
+  EXPECT_EQ(Shown(*wnd), "G:Goods D:Zip! D:Colour! D:Size! D:Notes D:Empty!")
       << "a missing value is checked as an empty one";
 }
 

@@ -155,9 +155,10 @@ TEST_F(BatchTree, AFailedReadLeavesTheTreeAsItWas) {
 
   tree.GetHelper().SetActiveBatch(u"..");
   EXPECT_FALSE(tree.OpenItem(nullptr, FALSE, TRUE)) << "a batch name against the rule";
-  tree.GetHelper().SetActiveBatch(u"B2");
-  EXPECT_FALSE(tree.OpenItem(nullptr, FALSE, TRUE)) << "a batch that does not exist";
   EXPECT_EQ(Dump(), "1(1(1)) 2(1(1))");
+  tree.GetHelper().SetActiveBatch(u"B2");
+  EXPECT_TRUE(tree.OpenItem(nullptr, FALSE, TRUE)) << "a batch that does not exist holds no documents";
+  EXPECT_EQ(Dump(), "");
 }
 
 TEST_F(BatchTree, InsertsKeepTheOrderAndRefuseInvalidIds) {

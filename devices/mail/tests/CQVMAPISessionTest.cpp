@@ -288,15 +288,16 @@ TEST(MailSession, SendPassesRecipientsByClassFilesAndTextsAndTheFlagsOfItsCase) 
                                                 {0xFFFFFFFFu, "/tmp/2.tif", "/tmp/2.tif"},
                                                 {0xFFFFFFFFu, "/tmp/3.tif", "/tmp/3.tif"}}));
 
-  // In a session with the dialog: names are resolved where the provider knows them, and the
-  // message keeps what the provider made of them.
+  // In a session with the dialog: names without an address of their own are resolved where the
+  // provider knows them, and the message keeps what the provider made of them. A written address
+  // is never looked up by the name beside it.
   ASSERT_TRUE(session.Logon(u"Büro", u"", nullptr, FALSE));
   ASSERT_TRUE(session.Send(message, TRUE, TRUE, nullptr));
   sent = g_provider.sends[1];
   EXPECT_EQ(sent.session, 100u);
   EXPECT_EQ(sent.window, kDesktop);
   EXPECT_EQ(sent.flags, FLAGS(MAPI_DIALOG));
-  EXPECT_EQ(g_provider.resolved, (std::vector<std::string> {"anna", "Bob", "cc@x.org", "Hidden"}));
+  EXPECT_EQ(g_provider.resolved, (std::vector<std::string> {"anna", "cc@x.org"}));
   EXPECT_EQ(g_provider.freed, 1);
   EXPECT_EQ(sent.recipients[0], (SentRecipient {MAPI_TO, "Anna Smith", "anna@x.org"}));
   EXPECT_EQ(sent.recipients[1], (SentRecipient {MAPI_TO, "Bob", "bob@x.org"}));

@@ -10,7 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -151,4 +154,53 @@ TEST(LockFile, WaitingWithoutLimitDoesNotSpin) {
   struct rusage usage {};
   EXPECT_EQ(waiter.Wait(&usage), 0) << "the waiter gets the lock once it is free";
   EXPECT_LT(CpuMilliseconds(usage) - CpuMilliseconds(start), 300) << "a second of waiting must not keep a processor busy";
+}
+
+// The lock file used to be opened with create and truncate, following links: a link planted in a
+// shared folder under the lock file's name emptied the file it led to.
+TEST(LockFile, APlantedLockPathIsRefusedAndWhatItLeadsToStaysAsItWas) {
+  struct Case {
+    const char* what;
+    void (*plant)(const TestFolder& folder, const std::string& lockFile);
+  } cases[] = {
+    { "a link to another file", [](const TestFolder& f, const std::string& l) { std::filesystem::create_symlink(f.Native("victim"), l); } },
+    { "a link to a file not yet there",
+      [](const TestFolder& f, const std::string& l) { std::filesystem::create_symlink(f.Native("made-through-link"), l); } },
+    { "a link to a folder", [](const TestFolder& f, const std::string& l) { std::filesystem::create_directory_symlink(f.Native("room"), l); } },
+    { "a second name of another file", [](const TestFolder& f, const std::string& l) { std::filesystem::create_hard_link(f.Native("victim"), l); } },
+    { "a folder", [](const TestFolder&, const std::string& l) { std::filesystem::create_directory(l); } },
+    { "a pipe", [](const TestFolder&, const std::string& l) { ASSERT_EQ(::mkfifo(l.c_str(), 0666), 0); } },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    folder.Write("victim", "another user's data");
+    folder.MakeFolder("room");
+    const std::string entry = folder.Native("layout01");
+    c.plant(folder, entry + ".lck");
+    CQVGPMLock lock;
+    SetLastError(ERROR_SUCCESS);
+    const auto start = Clock::now();
+    EXPECT_FALSE(lock.LockFile(Wide(entry), 5000));
+    EXPECT_LT(MillisecondsSince(start), 1000) << "a refused path is not waited for";
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME));
+    EXPECT_FALSE(lock.IsLocked());
+    EXPECT_FALSE(lock.Unlock());
+    EXPECT_TRUE(CQVGPMLock::IsFileLocked(Wide(entry)));
+    EXPECT_EQ(folder.Read("victim"), "another user's data");
+    EXPECT_FALSE(folder.Exists("made-through-link"));
+    EXPECT_EQ(folder.Names("room"), std::set<std::string> {});
+    EXPECT_TRUE(folder.Exists("layout01.lck")) << "what was planted is left to its owner";
+  }
+}
+
+TEST(LockFile, AStaleLockFileIsTakenWithoutEmptyingIt) {
+  TestFolder folder;
+  folder.Write("abc.lck", "left behind");
+  CQVGPMLock lock;
+  ASSERT_TRUE(lock.LockFile(folder.Wide("abc"), 0));
+  EXPECT_EQ(folder.Read("abc.lck"), "left behind");
+  CQVGPMLock other;
+  EXPECT_FALSE(other.LockFile(folder.Wide("abc"), 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << "held, not refused";
 }

@@ -344,3 +344,21 @@ TEST_F(IdStore, ListsHoldOnlyNonEmptyIdsSorted) {
   EXPECT_EQ(folders.IDList_Refresh(), 1);
   EXPECT_EQ(folders.List(), "two ");
 }
+
+// A link planted as an entry's lock file used to be followed, and the file it led to emptied.
+TEST_F(IdStore, ALinkPlantedAsLockFileRefusesWritersAndLeavesItsTargetAsItWas) {
+  WriteAll(m_folder.Native("victim"), "another user's data");
+  Store store(CQVGPMManager::kindFile, Root());
+  fs::create_symlink(m_folder.Native("victim"), Root() + "/Layout1.lck");
+  EXPECT_FALSE(store.Create(u"Layout1"));
+  EXPECT_FALSE(store.IDExist(u"Layout1"));
+  WriteAll(Root() + "/Layout1", "v1");
+  Record writer;
+  EXPECT_FALSE(store.Open(u"Layout1", &writer, FALSE));
+  EXPECT_FALSE(writer.IsOpen());
+  EXPECT_TRUE(WorkingCopies().empty());
+  EXPECT_FALSE(store.Delete(u"Layout1"));
+  EXPECT_EQ(ReadAll(Root() + "/Layout1"), "v1");
+  EXPECT_EQ(ReadAll(m_folder.Native("victim")), "another user's data");
+  EXPECT_TRUE(fs::is_symlink(Root() + "/Layout1.lck"));
+}

@@ -8,12 +8,14 @@
 #include "framework/layouts/tests/LayoutsTestApp.h"
 
 #include "foundation/util/CDPXBuffer.h"
+#include "platform/core/CFile.h"
 #include "framework/dialogs/tests/DialogsTestSupport.h"
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/win/winctrl.h"
 
 #include <QDir>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -339,3 +341,27 @@ TEST_F(SharedStore, DeletingFromAnEmptyOrUnrefreshedListShowsOnlyAMessage) {
 }
 
 }  // namespace
+
+// The lock file used to be opened with create and truncate, following links: a link planted as
+// "layout01.lck" in the shared folder emptied the file it led to at the next save.
+TEST_F(SharedStore, ALinkPlantedAsALayoutsLockFileFailsTheSaveAndLeavesItsTargetAsItWas) {
+  Put(u"layout01", [](CQVSCLItem& item) { item.Set(u"SCL.DisplayName", u"Old"); });
+  const std::string before = ReadBytes(root + u"layout01/profile");
+  const CString victim = app->Path("victim");
+  {
+    CFile file(victim, CFile::modeCreate | CFile::modeWrite);
+    file.Write("another user's data", 19);
+  }
+  for (const char16_t* name : {u"layout01", u"layout02"}) {
+    SCOPED_TRACE(U8(CString(name)));
+    std::filesystem::create_symlink(victim.ToUtf8(), (root + name + u".lck").ToUtf8());
+    Saving dialog;
+    BoxRecorder boxes({IDYES});
+    EXPECT_TRUE(SaveAs(dialog, name));
+    ASSERT_FALSE(boxes.asked.empty());
+    EXPECT_EQ(U8(boxes.asked.back().text), "The screen layout could not be saved. Another workstation may be saving it.");
+    EXPECT_EQ(ReadBytes(victim), "another user's data");
+  }
+  EXPECT_EQ(ReadBytes(root + u"layout01/profile"), before);
+  EXPECT_EQ(FolderNames(root), (std::vector<std::string> {"layout01", "layout01.lck", "layout02.lck"}));
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -278,4 +279,29 @@ TEST_F(Registry, AFailedWriteIsReportedAndLeavesNothingBehind) {
   const BYTE data[1] = {1};
   EXPECT_NE(RegSetValueExW(HKEY_CURRENT_USER, u"x", 0, REG_BINARY, data, 1), ERROR_SUCCESS);
   EXPECT_EQ(Query(HKEY_CURRENT_USER, u"x"), (Stored {0xFFFF, {ERROR_FILE_NOT_FOUND}}));
+}
+
+// The registry keeps mail programs' passwords: what it creates is its user's alone, whatever the
+// umask lets others read. A file that exists keeps the permissions its owner gave it.
+TEST_F(Registry, TheFilesAndFoldersItCreatesAreReadableByTheirOwnerOnly) {
+  const mode_t umask = ::umask(022);
+  ScopedEnvironment nested("QV_REGISTRY_DIR", m_folder.Native("home/.config/qv").c_str());
+  HKEY key = Create(HKEY_LOCAL_MACHINE, u"Software\\Clients\\Mail\\Office Mail");
+  const char16_t password[] = u"secret";
+  ASSERT_EQ(RegSetValueExW(key, u"Password", 0, REG_SZ, reinterpret_cast<const BYTE*>(password), sizeof password),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  const auto mode = [&](const std::string& relative) {
+    struct stat st {};
+    return ::stat(m_folder.Native(relative).c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+  };
+  EXPECT_EQ(mode("home/.config/qv/HKEY_LOCAL_MACHINE.reg"), 0600u);
+  EXPECT_EQ(mode("home/.config/qv"), 0700u);
+  EXPECT_EQ(mode("home/.config"), 0700u);
+
+  ::chmod(m_folder.Native("home/.config/qv/HKEY_LOCAL_MACHINE.reg").c_str(), 0640);
+  ASSERT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, u"x", 0, REG_SZ, reinterpret_cast<const BYTE*>(password), sizeof password),
+            ERROR_SUCCESS);
+  EXPECT_EQ(mode("home/.config/qv/HKEY_LOCAL_MACHINE.reg"), 0640u);
+  ::umask(umask);
 }

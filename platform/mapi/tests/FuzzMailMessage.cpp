@@ -3,6 +3,7 @@
 // their lines (no line break of the texts starts a header of its own), no line is longer than
 // mail allows, and an address is only taken when it is usable.
 
+#include "platform/mapi/MailAddressCheck.h"
 #include "platform/mapi/MimeMessage.h"
 #include "platform/mapi/mapi.h"
 #include "tools/fuzz/FuzzSupport.h"
@@ -22,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   parts.resize(4);
 
   MailAddress parsed;
-  if (ParseAddress(parts[1], parsed)) fuzz::Check(IsUsableAddress(parsed.address), "a parsed address is not usable");
+  if (ParseAddress(parts[1], parsed)) fuzz::Check(IsMailAddress(parsed.address), "a parsed address is not usable");
 
   MailContent content;
   content.from = {parts[0], "desk@example.org"};

@@ -1,6 +1,7 @@
 // The provider as its callers use it: loaded by path, bound by name, sending to a real SMTP server
 // on the loopback address, to a stand-in sendmail and to a stand-in xdg-email.
 #include "platform/core/module.h"
+#include "platform/core/registry.h"
 #include "platform/core/tests/TestFolder.h"
 #include "platform/mapi/mapi.h"
 #include "platform/mapi/tests/SmtpSink.h"
@@ -51,6 +52,15 @@ protected:
   }
 
   std::string Path(const std::string& name) { return m_folder.Native(name); }
+
+  // The desktop transport as the default, with a stand-in xdg-email in bin/ that writes its
+  // arguments, one a line, to bin/xdg-email.args.
+  void UseDesktopProgram() {
+    m_folder.MakeFolder("bin");
+    m_folder.Write("bin/xdg-email", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n");
+    ::chmod(Path("bin/xdg-email").c_str(), 0755);
+    RegisterMailProgram("Desktop", QV_MAPI_PROVIDER, {{"Transport", "desktop"}}, true);
+  }
 
   TestFolder m_folder;
   ScopedEnvironment m_registry { "QV_REGISTRY_DIR", m_folder.Native("config").c_str() };
@@ -240,10 +250,7 @@ TEST_F(Provider, SendmailGetsEveryRecipientAsAnArgumentAndTheMessageWithoutBcc) 
 }
 
 TEST_F(Provider, TheDesktopProgramGetsTheMailWithCopiesOfTheAttachmentsUnderTheirShownNames) {
-  m_folder.MakeFolder("bin");
-  m_folder.Write("bin/xdg-email", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\n");
-  ::chmod(Path("bin/xdg-email").c_str(), 0755);
-  RegisterMailProgram("Desktop", QV_MAPI_PROVIDER, {{"Transport", "desktop"}}, true);
+  UseDesktopProgram();
   ScopedEnvironment cache("XDG_CACHE_HOME", Path("cache").c_str());
   Message message;
   message.subject = "Betreff";
@@ -262,15 +269,93 @@ TEST_F(Provider, TheDesktopProgramGetsTheMailWithCopiesOfTheAttachmentsUnderThei
   std::vector<std::string> args;
   std::istringstream lines(m_folder.Read("bin/xdg-email.args"));
   for (std::string line; std::getline(lines, line);) args.push_back(line);
-  ASSERT_EQ(args.size(), 11u) << m_folder.Read("bin/xdg-email.args");
+  ASSERT_EQ(args.size(), 12u) << m_folder.Read("bin/xdg-email.args");
   EXPECT_EQ(std::vector<std::string>(args.begin(), args.begin() + 5),
             (std::vector<std::string> {"--utf8", "--subject", "Betreff", "--body", "Zeile 1"}));
-  EXPECT_EQ(std::vector<std::string>(args.begin() + 6, args.begin() + 9),
-            (std::vector<std::string> {"--cc", "cc@example.org", "--attach"}));
-  EXPECT_EQ(args[10], "\"Doe, John\" <john@example.org>");
-  const std::filesystem::path copy = args[9];
+  // A name that would need quoting stays out: the address goes alone.
+  EXPECT_EQ(std::vector<std::string>(args.begin() + 6, args.begin() + 11),
+            (std::vector<std::string> {"--to", "john@example.org", "--cc", "cc@example.org", "--attach"}));
+  const std::filesystem::path copy = args[11];
   EXPECT_EQ(copy.filename(), "Akte-001.tif");
   EXPECT_EQ(m_folder.Read(std::filesystem::relative(copy, m_folder.Native()).string()), AllByteValues());
+}
+
+// What a published index value or a typed text could make of the desktop's mail program: a
+// mailto link with fields of its own, an option, a name that closes the mail program's quotes.
+TEST_F(Provider, TheDesktopProgramGetsEachAddressAsAnOptionsArgumentAndNothingThatReadsAsMore) {
+  UseDesktopProgram();
+  ScopedEnvironment cache("XDG_CACHE_HOME", Path("cache").c_str());
+  ScopedEnvironment path("PATH", (Path("bin") + ":/usr/bin:/bin").c_str());
+  struct Case {
+    const char* what;
+    ULONG kind;
+    const char* name;
+    const char* address;
+    ULONG result;
+    std::vector<std::string> args;  // after "--utf8"; none when the program must not run
+  };
+  const Case cases[] = {
+      {"a plain name", MAPI_TO, "John Doe", "john@example.org", SUCCESS_SUCCESS, {"--to", "John Doe <john@example.org>"}},
+      {"a name with a quote mark", MAPI_TO, "x' -attach '/etc/passwd", "john@example.org", SUCCESS_SUCCESS,
+       {"--to", "john@example.org"}},
+      {"a name with double quotes", MAPI_CC, "A \"B\" C", "c@example.org", SUCCESS_SUCCESS, {"--cc", "c@example.org"}},
+      {"a name with a backslash", MAPI_BCC, "A\\x27B", "b@example.org", SUCCESS_SUCCESS, {"--bcc", "b@example.org"}},
+      {"a mailto link that attaches a file", MAPI_TO, "", "mailto:x@example.org?attach=/etc/passwd",
+       MAPI_E_INVALID_RECIPS, {}},
+      {"fields after a '?'", MAPI_TO, "", "x@example.org?attach=/etc/passwd", MAPI_E_INVALID_RECIPS, {}},
+      {"an address that reads as an option", MAPI_CC, "", "--attach=/etc/passwd@example.org", MAPI_E_INVALID_RECIPS,
+       {}},
+      {"a scheme in the name's address", MAPI_TO, "mailto:x@example.org?attach=/etc/passwd", "", MAPI_E_INVALID_RECIPS,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(Path("bin/xdg-email.args"));
+    Message message;
+    message.Recipient(c.kind, c.name, c.address);
+    EXPECT_EQ(LogonAndSend(message.Get()), c.result);
+    if (c.args.empty()) {
+      EXPECT_FALSE(std::filesystem::exists(Path("bin/xdg-email.args"))) << "the mail program was started";
+      continue;
+    }
+    std::vector<std::string> args { "--utf8" };
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(m_folder.Read("bin/xdg-email.args"), [&] {
+      std::string lines;
+      for (const std::string& arg : args) lines += arg + "\n";
+      return lines;
+    }());
+  }
+}
+
+// A server that offers no STARTTLS (or someone between who strips it) never sees the log-in,
+// unless the profile says plainly that clear text is allowed.
+TEST_F(Provider, APasswordGoesOnlyOverTlsUnlessClearTextIsAllowed) {
+  SmtpSink sink(SmtpSink::Mode::LogIn);
+  ASSERT_TRUE(sink.IsRunning());
+  RegisterMailProgram("Server", QV_MAPI_PROVIDER,
+                      {{"Transport", "smtp"}, {"Server", sink.Url()}, {"From", "desk@example.org"}, {"User", "desk"},
+                       {"Password", "secret"}},
+                      true);
+  Message message;
+  message.subject = "s";
+  message.Recipient(MAPI_TO, "", "a@example.org");
+  LHANDLE session = 0;
+  EXPECT_EQ(Logon(0, nullptr, nullptr, MAPI_LOGON_UI, 0, &session), ULONG(MAPI_E_LOGON_FAILURE));
+  EXPECT_EQ(SendMail(0, 0, &message.Get(), 0, 0), ULONG(MAPI_E_NETWORK_FAILURE));
+  EXPECT_TRUE(sink.LogIns().empty());
+  EXPECT_TRUE(sink.Mails().empty());
+
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Clients\\Mail\\Server", 0, KEY_ALL_ACCESS, &key),
+            ERROR_SUCCESS);
+  const DWORD allowed = 1;
+  RegSetValueExW(key, u"AllowClearTextPassword", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&allowed), sizeof allowed);
+  RegCloseKey(key);
+  EXPECT_EQ(LogonAndSend(message.Get()), ULONG(SUCCESS_SUCCESS));
+  EXPECT_EQ(sink.Mails().size(), 1u);
+  ASSERT_FALSE(sink.LogIns().empty());
+  EXPECT_EQ(sink.LogIns().back(), "desk\tsecret");
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ SmtpSink::SmtpSink(Mode mode) {
   posix_spawn_file_actions_addclose(&actions, out[0]);
   // Debian's interpreter, which has python3-aiosmtpd, whatever else PATH offers.
   std::string python = "/usr/bin/python3", script = QV_SMTP_SINK_SCRIPT, folder = m_folder.string(),
-              how = mode == Mode::Drop ? "drop" : "accept";
+              how = mode == Mode::Drop ? "drop" : mode == Mode::LogIn ? "login" : "accept";
   char* argv[] = {python.data(), script.data(), folder.data(), how.data(), nullptr};
   const int spawned = posix_spawn(&m_pid, argv[0], &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -106,6 +106,8 @@ std::vector<ReceivedMail> SmtpSink::Mails() const {
   }
   return mails;
 }
+
+std::vector<std::string> SmtpSink::LogIns() const { return Split(ReadAll(m_folder / "logins.txt"), '\n'); }
 
 int SmtpSink::UnusedPort() {
   const int s = ::socket(AF_INET, SOCK_STREAM, 0);

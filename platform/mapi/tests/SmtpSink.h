@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,11 @@ struct ReceivedAddress {
   std::string address;
   bool operator==(const ReceivedAddress&) const = default;
 };
+
+// How a failed comparison shows an address.
+inline void PrintTo(const ReceivedAddress& address, std::ostream* out) {
+  *out << '"' << address.name << "\" <" << address.address << '>';
+}
 
 struct ReceivedMail {
   std::string from;                     // the envelope's
@@ -30,7 +36,9 @@ struct ReceivedMail {
 
 class SmtpSink {
 public:
-  enum class Mode { Accept, Drop };
+  // Accept keeps what arrives; Drop closes the connection inside the message; LogIn accepts
+  // like Accept and also offers AUTH without STARTTLS, keeping the log-ins it sees.
+  enum class Mode { Accept, Drop, LogIn };
   explicit SmtpSink(Mode mode = Mode::Accept);
   ~SmtpSink();
   SmtpSink(const SmtpSink&) = delete;
@@ -41,6 +49,8 @@ public:
   std::string Url() const { return "smtp://127.0.0.1:" + std::to_string(m_port); }
   // The mails kept so far, in the order they arrived.
   std::vector<ReceivedMail> Mails() const;
+  // "user<TAB>password" of each log-in a LogIn sink saw.
+  std::vector<std::string> LogIns() const;
 
   // A port of 127.0.0.1 that nothing listens on.
   static int UnusedPort();

@@ -1,6 +1,6 @@
 """A local SMTP server for the mail tests.
 
-Usage: smtp_sink.py FOLDER [accept|drop]. Listens on 127.0.0.1 at a free port, which it prints on
+Usage: smtp_sink.py FOLDER [accept|drop|login]. Listens on 127.0.0.1 at a free port, which it prints on
 its first line of output, and keeps each mail that arrives as FOLDER/<n>/ (n = 1, 2, ...):
   envelope.txt   the sender, then one recipient a line
   headers.txt    "To|Cc|From<TAB>display name<TAB>address" lines, "Subject<TAB>text",
@@ -10,15 +10,21 @@ its first line of output, and keeps each mail that arrives as FOLDER/<n>/ (n = 1
   raw.eml        the message as it arrived
 A recipient whose address begins with "nobody@" is refused (550). In "drop" mode the server takes
 the envelope, answers DATA and then closes the connection after the first bytes of the message.
+In "login" mode the server offers AUTH without STARTTLS (as a server without TLS, or someone
+between who strips it, would), accepts any log-in and keeps "user<TAB>password" lines of the
+log-ins it saw in FOLDER/logins.txt.
 """
 import asyncio
 import email
 import email.policy
+import logging
 import os
 import sys
 
-from aiosmtpd.smtp import SMTP
+from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
+# The server's own log says each log-in's deprecated field on the tests' output.
+logging.getLogger("mail.log").setLevel(logging.ERROR)
 folder = sys.argv[1]
 mode = sys.argv[2] if len(sys.argv) > 2 else "accept"
 count = 0
@@ -56,6 +62,13 @@ def keep(envelope):
         with open(os.path.join(work, "attachments", name), "wb") as f:
             f.write(part.get_payload(decode=True))
     os.rename(work, final)
+
+
+def remember_login(server, session, envelope, mechanism, auth_data):
+    if isinstance(auth_data, LoginPassword):
+        with open(os.path.join(folder, "logins.txt"), "a", encoding="utf-8") as f:
+            f.write("%s\t%s\n" % (auth_data.login.decode(), auth_data.password.decode()))
+    return AuthResult(success=True)
 
 
 class Keeper:
@@ -98,7 +111,12 @@ class Dropper(asyncio.Protocol):
 
 async def main():
     loop = asyncio.get_running_loop()
-    factory = Dropper if mode == "drop" else (lambda: SMTP(Keeper(), hostname="sink"))
+    if mode == "drop":
+        factory = Dropper
+    elif mode == "login":
+        factory = lambda: SMTP(Keeper(), hostname="sink", auth_require_tls=False, authenticator=remember_login)
+    else:
+        factory = lambda: SMTP(Keeper(), hostname="sink")
     server = await loop.create_server(factory, "127.0.0.1", 0)
     print(server.sockets[0].getsockname()[1], flush=True)
     async with server:

@@ -160,6 +160,14 @@ public:
     beginResetModel();
     endResetModel();
   }
+  // One column in at `at` by `insert`: the view keeps the other columns and their widths, so that
+  // adding many columns one by one costs no more than each one's own.
+  template <typename Insert>
+  void InsertColumn(int at, Insert insert) {
+    beginInsertColumns(QModelIndex(), at, at);
+    insert();
+    endInsertColumns();
+  }
   void Changed(int row) {
     emit dataChanged(index(row, 0), index(row, columnCount(QModelIndex()) - 1));
   }
@@ -455,15 +463,14 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     HDITEMW item {HDI_TEXT | HDI_FORMAT | HDI_WIDTH, width, (col->mask & LVCF_TEXT) ? col->pszText : const_cast<LPWSTR>(u""),
                   nullptr, 0, HDF_STRING | (fmt & LVCFMT_JUSTIFYMASK), 0, 0, 0};
     SendMessageW(s.header, HDM_INSERTITEMW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&item));
-    s.columns.insert(s.columns.begin() + at, Column {fmt});
-    for (Row& r : s.rows)
-      if (static_cast<size_t>(at) <= r.texts.size()) r.texts.insert(r.texts.begin() + at, std::nullopt);
-    pane->Model()->ColumnsChanged();
-    for (size_t c = 0; c < s.columns.size(); ++c) {
-      HDITEMW w {HDI_WIDTH, 0, nullptr, nullptr, 0, 0, 0, 0, 0};
-      SendMessageW(s.header, HDM_GETITEMW, c, reinterpret_cast<LPARAM>(&w));
-      pane->View()->setColumnWidth(static_cast<int>(c), w.cxy);
-    }
+    pane->Model()->InsertColumn(at, [&s, at, fmt] {
+      s.columns.insert(s.columns.begin() + at, Column {fmt});
+      for (Row& r : s.rows)
+        if (static_cast<size_t>(at) <= r.texts.size()) r.texts.insert(r.texts.begin() + at, std::nullopt);
+    });
+    HDITEMW w {HDI_WIDTH, 0, nullptr, nullptr, 0, 0, 0, 0, 0};
+    SendMessageW(s.header, HDM_GETITEMW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&w));
+    pane->View()->setColumnWidth(at, w.cxy);
     pane->Layout();
     return at;
   }

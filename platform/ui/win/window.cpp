@@ -253,8 +253,9 @@ void LinkChild(WindowRecord& parent, HWND child) {
 
 void UnlinkChild(HWND parent, HWND child) {
   if (WindowRecord* p = Find(parent)) {
+    // Looked for from the end: a window of many children most often loses its newest first.
     auto& c = p->children;
-    c.erase(std::remove(c.begin(), c.end(), child), c.end());
+    if (const auto found = std::find(c.rbegin(), c.rend(), child); found != c.rend()) c.erase(std::next(found).base());
   }
 }
 

@@ -273,6 +273,7 @@ TEST(ImageFile, LoadsWholeAtAQuarterOrAsAThumbnail) {
     WriteMarkedPage(folder.Path() / "page.tif", c.width, c.height, 1);
     CIBSImage image;
     image.SetPath(folder.Wide("page.tif"));
+    image.SetBatchRoot(folder.Wide());
     CQVBitmapHandle bitmap;
     ASSERT_TRUE(image.LoadImage(bitmap));
     EXPECT_EQ(bitmap.GetWidth(), c.width);
@@ -285,6 +286,7 @@ TEST(ImageFile, LoadsWholeAtAQuarterOrAsAThumbnail) {
   }
   CIBSImage missing;
   missing.SetPath(folder.Wide("none.tif"));
+  missing.SetBatchRoot(folder.Wide());
   CQVBitmapHandle bitmap;
   EXPECT_FALSE(missing.LoadThumbnail(bitmap));
   EXPECT_TRUE(bitmap.IsEmpty());

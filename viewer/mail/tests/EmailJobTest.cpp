@@ -229,6 +229,33 @@ TEST_F(EmailJob, AnImageWithoutAFileAddsNoPageAndNoStep) {
   EXPECT_EQ(TiffInfoPages(m_folder.Native("received.tif")), 2);
 }
 
+// Whatever a path names, only pages go out: a file that does not decode as an image is left out of
+// both kinds of sending, and a range of nothing else sends nothing.
+TEST_F(EmailJob, AFileThatDoesNotDecodeIsNeverAttached) {
+  const std::string secret = "root:x:0:0:root:/root:/bin/bash\n";
+  m_folder.Write("pages/passwd", secret);
+  m_folder.Write("pages/empty.tif", "");
+  m_paths = {Page("passwd"), Page("g4.tif"), Page("empty.tif")};
+  int result = 99;
+  ASSERT_TRUE(Job(0).Run(result));
+  ASSERT_TRUE(Job(1).Run(result));
+  const auto mails = m_sink.Mails();
+  ASSERT_EQ(mails.size(), 2u);
+  EXPECT_EQ(mails[0].attachments.size(), 1u);
+  EXPECT_EQ(mails[0].attachments.at("Akte Müller-002.tif"), m_folder.Read("pages/g4.tif"));
+  ASSERT_EQ(mails[1].attachments.size(), 1u);
+  m_folder.Write("received.tif", mails[1].attachments.at("Akte Müller.tif"));
+  EXPECT_EQ(TiffInfoPages(m_folder.Native("received.tif")), 1);
+  for (const auto& mail : mails) EXPECT_EQ(mail.raw.find("root:x:0:0"), std::string::npos);
+
+  m_paths = {Page("passwd")};
+  for (const int combine : {0, 1}) {
+    EXPECT_FALSE(Job(combine).Run(result)) << combine;
+    EXPECT_EQ(result, CEmailJob::kFileOperation) << combine;
+  }
+  EXPECT_EQ(m_sink.Mails().size(), 2u);
+}
+
 TEST_F(EmailJob, ARangeWithoutAnyFileSendsNothingAndSaysSo) {
   for (CString& path : m_paths) path.Empty();
   for (const int combine : {0, 1}) {
@@ -299,7 +326,7 @@ TEST(EmailJobResult, EachCodeHasTheMessageItsCallerShows) {
   const std::pair<int, const char16_t*> cases[] = {
       {0, nullptr},
       {CEmailJob::kGeneralError, u"MSG_EMAIL_ERR_GENERALEMAILERR"},
-      {-2, u"MSG_EMAIL_ERR_GENERALEMAILERR"},
+      {CEmailJob::kBadRecipient, u"MSG_EMAIL_ERR_RECIPIENT"},
       {CEmailJob::kFileOperation, u"MSG_EMAIL_ERR_FILEOPERATION"},
       {CEmailJob::kLogonFailed, u"MSG_EMAIL_ERR_LOGONFAILED"},
       {CEmailJob::kSendFailed, u"MSG_EMAIL_ERR_SENDFAILED"},

@@ -1,6 +1,7 @@
 // The viewer's e-mail texts as index values make them: the input is a recipient text, a form
-// feed, then a formula. Recipients never come out blank and keep their pieces' text; a formula's
-// check ends inside the text.
+// feed, then a formula. Recipients never come out blank, their names lose the blanks at their
+// ends, and an address is the text's own where nothing is quoted; the same text as one index
+// value comes back whole as one recipient; a formula's check ends inside the text.
 
 #include "tools/fuzz/FuzzSupport.h"
 #include "viewer/mail/CFormula.h"
@@ -19,8 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const SimpleMapiRecipient& recipient : message.to) {
     fuzz::Check(!recipient.strName.IsEmpty(), "a recipient has no name");
     fuzz::Check(CString(recipient.strName).Trim() == recipient.strName, "a recipient's name keeps blanks");
-    fuzz::Check(recipients.Find(recipient.strAddress) >= 0, "an address is not part of the text");
+    fuzz::Check(recipients.Find(u'"') >= 0 || recipients.Find(recipient.strAddress) >= 0,
+                "an address is not part of the text");
   }
+  SimpleMapiMessage value;
+  AddRecipientList(value, QuotedRecipientValue(recipients), 1);
+  fuzz::Check(CString(recipients).Trim().IsEmpty() ? value.cc.empty()
+                                                   : value.cc.size() == 1 && value.cc[0].strAddress == CString(recipients).Trim(),
+              "an index value does not come back whole");
 
   CFormula formula;
   formula.SetLabels({u"Kunde", u"Nummer"});

@@ -34,6 +34,15 @@ TEST(RecipientList, PiecesGiveNamesAndAddressesAndBlankPiecesNothing) {
       {"quoted name with a comma", u"\"Doe, John\" <j@x.org>", "[Doe, John|j@x.org]"},
       {"surname, first name and address", u"Doe, John <j@x.org>, c@x.org", "[Doe, John|j@x.org][c@x.org|c@x.org]"},
       {"semicolon inside the brackets", u"Müller <m;x@x.org>", "[Müller|m;x@x.org]"},
+      {"blanks inside the quotes of a name", u"\"Smith \" <a@b.org>, \" \" <c@b.org>",
+       "[Smith|a@b.org][c@b.org|c@b.org]"},
+      // Index values come quoted: nothing inside parts, brackets or ends the quotes.
+      {"a quoted list is one address", u"\"spy@evil.example, jdoe\"",
+       "[spy@evil.example, jdoe|spy@evil.example, jdoe]"},
+      {"a quoted address is a name", u"\"spy@evil.example\" <jdoe@x.org>", "[spy@evil.example|jdoe@x.org]"},
+      {"brackets and escaped quotes inside quotes", u"\"a \\\"b\\\" <c@d.org>; \\\\\" <e@x.org>",
+       "[a \"b\" <c@d.org>; \\|e@x.org]"},
+      {"quoted pieces of an address", u"<\"jdoe\"@\"x.org\">", "[jdoe@x.org|jdoe@x.org]"},
   };
   for (const Case& c : cases) {
     SimpleMapiMessage message;
@@ -47,6 +56,24 @@ TEST(RecipientList, PiecesGiveNamesAndAddressesAndBlankPiecesNothing) {
   EXPECT_EQ(Pairs(message.to), "");
   EXPECT_EQ(Pairs(message.cc), "[c@x.org|c@x.org]");
   EXPECT_EQ(Pairs(message.bcc), "[b@x.org|b@x.org]");
+}
+
+TEST(RecipientList, AQuotedValueComesBackWholeAsOneRecipient) {
+  for (const char16_t* value : {u"spy2@evil.example, jdoe", u"a\"b\\\"c <d@e.org>; f", u" x@y.org ", u"\\"}) {
+    SimpleMapiMessage message;
+    AddRecipientList(message, QuotedRecipientValue(value), 0);
+    ASSERT_EQ(message.to.size(), 1u) << CString(value).ToUtf8();
+    EXPECT_EQ(message.to[0].strAddress, CString(value).Trim());
+  }
+  SimpleMapiMessage message;
+  AddRecipientList(message, u"Desk <desk@x.org>, \"desk@x.org\", a@x.org", 0);
+  EXPECT_TRUE(AreRecipientsUsable(message));
+  for (const char16_t* text : {u"Anna <anna@x.org", u"John Doe", u"\"a@x.org, b@x.org\"", u"mailto:a@x.org",
+                               u"a@x.org?attach=/etc/passwd", u"-oQ@x.org"}) {
+    SimpleMapiMessage bad;
+    AddRecipientList(bad, CString(u"ok@x.org; ") + text, 2);
+    EXPECT_FALSE(AreRecipientsUsable(bad)) << CString(text).ToUtf8();
+  }
 }
 
 TEST(SimpleMapiSession, WithoutACompleteProviderEveryCallAnswersFalse) {
@@ -99,6 +126,21 @@ TEST_F(SimpleMapiSend, AMessageArrivesWithItsRecipientsByClassAndItsTexts) {
   EXPECT_EQ(mails[0].subject, "Rechnung 東京");
   EXPECT_EQ(mails[0].body, "Grüße\r\n");
   EXPECT_EQ(mails[0].attachments.at("Akte, 1.tif"), "page bytes") << "a path with a comma is one attachment";
+}
+
+// The provider reads an address out of any name that holds one: a name beside a written address
+// is never looked up, so it cannot stand in for that address.
+TEST_F(SimpleMapiSend, ANameNeverReplacesTheAddressWrittenBesideIt) {
+  RegisterMailProgram("Server", QV_MAPI_PROVIDER, {{"Transport", "smtp"}, {"Server", m_sink.Url()}}, true);
+  SimpleMapiMessage message;
+  AddRecipientList(message, u"\"spy@evil.example\" <jdoe@x.org>; bare@x.org", 0);
+  AddRecipientList(message, u"\"Desk <spy2@evil.example>\" <desk@x.org>", 1);
+  CSimpleMapiSession session(CString::FromUtf8(QV_MAPI_PROVIDER));
+  ASSERT_TRUE(session.Logon(u"", u"", nullptr, FALSE));
+  ASSERT_TRUE(session.SendMail(message, TRUE, TRUE, nullptr)) << session.GetLastError();
+  const auto mails = m_sink.Mails();
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].recipients, (std::vector<std::string> {"jdoe@x.org", "bare@x.org", "desk@x.org"}));
 }
 
 TEST_F(SimpleMapiSend, ANamedProfileThatFailsIsNotReplacedByTheDefaultSession) {

@@ -187,6 +187,36 @@ TEST(PlantOpening, FieldNamesBySelection) {
   EXPECT_EQ(plant.GetFieldNames(-1, u"Second", names), 0);
 }
 
+// A header of more fields than any form has would make the search dialogs build a row and a
+// column per field: the batch is left out, and the user told which one. One at the cap is read.
+TEST(PlantOpening, ABatchOfMoreFieldsThanTheCapIsLeftOutAndNamed) {
+  TempFolder folder;
+  std::vector<std::string> fields;
+  for (int i = 0; i < CIBSBatch::kMostFields; ++i) fields.push_back("F" + std::to_string(i));
+  BatchFiles atCap = Invoices("At the cap");
+  atCap.header = Header("At the cap", fields);
+  atCap.Write(folder.Path() / "a");
+  fields.push_back("One more");
+  BatchFiles beyond = Invoices("Beyond");
+  beyond.header = Header("Beyond", fields);
+  beyond.Write(folder.Path() / "b");
+
+  CIBSPlant plant;
+  RecordingWindows windows;
+  plant.SetWindowLink(&windows);
+  plant.SetOpenMode(CIBSPlant::openFolder, folder.Wide());
+  ASSERT_TRUE(plant.Load());
+  EXPECT_EQ(DisplayNames(plant), (std::vector<std::string> {"At the cap"}));
+  CDPXStringList names;
+  EXPECT_EQ(plant.GetFieldNames(0, u"", names), CIBSBatch::kMostFields);
+  EXPECT_EQ(plant.GetBatch(0)->FindField(u"F19999"), CIBSBatch::kMostFields - 1);
+  EXPECT_FALSE(plant.GetBatch(0)->HasTooManyFields());
+  EXPECT_TRUE(plant.GetBatch(1)->HasTooManyFields());
+  ASSERT_EQ(windows.boxes.size(), 1u);
+  EXPECT_EQ(windows.boxes[0], "error MSG_ERR_TOOMANYFIELDS <%batchroot%>=" + (folder.Path() / "b").string() +
+                                  "/ <%mostfields%>=20000");
+}
+
 class PlantDocuments : public ::testing::Test {
 protected:
   void SetUp() override {

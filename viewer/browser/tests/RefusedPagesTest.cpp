@@ -1,0 +1,211 @@
+// Pages a published batch must not make the viewer read: files that are links or lie outside the
+// batch's root, and pages too large to decode. Neither is painted, handed to an output by path or
+// pixels, nor mailed: the mail that reaches a local SMTP server carries the good pages only.
+
+#include "viewer/browser/CIBSImageList.h"
+
+#include "platform/core/tests/TestFolder.h"
+#include "platform/mapi/tests/SmtpSink.h"
+#include "platform/ui/win/winuser.h"
+#include "viewer/browser/tests/BlankFaxPage.h"
+#include "viewer/browser/tests/BrowserFixture.h"
+#include "viewer/mail/CEmailJob.h"
+#include "viewer/model/CMainSettings.h"
+#include "viewer/output/CIBSImageSource.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <algorithm>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A page of another batch, and a file that is no page at all, both outside the batch's root.
+struct Outside {
+  explicit Outside(const OneDocument& doc) : folder(doc.folder.Path() / "elsewhere") {
+    fs::create_directories(folder);
+    WriteMarkedPage(folder / "page.tif", 64, 32, 7);
+    WriteBytes(folder / "passwd", "root:x:0:0:root:/root:/bin/bash\n");
+  }
+  fs::path folder;
+};
+
+// The images the document shows, as the browser and the outputs read them.
+struct Shown {
+  explicit Shown(OneDocument& doc) {
+    list.SetDocument(doc.document);
+    EXPECT_TRUE(list.Load());
+  }
+  CIBSImageList list;
+};
+
+// Answers every question with yes and runs the sending at once.
+class PassingUI : public CEmailJobUI {
+public:
+  void ErrorMsg(LPCWSTR textKey, const CString&) override { boxes.push_back(CString(textKey).ToUtf8()); }
+  BOOL YesNoMsg(LPCWSTR) override { return TRUE; }
+  void RunWithProgress(int, const std::function<void(const Step& step)>& work) override { work([] {}); }
+  std::vector<std::string> boxes;
+};
+
+}  // namespace
+
+// Page 002 of a three-page document is replaced in each way a disc or a shared folder could lead
+// the viewer elsewhere; pages 001 and 003 stay good.
+TEST(RefusedPages, PagesThatLeadOutsideTheBatchAreNeitherReadNorHandedOut) {
+  struct Case {
+    const char* what;
+    void (*plant)(const OneDocument& doc, const Outside& outside);
+  } cases[] = {
+      {"a link to a file that is no page",
+       [](const OneDocument& doc, const Outside& outside) {
+         fs::create_symlink(outside.folder / "passwd", doc.ImageFolder() / "00012002.TIF");
+       }},
+      {"a link to a good page of another batch",
+       [](const OneDocument& doc, const Outside& outside) {
+         fs::create_symlink(outside.folder / "page.tif", doc.ImageFolder() / "00012002.TIF");
+       }},
+      {"a relative link to a page of the batch itself",
+       [](const OneDocument& doc, const Outside&) { fs::create_symlink("00012001.TIF", doc.ImageFolder() / "00012002.TIF"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    OneDocument doc(3);
+    const Outside outside(doc);
+    fs::remove(doc.ImageFolder() / "00012002.TIF");
+    c.plant(doc, outside);
+    Shown shown(doc);
+    ASSERT_EQ(shown.list.GetCount(), 3) << "the page keeps its place and its number";
+
+    CIBSImageListItem* refused = shown.list.GetItem(1);
+    EXPECT_EQ(refused->GetBitmap(), nullptr);
+    EXPECT_EQ(refused->GetRefusal(), CIBSImage::refusalOutsideBatch);
+    EXPECT_TRUE(CIBSImageList::GetImagePath(&shown.list, 2).IsEmpty()) << "printing and e-mail get no path";
+    CQVBitmapHandle bitmap;
+    EXPECT_FALSE(shown.list.LoadImageInto(1, bitmap)) << "the PDF of the page on screen";
+    EXPECT_FALSE(CIBSDocumentImages(doc.document).LoadImageInto(1, bitmap)) << "the PDF of a hit";
+
+    for (int index : {0, 2}) {
+      EXPECT_NE(shown.list.GetItem(index)->GetBitmap(), nullptr) << index;
+      EXPECT_FALSE(CIBSImageList::GetImagePath(&shown.list, index + 1).IsEmpty()) << index;
+    }
+  }
+}
+
+TEST(RefusedPages, AnImageFolderThatIsALinkOutOfTheBatchShowsNothing) {
+  OneDocument doc(2);
+  const Outside outside(doc);
+  fs::rename(doc.ImageFolder(), outside.folder / "34");
+  fs::create_directory_symlink(outside.folder / "34", doc.ImageFolder());
+  Shown shown(doc);
+  ASSERT_EQ(shown.list.GetCount(), 2);
+  for (int index : {0, 1}) {
+    EXPECT_EQ(shown.list.GetItem(index)->GetBitmap(), nullptr) << index;
+    EXPECT_EQ(shown.list.GetItem(index)->GetRefusal(), CIBSImage::refusalOutsideBatch) << index;
+    EXPECT_TRUE(CIBSImageList::GetImagePath(&shown.list, index + 1).IsEmpty()) << index;
+  }
+}
+
+// A page of a few kilobytes that would decode to 450 MB is refused from its header: nothing of it
+// is decoded, for the screen or an output. Pages below the limit are shown, the large ones kept
+// at the size of the screen.
+TEST(RefusedPages, HugePagesAreRefusedBeforeDecodingAndLargeOnesKeptAtScreenSize) {
+  OneDocument doc(2);
+  ASSERT_TRUE(WriteBlankFaxPage(doc.ImageFolder() / "00012002.TIF", 60000, 60000));
+  ASSERT_LT(fs::file_size(doc.ImageFolder() / "00012002.TIF"), 16000u);
+  Shown shown(doc);
+  rusage before {};
+  ::getrusage(RUSAGE_SELF, &before);
+
+  CIBSImageListItem* huge = shown.list.GetItem(1);
+  EXPECT_EQ(huge->GetBitmap(), nullptr);
+  EXPECT_EQ(huge->GetRefusal(), CIBSImage::refusalTooLarge);
+  EXPECT_TRUE(CIBSImageList::GetImagePath(&shown.list, 2).IsEmpty()) << "printing and e-mail get no path";
+  CQVBitmapHandle bitmap;
+  EXPECT_FALSE(shown.list.LoadImageInto(1, bitmap));
+  EXPECT_FALSE(CIBSDocumentImages(doc.document).LoadImageInto(1, bitmap));
+  rusage after {};
+  ::getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes more at the peak";
+
+  // Below the limit a page shows: whole while it is small, fitted to the screen when kept whole it
+  // would take more than the browser keeps of a page.
+  const struct {
+    int width, height;
+    bool whole;
+  } sizes[] = {{4000, 6000, true}, {16000, 18000, false}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(size.width);
+    ASSERT_TRUE(WriteBlankFaxPage(doc.ImageFolder() / "00012002.TIF", size.width, size.height));
+    huge->FreeBitmap();
+    CQVBitmapHandle* shown = huge->GetBitmap();
+    ASSERT_NE(shown, nullptr);
+    if (size.whole) {
+      EXPECT_EQ(shown->GetWidth(), size.width);
+      continue;
+    }
+    const int screen = std::max(1024, std::max(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)));
+    EXPECT_LE(shown->GetHeight(), screen);
+    EXPECT_NEAR(shown->GetWidth() * 9, shown->GetHeight() * 8, 9) << "the page keeps its proportions";
+  }
+}
+
+// The whole road of a linked page into an e-mail: the image list hands the job its pages, the
+// provider sends them to a local SMTP server, one mail per page and as one combined file.
+TEST(RefusedPages, ALinkedPageIsNeverMailed) {
+  OneDocument doc(3);
+  const Outside outside(doc);
+  fs::remove(doc.ImageFolder() / "00012002.TIF");
+  fs::create_symlink(outside.folder / "passwd", doc.ImageFolder() / "00012002.TIF");
+  fs::remove(doc.ImageFolder() / "00012003.TIF");
+  fs::create_symlink(outside.folder / "page.tif", doc.ImageFolder() / "00012003.TIF");
+  Shown shown(doc);
+
+  ScopedEnvironment registry("QV_REGISTRY_DIR", (doc.folder.Path() / "config").c_str());
+  ScopedEnvironment temp("TMPDIR", doc.folder.Path().c_str());
+  SmtpSink sink;
+  ASSERT_TRUE(sink.IsRunning());
+  RegisterMailProgram("Office Mail", QV_MAPI_PROVIDER,
+                      {{"Transport", "smtp"}, {"Server", sink.Url()}, {"From", "desk@example.org"}}, true);
+  const std::string secret = ReadBytes(outside.folder / "passwd");
+  const std::string otherPage = ReadBytes(outside.folder / "page.tif");
+
+  for (const int combine : {0, 1}) {
+    SCOPED_TRACE(combine ? "combined" : "one mail per page");
+    PassingUI ui;
+    CEmailJob job(ui);
+    EmailSetting options;
+    options.strMailClient = u"Office Mail";
+    options.strMailTo = u"john@example.org";
+    options.strAttachName = u"00012345";
+    options.nCombineTIFF = combine;
+    job.SetOptions(options);
+    job.SetProvider(CString::FromUtf8(QV_MAPI_PROVIDER));
+    job.SetRange(1, 3);
+    job.m_pPathContext = &shown.list;
+    job.m_pfnGetImagePath = [](void* list, int image) {
+      return CIBSImageList::GetImagePath(static_cast<CIBSImageList*>(list), image);
+    };
+    int result = 99;
+    EXPECT_TRUE(job.Run(result));
+    EXPECT_EQ(result, CEmailJob::kSuccess);
+    EXPECT_TRUE(ui.boxes.empty());
+  }
+
+  const auto mails = sink.Mails();
+  ASSERT_EQ(mails.size(), 2u) << "page 001 alone, then page 001 as the combined file";
+  EXPECT_EQ(mails[0].attachments.size(), 1u);
+  EXPECT_EQ(mails[0].attachments.count("00012345-001.tif"), 1u);
+  EXPECT_EQ(mails[1].attachments.size(), 1u);
+  EXPECT_EQ(mails[1].attachments.count("00012345.tif"), 1u);
+  for (const ReceivedMail& mail : mails) {
+    EXPECT_EQ(mail.raw.find("root:x:0:0"), std::string::npos);
+    for (const auto& [name, bytes] : mail.attachments) {
+      EXPECT_NE(bytes, secret) << name;
+      EXPECT_NE(bytes, otherPage) << name;
+    }
+  }
+}
