@@ -8,6 +8,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/ui/win/winctrl.h"
 #include "platform/ui/win/winuser.h"
+#include "viewer/model/CIBSImage.h"
 
 #include <exception>
 
@@ -189,7 +190,9 @@ CPrintJob::SheetResult CPrintJob::PrintSheet(CDC* dc, int sheet, const CRect& pr
         pageStarted = TRUE;
       }
       const PrintCell cell = CellAt(printable, rows, columns, r, c, mx, my);
-      image.Print(dc, FitImage(cell.box, image.GetWidth(), image.GetHeight()));
+      // In the proportions of its paper, also where its pixels are not square.
+      const CSize shown = CIBSImage::ShownSize(image);
+      image.Print(dc, FitImage(cell.box, shown.cx, shown.cy));
       if (Cancelled()) return SheetResult::Cancelled;
       DrawCellFrame(dc, cell.frame);
       any = true;

@@ -183,7 +183,9 @@ private:
         if (r != 0 && r != 255) mono = false;
       }
     }
-    if (mono && grey) return page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    // Qt's PDF output keeps a 1-bit picture 1 bit only when its colours are black, then white;
+    // any other table makes it a colour picture of the whole sheet.
+    if (mono && grey) return page.convertToFormat(QImage::Format_Mono, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, Qt::ThresholdDither);
     if (grey) return page.convertToFormat(QImage::Format_Grayscale8);
     return page;
   }
