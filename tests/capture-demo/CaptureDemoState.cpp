@@ -3,6 +3,8 @@
 //   logon.user, logon.password    the logon dialog's user name and the length of its password,
 //   logon.password.rect           and where the password field is, while the dialog is active
 //   user, batch, tree.documents   who logged on, the active batch, the documents in the tree
+//   tree.selected                 the ID of the document chosen in the tree, 0 for none
+//   tree.ID                       the middle of the document's item on the screen, "x,y"
 //   menu.scan, menu.document      "enabled" or "disabled" in the Batch menu as last shown
 //   field.NAME                    the grid's value cell of the field
 //   field.NAME.mark               1 while the row shows its error mark
@@ -50,6 +52,23 @@ void GridLines(QByteArray& out, CaptureFrame& frame) {
   }
 }
 
+void TreeLines(QByteArray& out, CaptureTree& tree) {
+  ULONG selected = 0, page = 0, image = 0;
+  tree.GetAddress(tree.GetSelectedItem(), selected, page, image);
+  StateLine(out, "tree.selected", QByteArray::number(static_cast<qulonglong>(selected)));
+  int documents = 0;
+  for (HTREEITEM item = tree.GetRootItem(); item; item = tree.GetNextSiblingItem(item), ++documents) {
+    CRect rect;
+    CString id;
+    if (!tree.GetItemRect(item, &rect, TRUE) || !CQVBDEHelper::ID(static_cast<ULONG>(tree.GetItemData(item)), id))
+      continue;
+    tree.ClientToScreen(&rect);
+    StateLine(out, "tree." + Utf8(id), QByteArray::number(rect.CenterPoint().x) + ',' +
+                                            QByteArray::number(rect.CenterPoint().y));
+  }
+  StateLine(out, "tree.documents", QByteArray::number(documents));
+}
+
 void LogonLines(QByteArray& out) {
   HWND dialog = ::GetActiveWindow();
   HWND password = dialog ? ::GetDlgItem(dialog, 1017) : nullptr;
@@ -73,7 +92,7 @@ void ServeCaptureState() {
     frame->m_store.GetHelper().GetActiveBatch(batch);
     StateLine(out, "user", Utf8(TheApp().Users().User()));
     StateLine(out, "batch", Utf8(batch));
-    StateLine(out, "tree.documents", QByteArray::number(frame->m_tree.GetCount()));
+    TreeLines(out, frame->m_tree);
     StateLine(out, "menu.scan", MenuState(frame->GetSafeHwnd(), ID_SCAN));
     StateLine(out, "menu.document", MenuState(frame->GetSafeHwnd(), ID_DOCUMENT_NEW));
     GridLines(out, *frame);

@@ -172,6 +172,12 @@ def main():
         program.key_value("Sender", "Miller and Sons")
         program.expect("stored.Sender", "Miller and Sons")
         shot("04-keyed")
+        # A second document starts from the default values; the tree brings the first one back.
+        program.keys("alt+b", "d")
+        program.expect_all(("tree.documents", "2"), ("tree.selected", "2"), ("field.Customer", ""),
+                           ("field.Kind", "Invoice"))
+        program.click(program.state()["tree.00000001"])
+        program.expect_all(("tree.selected", "1"), ("field.Customer", "12345"), ("field.Sender", "Miller and Sons"))
         program.quit()
         program.close()
 
@@ -179,8 +185,10 @@ def main():
         program = Capture(args.program, appdir)
         program.logon("anna", "anna1")
         program.main_window()
-        program.expect_all(("batch", batch), ("tree.documents", "1"), ("field.Customer", "12345"),
-                           ("field.Sender", "Miller and Sons"), ("field.Kind", "Invoice"))
+        program.expect_all(("batch", batch), ("tree.documents", "2"), ("tree.selected", "2"), ("field.Customer", ""))
+        program.click(program.state()["tree.00000001"])
+        program.expect_all(("tree.selected", "1"), ("field.Customer", "12345"), ("field.Sender", "Miller and Sons"),
+                           ("field.Kind", "Invoice"))
         shot("05-next-start")
         program.quit()
         print("all steps passed")
