@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr const char16_t* kScanFeature = u"Scan";
 constexpr const char16_t* kJobName = u"Letters";
 
 CString UsersDir() {
@@ -45,13 +44,9 @@ BOOL CaptureUsers::MakeFirstUsers() {
   if (!m_groups.AddUserToGroup(u"anna", u"Scanning")) return FALSE;
   int index = -1;
   CQVFeatureItem* scan = m_features.Add(index);
-  CQVFeatureItem* index_ = m_features.Add(index);
-  if (!scan || !index_) return FALSE;
+  if (!scan) return FALSE;
   scan->SetFeatureName(kScanFeature);
   scan->AddGroup(u"Scanning");
-  index_->SetFeatureName(u"Index");
-  index_->AddUser(u"anna");
-  index_->AddUser(u"bert");
   return m_features.Save();
 }
 
@@ -101,13 +96,13 @@ BOOL CaptureApp::OpenJob(CQVJDEJobItem& job) {
   struct Field {
     LPCWSTR name, mask, defaultValue;
   } const fields[] = {{u"Customer", u"99999", u""}, {u"Sender", u"?<1,40>", u""}, {u"Kind", u"A<1,20>", u"\"Invoice\""}};
-  for (const Field& spec : fields) {
+  for (const Field& wanted : fields) {
     auto* field = static_cast<CQVJDEIndexFieldItem*>(letter->GetIndexFieldItems().Add(index));
     if (!field) return FALSE;
-    field->SetName(spec.name);
+    field->SetName(wanted.name);
     field->SetType(CQVJDEIndexFieldItem::typeText);
-    field->SetInputMask(spec.mask);
-    field->SetDefaultValueExp(spec.defaultValue);
+    field->SetInputMask(wanted.mask);
+    field->SetDefaultValueExp(wanted.defaultValue);
   }
   return job.Save(folder) && job.Load(folder);
 }

@@ -29,12 +29,15 @@ enum : UINT {
   ID_GRID = 0x9002,
 };
 
+// The feature right of the scan command.
+inline constexpr const char16_t* kScanFeature = u"Scan";
+
 // The workgroup's users, groups and feature rights.
 class CaptureUsers {
 public:
   // Reads them from the workgroup, first making two users when there are none: "anna" (password
-  // "anna1", in group "Scanning", which has the scan right) and "bert" (password "bert1", who has
-  // every right but that one).
+  // "anna1", in group "Scanning", which has the scan right) and "bert" (password "bert1", without
+  // it).
   BOOL Open();
   BOOL Logon(LPCWSTR user, LPCWSTR password);
   BOOL HasFeature(LPCWSTR feature) { return m_features.IsUserHasFeature(m_strUser, feature); }

@@ -199,7 +199,7 @@ void CaptureFrame::OnUpdateNewDocument(CCmdUI* cmdUI) { cmdUI->Enable(HasBatch()
 
 // Scanning into the current document comes with the scanner service; until then the command only
 // shows whether the user may scan.
-void CaptureFrame::OnUpdateScan(CCmdUI* cmdUI) { cmdUI->Enable(TheApp().Users().HasFeature(u"Scan") && HasBatch()); }
+void CaptureFrame::OnUpdateScan(CCmdUI* cmdUI) { cmdUI->Enable(TheApp().Users().HasFeature(kScanFeature) && HasBatch()); }
 
 void CaptureFrame::SetDefaultValues(ULONG document) {
   CQVJDEIndexFieldItemList* fields = Fields();
