@@ -269,8 +269,7 @@ void CIBSBatch::SetPaths(LPCWSTR root, LPCWSTR indexPath, LPCWSTR headerPath) {
 
 void CIBSBatch::EmptyDocuments() {
   m_documents.clear();
-  m_values.clear();
-  m_values.shrink_to_fit();
+  m_values.Clear(true);
   m_pFolders.reset();
   m_text.Clear();
 }
@@ -312,7 +311,7 @@ BOOL CIBSBatch::ReadIndexHeader() {
 
 // The memory of the previous read is used again where it suffices: every search reads afresh.
 BOOL CIBSBatch::ReadIndex() {
-  m_values.clear();
+  m_values.Clear(false);
   ++m_nRead;
   m_pFolders = std::make_unique<FolderCache>(*this);
   m_bIndexRead = FALSE;

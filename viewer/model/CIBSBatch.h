@@ -13,6 +13,7 @@
 #include "viewer/model/CIBSDocument.h"
 #include "viewer/model/CIBSIndexLine.h"
 #include "viewer/model/CIBSIndexText.h"
+#include "viewer/model/CIBSSpanStore.h"
 
 #include <memory>
 #include <unordered_map>
@@ -101,7 +102,7 @@ private:
   uint32_t m_nRead { 0 };
   // The places of the built documents' values in the text, and the image folders looked at
   // during the last read.
-  std::vector<CIBSIndexLine::Span> m_values;
+  CIBSSpanStore m_values;
   std::unique_ptr<FolderCache> m_pFolders;
   CIBSIndexLine m_parser;
   BOOL m_bHeaderRead { FALSE };

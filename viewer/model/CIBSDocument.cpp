@@ -57,7 +57,7 @@ void CIBSDocument::Assign(CIBSBatch* batch, const CIBSIndexLine& line, uint64_t 
   m_nFieldCount = m_bValid && fieldCount > 0 ? static_cast<uint32_t>(fieldCount) : 0;
   if (m_bValid) {
     const auto& values = line.GetValues();
-    batch->m_values.insert(batch->m_values.end(), values.begin(), values.end());
+    batch->m_values.Append(values);
     m_nValueCount = static_cast<uint32_t>(values.size());
   }
 }
