@@ -28,7 +28,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -100,35 +99,6 @@ int FirstSearch(const std::string& folder, int query, bool digest) {
   const size_t heap = HeapInUse() - heapBefore;
   std::printf("%d %zu %016llx\n", hits, heap, digest ? Digest(plant) : 0ull);
   return 0;
-}
-
-struct IndexFiles {
-  std::string arguments;  // for grep, quoted
-  uintmax_t bytes { 0 };
-};
-
-IndexFiles FindIndexFiles(const std::string& folder) {
-  std::vector<std::string> paths;
-  IndexFiles found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    const fs::path index = entry.path() / "DOC_CD/Database/index.dat";
-    if (fs::exists(index, error)) {
-      paths.push_back(index.string());
-      found.bytes += fs::file_size(index, error);
-    }
-  }
-  std::sort(paths.begin(), paths.end());
-  for (const std::string& path : paths) found.arguments += " '" + path + "'";
-  return found;
-}
-
-// grep -c prints "file:count" per file.
-long long SumOfCounts(const std::string& output) {
-  std::istringstream lines(output);
-  long long sum = 0;
-  for (std::string line; std::getline(lines, line);) sum += std::atoll(line.substr(line.rfind(':') + 1).c_str());
-  return sum;
 }
 
 struct Costs {
