@@ -24,7 +24,9 @@ void CQVScannerController::SetManagerFolder(const CString& folder) {
 
 CQVScannerController::~CQVScannerController() { UnloadScanThread(); }
 
-BOOL CQVScannerController::EnsureScanThread() {
+BOOL CQVScannerController::EnsureScanThread() { return StartScanThread(true); }
+
+BOOL CQVScannerController::StartScanThread(bool paced) {
   if (!m_thread) {
     std::unique_ptr<ScanThread> thread(static_cast<ScanThread*>(RUNTIME_CLASS(ScanThread)->CreateObject()));
     if (!thread) return FALSE;
@@ -35,21 +37,26 @@ BOOL CQVScannerController::EnsureScanThread() {
     if (!thread->Begin()) return FALSE;
     m_thread = thread.release();
   }
-  for (int round = 0; round < 100; ++round) {
-    Sleep(50);
-    if (TWWnd* window = m_thread->GetWindow()) {
-      m_window = window;
-      m_window->SetOwnerWindow(m_window);
-      return TRUE;
+  TWWnd* window = nullptr;
+  if (paced) {
+    for (int round = 0; round < 100 && !window; ++round) {
+      Sleep(50);
+      window = m_thread->GetWindow();
     }
+  } else {
+    window = m_thread->AwaitWindow(5000);
   }
-  return FALSE;
+  if (!window) return FALSE;
+  m_window = window;
+  m_window->SetOwnerWindow(m_window);
+  return TRUE;
 }
 
 BOOL CQVScannerController::UnloadScanThread() {
   if (!m_thread) return TRUE;
-  if (EnsureScanThread()) m_window->DropToState(1);
   m_window = nullptr;
+  // The scan thread drives the engine, so the quit goes to it: a running transfer is stopped
+  // there first, then the engine is taken down to state 1 and the thread ends.
   if (m_thread->m_hThread) {
     PostThreadMessageW(m_thread->m_nThreadID, WM_SCAN_QUIT, 0, 0);
     WaitForSingleObject(m_thread->m_hThread, INFINITE);
@@ -125,7 +132,7 @@ UINT CQVScannerController::GetCurLangID() {
 }
 
 BOOL CQVScannerController::StartRequest(int mechanism, int count) {
-  if (!EnsureScanThread() || m_window->GetState() > 4) return FALSE;
+  if (!StartScanThread(false) || m_window->GetState() > 4) return FALSE;
   m_window->Started().Reset();
   m_window->Stopped().Reset();
   auto* request = new ScanRequest {count, mechanism, m_window};
@@ -139,6 +146,8 @@ BOOL CQVScannerController::StartRequest(int mechanism, int count) {
 
 BOOL CQVScannerController::Stop(BOOL wait) {
   if (!EnsureScanThread()) return FALSE;
+  // Asked from a hook, on the scan thread, the batch can only end once the hook has returned.
+  if (GetCurrentThreadId() == m_thread->m_nThreadID) wait = FALSE;
   if (wait) m_window->Stopped().Reset();
   if (!PostThreadMessageW(m_thread->m_nThreadID, WM_SCAN_STOP, 0, reinterpret_cast<LPARAM>(m_window))) return FALSE;
   if (!wait) return TRUE;

@@ -4,6 +4,17 @@
 // hooks, on the scan thread (the On...Start hooks run on the caller's thread). The facade keeps no
 // TWAIN state of its own: every call goes to its controller, made on first use.
 //
+// Each scanner has its own scan thread and its own session with the source manager, so several
+// scanners of one process work one after the other or side by side, each with its own source; a
+// device is open in one scanner at a time, and a start on a device another scanner holds open
+// fails (the cancel hook follows).
+//
+// Unloading the source manager or deleting the scanner while a batch runs stops the batch on the
+// scan thread first (the stop hook runs once), then takes everything down; nothing is called after
+// either has returned. A class that overrides the hooks calls UnloadSourceManager() in its own
+// destructor, so that the end of a running batch still reaches its hooks rather than those of a
+// half-destroyed object.
+//
 // The static converters turn the image data a transfer buffered into a bitmap, described by the image's QVVIRTUALSCANNER_IMAGEINFO. Each one
 // frees the target bitmap first and, on any failure, answers FALSE with the bitmap left empty; the
 // data and the description stay the caller's.
@@ -62,13 +73,19 @@ public:
   // Style 1 buffered data, 2 native bitmaps, 3 files; count -1 for all pages. The style's
   // On...Start hook runs first; a hook that answers non-zero stops the start before anything is
   // scanned (FALSE). When the hook agreed but the start then fails, the style's On...Cancel follows.
+  // A start that finds no page (an empty feeder) answers TRUE, and the style's On...Cancel follows
+  // on the scan thread; the error observer hears the reason as a cancelled MSG_ENABLEDS with the
+  // source's condition code (TWCC_NOMEDIA for an empty feeder).
   BOOL Start(int style, int count);
   // Acquires through the data source's own interface, served on the calling thread with `parent`
   // disabled until the source is done; images arrive at the UI_ hooks on this thread. Answers 0
   // when UI_OnStart refused, else `value` unchanged; UI_OnCancel follows when the source's
   // interface could not be started.
   int StartUI(CWnd* parent, int value);
-  // Asks the running transfer to stop; with wait, answers once the source is back at state 4.
+  // Asks the running batch to stop: the source stops feeding, the page it had already taken in is
+  // still delivered, and the batch ends with the style's On...Stop, once. With wait, answers once
+  // the source is back at state 4: TRUE when a batch was stopped, FALSE when none ran. Called from
+  // a hook (on the scan thread) it does not wait, since the batch ends after the hook has returned.
   BOOL Stop(BOOL wait);
   BOOL ChangeLang(UINT code);
   UINT GetCurLangID();
@@ -126,7 +143,8 @@ public:
   static BOOL BufferData_Bitmap(void* data, ULONG length, QVVIRTUALSCANNER_IMAGEINFO* info, int scale,
                                 CQVBitmapHandle& bitmap);
   // Rows of 1 bit (packed, the first pixel in the high bit), 8 bits grey or 24 bits RGB, top row
-  // first, without padding; a longer buffer is allowed.
+  // first, without padding; a longer buffer is allowed. 16-bit grey and 48-bit RGB rows (samples in
+  // the machine's byte order) become 8-bit grey and 24-bit bitmaps, keeping each sample's high byte.
   static BOOL BufferData_Bitmap_NoCompress(void* data, ULONG length, QVVIRTUALSCANNER_IMAGEINFO* info,
                                            CQVBitmapHandle& bitmap);
   // Raw fax data of a 1-bit image of the description's size.

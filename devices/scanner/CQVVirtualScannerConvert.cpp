@@ -9,6 +9,7 @@
 #include "platform/core/CException.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -22,6 +23,13 @@ void SetResolution(const QVVIRTUALSCANNER_IMAGEINFO* info, CQVBitmapHandle& bitm
     bitmap.SetXDPI(x);
     bitmap.SetYDPI(y);
   }
+}
+
+// The high byte of a 16-bit sample, which the source gives in the machine's byte order.
+BYTE Sample8(const BYTE* row, int index) {
+  uint16_t value;
+  std::memcpy(&value, row + 2 * size_t(index), sizeof value);
+  return BYTE(value >> 8);
 }
 
 // Lends the caller's bytes to a buffer for the length of a call, without copying them.
@@ -68,15 +76,19 @@ BOOL CQVVirtualScanner::BufferData_Bitmap_NoCompress(void* data, ULONG length, Q
     return FALSE;
   if (width <= 0 || height <= 0) return FALSE;
   size_t rowLength = 0;
+  int depth = bitsPerPixel;
   switch (bitsPerPixel) {
     case 1: rowLength = (size_t(width) + 7) / 8; break;
     case 8: rowLength = size_t(width); break;
     case 24: rowLength = 3 * size_t(width); break;
+    // 16-bit samples are reduced to 8 bits, as the native and file transfers of the same page are.
+    case 16: rowLength = 2 * size_t(width); depth = 8; break;
+    case 48: rowLength = 6 * size_t(width); depth = 24; break;
     default: return FALSE;
   }
   if (size_t(length) / rowLength < size_t(height)) return FALSE;
 
-  if (!bitmap.Create(width, height, bitsPerPixel)) return FALSE;
+  if (!bitmap.Create(width, height, depth)) return FALSE;
   const size_t bytesPerLine = size_t(bitmap.GetBytesPerLine());
   BYTE* target = bitmap.Access();
   if (!target) {
@@ -85,14 +97,25 @@ BOOL CQVVirtualScanner::BufferData_Bitmap_NoCompress(void* data, ULONG length, Q
   }
   const BYTE* source = static_cast<const BYTE*>(data);
   for (int row = 0; row < height; ++row, source += rowLength, target += bytesPerLine) {
-    if (bitsPerPixel != 24) {
-      std::memcpy(target, source, rowLength);
-      continue;
-    }
-    for (int x = 0; x < width; ++x) {
-      target[3 * x] = source[3 * x + 2];
-      target[3 * x + 1] = source[3 * x + 1];
-      target[3 * x + 2] = source[3 * x];
+    switch (bitsPerPixel) {
+    case 24:
+      for (int x = 0; x < width; ++x) {
+        target[3 * x] = source[3 * x + 2];
+        target[3 * x + 1] = source[3 * x + 1];
+        target[3 * x + 2] = source[3 * x];
+      }
+      break;
+    case 16:
+      for (int x = 0; x < width; ++x) target[x] = Sample8(source, x);
+      break;
+    case 48:
+      for (int x = 0; x < width; ++x) {
+        target[3 * x] = Sample8(source, 3 * x + 2);
+        target[3 * x + 1] = Sample8(source, 3 * x + 1);
+        target[3 * x + 2] = Sample8(source, 3 * x);
+      }
+      break;
+    default: std::memcpy(target, source, rowLength); break;
     }
   }
   bitmap.Release();
@@ -104,7 +127,7 @@ BOOL CQVVirtualScanner::BufferData_Bitmap_NoCompress(void* data, ULONG length, Q
     RGBQUAD black {0, 0, 0, 0}, white {255, 255, 255, 0};
     RGBQUAD palette[2] = {chocolate ? black : white, chocolate ? white : black};
     bitmap.SetPalette(0, 2, palette);
-  } else if (bitsPerPixel == 8) {
+  } else if (depth == 8) {
     RGBQUAD palette[256];
     for (int i = 0; i < 256; ++i) palette[i] = {BYTE(i), BYTE(i), BYTE(i), 0};
     bitmap.SetPalette(0, 256, palette);

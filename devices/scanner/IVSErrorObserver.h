@@ -1,7 +1,8 @@
 #pragma once
 // IVSErrorObserver: hears of every data-source call that failed or was cancelled, with the
 // triplet, the return code and the source's condition code. Called on the thread that made the
-// call (the scan thread for transfers).
+// call (the scan thread for transfers). A scan that the source closes before its first page (an
+// empty feeder) is reported as a cancelled MSG_ENABLEDS with the source's condition code.
 
 #include "platform/twain/twain.h"
 

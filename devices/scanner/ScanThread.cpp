@@ -29,7 +29,13 @@ BOOL ScanThread::InitInstance() {
   window->SetOwnerWindow(window);
   m_pMainWnd = window;
   m_window = window;
+  m_windowMade.Set();
   return TRUE;
+}
+
+TWWnd* ScanThread::AwaitWindow(DWORD timeout) {
+  m_windowMade.WaitFor(std::chrono::milliseconds(timeout));
+  return GetWindow();
 }
 
 int ScanThread::Run() {
@@ -37,11 +43,13 @@ int ScanThread::Run() {
   for (;;) {
     const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
     if (got <= 0) break;
-    if (PreTranslateMessage(&msg)) continue;
     TWWnd* window = GetWindow();
-    if (window && window->OnScanMessage(msg)) continue;
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
+    if (!PreTranslateMessage(&msg) && !(window && window->OnScanMessage(msg))) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    // A quit that came during a transfer is carried out once the transfer has stopped.
+    if (window && window->QuitRequested()) Quit();
   }
   m_exitCode = static_cast<int>(msg.wParam);
   return ExitInstance();
@@ -54,9 +62,19 @@ int ScanThread::ExitInstance() {
   return m_exitCode;
 }
 
+void ScanThread::Quit() {
+  // The engine is driven from this thread, so it is taken down here rather than by the caller. A
+  // scan still waiting for its first page ends with its cancel hook.
+  if (TWWnd* window = GetWindow()) {
+    window->AbandonStartedScan();
+    window->DropToState(1);
+  }
+  PostQuitMessage(1);
+}
+
 BOOL ScanThread::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_SCAN_QUIT) {
-    PostQuitMessage(1);
+    Quit();
     return TRUE;
   }
   if (msg->message == kDeviceChange) return TRUE;

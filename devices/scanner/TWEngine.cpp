@@ -66,6 +66,8 @@ TWEngine::TWEngine(LPCWSTR managerFolder) {
 }
 
 TWEngine::~TWEngine() {
+  // A transfer left running is ended before the source is closed, or the source would refuse to close.
+  if (m_state > 5) DropToState(5);
   CloseSource();
   if (m_state > 2) CallManager(DAT_PARENT, MSG_CLOSEDSM, nullptr);
   UnloadDSM();
@@ -402,6 +404,8 @@ BOOL TWEngine::EnableWith(TW_UINT16 msg, CWnd* window, TW_BOOL showUI, TW_BOOL m
 }
 
 BOOL TWEngine::EnableSource(CWnd* window) {
+  m_cancel = 0;  // a stop that came after the last batch had ended is not this one's
+  m_transferOffered = 0;
   return EnableWith(MSG_ENABLEDS, window, static_cast<TW_BOOL>(m_showUI), m_ui.ModalUI);
 }
 
@@ -491,16 +495,34 @@ BOOL TWEngine::ProcessEvent(MSG* msg) {
     m_settingsAccepted = 1;
     SendEvent(MSG_DISABLEDS);
     break;
-  case MSG_CLOSEDSREQ: SendEvent(MSG_DISABLEDS); break;
+  case MSG_CLOSEDSREQ:
+    if (!m_ui.ShowUI && m_state == 5 && !m_transferOffered)
+      EndScanWithoutPages();
+    else
+      SendEvent(MSG_DISABLEDS);
+    break;
   default: break;
   }
   return handled;
 }
 
+void TWEngine::EndScanWithoutPages() {
+  const TW_UINT16 condition = GetConditionCode();
+  if (m_observer) m_observer->OnTwainError(DG_CONTROL, DAT_USERINTERFACE, MSG_ENABLEDS, TWRC_CANCEL, condition);
+  AbandonStartedScan();
+}
+
+void TWEngine::AbandonStartedScan() {
+  if (m_ui.ShowUI || m_state != 5 || m_transferOffered) return;
+  DropToState(4);
+  TransferFailed();
+  m_stopped.Set();
+}
+
 void TWEngine::ProcessPendingEvents() {
   MSG msg {};
   while (m_state > 4 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (!ProcessEvent(&msg)) {
+    if (!ProcessEvent(&msg) && !OnThreadMessage(msg)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
@@ -509,8 +531,20 @@ void TWEngine::ProcessPendingEvents() {
 
 // ---- Acquisition ---------------------------------------------------------------------------------
 
+void TWEngine::TransferFailed() {
+  switch (m_mechanism) {
+  case kNative: OnNativeTransferFailed(); break;
+  case kFile: OnFileTransferFailed(); break;
+  default: OnMemoryTransferFailed(); break;
+  }
+}
+
 void TWEngine::OnTransferReady() {
+  m_transferOffered = 1;
   do {
+    // A stop asked for while the last image was handed over is seen before the next transfer.
+    ProcessPendingEvents();
+    if (m_state != 6) break;
     if (m_cancel) {
       CallSource(DG_CONTROL, DAT_PENDINGXFERS, MSG_STOPFEEDER, &m_pending);
       m_cancel = 0;
@@ -524,11 +558,7 @@ void TWEngine::OnTransferReady() {
     }
     if (!ok) {
       DropToState(5);
-      switch (m_mechanism) {
-      case kNative: OnNativeTransferFailed(); break;
-      case kFile: OnFileTransferFailed(); break;
-      default: OnMemoryTransferFailed(); break;
-      }
+      TransferFailed();
     }
     if (m_state > 6) {
       DropToState(5);

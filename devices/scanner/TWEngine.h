@@ -8,8 +8,10 @@
 // below, which a derived class replaces to take the images. Every call into the source manager
 // holds one process-wide lock.
 //
-// Each engine has its own source identity and its own reference on the source manager's module,
-// so two engines in one process do not overwrite each other's open source. The engine shows no
+// Each engine has its own source identity, its own reference on the source manager's module and
+// its own session with the manager, so two engines in one process do not overwrite each other's
+// open source: they may have different sources open and scan at the same time (one device is open
+// in one engine at a time). The engine shows no
 // messages: a failure is answered (FALSE, or a condition code) and reported to OnError and to the
 // error observer.
 //
@@ -82,9 +84,15 @@ public:
   BOOL RunSetupDialog(CWnd* window);
   BOOL RunUIAcquire(CWnd* window);
 
+  // Ends a scan that was started without the source's interface and has not been offered a page
+  // yet: the source is disabled, the failed-transfer hook runs and the stop is signalled. Nothing
+  // happens otherwise.
+  void AbandonStartedScan();
+
   // Offers a message to the data source (state 5 and above); TRUE when it was the source's.
   BOOL ProcessEvent(MSG* msg);
-  // Removes and handles queued messages while the state is above 4.
+  // Removes and handles queued messages while the state is above 4: the source's first, then
+  // OnThreadMessage, and what neither takes is dispatched.
   void ProcessPendingEvents();
 
   // Rebuilds the application identity with the language and country of the code's row of the
@@ -125,6 +133,10 @@ protected:
   virtual void OnFileTransferDone(const char* /*path*/) {}
   virtual void OnStateChange(int /*state*/) {}
   virtual void OnError(int /*code*/) {}
+  // A message of the thread that arrived while a transfer runs and is not the source's; TRUE when
+  // it was taken. The thread's own requests (a stop among them) must be served here, since the
+  // acquisition loop empties the queue.
+  virtual BOOL OnThreadMessage(const MSG& /*msg*/) { return FALSE; }
 
   BOOL CallSource(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
   BOOL CallManager(TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data);
@@ -142,6 +154,11 @@ private:
   BOOL ReadCapContainer(TW_UINT16 cap, TW_UINT16 msg, TW_UINT16 conType, TW_UINT16& answeredType,
                         std::vector<BYTE>& container);
   BOOL RunModal(CWnd* window);
+  // The failed-transfer hook of the current mechanism.
+  void TransferFailed();
+  // The source asked to be closed before it offered a page to a scan started without its interface
+  // (an empty feeder): the observer hears why, the failed-transfer hook runs and the stop is signalled.
+  void EndScanWithoutPages();
 
   CString m_managerPath;
   HMODULE m_module {};
@@ -160,6 +177,7 @@ private:
   BYTE m_settingsAccepted { 0 };
   BYTE m_uiShown { 0 };
   BYTE m_cancel { 0 };
+  BYTE m_transferOffered { 0 };  // the source offered a transfer since it was enabled
   IVSErrorObserver* m_observer {};
   TWEvent m_started;
   TWEvent m_stopped;

@@ -1,6 +1,7 @@
 #pragma once
 // TWEvent: a manual-reset event that one thread signals and others wait for (internal).
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -23,6 +24,11 @@ public:
   void Wait() {
     std::unique_lock<std::mutex> hold(m_lock);
     m_changed.wait(hold, [this] { return m_signalled; });
+  }
+  // Waits at most `timeout`; true when the event is signalled.
+  bool WaitFor(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> hold(m_lock);
+    return m_changed.wait_for(hold, timeout, [this] { return m_signalled; });
   }
 
 private:

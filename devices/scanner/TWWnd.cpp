@@ -77,8 +77,10 @@ void TWWnd::OnStartScanRequest(ScanRequest* request) {
 
 void TWWnd::OnStopScanRequest() {
   if (GetState() > 4) {
-    RequestCancel();
+    // A scan still waiting for its first page has no acquisition loop to stop: it ends here.
     m_stopResult = 1;
+    RequestCancel();
+    AbandonStartedScan();
   } else {
     // Nothing runs, so no acquisition loop will signal the stop.
     m_stopResult = 0;
@@ -90,16 +92,28 @@ BOOL TWWnd::PreTranslateMessage(MSG* msg) {
   if (msg->message == WM_SCAN_STOP) {
     MSG queued {};
     if (PeekMessageW(&queued, nullptr, WM_SCAN_REQUEST, WM_SCAN_REQUEST, PM_REMOVE)) {
-      // The start that never ran is answered as refused, so that its caller does not wait on.
+      // The start that never ran is answered as refused, so that its caller does not wait on; a
+      // caller waiting for the stop is answered too, since nothing will run to signal it.
       delete reinterpret_cast<ScanRequest*>(queued.lParam);
       m_startResult = 0;
       Started().Set();
+      m_stopResult = 1;
+      Stopped().Set();
       return TRUE;
     }
     return FALSE;
   }
   if (ProcessEvent(msg)) return TRUE;
   return CWnd::PreTranslateMessage(msg);
+}
+
+BOOL TWWnd::OnThreadMessage(const MSG& msg) {
+  if (msg.message == WM_SCAN_QUIT) {
+    RequestCancel();
+    m_quitRequested = TRUE;
+    return TRUE;
+  }
+  return OnScanMessage(msg);
 }
 
 BOOL TWWnd::OnScanMessage(const MSG& msg) {

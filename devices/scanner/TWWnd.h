@@ -114,6 +114,9 @@ public:
   BOOL PreTranslateMessage(MSG* msg) override;
   // Serves the scan requests among the thread's messages; FALSE for any other message.
   BOOL OnScanMessage(const MSG& msg);
+  // A quit request that came while a transfer ran: the transfer was asked to stop, and the thread
+  // is to quit once it has.
+  BOOL QuitRequested() const { return m_quitRequested; }
 
 protected:
   void OnNativeTransferFailed() override;
@@ -126,6 +129,8 @@ protected:
   void OnMemoryTransferDone(BOOL ok) override;
   BOOL OnGetTransferFile(int& format, TW_SETUPFILEXFER* setup) override;
   void OnFileTransferDone(const char* path) override;
+  // Start, stop and quit requests that arrive during a transfer.
+  BOOL OnThreadMessage(const MSG& msg) override;
 
 private:
   struct AttributesDeleter {
@@ -164,4 +169,5 @@ private:
   int m_language { 0 };
   int m_startResult { 0 };
   int m_stopResult { 0 };
+  BOOL m_quitRequested { FALSE };
 };

@@ -64,23 +64,37 @@ std::unique_ptr<CQVBitmapHandle> MakeWorkCopy(CQVBitmapHandle& bitmap) {
   return copy;
 }
 
+void Count(Histogram& histogram, const BYTE* values, int count, int stride) {
+  for (int i = 0; i < count; ++i) ++histogram[values[i * stride]];
+}
+
+// The most frequent level; the lowest one on a tie.
+int Peak(const Histogram& histogram) {
+  return int(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
+}
+
 // The first run of at least 10 rows whose left edge is bright: each row's first bright column.
-// A shorter run is passed over; a run still open at the last row is taken as it is.
-std::vector<POINT> ScanLeftEdge(CQVBitmapHandle& grey) {
+// A shorter run is passed over; a run still open at the last row is taken as it is. `border`,
+// when given, counts the levels left of the edge in the rows of that run.
+std::vector<POINT> ScanLeftEdge(CQVBitmapHandle& grey, Histogram* border = nullptr) {
   RowReader rows(grey);
   const int width = grey.GetWidth(), height = grey.GetHeight();
   const int columns = std::max(width - 1, 0);
   std::vector<POINT> run;
+  Histogram outside {};
   for (int y = 0; y < height; ++y) {
     const BYTE* row = rows.Row(y);
     const BYTE* edge = std::find_if(row, row + columns, [](BYTE v) { return v > kBright; });
     if (edge != row + columns) {
       run.push_back(POINT {LONG(edge - row), LONG(y)});
+      if (border) Count(outside, row, int(edge - row), 1);
       continue;
     }
     if (run.size() >= 2 && run.back().y - run.front().y >= 10) break;
     run.clear();
+    outside.fill(0);
   }
+  if (border) *border = outside;
   return run;
 }
 
@@ -126,15 +140,6 @@ void BrightBands(CQVBitmapHandle& grey, double& fromTop, double& fromBottom) {
   fromBottom = double(height - bottom - 1) / height;
 }
 
-void Count(Histogram& histogram, const BYTE* values, int count, int stride) {
-  for (int i = 0; i < count; ++i) ++histogram[values[i * stride]];
-}
-
-// The most frequent level; the lowest one on a tie.
-int Peak(const Histogram& histogram) {
-  return int(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
-}
-
 }  // namespace
 
 CQVBitmapHandle* CQVAIP::ScaleToGray(CQVBitmapHandle& bitmap, bool makeCopy) {
@@ -160,7 +165,8 @@ BOOL CQVAIP::Deskew(CQVBitmapHandle& bitmap, int& angle) {
       for (int y = 0; y < grey->GetHeight(); ++y) Count(histogram, rows.Row(y), grey->GetWidth() - 1, 1);
       if (Peak(histogram) <= 104) return FALSE;  // a dark page has no bright edge to follow
     }
-    const std::optional<double> leftSide = SideTilt(ScanLeftEdge(*grey));
+    Histogram border {};
+    const std::optional<double> leftSide = SideTilt(ScanLeftEdge(*grey, &border));
     if (!leftSide) return FALSE;
     // A quarter turn keeps the page's tilt and brings its bottom side to the left.
     if (!grey->Rotate(kQuarterTurn, kGrowCanvas, kWhite)) return FALSE;
@@ -178,9 +184,13 @@ BOOL CQVAIP::Deskew(CQVBitmapHandle& bitmap, int& angle) {
       angle = 0;
       return TRUE;
     }
-    // The corners that the turn uncovers are filled white, not black, so that the page does not get
-    // dark wedges (which a later crop would take for scanner background).
-    return bitmap.Rotate(correction, kKeepSize, kWhite);
+    // The corners that the turn uncovers take the level of the background around the page, so that
+    // they read as background again: filled white on a dark border they would form a bright edge
+    // of their own that a second call takes for the page's. A page without a border beside it
+    // gets white corners.
+    const bool bordered = std::any_of(border.begin(), border.end(), [](DWORD n) { return n > 0; });
+    const BYTE level = bordered ? BYTE(Peak(border)) : 255;
+    return bitmap.Rotate(correction, kKeepSize, RGB(level, level, level));
   } catch (CException* e) {
     e->Delete();
     return FALSE;

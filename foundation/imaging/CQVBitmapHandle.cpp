@@ -436,6 +436,7 @@ BOOL CQVBitmapHandle::CopyToClipboardAsDIB(HWND owner) { return CopyToClipboard(
 BOOL CQVBitmapHandle::CopyToClipboardAsDDB(HWND owner) { return CopyToClipboard(owner, CF_BITMAP); }
 
 BOOL CQVBitmapHandle::IsEmpty() const { return !m_bitmap->IsAllocated(); }
+BOOL CQVBitmapHandle::IsDamaged() const { return (Pixels().flags & imaging::kDamaged) != 0; }
 int CQVBitmapHandle::GetWidth() const { return IsEmpty() ? 0 : std::abs(m_bitmap->width); }
 int CQVBitmapHandle::GetHeight() const { return IsEmpty() ? 0 : std::abs(m_bitmap->height); }
 int CQVBitmapHandle::GetBitsPerPixel() const { return IsEmpty() ? 0 : m_bitmap->bitsPerPixel; }

@@ -81,6 +81,10 @@ public:
   // form LoadFaxG4Page takes), in a new movable block that the caller owns.
   BOOL SaveMemory_Jpg(HGLOBAL* block, DWORD* size);
   BOOL SaveMemory_FaxG4(HGLOBAL* block, DWORD* size);
+  // TRUE for a page loaded from damaged data (a fax page with a damaged line): it holds what
+  // decoded and is white where nothing did. Copies and transforms need not keep the mark: ask
+  // before them.
+  BOOL IsDamaged() const;
   // TRUE while the pixels are those of the Group 4 data they were made from.
   BOOL HasFaxG4Source() const { return !m_faxG4.empty(); }
   // Hands that data over without a copy and empties the bitmap; FALSE, with nothing changed,

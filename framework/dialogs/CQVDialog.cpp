@@ -11,6 +11,7 @@ BEGIN_MESSAGE_MAP(CQVDialog, CDialog)
   ON_WM_LBUTTONDOWN()
   ON_WM_MOUSEMOVE()
   ON_WM_LBUTTONUP()
+  ON_WM_CAPTURECHANGED()
 END_MESSAGE_MAP()
 
 CQVDialog::CQVDialog() : CQVDialogHelper(this) { CommonConstructor(); }
@@ -56,7 +57,13 @@ INT_PTR CQVDialog::DoModal() {
 
 void CQVDialog::ShowModeless(CWnd* parent) {
   if (m_bModal) return;
-  if (GetSafeHwnd()) DestroyWindow();
+  if (GetSafeHwnd()) {
+    // The old window goes, the object stays: an auto-delete dialog would delete itself with it.
+    const BOOL autoDelete = m_bAutoDelete;
+    m_bAutoDelete = FALSE;
+    DestroyWindow();
+    m_bAutoDelete = autoDelete;
+  }
   const BOOL made = m_nTemplateID ? Create(m_nTemplateID, parent) : Create(m_strTemplateName.GetString(), parent);
   if (!made || !GetSafeHwnd()) return;
   ShowWindow(SW_SHOWNORMAL);
@@ -71,7 +78,10 @@ BOOL CQVDialog::OnInitDialog() {
   CDialog::OnInitDialog();
   if (!OnInitControls() || !OnInitIDMap() || !OnInitLayout() || !OnInitSettings()) return FALSE;
   EnableToolTips(m_bToolTips);
-  return TRUE;
+  // TRUE lets the dialog manager give the focus to the first control: a dialog that put it on a
+  // control of its own keeps it there.
+  const HWND focus = ::GetFocus();
+  return !(focus && ::IsChild(m_hWnd, focus));
 }
 
 BOOL CQVDialog::OnInitLayout() {
@@ -126,9 +136,15 @@ void CQVDialog::OnLButtonDown(UINT flags, CPoint point) {
   SetCapture();
 }
 
-void CQVDialog::OnMouseMove(UINT, CPoint point) {
+void CQVDialog::OnMouseMove(UINT flags, CPoint point) {
   if (!m_bDragging) {
     Default();
+    return;
+  }
+  // The button went up where the dialog did not hear of it: the drag is over.
+  if (!(flags & MK_LBUTTON)) {
+    m_bDragging = FALSE;
+    if (GetCapture() == this) ::ReleaseCapture();
     return;
   }
   POINT cursor = point;
@@ -145,4 +161,10 @@ void CQVDialog::OnLButtonUp(UINT, CPoint) {
   }
   m_bDragging = FALSE;
   ::ReleaseCapture();
+}
+
+// The mouse went to another window (Alt+Tab, a box): the drag ends where the window is.
+void CQVDialog::OnCaptureChanged(CWnd*) {
+  m_bDragging = FALSE;
+  Default();
 }

@@ -64,6 +64,7 @@ protected:
   void OnLButtonDown(UINT flags, CPoint point);
   void OnMouseMove(UINT flags, CPoint point);
   void OnLButtonUp(UINT flags, CPoint point);
+  void OnCaptureChanged(CWnd* wnd);
   DECLARE_MESSAGE_MAP()
 
   UINT m_nTemplateID { 0 };

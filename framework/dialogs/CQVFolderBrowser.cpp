@@ -1,5 +1,7 @@
 #include "framework/dialogs/CQVFolderBrowser.h"
 
+#include <vector>
+
 IMPLEMENT_DYNAMIC(CQVFolderBrowser, CObject)
 
 CQVFolderBrowser::CQVFolderBrowser(CWnd* owner) { SetParentWnd(owner); }
@@ -55,11 +57,12 @@ BOOL CQVFolderBrowser::Browse(CString& path) {
                     reinterpret_cast<LPARAM>(this), 0};
   LPITEMIDLIST chosen = SHBrowseForFolderW(&info);
   if (!chosen) return FALSE;
-  WCHAR folder[MAX_PATH] {};
-  const BOOL hasPath = SHGetPathFromIDListW(chosen, folder);
+  // A folder deep in the tree has a path longer than MAX_PATH: it is still a choice.
+  std::vector<WCHAR> folder(kShellLongPath);
+  const BOOL hasPath = SHGetPathFromIDListEx(chosen, folder.data(), kShellLongPath, 0);
   FreePIDL(chosen);
   if (!hasPath) return FALSE;
-  path = folder;
+  path = folder.data();
   return TRUE;
 }
 

@@ -5,8 +5,11 @@
 #include "platform/ui/afx/MessageMap.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <new>
+#include <string>
+#include <string_view>
 
 IMPLEMENT_DYNAMIC(CQVListColumnInfo, CObject)
 IMPLEMENT_DYNAMIC(CQVListCtrl, CListCtrl)
@@ -27,29 +30,54 @@ int Digits(const char16_t*& p, int most) {
   return count ? value : -1;
 }
 
-// A number: optional sign, digits with at most one decimal point or comma.
-bool ParseNumber(const CString& text, double& value) {
-  const char16_t* p = text.GetString();
-  bool negative = false;
-  if (*p == u'+' || *p == u'-') negative = *p++ == u'-';
-  double number = 0, scale = 0;
-  int digits = 0;
-  for (; *p; ++p) {
-    if (*p >= u'0' && *p <= u'9') {
-      ++digits;
-      if (scale) {
-        number += (*p - u'0') / scale;
-        scale *= 10;
-      } else {
-        number = number * 10 + (*p - u'0');
-      }
-    } else if ((*p == u'.' || *p == u',') && !scale) {
-      scale = 10;
-    } else {
-      return false;
-    }
+// Digits in groups of three after a first group of one to three that does not start with 0, as
+// "1,234,567" or "1.234".
+bool IsGrouped(std::u16string_view digits, char16_t separator) {
+  size_t group = digits.find(separator);
+  if (group == 0 || group > 3 || digits[0] == u'0') return false;
+  for (size_t at = group; at != std::u16string_view::npos; at = digits.find(separator, at + 1)) {
+    const size_t next = digits.find(separator, at + 1);
+    const size_t length = (next == std::u16string_view::npos ? digits.size() : next) - at - 1;
+    if (length != 3) return false;
   }
-  if (!digits) return false;
+  return true;
+}
+
+// A number as people write it: an optional sign, digits, a decimal point or a decimal comma, and
+// digit grouping with the other of the two ("1,234.5", "1.234,56", "1.234.567").
+// A single comma before exactly three digits groups them ("1,500" is 1500); otherwise a single
+// separator is the decimal mark ("1,5", "0,500", "1.500").
+bool ParseNumber(const CString& text, double& value) {
+  std::u16string_view s = text.View();
+  const bool negative = !s.empty() && s[0] == u'-';
+  if (!s.empty() && (s[0] == u'+' || s[0] == u'-')) s.remove_prefix(1);
+  size_t dots = 0, commas = 0;
+  for (const char16_t c : s) {
+    if (c == u'.') ++dots;
+    else if (c == u',') ++commas;
+    else if (c < u'0' || c > u'9') return false;
+  }
+  char16_t decimal = 0;
+  if (dots && commas) decimal = s[s.find_last_of(u".,")];
+  else if (dots == 1) decimal = u'.';
+  else if (commas == 1 && !IsGrouped(s, u',')) decimal = u',';
+  const char16_t group = decimal == u'.' ? u',' : decimal == u',' ? u'.' : dots ? u'.' : u',';
+  const size_t mark = decimal ? s.find(decimal) : s.size();
+  if (decimal && s.find(decimal, mark + 1) != std::u16string_view::npos) return false;
+  const std::u16string_view whole = s.substr(0, mark);
+  const std::u16string_view fraction = decimal ? s.substr(mark + 1) : std::u16string_view();
+  if (fraction.find(group) != std::u16string_view::npos) return false;
+  if (whole.find(group) != std::u16string_view::npos && !IsGrouped(whole, group)) return false;
+  if (whole.empty() && fraction.empty()) return false;
+  std::string plain = whole.empty() ? "0" : "";
+  for (const char16_t c : whole)
+    if (c != group) plain += static_cast<char>(c);
+  if (!fraction.empty()) plain += '.';
+  for (const char16_t c : fraction) plain += static_cast<char>(c);
+  // from_chars reads the same in every locale, unlike strtod.
+  double number = 0;
+  const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), number);
+  if (error != std::errc() || end != plain.data() + plain.size()) return false;
   value = negative ? -number : number;
   return true;
 }

@@ -66,7 +66,9 @@ public:
   // The first sorted column and its state; -1 when none is sorted.
   int GetSortColumn(int& state) const;
 
-  void UpdateHeader();
+  // Shows the sort state in the header: the arrow on the sorted column. A list with a header of its
+  // own shows it there instead.
+  virtual void UpdateHeader();
   // The two header arrows, shared by every list; rebuilt when missing or forced.
   static void CreateSortIndicator(BOOL force);
   static CBitmap& SortArrow(BOOL descending) { return descending ? s_bmpSortDesc : s_bmpSortAsc; }

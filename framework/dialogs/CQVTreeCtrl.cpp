@@ -64,7 +64,11 @@ BOOL __CQVTreeDropTarget::OnDrop(CWnd* wnd, COleDataObject*, DROPEFFECT, CPoint)
   HTREEITEM target = tree->GetDropHilightItem();
   // The highlight goes first: the drop may delete the items.
   tree->SelectDropTarget(nullptr);
-  return tree->CanDrop(dragged, target) && tree->Drop(dragged, target);
+  const BOOL dropped = tree->CanDrop(dragged, target) && tree->Drop(dragged, target);
+  // The dragged item was selected; when the drop took it away, the selection moved without a
+  // notification of the control's own.
+  tree->NoteSelection();
+  return dropped;
 }
 
 // ---- Tree ---------------------------------------------------------------------------------------
@@ -242,7 +246,7 @@ HTREEITEM CQVTreeCtrl::CopySubtree(HTREEITEM item, HTREEITEM parent, HTREEITEM a
   return copy;
 }
 
-BOOL CQVTreeCtrl::CopySiblings(HTREEITEM first, HTREEITEM parent) {
+HTREEITEM CQVTreeCtrl::CopySiblings(HTREEITEM first, HTREEITEM parent) {
   HTREEITEM firstCopy = nullptr;
   for (HTREEITEM at = first; at; at = GetNextSiblingItem(at)) {
     HTREEITEM copy = CopySubtree(at, parent, TVI_LAST);
@@ -252,17 +256,29 @@ BOOL CQVTreeCtrl::CopySiblings(HTREEITEM first, HTREEITEM parent) {
         following = GetNextSiblingItem(made);
         DeleteItem(made);
       }
-      return FALSE;
+      return nullptr;
     }
     if (!firstCopy) firstCopy = copy;
   }
-  return TRUE;
+  return firstCopy;
+}
+
+void CQVTreeCtrl::RetireSiblings(HTREEITEM old, HTREEITEM copy) {
+  for (HTREEITEM next = nullptr; old && copy; old = next, copy = GetNextSiblingItem(copy)) {
+    next = GetNextSiblingItem(old);
+    RetireSiblings(GetChildItem(old), GetChildItem(copy));
+    OnMoveItem(copy, old);
+    DeleteItem(old);
+  }
 }
 
 BOOL CQVTreeCtrl::MergeItems(HTREEITEM source, HTREEITEM target) {
   if (!source || !target || IsInSubtree(target, source)) return FALSE;
-  if (HTREEITEM first = GetChildItem(source); first && !CopySiblings(first, target)) return FALSE;
+  HTREEITEM first = GetChildItem(source);
+  HTREEITEM copies = first ? CopySiblings(first, target) : nullptr;
+  if (first && !copies) return FALSE;
   SelectQuietly(target);
+  RetireSiblings(first, copies);
   return DeleteItem(source);
 }
 
@@ -279,11 +295,7 @@ BOOL CQVTreeCtrl::SplitItems(HTREEITEM first, LPCWSTR text, void* data) {
     return FALSE;
   }
   SelectQuietly(GetChildItem(split));
-  HTREEITEM next = nullptr;
-  for (HTREEITEM at = first; at; at = next) {
-    next = GetNextSiblingItem(at);
-    DeleteItem(at);
-  }
+  RetireSiblings(first, GetChildItem(split));
   return TRUE;
 }
 
@@ -302,6 +314,10 @@ void CQVTreeCtrl::LoadPopupMenu(UINT menuId) {
 
 void CQVTreeCtrl::OnSelChanged(NMHDR*, LRESULT* result) {
   if (result) *result = 0;
+  NoteSelection();
+}
+
+void CQVTreeCtrl::NoteSelection() {
   HTREEITEM item = GetSelectedItem();
   if (!item || item == m_hLastSelected) return;
   BOOL programmatic = FALSE;

@@ -84,9 +84,10 @@ public:
   // Rebuilds every child subtree of `from` at the end of `to`'s children, then deletes `from`.
   BOOL MoveWithChild(HTREEITEM from, HTREEITEM to);
   // Copies the children of `source` with their subtrees to the end of `target`'s children, selects
-  // `target` and deletes `source`.
+  // `target` and deletes `source`; OnMoveItem tells each copy.
   BOOL MergeItems(HTREEITEM source, HTREEITEM target);
-  // Moves `first` and its following siblings under a new item placed right after their parent.
+  // Moves `first` and its following siblings under a new item placed right after their parent;
+  // OnMoveItem tells each copy.
   BOOL SplitItems(HTREEITEM first, LPCWSTR text, void* data);
   // Shows the first sub-menu of CreatePopupMenu's menu at the cursor; the tree gets the command.
   void LoadPopupMenu(UINT menuId);
@@ -107,9 +108,14 @@ private:
   // Copies the item with all its descendants; deletes what it made and answers null on failure.
   HTREEITEM CopySubtree(HTREEITEM item, HTREEITEM parent, HTREEITEM after);
   // Copies `first` and its following siblings with their subtrees to the end of `parent`'s
-  // children; on failure deletes the copies made and answers FALSE.
-  BOOL CopySiblings(HTREEITEM first, HTREEITEM parent);
+  // children; the first copy, or null (no copy left) on failure.
+  HTREEITEM CopySiblings(HTREEITEM first, HTREEITEM parent);
+  // Deletes `old` and its following siblings with their subtrees, each after OnMoveItem has told
+  // its copy (the same place in the chain from `copy`), the items below it first.
+  void RetireSiblings(HTREEITEM old, HTREEITEM copy);
   void SelectQuietly(HTREEITEM item);
+  // OnSelectChanged for a selection that moved since it was last noted, unless the program moved it.
+  void NoteSelection();
 
   HTREEITEM m_hLastSelected {};
   __CQVTreeDropTarget* m_pDropTarget {};

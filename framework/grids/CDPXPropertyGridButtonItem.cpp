@@ -26,16 +26,20 @@ BOOL CDPXPropertyGridButtonItem::Create(DWORD buttonStyle, DWORD styles) {
 void CDPXPropertyGridButtonItem::Paint(CDC* dc, const RECT& rect) { PaintText(dc, rect, m_text, TRUE); }
 
 void CDPXPropertyGridButtonItem::OnClickButton() {
-  if (m_callback) m_text = m_callback(GetRow(), this, m_user);
-  SetWindowText(m_text);
+  // The chosen text goes through the editor, so that ending the edit marks a change as a typed one.
+  SetWindowText(m_callback ? m_callback(GetRow(), this, m_user) : m_text);
   ClearEndGuard();
   StopEdit();
   if (CDPXPropertyGrid* grid = GetGrid()) grid->Redraw();
 }
 
 void CDPXPropertyGridButtonItem::OnKeyDown(UINT key, UINT repeat, UINT flags) {
-  if (key == VK_RETURN && !(GetKeyState(VK_CONTROL) & 0x8000)) StopEdit();
+  const BOOL ends = key == VK_RETURN && !(GetKeyState(VK_CONTROL) & 0x8000);
+  if (ends) StopEdit();
   CDPXEditWithButton::OnKeyDown(key, repeat, flags);
+  // The keys go back to the rows, as after Enter in a text cell.
+  if (ends)
+    if (CWnd* pane = EditorParent()) pane->SetFocus();
 }
 
 void CDPXPropertyGridButtonItem::OnKillFocus(CWnd* next) {

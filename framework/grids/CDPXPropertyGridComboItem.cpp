@@ -119,6 +119,7 @@ void CDPXPropertyGridComboItem::BeginEdit() {
     if (CWnd* field = GetDlgItem(kComboEditId)) m_edit.SubclassWindow(field->GetSafeHwnd());
   }
   UpdateEditor();
+  m_textAtBegin = m_value.text;
   SetFocus();
   // A list dropped at once would open where the box was before it moved.
   if (GetCount() > 0) PostMessage(kDropListMessage);
@@ -169,6 +170,8 @@ void CDPXPropertyGridComboItem::EndEdit() {
   MatchText(m_value.text, m_value.freeText);
   DetachEdit();
   ShowWindow(SW_HIDE);
+  // As a text cell: another text (case-sensitive) than at the start of the edit is a change.
+  if (m_value.text.Compare(m_textAtBegin) != 0) SetModified(TRUE);
 }
 
 void CDPXPropertyGridComboItem::SetValue(const void* value) {

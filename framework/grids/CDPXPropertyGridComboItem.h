@@ -87,5 +87,6 @@ private:
   CDPXPropertyGridComboEdit m_edit;
   int m_dropHeight {kDropHeight};
   CDPXPropertyGridComboValue m_value;
+  CString m_textAtBegin;  // the value's text when the edit began
   DWORD m_comboStyle {WS_CHILD | WS_VSCROLL | WS_HSCROLL | CBS_AUTOHSCROLL};
 };

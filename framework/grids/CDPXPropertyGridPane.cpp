@@ -210,10 +210,15 @@ void CDPXPropertyGridPane::CheckCurrentRow() {
 void CDPXPropertyGridPane::OnLButtonDown(UINT flags, CPoint point) {
   if (!m_grid->IsWindowEnabled()) return;
   m_grid->Notify(CDPXPropertyGrid::kNotifyClick, nullptr, nullptr);
-  SetFocus();
+  // The row under the point is found before the focus ends an open edit: an edited new-entry row
+  // then gets a successor, and the rows below it move down under the point.
   CDPXPropertyGridRow* row = nullptr;
   int divider = -1;
-  const int code = HitTest(point, &row, &divider);
+  int code = HitTest(point, &row, &divider);
+  SetFocus();
+  // The owner may have dropped the row when it heard of the edit's end: only a row still shown is kept.
+  const auto& shown = m_grid->GetDisplayedRows();
+  if (row && std::find(shown.begin(), shown.end(), row) == shown.end()) code = HitTest(point, &row, &divider);
   if (code == kHitHeader) return;
   if (code == kHitDivider) {
     if (m_grid->Notify(CDPXPropertyGrid::kNotifyDividerDrag, nullptr, nullptr)) return;
@@ -319,7 +324,8 @@ void CDPXPropertyGridPane::OnKeyDown(UINT key, UINT repeat, UINT flags) {
     }
     break;
   case VK_RETURN:
-    if (below) current->BeginEditCell(current->GetCurrentCell());
+    // A row hidden in a collapsed group has no place for an editor.
+    if (below && m_grid->IsDisplayed(current)) current->BeginEditCell(current->GetCurrentCell());
     break;
   case VK_HOME: m_grid->SelectFirstRow(); break;
   case VK_END: m_grid->SelectLastRow(); break;

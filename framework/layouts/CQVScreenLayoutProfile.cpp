@@ -129,19 +129,25 @@ int CQVScreenLayoutProfile::LayoutExist(LPCWSTR name) {
   return -1;
 }
 
+// The old layout of the name goes with the same write that adds the new one, and its dock state
+// only after that write: a profile that cannot be written keeps the old layout whole.
 int CQVScreenLayoutProfile::CreateLayout(LPCWSTR name) {
-  if (const int old = LayoutExist(name); old >= 0) {
-    DeleteLayout(old);
-    if (LayoutExist(name) >= 0) return -1;
-  }
   CString wanted(name ? name : u"");
   if (!NormalizeName(wanted)) return -1;
-  if (!m_profile.AddLine(u"", FALSE, wanted)) {
-    // The lines now hold a section the file lacks: read the file back.
+  CString old;
+  const int oldIndex = LayoutExist(wanted);
+  if (oldIndex >= 0 && !_GetLayoutName(oldIndex, old)) return -1;
+  const BOOL autoSave = m_profile.GetAutoSave();
+  m_profile.SetAutoSave(FALSE);
+  const BOOL removed = old.IsEmpty() || m_profile.DeleteSection(FALSE, old);
+  m_profile.SetAutoSave(autoSave);
+  if (!removed || !m_profile.AddLine(u"", FALSE, wanted)) {
+    // The lines may differ from the file now: read the file back.
     m_profile.Load();
     FindLayouts(TRUE);
     return -1;
   }
+  if (CString path; !old.IsEmpty() && DockStatePathOf(old, path)) DeleteFileW(path);
   FindLayouts(TRUE);
   return LayoutExist(wanted);
 }

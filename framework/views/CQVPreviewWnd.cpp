@@ -36,15 +36,23 @@ BOOL CQVPreviewWnd::AutoLoad(UINT id, CWnd* parent, BOOL create, CRect rect) {
 
 // ---- The image ---------------------------------------------------------------------------------
 
+// The window's own image (as GetImage hands it out) given back is kept as it is: emptying it first
+// would lose the picture it was to show.
 void CQVPreviewWnd::SetImage(CQVBitmapHandle& image, BOOL repaint) {
   m_pImage = nullptr;
-  m_image.Free();
-  m_vw.SetWorldSize(0, 0);
-  if (&image != &m_image && !image.IsEmpty() && m_image.Create(image)) m_vw.SetWorldSize(m_image.GetWidth(), m_image.GetHeight());
+  if (&image != &m_image) {
+    m_image.Free();
+    if (!image.IsEmpty()) m_image.Create(image);
+  }
+  m_vw.SetWorldSize(m_image.GetWidth(), m_image.GetHeight());
   if (repaint) Repaint(nullptr);
 }
 
 void CQVPreviewWnd::SetImage(CQVBitmapHandle* image, BOOL repaint) {
+  if (image == &m_image) {
+    SetImage(m_image, repaint);
+    return;
+  }
   m_image.Free();
   m_pImage = image;
   if (image) m_vw.SetWorldSize(image->GetWidth(), image->GetHeight());

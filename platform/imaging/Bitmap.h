@@ -27,6 +27,9 @@ constexpr UINT kAllocated = 0x0001;
 // Set for bitmaps whose bits cannot be addressed directly; this store keeps every bitmap in
 // memory, so it never sets it, but readers of the record honour it.
 constexpr UINT kNotAddressable = 0x4000;
+// Set by loading when part of the picture's data is damaged: the picture holds what decoded and
+// is white where nothing did. Kept by conversions on loading; a new bitmap starts without it.
+constexpr UINT kDamaged = 0x0100;
 
 enum Perspective : int { kTopLeft = 1, kBottomLeft = 4 };
 

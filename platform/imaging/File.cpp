@@ -64,6 +64,7 @@ bool WriteReplacing(LPCWSTR path, const std::vector<BYTE>& bytes) {
 }
 
 bool Finish(Bitmap& b, const LoadOptions& options) {
+  const UINT damaged = b.flags & kDamaged;
   if (options.order == kOrderGray) {
     if (!GrayScale(b)) return false;
   } else if (options.bitsPerPixel != 0 && options.bitsPerPixel != b.bitsPerPixel) {
@@ -73,6 +74,7 @@ bool Finish(Bitmap& b, const LoadOptions& options) {
   }
   if (b.bitsPerPixel >= 24 && IsRgbOrder(options.order)) SwapRedBlue(b);
   b.order = options.order;
+  b.flags |= damaged;
   return true;
 }
 
@@ -160,10 +162,16 @@ bool GetFileInfo(LPCWSTR path, FileInfo& info, int page) {
 
 bool LoadFaxRaw(const BYTE* data, SIZE_T size, Bitmap& bitmap, int width, int height, int xResolution, int yResolution,
                 int faxFormat, bool reversedBitsToo) {
-  if (!DecodeFax(data, size, width, height, faxFormat, false, bitmap) &&
-      !(reversedBitsToo && DecodeFax(data, size, width, height, faxFormat, true, bitmap))) {
-    return false;
+  // Damaged data may decode in part either way round: the reversed reading is taken only when
+  // it is whole or the first one decoded nothing.
+  const bool first = DecodeFax(data, size, width, height, faxFormat, false, bitmap);
+  if (reversedBitsToo && (!first || (bitmap.flags & kDamaged))) {
+    Bitmap reversed;
+    if (DecodeFax(data, size, width, height, faxFormat, true, reversed) && (!first || !(reversed.flags & kDamaged))) {
+      TakeOver(bitmap, reversed);
+    }
   }
+  if (!bitmap.IsAllocated()) return false;
   bitmap.xResolution = xResolution;
   bitmap.yResolution = yResolution;
   return true;

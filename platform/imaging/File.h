@@ -3,7 +3,8 @@
 //
 // Paths are found without regard to case where the exact name is missing. Loading tells formats
 // by their content, not by their names: TIFF (page by page, every
-// compression libtiff decodes; 1-bit pages stay 1 bit), JPEG, PNG and BMP. Loaded bitmaps are
+// compression libtiff decodes; 1-bit pages stay 1 bit; a fax page with damaged lines loads with
+// what decodes, white elsewhere, and says so by kDamaged), JPEG, PNG and BMP. Loaded bitmaps are
 // top-left, except BMP files, whose DIB is taken over as it lies (bottom-up files stay bottom-left).
 // Saving writes BMP, JPEG and one-page Group 4 TIFF files; a file that is replaced is written
 // beside the old one first, so a failed save keeps what was there.
@@ -50,7 +51,8 @@ bool GetMemoryInfo(const BYTE* data, SIZE_T size, FileInfo& info, int page = 0);
 // Raw fax data without any header (kFormatFaxG3_1D, kFormatFaxG3_2D, kFormatFaxG4 or
 // kFormatFaxG3_1DNoEol) as a 1-bit bitmap (black and white) of the given size. Data whose first
 // pixel of a byte is its most significant bit is read as such; data that only decodes with the
-// bits of every byte reversed is read that way, unless reversedBitsToo is false.
+// bits of every byte reversed is read that way, unless reversedBitsToo is false. Damaged data
+// loads as far as it decodes (kDamaged).
 bool LoadFaxRaw(const BYTE* data, SIZE_T size, Bitmap& bitmap, int width, int height, int xResolution, int yResolution,
                 int faxFormat, bool reversedBitsToo = true);
 

@@ -200,6 +200,49 @@ bool ReadIndexed(TIFF* tif, const Page& p, Bitmap& b) {
   });
 }
 
+bool IsFax(const Page& p) {
+  return !p.tiled && p.bitsPerSample == 1 &&
+         (p.compression == COMPRESSION_CCITTRLE || p.compression == COMPRESSION_CCITTRLEW ||
+          p.compression == COMPRESSION_CCITTFAX3 || p.compression == COMPRESSION_CCITTFAX4);
+}
+
+// Fax pages decode strip by strip, as libtiff's own readers take them: a damaged line ends what
+// its strip shows (the codec leaves the rest of the strip as it was, white) instead of costing
+// the whole page, and the next strip starts afresh. A strip the codec complains about marks the
+// page damaged. Data whose first row does not decode is refused: there is nothing before the
+// damage to show, and data read in the wrong bit order looks just so.
+bool ReadFax(TIFF* tif, TiffStream& stream, const Page& p, Bitmap& b) {
+  const tmsize_t scanline = TIFFScanlineSize(tif);
+  if (scanline <= 0 || !Create(b, static_cast<int>(p.width), static_cast<int>(p.height), 1) || scanline > b.bytesPerLine) {
+    return false;
+  }
+  SetIndexedPalette(tif, p, b);
+  std::vector<BYTE> strip(static_cast<SIZE_T>(scanline));
+  stream.ForgetErrors();
+  if (TIFFReadScanline(tif, strip.data(), 0, 0) < 0 || stream.Failed() || stream.Warned()) return false;
+  uint32_t rowsPerStrip = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, p.height);
+  strip.resize(static_cast<SIZE_T>(scanline) * rowsPerStrip);
+  const BYTE white = p.photometric == PHOTOMETRIC_MINISBLACK ? 0xFF : 0x00;
+  bool damaged = false;
+  for (uint32_t y0 = 0; y0 < p.height; y0 += rowsPerStrip) {
+    const uint32_t rows = std::min(rowsPerStrip, p.height - y0);
+    std::fill(strip.begin(), strip.end(), white);
+    stream.ForgetErrors();
+    const tmsize_t read = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, 0), strip.data(), scanline * rows);
+    // Long lines in some rows only are damage, not a writer's padding.
+    const bool someLong = stream.LongLines() > 0 && stream.LongLines() < rows;
+    damaged = damaged || read < scanline * static_cast<tmsize_t>(rows) || stream.Failed() || stream.Warned() || someLong;
+    for (uint32_t r = 0; r < rows; ++r) {
+      std::memcpy(ViewRow(b, static_cast<int>(y0 + r)), strip.data() + r * static_cast<SIZE_T>(scanline), static_cast<SIZE_T>(scanline));
+    }
+  }
+  stream.ForgetErrors();
+  if (damaged) b.flags |= kDamaged;
+  return true;
+}
+
 bool ReadRgb(TIFF* tif, const Page& p, Bitmap& b) {
   if (p.photometric == PHOTOMETRIC_YCBCR && !TIFFSetField(tif, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB)) return false;
   if (!Create(b, static_cast<int>(p.width), static_cast<int>(p.height), 24)) return false;
@@ -301,7 +344,7 @@ bool DecodeTiff(const BYTE* data, SIZE_T size, int page, Bitmap& bitmap) {
             TilesFit(tif, p);
   if (ok) {
     switch (RouteOf(p)) {
-      case Route::Indexed: ok = ReadIndexed(tif, p, bitmap); break;
+      case Route::Indexed: ok = IsFax(p) ? ReadFax(tif, stream, p, bitmap) : ReadIndexed(tif, p, bitmap); break;
       case Route::Rgb: ok = ReadRgb(tif, p, bitmap); break;
       case Route::Rgba: ok = ReadRgba(tif, p, bitmap); break;
     }
@@ -311,7 +354,9 @@ bool DecodeTiff(const BYTE* data, SIZE_T size, int page, Bitmap& bitmap) {
   if (ok) {
     bitmap.xResolution = turned ? p.yResolution : p.xResolution;
     bitmap.yResolution = turned ? p.xResolution : p.yResolution;
+    const UINT damaged = bitmap.flags & kDamaged;
     ok = ApplyOrientation(bitmap, p.orientation);
+    bitmap.flags |= damaged;
   }
   if (!ok) Reset(bitmap);
   return ok;

@@ -76,4 +76,21 @@ int TiffStream::OnError(TIFF*, void* self, const char*, const char*, va_list) {
   return 1;
 }
 
+int TiffStream::OnWarning(TIFF*, void* self, const char* module, const char* format, va_list arguments) {
+  auto* stream = static_cast<TiffStream*>(self);
+  char text[256];
+  std::vsnprintf(text, sizeof text, format, arguments);
+  // "Line length mismatch at line N of strip S (got G, expected E)", from a decoder of rows coded
+  // each on its own (two-dimensional rows follow the page's width and cannot be padded).
+  const bool oneDimensional = module && (std::strcmp(module, "Fax3Decode1D") == 0 || std::strcmp(module, "Fax3DecodeRLE") == 0);
+  const char* counts = oneDimensional && std::strstr(text, "Line length mismatch") ? std::strstr(text, "(got ") : nullptr;
+  unsigned got = 0, expected = 0;
+  if (counts && std::sscanf(counts, "(got %u, expected %u)", &got, &expected) == 2 && got > expected) {
+    ++stream->m_longLines;
+  } else {
+    stream->m_warned = true;
+  }
+  return 1;
+}
+
 }  // namespace imaging

@@ -1,7 +1,9 @@
 #pragma once
 // A libtiff handle over bytes in memory (not for callers): reading the caller's bytes in place,
 // or writing into a growing buffer. libtiff's messages go to the stream, not to the console: an
-// error marks the stream as failed, warnings are dropped.
+// error marks the stream as failed, a warning is only noted (the fax codecs warn of damaged lines
+// they step over). One-dimensional fax lines longer than the page are counted apart: some writers
+// pad every row to the width of a fax machine's line, which libtiff cuts to the page without loss.
 
 #include "platform/core/wintypes.h"
 
@@ -25,7 +27,12 @@ public:
   // Closes the handle, which completes a written file.
   void Close();
   bool Failed() const { return m_failed; }
-  void ForgetErrors() { m_failed = false; }
+  bool Warned() const { return m_warned; }
+  unsigned LongLines() const { return m_longLines; }
+  void ForgetErrors() {
+    m_failed = m_warned = false;
+    m_longLines = 0;
+  }
   const std::vector<BYTE>& Bytes() const { return m_written; }
 
 private:
@@ -37,7 +44,7 @@ private:
   static int Map(thandle_t self, void** base, toff_t* size);
   static void Unmap(thandle_t, void*, toff_t) {}
   static int OnError(TIFF*, void* self, const char*, const char*, va_list);
-  static int OnWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+  static int OnWarning(TIFF*, void* self, const char*, const char*, va_list);
 
   const BYTE* m_data{nullptr};
   SIZE_T m_size{0};
@@ -46,6 +53,8 @@ private:
   toff_t m_position{0};
   TIFF* m_tiff{nullptr};
   bool m_failed{false};
+  bool m_warned{false};
+  unsigned m_longLines{0};
 };
 
 }  // namespace imaging

@@ -23,6 +23,7 @@ TW_UINT16 ConditionOf(SANE_Status status) {
   switch (status) {
   case SANE_STATUS_NO_MEM: return TWCC_LOWMEMORY;
   case SANE_STATUS_JAMMED: return TWCC_PAPERJAM;
+  case SANE_STATUS_NO_DOCS: return TWCC_NOMEDIA;
   case SANE_STATUS_INVAL: return TWCC_BADVALUE;
   case SANE_STATUS_ACCESS_DENIED: return TWCC_DENIED;
   case SANE_STATUS_DEVICE_BUSY:
@@ -249,7 +250,7 @@ void SaneSource::DialogCommand(int command) {
     if (StartBatch()) {
       m_dialog->SetBusy(true);
     } else {
-      m_dialog->SetStatus(m_condition == TWCC_SUCCESS ? u"There is no page to scan." : u"The scanner could not start the scan.");
+      m_dialog->SetStatus(m_condition == TWCC_NOMEDIA ? u"There is no page to scan." : u"The scanner could not start the scan.");
       return;
     }
   } else {
@@ -346,11 +347,12 @@ bool SaneSource::StartPage() {
   m_page.clear();
   m_rowsSent = 0;
   m_pageRead = false;
+  m_readFailure = TWCC_SUCCESS;
   // Read before the start: a device may refuse option access while it scans.
   m_dpi = Resolution(m_handle);
   const SANE_Status status = sane_start(m_handle);
   if (status != SANE_STATUS_GOOD) {
-    m_condition = status == SANE_STATUS_NO_DOCS ? TWCC_SUCCESS : ConditionOf(status);
+    m_condition = ConditionOf(status);
     return false;
   }
   if (sane_get_parameters(m_handle, &m_params) != SANE_STATUS_GOOD || !PageImage::IsSupported(m_params)) {
@@ -360,16 +362,27 @@ bool SaneSource::StartPage() {
     return false;
   }
   m_pageStarted = true;
+  // The page is read whole at once. Backends that read on a thread of their own hand the thread its
+  // device through one place per process, which the start of another device (another application's
+  // source) would overwrite before the thread has taken it; a page read to its end has been taken.
+  // A read error waits for the transfer that asks for the page.
+  ReadPage();
   return true;
 }
 
 bool SaneSource::ReadPage() {
   if (m_pageRead) return true;
+  if (m_readFailure != TWCC_SUCCESS) {
+    m_condition = m_readFailure;
+    return false;
+  }
   const size_t size = static_cast<size_t>(m_params.bytes_per_line) * static_cast<size_t>(m_params.lines);
   try {
     m_page.assign(size, 0);
   } catch (const std::bad_alloc&) {
-    m_condition = TWCC_LOWMEMORY;
+    m_condition = m_readFailure = TWCC_LOWMEMORY;
+    Drain();
+    sane_cancel(m_handle);
     return false;
   }
   size_t filled = 0;
@@ -383,7 +396,7 @@ bool SaneSource::ReadPage() {
     const SANE_Status status = sane_read(m_handle, into, room, &got);
     if (status == SANE_STATUS_EOF) break;
     if (status != SANE_STATUS_GOOD) {
-      m_condition = ConditionOf(status);
+      m_condition = m_readFailure = ConditionOf(status);
       sane_cancel(m_handle);
       return false;
     }
@@ -410,7 +423,7 @@ void SaneSource::Drain() {
 }
 
 void SaneSource::EndPages() {
-  if (m_pageStarted && !m_pageRead) Drain();
+  if (m_pageStarted && !m_pageRead && m_readFailure == TWCC_SUCCESS) Drain();
   sane_cancel(m_handle);
   m_pageStarted = m_pageRead = false;
   m_page.clear();

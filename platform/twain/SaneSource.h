@@ -9,6 +9,9 @@
 // A page is scanned at enable (and after each MSG_ENDXFER that has more to give) and kept whole in
 // memory; the transfers then hand it out. The flatbed gives one page per enable; the document
 // feeder gives pages until it is empty, CAP_XFERCOUNT is reached or MSG_STOPFEEDER was sent.
+// Enabled without its interface and with no page to give (an empty feeder, or a page it cannot
+// hand out), the source asks to be closed at once (MSG_CLOSEDSREQ) and its condition code says why:
+// TWCC_NOMEDIA for an empty feeder.
 //
 // The source's own user interface is its settings dialog (SourceDialog.h), shown when the source
 // is enabled on the UI thread. MSG_ENABLEDS with ShowUI set shows it with Scan and Close: Scan
@@ -80,7 +83,8 @@ private:
 
   // Starts the next page; false when the device has none (or fails), with the reason kept.
   bool StartPage();
-  // Reads the whole of the started page; false (condition code kept) on a read error.
+  // Reads the whole of the started page once; false (condition code kept) on a read error, also
+  // when asked again.
   bool ReadPage();
   void Drain();
   bool MorePagesWanted() const;
@@ -106,6 +110,7 @@ private:
   double m_dpi { 0 };
   bool m_pageStarted { false };
   bool m_pageRead { false };
+  TW_UINT16 m_readFailure { TWCC_SUCCESS };  // why the started page could not be read
   std::vector<unsigned char> m_page;
   int m_rowsSent { 0 };
   std::string m_fileName { "TWAIN.TMP" };

@@ -1,5 +1,7 @@
-// The source manager's entry point. It keeps one session per process: the application that
-// opened it, the window its events wake, SANE's device list, and at most one open source.
+// The source manager's entry point. Each application that opens it (MSG_OPENDSM gives it its Id)
+// has a session of its own: the window its events wake and at most one open source. Several
+// applications of a process may have it open at once, each with its own source; a device is open
+// in one of them at a time. SANE is started with the first session and ended with the last.
 //
 // Sources are SANE's devices; a source's ProductName is the device's SANE name, its Manufacturer
 // and ProductFamily the device's vendor and model. The default source is the one last picked in
@@ -21,6 +23,7 @@
 #include "platform/ui/win/winuser.h"
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,21 +32,33 @@
 namespace qvtwain {
 namespace {
 
-struct Session {
-  std::recursive_mutex lock;
-  bool open { false };
+// One application's session.
+struct Application {
   HWND parent {};
   DWORD eventThread { 0 };
+  std::unique_ptr<SaneSource> source;
+};
+
+// What the process shares: the lock every call holds, the manager's condition code, the Ids given
+// out, the default source and the open sessions by application Id.
+struct Session {
+  std::recursive_mutex lock;
   TW_UINT16 condition { TWCC_SUCCESS };
   TW_UINT32 nextId { 1 };
   // The SANE name of the source picked last; kept when the manager closes.
   std::string defaultName;
-  std::unique_ptr<SaneSource> source;
+  std::map<TW_UINT32, Application> applications;
 };
 
 Session& TheSession() {
   static Session session;
   return session;
+}
+
+// The session of the application `origin`, or null when it has not opened the manager.
+Application* ApplicationOf(Session& s, const TW_IDENTITY& origin) {
+  const auto found = s.applications.find(origin.Id);
+  return found == s.applications.end() ? nullptr : &found->second;
 }
 
 UINT WakeMessage() {
@@ -95,14 +110,14 @@ const SANE_Device* DefaultDevice(const Session& s) {
   return devices ? devices[0] : nullptr;
 }
 
-void Wake(Session& s) {
-  if (s.parent && IsWindow(s.parent))
-    PostMessageW(s.parent, WakeMessage(), 0, 0);
+void Wake(const Application& a) {
+  if (a.parent && IsWindow(a.parent))
+    PostMessageW(a.parent, WakeMessage(), 0, 0);
   else
-    PostThreadMessageW(s.eventThread, WakeMessage(), 0, 0);
+    PostThreadMessageW(a.eventThread, WakeMessage(), 0, 0);
 }
 
-TW_UINT16 UserSelect(Session& s, TW_IDENTITY* identity) {
+TW_UINT16 UserSelect(Session& s, const Application& a, TW_IDENTITY* identity) {
   // Names are copied first: the dialog's loop may see SANE's list asked for again.
   std::vector<std::string> names, lines;
   for (const SANE_Device** d = Devices(); d && *d; ++d) {
@@ -116,7 +131,7 @@ TW_UINT16 UserSelect(Session& s, TW_IDENTITY* identity) {
   int current = 0;
   for (size_t i = 0; i < names.size(); ++i)
     if (preselected && names[i] == preselected->name) current = static_cast<int>(i);
-  const int picked = ChooseSource(s.parent, lines, current);
+  const int picked = ChooseSource(a.parent, lines, current);
   if (picked == kSelectNotShown) return Fail(s, TWCC_BUMMER);
   if (picked == kSelectCancelled) return TWRC_CANCEL;
   const SANE_Device* device = FindDevice(names[static_cast<size_t>(picked)].c_str());
@@ -126,8 +141,9 @@ TW_UINT16 UserSelect(Session& s, TW_IDENTITY* identity) {
   return TWRC_SUCCESS;
 }
 
-TW_UINT16 OpenSource(Session& s, TW_IDENTITY* wanted) {
-  if (s.source) return Fail(s, TWCC_MAXCONNECTIONS);
+TW_UINT16 OpenSource(Session& s, TW_UINT32 application, TW_IDENTITY* wanted) {
+  Application& a = s.applications[application];
+  if (a.source) return Fail(s, TWCC_MAXCONNECTIONS);
   char name[sizeof(TW_STR32) + 1] = {};
   std::memcpy(name, wanted->ProductName, sizeof(TW_STR32));
   const SANE_Device* device = name[0] ? FindDevice(name) : DefaultDevice(s);
@@ -136,17 +152,21 @@ TW_UINT16 OpenSource(Session& s, TW_IDENTITY* wanted) {
   if (sane_open(device->name, &handle) != SANE_STATUS_GOOD) return Fail(s, TWCC_CHECKDEVICEONLINE);
   Describe(*device, *wanted);
   wanted->Id = s.nextId++;
-  s.source = std::make_unique<SaneSource>(handle, *wanted, s.lock, [&s] { Wake(s); });
+  // The session is looked up at each wake: the dialog's buttons call it under the lock.
+  a.source = std::make_unique<SaneSource>(handle, *wanted, s.lock, [&s, application] {
+    const auto found = s.applications.find(application);
+    if (found != s.applications.end()) Wake(found->second);
+  });
   return TWRC_SUCCESS;
 }
 
-TW_UINT16 ManagerEntry(Session& s, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
+TW_UINT16 ManagerEntry(Session& s, TW_IDENTITY* origin, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
   if (dat == DAT_PARENT && msg == MSG_OPENDSM) {
-    if (s.open) return Fail(s, TWCC_SEQERROR);
+    if (ApplicationOf(s, *origin)) return Fail(s, TWCC_SEQERROR);
     SANE_Int version = 0;
-    if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) return Fail(s, TWCC_BUMMER);
-    s.parent = data ? *static_cast<HWND*>(data) : HWND {};
-    s.open = true;
+    if (s.applications.empty() && sane_init(&version, nullptr) != SANE_STATUS_GOOD) return Fail(s, TWCC_BUMMER);
+    origin->Id = s.nextId++;
+    s.applications[origin->Id].parent = data ? *static_cast<HWND*>(data) : HWND {};
     return TWRC_SUCCESS;
   }
   if (dat == DAT_STATUS && msg == MSG_GET) {
@@ -155,12 +175,12 @@ TW_UINT16 ManagerEntry(Session& s, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
     s.condition = TWCC_SUCCESS;
     return TWRC_SUCCESS;
   }
-  if (!s.open) return Fail(s, TWCC_SEQERROR);
+  Application* a = ApplicationOf(s, *origin);
+  if (!a) return Fail(s, TWCC_SEQERROR);
   if (dat == DAT_PARENT && msg == MSG_CLOSEDSM) {
-    if (s.source) return Fail(s, TWCC_SEQERROR);
-    sane_exit();
-    s.open = false;
-    s.parent = {};
+    if (a->source) return Fail(s, TWCC_SEQERROR);
+    s.applications.erase(origin->Id);
+    if (s.applications.empty()) sane_exit();
     return TWRC_SUCCESS;
   }
   if (dat != DAT_IDENTITY || !data) return Fail(s, TWCC_BADPROTOCOL);
@@ -172,14 +192,14 @@ TW_UINT16 ManagerEntry(Session& s, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data)
     Describe(*device, *identity);
     return TWRC_SUCCESS;
   }
-  case MSG_OPENDS: return OpenSource(s, identity);
+  case MSG_OPENDS: return OpenSource(s, origin->Id, identity);
   // The selection dialog's loop runs with the session lock held. The lock is recursive and the
   // dialog comes up on the UI thread only, so that thread's calls from inside the loop go through
   // and another thread's calls wait until the pick is made.
-  case MSG_USERSELECT: return UserSelect(s, identity);
+  case MSG_USERSELECT: return UserSelect(s, *a, identity);
   case MSG_CLOSEDS:
-    if (!s.source || s.source->Identity().Id != identity->Id) return Fail(s, TWCC_NODS);
-    s.source.reset();
+    if (!a->source || a->source->Identity().Id != identity->Id) return Fail(s, TWCC_NODS);
+    a->source.reset();
     return TWRC_SUCCESS;
   default: return Fail(s, TWCC_BADPROTOCOL);
   }
@@ -197,9 +217,10 @@ extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(pTW_IDENTI
   if (!pOrigin) return Fail(s, TWCC_BADVALUE);
   // Identity triplets are the manager's even when addressed to the source (MSG_CLOSEDS).
   if (!pDest || (DG == DG_CONTROL && DAT == DAT_IDENTITY))
-    return DG == DG_CONTROL ? ManagerEntry(s, DAT, MSG, pData) : Fail(s, TWCC_BADPROTOCOL);
-  if (!s.source || pDest->Id != s.source->Identity().Id) return Fail(s, TWCC_BADDEST);
-  SaneSource& source = *s.source;
+    return DG == DG_CONTROL ? ManagerEntry(s, pOrigin, DAT, MSG, pData) : Fail(s, TWCC_BADPROTOCOL);
+  Application* a = ApplicationOf(s, *pOrigin);
+  if (!a || !a->source || pDest->Id != a->source->Identity().Id) return Fail(s, TWCC_BADDEST);
+  SaneSource& source = *a->source;
   if (DG == DG_CONTROL && DAT == DAT_STATUS && MSG == MSG_GET) {
     if (!pData) return TWRC_FAILURE;
     static_cast<TW_STATUS*>(pData)->ConditionCode = source.TakeConditionCode();
@@ -207,13 +228,13 @@ extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(pTW_IDENTI
   }
   const bool processEvent = DG == DG_CONTROL && DAT == DAT_EVENT && MSG == MSG_PROCESSEVENT;
   if (DG == DG_CONTROL && DAT == DAT_USERINTERFACE && (MSG == MSG_ENABLEDS || MSG == MSG_ENABLEDSUIONLY))
-    s.eventThread = GetCurrentThreadId();
+    a->eventThread = GetCurrentThreadId();
   TW_UINT16 rc = source.Entry(DG, DAT, MSG, pData);
   if (processEvent && rc == TWRC_NOTDSEVENT) {
     // Our own wake-up message is spent here rather than reaching the window.
     const auto* event = static_cast<const ::MSG*>(static_cast<TW_EVENT*>(pData)->pEvent);
     if (event && event->message == WakeMessage()) rc = TWRC_DSEVENT;
   }
-  if (!processEvent && source.HasPendingEvent()) Wake(s);
+  if (!processEvent && source.HasPendingEvent()) Wake(*a);
   return rc;
 }

@@ -209,6 +209,11 @@ bool BatchWriter::WriteImages(const BatchSpec& spec, const std::string& dataFold
     const int number = page > found ? page + 1 : page;
     const fs::path path = folder / (prefix + Format("%03d", number) + spec.imageExtension);
     if (!WritePage(spec, document, page, path.string())) return false;
+    // Written first all the same, so that the pages after it come out as they did before.
+    if (!spec.lastPage.empty() && serial == spec.firstNumber + spec.documents - 1 && page == document.pages) {
+      if (!CopyTestPage(spec.lastPage, path.string())) return false;
+      m_manifest << "page\t" << spec.folder << '\t' << document.number << '\t' << number << '\t' << spec.lastPage << '\n';
+    }
   }
   if (spec.faults && serial % 97 == 17) {
     const fs::path stray = folder / (prefix + "001A" + spec.imageExtension);
@@ -217,17 +222,18 @@ bool BatchWriter::WriteImages(const BatchSpec& spec, const std::string& dataFold
   return true;
 }
 
+bool BatchWriter::CopyTestPage(const std::string& name, const std::string& path) {
+  if (m_testdata.empty()) return false;
+  std::error_code error;
+  if (!fs::copy_file(fs::path(m_testdata) / "tiff" / name, path, fs::copy_options::overwrite_existing, error)) return false;
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read, error);
+  return !error;
+}
+
 bool BatchWriter::WritePage(const BatchSpec& spec, const Document& document, int page, const std::string& path) {
   // Mostly Group 4 pages, now and then a grey or colour JPEG page or a page from elsewhere.
   const int kind = m_pageCounter++ % 17;
-  if (kind == 16 && !m_testdata.empty()) {
-    const fs::path source = fs::path(m_testdata) / "tiff" / m_random.Pick(kForeignPages);
-    std::error_code error;
-    if (fs::copy_file(source, path, fs::copy_options::overwrite_existing, error)) {
-      fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read, error);
-      return !error;
-    }
-  }
+  if (kind == 16 && !m_testdata.empty() && CopyTestPage(m_random.Pick(kForeignPages), path)) return true;
   const int width = spec.dpi * 827 / 100;
   const int height = spec.dpi * 1169 / 100;
   PageImage image(width, height);

@@ -37,6 +37,9 @@ struct BatchSpec {
   // and one without any image file.
   bool faults { false };
   int dpi { 100 };
+  // A file of the test data's tiff/ folder that becomes the last page of the last document (as a
+  // page faxed in), named in the manifest; none when empty.
+  std::string lastPage;
 };
 
 class BatchWriter {
@@ -55,6 +58,8 @@ private:
   std::string Line(const BatchSpec& spec, const Document& document, int pageField) const;
   bool WriteImages(const BatchSpec& spec, const std::string& dataFolder, const Document& document);
   bool WritePage(const BatchSpec& spec, const Document& document, int page, const std::string& path);
+  // Copies a file of the test data's tiff/ folder to `path`; false without test data.
+  bool CopyTestPage(const std::string& name, const std::string& path);
 
   std::string m_setFolder;
   uint64_t m_seed;

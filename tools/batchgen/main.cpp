@@ -23,7 +23,7 @@ namespace {
 std::vector<BatchSpec> SmallSet() {
   return {
       {.folder = "Batch01", .name = "Invoices 2008", .fields = {"Customer", "Invoice No", "Date", "Amount"}, .documents = 8,
-       .firstNumber = 12340},
+       .firstNumber = 12340, .lastPage = "fax2d.tif"},
       {.folder = "Batch02", .name = "Contracts", .fields = {"Party", "Contract", "Year"}, .documents = 5, .firstNumber = 500,
        .quoted = true},
   };

@@ -20,10 +20,7 @@ void CMainDoc::OnAppSetting() {
   if (dialog.ShowModal() == IDOK) ApplyGeneralOptions(dialog.m_settings);
 }
 
-void CMainDoc::OnHelpAbout() {
-  CAboutDialog about(CMainFrame::GetMainFrameWnd());
-  about.ShowModal();
-}
+void CMainDoc::OnHelpAbout() { CAboutDialog::ShowAboutBox(CMainFrame::GetMainFrameWnd()); }
 
 void CMainDoc::RunResultsOutput(int request, CSearchResultsDlg& dialog) {
   switch (request) {

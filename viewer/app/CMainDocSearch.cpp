@@ -94,7 +94,10 @@ BOOL CMainDoc::HasResultsWindow() const {
   return window && ::IsWindow(window->GetSafeHwnd());
 }
 
-BOOL CMainDoc::IsResultsWindowVisible() const { return HasResultsWindow() && GetResultsWindow()->IsWindowVisible(); }
+// A minimised dialog is not in view: the command brings it back rather than hiding it.
+BOOL CMainDoc::IsResultsWindowVisible() const {
+  return HasResultsWindow() && GetResultsWindow()->IsWindowVisible() && !GetResultsWindow()->IsIconic();
+}
 
 void CMainDoc::OnShowSearchResults() {
   if (IsResultsWindowVisible()) GetResultsWindow()->ShowWindow(SW_HIDE);

@@ -157,18 +157,11 @@ void CDocumentBrowser::PaintItemContent(CDC* dc, int flags, const CRect& cell, i
     dc->FillRect(&image, &background);
     // A page that cannot be read, or is not read, says so and why in its cell.
     if (const CIBSImage::Refusal refusal = item->GetRefusal(); refusal != CIBSImage::refusalNone) {
-      CString text;
-      CQVDialogHelper(this).LoadText(refusal == CIBSImage::refusalOutsideBatch ? u"MSG_INFO_PAGE_OUTSIDEBATCH"
-                                     : refusal == CIBSImage::refusalTooLarge   ? u"MSG_INFO_PAGE_TOOLARGE"
-                                                                               : u"MSG_INFO_FAILED_LOAGIMAGE",
-                                     text);
-      CRect area = image;
-      area.DeflateRect(4, 4);
-      const COLORREF oldColour = dc->SetTextColor(::GetSysColor(COLOR_WINDOWTEXT));
-      const int oldMode = dc->SetBkMode(TRANSPARENT);
-      dc->DrawText(text, &area, DT_CENTER | DT_VCENTER | DT_WORDBREAK);
-      dc->SetBkMode(oldMode);
-      dc->SetTextColor(oldColour);
+      PaintNote(dc, image,
+                refusal == CIBSImage::refusalOutsideBatch ? u"MSG_INFO_PAGE_OUTSIDEBATCH"
+                : refusal == CIBSImage::refusalTooLarge   ? u"MSG_INFO_PAGE_TOOLARGE"
+                                                          : u"MSG_INFO_FAILED_LOAGIMAGE",
+                FALSE);
     }
     return;
   }
@@ -179,6 +172,32 @@ void CDocumentBrowser::PaintItemContent(CDC* dc, int flags, const CRect& cell, i
   else vw->SetZoom(CDPXVWXform::kUnitScale);
   vw->AdjustOrigin();
   PaintImage(dc, bitmap, image, vw, &background);
+  // A damaged page shows what could be read, and says that the rest is missing.
+  if (item->IsDamaged()) PaintNote(dc, image, u"MSG_INFO_DAMAGED_IMAGE", TRUE);
+}
+
+void CDocumentBrowser::PaintNote(CDC* dc, const CRect& image, LPCWSTR key, BOOL overBottom) {
+  CString text;
+  CQVDialogHelper(this).LoadText(key, text);
+  CRect area = image;
+  area.DeflateRect(4, 4);
+  const COLORREF oldColour = dc->SetTextColor(::GetSysColor(overBottom ? COLOR_INFOTEXT : COLOR_WINDOWTEXT));
+  const int oldMode = dc->SetBkMode(TRANSPARENT);
+  if (overBottom) {
+    // On a band of its own, so that it stays readable over any picture, and never over more than
+    // the lowest third of it.
+    CRect needed = area;
+    dc->DrawText(text, &needed, DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
+    CRect band(image.left, std::max(image.bottom - image.Height() / 3, image.bottom - needed.Height() - 8), image.right,
+               image.bottom);
+    CBrush face(::GetSysColor(COLOR_INFOBK));
+    dc->FillRect(&band, &face);
+    area = band;
+    area.DeflateRect(4, 4);
+  }
+  dc->DrawText(text, &area, DT_CENTER | (overBottom ? 0 : DT_VCENTER) | DT_WORDBREAK);
+  dc->SetBkMode(oldMode);
+  dc->SetTextColor(oldColour);
 }
 
 // ---- View actions ------------------------------------------------------------------------------

@@ -99,10 +99,12 @@ CQVBitmapHandle* CIBSImageListItem::GetBitmap() {
 
   auto bitmap = std::make_unique<CQVBitmapHandle>();
   // Putting the rows in top-down order decodes a Group 4 page, so a damaged one fails here and
-  // not in the middle of painting.
+  // not in the middle of painting; what is damaged is asked before anything changes the pixels.
   CIBSImage::Refusal refusal = CIBSImage::refusalNone;
   BOOL loaded = m_pImage->LoadImage(*bitmap, &refusal) && bitmap->SetPerspective(0) && bitmap->GetWidth() > 0 &&
-                bitmap->GetHeight() > 0 && KeepAtScreenSize(*bitmap);
+                bitmap->GetHeight() > 0;
+  m_bDamaged = loaded && bitmap->IsDamaged();
+  loaded = loaded && KeepAtScreenSize(*bitmap) && CIBSImage::StretchToPaper(*bitmap);
   if (loaded && m_nRotation != 0) loaded = bitmap->Rotate(m_nRotation, 0, 0);
   if (!loaded) {
     m_refusal = refusal == CIBSImage::refusalNone ? CIBSImage::refusalUnreadable : refusal;
@@ -126,6 +128,11 @@ BOOL CIBSImageListItem::FreeBitmap() {
 BOOL CIBSImageListItem::HasBitmap() {
   CSingleLock lock(&m_imageLock);
   return lock.Lock() && m_pBitmap != nullptr;
+}
+
+BOOL CIBSImageListItem::IsDamaged() {
+  CSingleLock lock(&m_imageLock);
+  return lock.Lock() && m_pBitmap && m_bDamaged;
 }
 
 BOOL CIBSImageListItem::IsUnreadable() { return GetRefusal() != CIBSImage::refusalNone; }

@@ -38,8 +38,9 @@ public:
   // made to decode huge) is kept fitted to the screen.
   static constexpr long long kMostKeptBytes = 32LL << 20;
 
-  // The bitmap to paint: the whole image turned by the total rotation, loaded on first use; a page
-  // beyond kMostKeptBytes comes fitted to the screen (taken as at least 1024 pixels each way).
+  // The bitmap to paint: the whole image in the proportions of its paper (CIBSImage::
+  // StretchToPaper) turned by the total rotation, loaded on first use; a page beyond
+  // kMostKeptBytes comes fitted to the screen (taken as at least 1024 pixels each way).
   // Null when the image is refused or cannot be read (missing, empty or damaged file); such an
   // item is not read again until its bitmap is freed, so that a bad page costs one attempt per
   // page shown, not one per repaint. The bitmap lives until FreeBitmap or the item's end.
@@ -50,12 +51,15 @@ public:
   // TRUE after the last attempt to load the bitmap failed; GetRefusal says why.
   BOOL IsUnreadable();
   CIBSImage::Refusal GetRefusal();
+  // TRUE while the bitmap kept is that of a damaged file: only what decoded is shown.
+  BOOL IsDamaged();
 
 private:
   CCriticalSection m_imageLock;
   std::unique_ptr<CIBSImage> m_pImage;
   std::unique_ptr<CQVBitmapHandle> m_pBitmap;
   CIBSImage::Refusal m_refusal { CIBSImage::refusalNone };
+  BOOL m_bDamaged { FALSE };
 
   CCriticalSection m_rotationLock;
   int m_nRotation { 0 };

@@ -222,7 +222,8 @@ void CIBSImageListWnd::MagnifyAt(int x, int y, int virtualKey, int holdMs) {
   CIBSImage* image = item ? item->GetSourceImage() : nullptr;
   if (!image) return;
   CQVBitmapHandle full;
-  if (!image->LoadImage(full) || !full.SetPerspective(0) || full.GetWidth() < 1) {
+  BOOL damaged = FALSE;
+  if (!image->LoadShownImage(full, damaged)) {
     CQVDialogHelper(this).InfoMsg(u"MSG_INFO_FAILED_LOAGIMAGE");
     return;
   }

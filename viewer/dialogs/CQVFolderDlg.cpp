@@ -2,6 +2,8 @@
 
 #include "framework/dialogs/CQVFolderBrowser.h"
 
+#include <vector>
+
 IMPLEMENT_DYNAMIC(CQVFolderDlg, CObject)
 
 namespace {
@@ -30,8 +32,8 @@ protected:
 
   void OnSelChanged(CWnd*, ITEMIDLIST* list) override {
     if (!m_pEdit) return;
-    WCHAR path[MAX_PATH] {};
-    m_pEdit->SetWindowText(list && SHGetPathFromIDListW(list, path) ? path : u"");
+    std::vector<WCHAR> path(kShellLongPath);
+    m_pEdit->SetWindowText(list && SHGetPathFromIDListEx(list, path.data(), kShellLongPath, 0) ? path.data() : u"");
   }
 
 private:

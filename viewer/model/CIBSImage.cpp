@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -17,6 +19,9 @@ namespace {
 constexpr int kFullSize = 1;
 constexpr int kResample = 1;
 constexpr int kThumbnailBox = 100;
+constexpr int kNearestPixel = 0;
+// Resolutions of one page further apart than this are taken for wrong ones.
+constexpr int kMaxResolutionRatio = 4;
 
 // The real place of an existing path, every link and "." or ".." on the way followed; empty when
 // there is none.
@@ -52,6 +57,39 @@ BOOL CIBSImage::LoadImage(CQVBitmapHandle& bitmap, Refusal* refusal) const {
   if (why == refusalNone) return TRUE;
   bitmap.Free();
   return FALSE;
+}
+
+CSize CIBSImage::ShownSize(const CQVBitmapHandle& bitmap) {
+  const long long x = bitmap.GetXDPI(), y = bitmap.GetYDPI();
+  long long width = bitmap.GetWidth(), height = bitmap.GetHeight();
+  if (x <= 0 || y <= 0 || x > y * kMaxResolutionRatio || y > x * kMaxResolutionRatio) return CSize(int(width), int(height));
+  if (x > y) height = (height * x + y / 2) / y;
+  else width = (width * y + x / 2) / x;
+  if (width > INT_MAX || height > INT_MAX) return CSize(bitmap.GetWidth(), bitmap.GetHeight());
+  return CSize(int(width), int(height));
+}
+
+BOOL CIBSImage::StretchToPaper(CQVBitmapHandle& bitmap) {
+  if (bitmap.IsEmpty()) return FALSE;
+  const CSize shown = ShownSize(bitmap);
+  if (shown.cx == bitmap.GetWidth() && shown.cy == bitmap.GetHeight()) return TRUE;
+  CQVBitmapHandle stretched;
+  if (!stretched.Create(bitmap, shown.cx, shown.cy, kNearestPixel) || !bitmap.Attach(stretched)) return TRUE;
+  const int dpi = std::max(bitmap.GetXDPI(), bitmap.GetYDPI());
+  bitmap.SetXDPI(dpi);
+  bitmap.SetYDPI(dpi);
+  return TRUE;
+}
+
+BOOL CIBSImage::LoadShownImage(CQVBitmapHandle& bitmap, BOOL& damaged, Refusal* refusal) const {
+  damaged = FALSE;
+  // Putting the rows in top-down order decodes a Group 4 page.
+  if (!LoadImage(bitmap, refusal) || !bitmap.SetPerspective(0) || bitmap.GetWidth() < 1 || bitmap.GetHeight() < 1) {
+    bitmap.Free();
+    return FALSE;
+  }
+  damaged = bitmap.IsDamaged();
+  return StretchToPaper(bitmap);
 }
 
 BOOL CIBSImage::Scale(CQVBitmapHandle& bitmap, int scaleX, int scaleY, int divisor) {

@@ -8,6 +8,7 @@
 // kMostPixels, before anything of it is decoded.
 
 #include "platform/core/CObject.h"
+#include "platform/core/CRect.h"
 #include "platform/core/CString.h"
 
 class CQVBitmapHandle;
@@ -39,12 +40,25 @@ public:
   // The whole image. A Group 4 page keeps its data and is decoded when its pixels are first
   // used (so that damaged data shows only then).
   BOOL LoadImage(CQVBitmapHandle& bitmap, Refusal* refusal = nullptr) const;
+  // The whole image as the screen shows it: decoded, rows top first, and in the proportions of
+  // its paper (StretchToPaper). `damaged` tells whether the file's data was damaged in part.
+  BOOL LoadShownImage(CQVBitmapHandle& bitmap, BOOL& damaged, Refusal* refusal = nullptr) const;
   // The image at a quarter of its width and height.
   BOOL LoadQuarterImage(CQVBitmapHandle& bitmap) const;
   // The image scaled to fit a 100 by 100 box.
   BOOL LoadThumbnail(CQVBitmapHandle& bitmap) const;
   // Each loader frees the bitmap and answers FALSE when the file is refused or cannot be read, or
   // a scaled variant would have no pixels.
+
+  // The size that shows a bitmap in the proportions of its paper: a page scanned or faxed at two
+  // resolutions (a fax at 204 x 98 dpi) has pixels taller than wide, so the axis of the lower
+  // resolution is stretched to the other's. The stored size where a resolution is unknown or the
+  // two are too far apart to be a page's.
+  static CSize ShownSize(const CQVBitmapHandle& bitmap);
+  // Stretches a decoded bitmap to its ShownSize. Only ever enlarges, by repeating rows or columns,
+  // so that 1-bit pages stay 1 bit and sharp; a bitmap too large to stretch stays as it is. FALSE
+  // only for an empty bitmap.
+  static BOOL StretchToPaper(CQVBitmapHandle& bitmap);
 
 private:
   // Replaces the loaded image by a copy of width x scaleX / divisor by height x scaleY / divisor.

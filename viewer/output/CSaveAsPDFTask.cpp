@@ -55,10 +55,11 @@ BOOL CSaveAsPDFTask::WriteFile(CIBSImageSource& source) {
     e->Delete();
     return FALSE;
   }
-  // Without Finish the writer would put what it has in place when it goes; a stopped or failed
-  // run drops it instead.
+  // Without Finish the writer would put what it has in place when it goes; a failed run drops it
+  // instead, a stopped one keeps the pages done as a whole file (none done: nothing to keep).
   for (int i = first; i < end; ++i) {
     if (IsStopRequested()) {
+      if (i > first) return writer->Finish();
       writer->Discard();
       return TRUE;
     }

@@ -7,6 +7,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/ui/win/winctrl.h"
 #include "platform/ui/win/winuser.h"
+#include "viewer/model/CIBSImage.h"
 
 std::atomic<int> g_bPrintCancel { 0 };
 CCriticalSection g_printLock;
@@ -64,11 +65,8 @@ BOOL CPrintJob::Run(HDC hdc, LPCWSTR docName, int firstSheet, int lastSheet, int
     dc->SetStretchBltMode(COLORONCOLOR);
     int printed = 0;
     bool stopped = false;
-    for (int sheet = firstSheet; sheet <= lastSheet && !stopped; ++sheet) {
-      if (Cancelled()) {
-        stopped = true;
-        break;
-      }
+    // A cancel seen between sheets ends the document with the sheets already printed.
+    for (int sheet = firstSheet; sheet <= lastSheet && !stopped && !Cancelled(); ++sheet) {
       BOOL pageStarted = FALSE;
       switch (PrintSheet(dc, sheet, printable, imageCount, firstImage, rows, columns, dialog, pageStarted)) {
       case SheetResult::Printed:
@@ -93,8 +91,8 @@ BOOL CPrintJob::Run(HDC hdc, LPCWSTR docName, int firstSheet, int lastSheet, int
     }
     dc->SetMapMode(oldMap);
     dc->SetBkMode(oldBk);
-    // Only a whole job reaches the printer: a cancel, a failure or a job without any printed
-    // sheet gives it nothing.
+    // A sheet cut short by a cancel or a failure, or a job without any printed sheet, gives the
+    // printer nothing.
     if (!stopped && printed > 0) {
       completed = dc->EndDoc() > 0;
       ok = completed;
@@ -168,7 +166,9 @@ CPrintJob::SheetResult CPrintJob::PrintSheet(CDC* dc, int sheet, const CRect& pr
         pageStarted = TRUE;
       }
       const PrintCell cell = CellAt(printable, rows, columns, r, c, mx, my);
-      image.Print(dc, FitImage(cell.box, image.GetWidth(), image.GetHeight()));
+      // In the proportions of its paper, also where its pixels are not square.
+      const CSize shown = CIBSImage::ShownSize(image);
+      image.Print(dc, FitImage(cell.box, shown.cx, shown.cy));
       if (Cancelled()) return SheetResult::Cancelled;
       DrawCellFrame(dc, cell.frame);
       any = true;

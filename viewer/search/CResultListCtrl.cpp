@@ -7,9 +7,9 @@
 #include <new>
 
 IMPLEMENT_DYNAMIC(CResultRow, CObject)
-IMPLEMENT_DYNAMIC(CResultListCtrl, CQVListCtrl)
+IMPLEMENT_DYNAMIC(CResultListCtrl, CSortListCtrl)
 
-BEGIN_MESSAGE_MAP(CResultListCtrl, CQVListCtrl)
+BEGIN_MESSAGE_MAP(CResultListCtrl, CSortListCtrl)
   ON_NOTIFY_REFLECT_EX(LVN_COLUMNCLICK, &CResultListCtrl::OnColumnClick)
   ON_NOTIFY_REFLECT(LVN_GETDISPINFOW, &CResultListCtrl::OnGetDispInfo)
   ON_NOTIFY_REFLECT(LVN_DELETEALLITEMS, &CResultListCtrl::OnDeleteAllItems)

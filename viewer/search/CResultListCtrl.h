@@ -1,10 +1,10 @@
 #pragma once
 // The list of the search results: one row per hit document, its batch's display name, its number
-// and its values of the query's fields. It is the framework's sortable list: a click on a column
-// header sorts by that column ascending, a second click descending, and numbers and dates sort
-// as such. The rows' texts are given to the list when it shows them, not stored in it.
+// and its values of the query's fields. It is a sortable list: a click on a column header sorts by
+// that column ascending, a second click descending, and numbers and dates sort as such. The rows'
+// texts are given to the list when it shows them, not stored in it.
 
-#include "framework/dialogs/CQVListCtrl.h"
+#include "viewer/search/CSortListCtrl.h"
 
 #include <memory>
 #include <vector>
@@ -29,7 +29,7 @@ private:
   std::vector<CString> m_values;
 };
 
-class CResultListCtrl : public CQVListCtrl {
+class CResultListCtrl : public CSortListCtrl {
   DECLARE_DYNAMIC(CResultListCtrl)
 public:
   enum { kColumnWidth = 100 };

@@ -70,6 +70,24 @@ TEST(ScannerConverters, UncompressedRowsOfEachDepthBecomeTheBitmap) {
   EXPECT_EQ(Entry(bitmap, 200).rgbRed, 200);
   EXPECT_EQ(Entry(bitmap, 200).rgbBlue, 200);
 
+  // 16-bit grey and 48-bit colour, samples low byte first: each sample's high byte, grey with a
+  // grey ramp, colour turned to BGR.
+  std::vector<BYTE> grey16 = {0xFF, 0x00, 0x00, 0x80, 0x34, 0x12, 0x01, 0xFF, 0x00, 0x00, 0xFE, 0x07};
+  Info grey16Info(MakeRecord(3, 2, 16, TWCP_NONE, 150, 150));
+  ASSERT_TRUE(CQVVirtualScanner::BufferData_Bitmap(grey16.data(), ULONG(grey16.size()), &grey16Info, bitmap));
+  EXPECT_EQ(bitmap.GetBitsPerPixel(), 8);
+  EXPECT_EQ(bitmap.GetXDPI(), 150);
+  EXPECT_EQ((std::vector<BYTE> {Row(bitmap, 0)[0], Row(bitmap, 0)[1], Row(bitmap, 0)[2]}),
+            (std::vector<BYTE> {0x00, 0x80, 0x12}));
+  EXPECT_EQ((std::vector<BYTE> {Row(bitmap, 1)[0], Row(bitmap, 1)[1], Row(bitmap, 1)[2]}),
+            (std::vector<BYTE> {0xFF, 0x00, 0x07}));
+  EXPECT_EQ(Entry(bitmap, 0x80).rgbGreen, 0x80);
+  std::vector<BYTE> rgb48 = {0, 0x11, 0, 0x22, 0, 0x33, 0xFF, 1, 0xFF, 2, 0xFF, 3};
+  Info rgb48Info(MakeRecord(2, 1, 48, TWCP_NONE));
+  ASSERT_TRUE(CQVVirtualScanner::BufferData_Bitmap_NoCompress(rgb48.data(), ULONG(rgb48.size()), &rgb48Info, bitmap));
+  EXPECT_EQ(bitmap.GetBitsPerPixel(), 24);
+  EXPECT_EQ(Row(bitmap, 0), (std::vector<BYTE> {0x33, 0x22, 0x11, 3, 2, 1, 0, 0}));
+
   // 1 bit, 10 pixels: two bytes a row; the flavour decides which index is black.
   std::vector<BYTE> bits = {0xF0, 0xC0, 0x0F, 0x40};
   struct Case {
@@ -102,7 +120,9 @@ TEST(ScannerConverters, UnusableDataOrDescriptionsFailWithTheBitmapFreed) {
   const Case cases[] = {
       {"one byte short, 24 bits", MakeRecord(3, 2, 24, TWCP_NONE), 17},
       {"one byte short, 1 bit", MakeRecord(9, 4, 1, TWCP_NONE), 7},
-      {"16 bits", MakeRecord(2, 2, 16, TWCP_NONE), 64},
+      {"one byte short, 16 bits", MakeRecord(2, 2, 16, TWCP_NONE), 7},
+      {"one byte short, 48 bits", MakeRecord(2, 2, 48, TWCP_NONE), 23},
+      {"12 bits", MakeRecord(2, 2, 12, TWCP_NONE), 64},
       {"no width", MakeRecord(0, 2, 8, TWCP_NONE), 64},
       {"negative height", MakeRecord(2, -1, 8, TWCP_NONE), 64},
       {"no data", MakeRecord(2, 2, 8, TWCP_NONE), 0},

@@ -619,6 +619,24 @@ TEST_F(ScannerDevice, QueriesAreRefusedWhileTheSourceIsEnabled) {
   EXPECT_TRUE(scanner.CloseScanner());
 }
 
+// A source that has not offered a page yet has no acquisition loop running to hear a stop or a
+// quit: the scan ends with its cancel hook all the same, and nothing waits for ever.
+TEST_F(ScannerDevice, AScanStillWaitingForItsFirstPageEndsWhenStoppedOrUnloaded) {
+  table->enableQuietly = true;
+  for (bool unload : {false, true}) {
+    HookScanner scanner;
+    ASSERT_TRUE(scanner.Start(CQVVirtualScanner::kStyleNative, -1));
+    ASSERT_EQ(scanner.GetState(), kScannerSourceEnabled);
+    if (unload) {
+      EXPECT_TRUE(scanner.UnloadSourceManager());
+    } else {
+      EXPECT_TRUE(scanner.Stop(TRUE));
+      EXPECT_EQ(scanner.GetState(), kScannerSourceOpen);
+    }
+    EXPECT_EQ(scanner.Hooks(), (std::vector<std::string> {"native-start", "native-cancel"})) << unload;
+  }
+}
+
 TEST_F(ScannerDevice, CapabilitySupportAndWarmupMessageNeedTheOpenSource) {
   table->support[kWarmupCap] = 0x0B;
   HookScanner scanner;

@@ -191,6 +191,14 @@ TEST_P(DeskewScans, MeasuresAndTurnsBackLevel) {
     const Tilt after = MeasureTilt(page);
     EXPECT_NEAR(after.leftSide, 0, 0.3) << what;
     EXPECT_NEAR(after.topSide, 0, 0.3) << what;
+
+    // The page turned back is level to a second call: the corners the turn uncovered are
+    // background, not an edge of the page.
+    const size_t level = Fingerprint(page);
+    angle = 12345;
+    ASSERT_TRUE(CQVAIP::Deskew(page, angle)) << what << ", again";
+    EXPECT_EQ(angle, 0) << what << ", again";
+    EXPECT_EQ(Fingerprint(page), level) << what << ": a level page is left alone";
   }
 }
 

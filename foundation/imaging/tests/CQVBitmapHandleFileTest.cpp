@@ -1,6 +1,7 @@
 // Bitmap handles and files: every TIFF of the shared collection, saving in the three formats and
 // loading back, memory images, raw fax data, and pages that keep the Group 4 data they came from.
 
+#include "foundation/imaging/CQVBDEImageFormat.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
 
 #include "foundation/imaging/tests/ImagingSupport.h"
@@ -173,6 +174,39 @@ TEST(BitmapHandleFiles, SavedFilesLoadBack) {
   CQVBitmapHandle empty;
   EXPECT_FALSE(empty.Save(Wide(dir.Path("empty.bmp")).c_str(), 1, 0, 0));
   EXPECT_FALSE(std::filesystem::exists(dir.Path("empty.bmp")));
+}
+
+// Pictures as other programs write them save as BMP and load back unchanged: PNG in 8-bit grey,
+// in an 8-bit palette and in colour (ImageMagick).
+TEST(BitmapHandleFiles, PngPicturesSaveAsBmp) {
+  TempDir dir;
+  const std::string plain = dir.Path("plain.ppm");
+  ASSERT_TRUE(imaging::test::WritePnm(plain, Pattern(121, 91)));
+  const struct {
+    const char* what;
+    const char* convert;
+    int bits;
+  } cases[] = {
+      {"8-bit grey PNG", "-colorspace gray -type grayscale -define png:color-type=0 -depth 8", 8},
+      {"16-bit grey PNG", "-colorspace gray -type grayscale -define png:color-type=0 -depth 16", 8},
+      {"grey PNG with alpha", "-colorspace gray -alpha set -define png:color-type=4 -depth 8", 8},
+      {"grey PNG at 300 dpi", "-colorspace gray -type grayscale -units PixelsPerInch -density 300 -depth 8", 8},
+      {"4-bit palette PNG", "-colors 16 -define png:color-type=3", 4},
+      {"colour PNG", "-define png:color-type=2 -depth 8", 24},
+  };
+  for (const auto& c : cases) {
+    const std::string png = dir.Path("picture.png"), bmp = dir.Path("picture.bmp");
+    ASSERT_TRUE(Shell("convert " + Quote(plain) + " " + c.convert + " " + Quote("png:" + png))) << c.what;
+    CQVBitmapHandle loaded;
+    ASSERT_TRUE(loaded.Load(Wide(png).c_str())) << c.what;
+    EXPECT_EQ(loaded.GetBitsPerPixel(), c.bits) << c.what;
+    ASSERT_TRUE(loaded.Save(Wide(bmp).c_str(), 1, 0, 0)) << c.what;
+    EXPECT_EQ(FileKind(bmp), "BMP") << c.what;
+    CQVBitmapHandle back;
+    ASSERT_TRUE(back.Load(Wide(bmp).c_str())) << c.what;
+    EXPECT_EQ(back.GetBitsPerPixel(), c.bits) << c.what;
+    EXPECT_EQ(MaxDifference(PictureOf(back), PictureOf(loaded)), 0) << c.what;
+  }
 }
 
 TEST(BitmapHandleFiles, MemoryImagesOfJpegAndRawGroup4) {
@@ -404,4 +438,36 @@ TEST(BitmapHandleFaxG4Source, MovesWithTheBitmapAndDamagedDataShowsWhenDecoded) 
   EXPECT_FALSE(damaged.LoadFaxG4Page(reversed, 333, 217, 200, 200, FALSE));
   EXPECT_FALSE(damaged.LoadFaxG4Page({}, 333, 217, 200, 200, TRUE));
   EXPECT_FALSE(damaged.LoadFaxG4Page(coded, 0, 217, 200, 200, TRUE));
+}
+
+// A Group 4 page with a damaged line shows the rows that decode as libtiff's tiff2rgba does, and
+// says that it is damaged: loaded as the viewer loads a page, and from its raw data kept for later
+// decoding, which still goes on whole (as to a PDF). The sound page is not damaged.
+TEST(BitmapHandleFaxG4Source, APageWithADamagedLineShowsTheRowsThatDecode) {
+  TempDir dir;
+  const std::string reference = dir.Path("reference.tif");
+  ASSERT_TRUE(Shell("tiff2rgba -c none " + Quote(TestFile("CCITT_1-damaged.tif")) + " " + Quote(reference) + " 2>/dev/null"));
+  imaging::test::Picture expected;
+  ASSERT_TRUE(ReadRgbaTiff(reference, 0, expected));
+  for (const char* file : {"CCITT_1-damaged.tif", "CCITT_1.TIF"}) {
+    const bool damagedFile = std::string(file) != "CCITT_1.TIF";
+    CQVBitmapHandle page;
+    ASSERT_TRUE(CQVBDEImageFormat::LoadImage(Wide(TestFile(file)).c_str(), page, 1)) << file;
+    ASSERT_TRUE(page.SetPerspective(0)) << file;
+    EXPECT_EQ(bool(page.IsDamaged()), damagedFile) << file;
+    if (damagedFile) EXPECT_EQ(MaxDifference(PictureOf(page), expected), 0);
+  }
+
+  // The file's one strip, least significant bit first, turned to the order the handle keeps.
+  TIFF* tif = TIFFOpen(TestFile("CCITT_1-damaged.tif").c_str(), "r");
+  ASSERT_NE(tif, nullptr);
+  std::vector<BYTE> data(size_t(TIFFRawStripSize(tif, 0)));
+  ASSERT_EQ(TIFFReadRawStrip(tif, 0, data.data(), tmsize_t(data.size())), tmsize_t(data.size()));
+  TIFFClose(tif);
+  TIFFReverseBits(data.data(), tmsize_t(data.size()));
+  CQVBitmapHandle kept;
+  ASSERT_TRUE(kept.LoadFaxG4Page(data, 1728, 2376, 200, 200, TRUE));
+  EXPECT_TRUE(kept.IsDamaged());
+  EXPECT_EQ(MaxDifference(PictureOf(kept), expected), 0);
+  EXPECT_EQ(Group4Of(kept), data);
 }

@@ -14,11 +14,18 @@
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+
 #include <QHelpEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolTip>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -199,6 +206,42 @@ TEST(DialogHooks, ASheetMadeInsideAWindowTakesItsRectangleAndItsTabsFillItOnlyWh
   ::DestroyWindow(parent);
 }
 
+// A dialog whose settings hook puts the focus on its Cancel button (the name field is the first
+// control).
+class FocusingDialog : public HookedDialog {
+protected:
+  BOOL OnInitSettings() override {
+    if (CWnd* cancel = GetDlgItem(IDCANCEL)) cancel->SetFocus();
+    return HookedDialog::OnInitSettings();
+  }
+};
+
+// The focus a hook sets stays where it put it, also after a message box of the dialog; without
+// one the first control has it.
+TEST(DialogFocus, AHookThatSetsTheFocusKeepsItAndGetsItBackAfterAMessageBox) {
+  UseLanguage(u"en-us");
+  for (bool focusing : {false, true}) {
+    SCOPED_TRACE(focusing ? "the hook sets the focus" : "no hook sets it");
+    HookedDialog plain;
+    FocusingDialog focuser;
+    CDialog& dialog = focusing ? static_cast<CDialog&>(focuser) : plain;
+    HWND shown {}, afterBox {}, expected {};
+    RunModal(dialog, [&](CDialog& d) {
+      expected = d.GetDlgItem(focusing ? IDCANCEL : IDC_TEST_NAME)->GetSafeHwnd();
+      shown = ::GetFocus();
+      QTimer::singleShot(50, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->buttons().front()->click();
+      });
+      ::MessageBoxW(d.GetSafeHwnd(), u"Not found", u"Go to", MB_OK);
+      Pump(30);
+      afterBox = ::GetFocus();
+      d.EndDialog(IDOK);
+    });
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(afterBox, expected);
+  }
+}
+
 TEST(DialogKeys, TheLocksKeepEnterAndEscapeAndTheCloseBoxFromEndingTheDialog) {
   UseLanguage(u"en-us");
   struct Case {
@@ -304,6 +347,69 @@ TEST_F(ModelessDialog, RefusesAModalRunAndMovesWhenDraggedWithDraggingOn) {
     EXPECT_EQ(end.top, start.top);
     EXPECT_EQ(CWnd::GetCapture(), nullptr);
   }
+}
+
+TEST_F(ModelessDialog, ADragEndsWhenTheMouseGoesElsewhere) {
+  dialog.SetDragByMouse(TRUE);
+  // The other window takes the activation when it shows: the dialog stays for the test.
+  dialog.SetCloseOnDeactivate(FALSE);
+  const HWND other = MakeParentWindow(u"CaptureThief", ::DefWindowProcW);
+  Pump(20);
+  ASSERT_NE(dialog.GetSafeHwnd(), nullptr);
+  struct Case {
+    const char* what;
+    std::function<void()> lose;
+  } cases[] = {
+      {"another window takes the capture", [&] { ::SetCapture(other); }},
+      {"the capture is released", [] { ::ReleaseCapture(); }},
+      // The button went up over another program: the next move comes without it.
+      {"a move without the button", [&] { dialog.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(25, 20)); }},
+  };
+  for (const Case& c : cases) {
+    dialog.SetWindowPos(nullptr, 100, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    Pump(20);
+    CRect start;
+    dialog.GetWindowRect(&start);
+    ASSERT_EQ(start.left, 100) << c.what;
+    dialog.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, 20));
+    c.lose();
+    dialog.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(60, 20));
+    Pump(20);
+    CRect end;
+    dialog.GetWindowRect(&end);
+    EXPECT_EQ(end.left, start.left) << c.what;
+    EXPECT_NE(CWnd::GetCapture(), &dialog) << c.what;
+    ::ReleaseCapture();
+  }
+  ::DestroyWindow(other);
+}
+
+// Tells when it is deleted.
+class SelfDeletingDialog : public HookedDialog {
+public:
+  explicit SelfDeletingDialog(bool& deleted) : m_deleted(deleted) { SetAutoDelete(TRUE); }
+  ~SelfDeletingDialog() override { m_deleted = true; }
+
+private:
+  bool& m_deleted;
+};
+
+TEST(ModelessAutoDeleteDialog, ShownAgainKeepsTheObjectWithANewWindowAndGoesWithItsLastWindow) {
+  UseLanguage(u"en-us");
+  const HWND parent = MakeParentWindow(u"AutoDeleteParent", ::DefWindowProcW);
+  bool deleted = false;
+  auto* dialog = new SelfDeletingDialog(deleted);
+  dialog->ShowModeless(CWnd::FromHandle(parent));
+  const HWND first = dialog->GetSafeHwnd();
+  ASSERT_NE(first, nullptr);
+  dialog->ShowModeless(CWnd::FromHandle(parent));
+  ASSERT_FALSE(deleted) << "deleted with its first window";
+  EXPECT_NE(dialog->GetSafeHwnd(), nullptr);
+  EXPECT_FALSE(::IsWindow(first));
+  EXPECT_TRUE(dialog->IsWindowVisible());
+  dialog->HideModeless();
+  EXPECT_TRUE(deleted);
+  ::DestroyWindow(parent);
 }
 
 TEST(ModalDialog, StaysOpenWhenItLosesTheActivation) {

@@ -328,4 +328,21 @@ TEST(FolderBrowser, StartsAtTheInitialSelectionUnderTheRootAndCancelGivesNothing
   EXPECT_TRUE(path.IsEmpty());
 }
 
+TEST(FolderBrowser, AFolderWhosePathIsLongerThanMaxPathIsAChoice) {
+  QTemporaryDir folder;
+  // Nested so that the whole path passes 260 characters by far, each name within the system's 255.
+  QString deep = folder.path();
+  for (int i = 0; i < 4; ++i) deep += QStringLiteral("/") + QString(100, QChar(u'a' + i));
+  ASSERT_TRUE(QDir().mkpath(deep));
+  ASSERT_GT(deep.size(), MAX_PATH);
+  for (const QString& start : {deep, folder.path()}) {
+    TestBrowser browser;
+    browser.SetRoot(CString::FromUtf8(start.toStdString()));
+    browser.SetDefault(CString::FromUtf8(deep.toStdString()));
+    CString path;
+    ASSERT_TRUE(browser.Browse(path)) << (start == deep ? "rooted there" : "rooted above");
+    EXPECT_EQ(U8(path), deep.toStdString());
+  }
+}
+
 }  // namespace

@@ -122,6 +122,37 @@ TEST_F(SortableList, RowsKeepTheirOwnItemDataAndNewRowsSortIntoPlace) {
   EXPECT_EQ(list.GetItemData(0), 504u);
 }
 
+TEST_F(SortableList, NumbersWithADecimalCommaOrDigitGroupingSortByValue) {
+  struct Case {
+    const char* what;
+    std::vector<const char16_t*> texts;  // the column, in the order given
+    Column sorted;                        // ascending
+  } cases[] = {
+      {"grouping with commas, a decimal point",
+       {u"1,500", u"2", u"1,234,567.5", u"-3.25", u"999"},
+       {"-3.25", "2", "999", "1,500", "1,234,567.5"}},
+      {"grouping with dots, a decimal comma",
+       {u"1.234,56", u"12,5", u"0,500", u"1.000.000", u"7"},
+       {"0,500", "7", "12,5", "1.234,56", "1.000.000"}},
+      {"a single dot is a decimal point, a single comma before three digits groups",
+       {u"1.500", u"1,500", u"1,25", u"+2", u",75"},
+       {",75", "1,25", "1.500", "+2", "1,500"}},
+      {"separators out of place make texts",
+       {u"1,2,3", u"1.234,5,6", u"12,34.5", u"b", u"a"},
+       {"1,2,3", "1.234,5,6", "12,34.5", "a", "b"}},
+  };
+  for (const Case& c : cases) {
+    list.DeleteAllItems();
+    for (int i = 0; i < static_cast<int>(c.texts.size()); ++i) {
+      list.InsertItem(i, u"row");
+      list.SetItemText(i, 1, c.texts[static_cast<size_t>(i)]);
+    }
+    list.GetColumnInfo(1)->m_nSortState = CQVListColumnInfo::stateAscending;
+    ASSERT_TRUE(list.SortItems()) << c.what;
+    EXPECT_EQ(Texts(1), c.sorted) << c.what;
+  }
+}
+
 TEST_F(SortableList, AClickOnTheHeaderSortsByThatColumn) {
   list.ShowWindow(SW_SHOW);
   Pump(30);

@@ -277,6 +277,7 @@ TEST_F(TreeCtrl, MergeMovesTheChildrenWithTheirSubtreesAndSelectsTheTarget) {
   Add("e");
   ASSERT_TRUE(tree.MergeItems(s, t));
   EXPECT_EQ(Dump(), "t(z x(x1) y) e");
+  EXPECT_EQ(tree.moved, (std::vector<std::string> {"x1", "x", "y"})) << "each moved item, the ones below first";
   EXPECT_EQ(tree.GetSelectedItem(), t);
   EXPECT_TRUE(tree.selected.empty());
   EXPECT_EQ(tree.FindNode(t, Word(2)), Find("x1"));
@@ -301,6 +302,7 @@ TEST_F(TreeCtrl, SplitPutsTheItemAndItsFollowersUnderANewItemAfterTheirParent) {
 
   ASSERT_TRUE(tree.SplitItems(c, u"n", Word(8)));
   EXPECT_EQ(Dump(), "g(p(a b) n(c(c1) d) q)");
+  EXPECT_EQ(tree.moved, (std::vector<std::string> {"c1", "c", "d"})) << "each moved item, the ones below first";
   HTREEITEM n = Find("n");
   int image = 0, selectedImage = 0;
   tree.GetItemImage(n, image, selectedImage);
@@ -416,6 +418,9 @@ TEST_F(TreeCtrl, DraggingAnItemOntoAnotherMovesItsSubtreeThere) {
   EXPECT_EQ(Dump(), "b c(a(a1))");
   EXPECT_EQ(tree.moved, (std::vector<std::string> {"a1", "a"}));
   EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
+  // The dragged item was selected and went with the drop: the tree hears where the selection is now.
+  ASSERT_NE(tree.GetSelectedItem(), nullptr);
+  EXPECT_EQ(tree.selected, std::vector<HTREEITEM> {tree.GetSelectedItem()});
 }
 
 TEST_F(TreeCtrl, DropsOntoTheDraggedItemOrItsSubtreeAreRefused) {

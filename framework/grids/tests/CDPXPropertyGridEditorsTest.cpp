@@ -205,6 +205,8 @@ TEST_F(ListCells, ChoosingAnEntryCommitsItAndEscapeKeepsTheOldValue) {
   EXPECT_EQ(TextOf(cell), CString(u"Order"));
   EXPECT_EQ(Value(cell).index, 2);
   EXPECT_EQ(Count(Grid::kNotifyEditEnded), 1);
+  EXPECT_TRUE(cell->IsModified()) << "a chosen entry is a change, as a typed text is";
+  cell->SetModified(FALSE);
 
   // Esc: the list goes back to the value it had.
   ClickValue(0);
@@ -217,6 +219,7 @@ TEST_F(ListCells, ChoosingAnEntryCommitsItAndEscapeKeepsTheOldValue) {
   EXPECT_EQ(TextOf(cell), CString(u"Order"));
   EXPECT_EQ(cell->GetCurSel(), 2);
   EXPECT_EQ(Count(Grid::kNotifyEditEnded), 2);
+  EXPECT_FALSE(cell->IsModified()) << "the value it had is no change";
 
   // Ctrl with an arrow leaves the cell.
   ClickValue(0);
@@ -291,14 +294,34 @@ TEST_F(Editors, TheButtonAsksTheOwnerForTheText) {
   EXPECT_FALSE(cell->IsEditing());
   EXPECT_FALSE(cell->IsWindowVisible());
   EXPECT_EQ(Count(Grid::kNotifyEditEnded), 1);
+  EXPECT_TRUE(cell->IsModified()) << "the owner's text is a change";
 
-  // Typing and Enter, as in a text cell.
+  // Typing and Enter, as in a text cell: the keys go back to the rows.
+  cell->SetModified(FALSE);
   ClickValue(0);
   cell->SetSel(0, -1);
   Type(cell, "by hand");
   KeyTo(cell, Qt::Key_Return);
   EXPECT_EQ(TextOf(cell), CString(u"by hand"));
   EXPECT_EQ(Count(Grid::kNotifyEditEnded), 2);
+  EXPECT_TRUE(cell->IsModified());
+  EXPECT_EQ(CWnd::GetFocus(), f.grid->GetPane());
+}
+
+TEST_F(Editors, EnterOpensNoEditorForARowHiddenInACollapsedGroup) {
+  auto* cell = AddRow(u"Name", new CDPXPropertyGridEditItem);
+  ASSERT_TRUE(cell->Create());
+  ClickValue(0);
+  KeyTo(cell, Qt::Key_Return);
+  ASSERT_EQ(f.grid->GetCurrentRow(), cell->GetRow());
+  ASSERT_EQ(CWnd::GetFocus(), f.grid->GetPane());
+  f.grid->CollapseAll();
+  Pump(10);
+  f.parent.Clear();
+  KeyTo(f.grid->GetPane(), Qt::Key_Return);
+  EXPECT_FALSE(cell->IsEditing());
+  EXPECT_FALSE(cell->IsWindowVisible());
+  EXPECT_EQ(Count(Grid::kNotifyEditBegun), 0);
 }
 
 TEST_F(Editors, AnEditorFollowsItsCellWhenTheRowsScroll) {
@@ -345,8 +368,24 @@ TEST(EditorsInAList, TypingIntoThePlaceholderAddsARowAndDeletingAFocusedEditorSt
   Pump(10);
   EXPECT_EQ(Shown(*f.grid), "G: D:first P");
 
-  // The new placeholder's editor has the focus and a typed text when its group goes.
+  // A click on a row below ends the edit of the new entry there: the new entry's successor moves
+  // the rows below down, and the click still lands on the row that was under the pointer.
+  CDPXPropertyGridRow* other = f.grid->InsertRow(new CDPXPropertyGridRow);
+  f.grid->ExpandAll();
+  ASSERT_EQ(Shown(*f.grid), "G: D:first P G: P");
+  CDPXPropertyGridRow* clicked = f.grid->GetDisplayedRows()[4];
   editor = typeInto(45, "second");
+  pane->SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(60, 18 * 4 + 9));
+  pane->SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(60, 18 * 4 + 9));
+  Pump(10);
+  EXPECT_EQ(Shown(*f.grid), "G: D:first D:second P G: P");
+  EXPECT_EQ(f.grid->GetCurrentRow(), clicked);
+  EXPECT_TRUE(clicked->GetItem(0)->IsEditing());
+  f.grid->DeleteRow(other);
+  Pump(10);
+
+  // The new placeholder's editor has the focus and a typed text when its group goes.
+  editor = typeInto(18 * 3 + 9, "third");
   ASSERT_TRUE(editor && editor->IsWindowVisible());
   f.parent.Clear();
   f.grid->DeleteRow(group);

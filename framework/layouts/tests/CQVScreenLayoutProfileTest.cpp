@@ -199,6 +199,28 @@ TEST_F(ScreenLayoutProfile, ADockStateThatCannotBeWrittenKeepsTheOneBefore) {
   chmod(path.ToUtf8().c_str(), 0644);
 }
 
+TEST_F(ScreenLayoutProfile, ReCreatingALayoutInAProfileThatCannotBeWrittenKeepsTheOldOneWhole) {
+  CQVScreenLayoutProfile profile;
+  profile.SetFilename(ProfilePath());
+  ASSERT_EQ(profile.CreateLayout(u"Review"), 0);
+  ASSERT_TRUE(profile.SetLayoutInfo(0, u"Title", u"Old"));
+  CDPXGMemBuffer state;
+  Fill(state, "old state");
+  ASSERT_TRUE(profile.SaveDockState(0, state));
+  const std::string before = ReadBytes(ProfilePath());
+  ASSERT_EQ(chmod(ProfilePath().ToUtf8().c_str(), 0444), 0);
+
+  EXPECT_EQ(profile.CreateLayout(u"Review"), -1);
+  chmod(ProfilePath().ToUtf8().c_str(), 0644);
+  EXPECT_EQ(ReadBytes(ProfilePath()), before);
+  ASSERT_EQ(profile.LayoutExist(u"Review"), 0);
+  CString title;
+  EXPECT_TRUE(profile.GetLayoutInfo(0, u"Title", title));
+  EXPECT_EQ(U8(title), "Old");
+  ASSERT_TRUE(profile.LoadDockState(0, state)) << "the dock state went before the new layout was written";
+  EXPECT_EQ(BytesOf(state), "old state");
+}
+
 TEST_F(ScreenLayoutProfile, SectionsWhoseNamesCouldLeaveTheFolderAreNoLayoutsAndStayUntouched) {
   app->m_strRootName.Empty();
   // Each name, made into a dock-state path beside the profile, would reach the file "victim" in

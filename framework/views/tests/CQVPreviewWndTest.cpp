@@ -224,6 +224,24 @@ TEST_F(Preview, PaintsTheBackgroundAroundTheImageOrAlone) {
   EXPECT_EQ(Shot().pixel(200, 150), qRgb(0, 0, 90));
 }
 
+TEST_F(Preview, KeepsItsOwnImageGivenBackToIt) {
+  for (bool byPointer : {false, true}) {
+    SCOPED_TRACE(byPointer ? "by pointer" : "by reference");
+    CQVBitmapHandle image;
+    Fill(image, 100, 50, kImage);
+    preview.SetImage(image, FALSE);
+    CQVBitmapHandle* own = preview.GetImage();
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(own, &image);
+    if (byPointer) preview.SetImage(own, TRUE);
+    else preview.SetImage(*own, TRUE);
+    ASSERT_NE(preview.GetImage(), nullptr);
+    EXPECT_EQ(preview.GetImage()->GetWidth(), 100);
+    preview.ZoomActual(TRUE);
+    EXPECT_EQ(Shot().pixel(200, 150), qRgb(200, 30, 30)) << "the picture is still shown";
+  }
+}
+
 TEST_F(Preview, LeavesTheCallersImageAsItWas) {
   CQVBitmapHandle image;
   Fill(image, 300, 200, kImage);

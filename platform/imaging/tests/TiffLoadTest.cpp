@@ -10,6 +10,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace imaging;
@@ -75,6 +76,7 @@ TEST_P(TiffPages, LoadLikeTiff2rgba) {
   const int difference = MaxDifference(PictureOf(bitmap), expected);
   EXPECT_GE(difference, 0) << "size differs from tiff2rgba's";
   EXPECT_LE(difference, c.tolerance) << c.file << " page " << c.page;
+  EXPECT_FALSE(bitmap.flags & kDamaged) << c.file << " page " << c.page;
 
   FileInfo info;
   ASSERT_TRUE(GetFileInfo(Wide(TestFile(c.file)).c_str(), info, c.page));
@@ -146,6 +148,36 @@ TEST(TiffLoad, MissingPagesAndBrokenFilesFail) {
   ASSERT_TRUE(Shell("head -c 1024 " + Quote(TestFile("G4.TIF")) + " > " + Quote(cut)));
   EXPECT_FALSE(Load(Wide(cut).c_str(), bitmap));
   EXPECT_FALSE(bitmap.IsAllocated());
+}
+
+// Fax pages with a damaged line load as libtiff's own reader shows them, and say that they are
+// damaged: a Group 4 page keeps the rows above the damage and is white below it; a Group 3 page
+// finds the next line's EOL code and goes on. The rows above the damage are those of the page
+// before it was damaged.
+TEST(TiffLoad, DamagedFaxPagesShowTheRowsThatDecode) {
+  const struct {
+    const char* file;
+    const char* original;
+    int damagedRow;  // as libtiff reports it
+  } cases[] = {{"CCITT_1-damaged.tif", "CCITT_1.TIF", 1178}, {"fax2d-damaged.tif", "fax2d.tif", 597}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string reference = dir.Path("reference.tif");
+    ASSERT_TRUE(Shell("tiff2rgba -c none " + Quote(TestFile(c.file)) + " " + Quote(reference) + " 2>/dev/null")) << c.file;
+    Picture expected;
+    ASSERT_TRUE(ReadRgbaTiff(reference, 0, expected)) << c.file;
+    Bitmap damaged, original;
+    ASSERT_TRUE(Load(Wide(TestFile(c.file)).c_str(), damaged)) << c.file;
+    ASSERT_TRUE(Load(Wide(TestFile(c.original)).c_str(), original)) << c.original;
+    EXPECT_TRUE(damaged.flags & kDamaged) << c.file;
+    EXPECT_EQ(1, damaged.bitsPerPixel) << c.file;
+    const Picture shown = PictureOf(damaged);
+    EXPECT_EQ(0, MaxDifference(shown, expected)) << c.file;
+    const Picture sound = PictureOf(original);
+    const size_t above = static_cast<size_t>(c.damagedRow) * shown.width * 3;
+    ASSERT_EQ(sound.rgb.size(), shown.rgb.size()) << c.file;
+    EXPECT_TRUE(std::equal(shown.rgb.begin(), shown.rgb.begin() + above, sound.rgb.begin())) << c.file;
+  }
 }
 
 // Sets a tag of the first directory of a little-endian TIFF to one LONG value.

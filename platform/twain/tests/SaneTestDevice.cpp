@@ -49,9 +49,13 @@ SaneTestDevice::~SaneTestDevice() {
 
 std::vector<unsigned char> SaneTestDevice::ReferenceScan(const std::string& device) const {
   const std::string out = m_folder + "/reference.pnm";
-  const std::string command = "SANE_CONFIG_DIR='" + m_folder + "' LD_PRELOAD='" QV_DEFERRED_CANCEL
-                              "' scanimage -d " + device + " --format=pnm > '" + out + "' 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return {};
+  // scanimage may hang when the device's reader thread is cancelled at a bad moment (the reason
+  // the platform core keeps cancellation deferred); such a run is ended and made again.
+  const std::string command = "SANE_CONFIG_DIR='" + m_folder + "' timeout 30 scanimage -d " + device +
+                              " --format=pnm > '" + out + "' 2>/dev/null";
+  int status = -1;
+  for (int attempt = 0; attempt < 3 && status != 0; ++attempt) status = std::system(command.c_str());
+  if (status != 0) return {};
   std::ifstream in(out, std::ios::binary);
   // Header fields, skipping the comment lines scanimage writes between them.
   auto field = [&in]() {

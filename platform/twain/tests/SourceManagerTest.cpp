@@ -45,6 +45,57 @@ TEST(SourceManager, NamesSaneDevicesAsSourcesAndOpensThemByProductName) {
   EXPECT_EQ(session.Manager(DAT_PARENT, MSG_CLOSEDSM, nullptr), TWRC_FAILURE);
 }
 
+// Each application that opens the manager has a session of its own, with a source of its own; a
+// device is open in one session at a time.
+TEST(SourceManager, ApplicationsHaveSessionsOfTheirOwn) {
+  SaneTestDevice device;
+  TwainSession first;
+  TwainSession second;
+  ASSERT_TRUE(first.Opened());
+  ASSERT_TRUE(second.Opened());
+  ASSERT_EQ(first.OpenSource("test:0"), TWRC_SUCCESS);
+  EXPECT_EQ(second.OpenSource("test:0"), TWRC_FAILURE);
+  EXPECT_EQ(second.ManagerCondition(), TWCC_CHECKDEVICEONLINE);
+  ASSERT_EQ(second.OpenSource("test:1"), TWRC_SUCCESS);
+  EXPECT_NE(first.SourceIdentity().Id, second.SourceIdentity().Id);
+  for (TwainSession* session : {&first, &second}) {
+    session->SetCap(ICAP_XFERMECH, TWTY_UINT16, TWSX_MEMORY);
+    ASSERT_EQ(session->Enable(), TWRC_SUCCESS);
+  }
+  for (TwainSession* session : {&first, &second}) {
+    ASSERT_EQ(session->NextEvent(), MSG_XFERREADY);
+    TW_IMAGEINFO info {};
+    TW_UINT16 last = 0;
+    EXPECT_FALSE(session->MemoryPage(1 << 16, info, last).empty());
+    EXPECT_EQ(last, TWRC_XFERDONE);
+  }
+}
+
+TEST(SourceManager, AnEmptyFeederAsksToBeClosedAndSaysWhy) {
+  SaneTestDevice device({"scan-source \"Automatic Document Feeder\""});
+  TwainSession session;
+  ASSERT_EQ(session.OpenSource(""), TWRC_SUCCESS);
+  session.SetCap(ICAP_XFERMECH, TWTY_UINT16, TWSX_MEMORY);
+  // The device's feeder holds ten sheets; taken as ten pages asked for, the next enable finds it
+  // empty.
+  session.SetCap(CAP_XFERCOUNT, TWTY_INT16, 10);
+  ASSERT_EQ(session.Enable(), TWRC_SUCCESS);
+  ASSERT_EQ(session.NextEvent(), MSG_XFERREADY);
+  int pages = 0;
+  for (TW_UINT16 count = 1; count != 0 && pages < 20; ++pages) {
+    TW_IMAGEINFO info {};
+    TW_UINT16 last = 0;
+    session.MemoryPage(1 << 16, info, last);
+    ASSERT_EQ(session.EndTransfer(count), TWRC_SUCCESS);
+  }
+  EXPECT_EQ(pages, 10);
+  EXPECT_EQ(session.NextEvent(), MSG_CLOSEDSREQ);
+  ASSERT_EQ(session.Disable(), TWRC_SUCCESS);
+  ASSERT_EQ(session.Enable(), TWRC_SUCCESS);
+  EXPECT_EQ(session.NextEvent(), MSG_CLOSEDSREQ);
+  EXPECT_EQ(session.SourceCondition(), TWCC_NOMEDIA);
+}
+
 TEST(SourceManager, AnswersOnlyTheCapabilitiesItOffersAndOnlyBeforeEnable) {
   SaneTestDevice device;
   TwainSession session;

@@ -34,6 +34,15 @@ void CDockBar::ReleaseBars() {
   m_arrBars.Add(nullptr);
 }
 
+BOOL CDockBar::OnCommand(WPARAM wParam, LPARAM lParam) {
+  if (CControlBar::OnCommand(wParam, lParam)) return TRUE;
+  CWnd* bar = lParam ? CWnd::FromHandlePermanent(reinterpret_cast<HWND>(lParam)) : nullptr;
+  CWnd* owner = bar && bar->IsKindOf(RUNTIME_CLASS(CControlBar)) ? bar->GetOwner() : nullptr;
+  if (!owner || owner == this) return FALSE;
+  owner->SendMessage(WM_COMMAND, wParam, lParam);
+  return TRUE;
+}
+
 BOOL CDockBar::Create(CWnd* parent, DWORD style, UINT id) {
   m_dwStyle = style & CBRS_ALL;
   return CWnd::Create(nullptr, nullptr, (style & ~CBRS_ALL) | WS_CHILD, CRect(0, 0, 0, 0), parent, id);

@@ -76,6 +76,9 @@ public:
 
 protected:
   void PostNcDestroy() override;
+  // A docked bar's own control reports its button clicks to its window's parent, this dock bar:
+  // they are commands for the bar's owner (the frame it docks in, also while it floats).
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   void OnDestroy();
   LRESULT OnSizeParent(WPARAM, LPARAM lParam);
 

@@ -156,6 +156,9 @@ void OnTopLevelShown(HWND hwnd);
 
 // ---- Geometry and widgets -----------------------------------------------------------------------
 bool IsTopLevel(const WindowRecord& rec);
+// Brings the shown, not minimised windows the owner owns (and theirs) above it, without
+// activating them: owned windows stay above their owner, which the desktop does only for dialogs.
+void RaiseOwnedWindows(HWND owner);
 // Whether the desktop draws the window's caption and frame: a top-level window with WS_CAPTION
 // whose class does not draw its own.
 bool HasDesktopCaption(const WindowRecord& rec);

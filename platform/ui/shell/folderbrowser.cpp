@@ -99,6 +99,13 @@ QString Selected(HWND dialog, Browser& b) {
   return index >= 0 ? b.paths[static_cast<size_t>(index)] : QString();
 }
 
+// The folder of a list, however long its path; empty without one.
+QString PathOfList(LPCITEMIDLIST list) {
+  if (!list) return QString();
+  std::vector<WCHAR> path(kShellLongPath);
+  return SHGetPathFromIDListEx(list, path.data(), kShellLongPath, 0) ? ToQt(path.data()) : QString();
+}
+
 void Init(HWND dialog, Browser& b) {
   UINT flags = b.info->ulFlags;
   SetDlgItemTextW(dialog, IDC_BROWSE_TITLE, b.info->lpszTitle ? b.info->lpszTitle : u"");
@@ -106,9 +113,7 @@ void Init(HWND dialog, Browser& b) {
   ShowWindow(GetDlgItem(dialog, IDC_BROWSE_EDIT), (flags & BIF_EDITBOX) ? SW_SHOW : SW_HIDE);
   bool newFolder = (flags & BIF_NEWDIALOGSTYLE) && !(flags & BIF_NONEWFOLDERBUTTON);
   ShowWindow(GetDlgItem(dialog, IDC_BROWSE_NEWFOLDER), newFolder ? SW_SHOW : SW_HIDE);
-  WCHAR root[MAX_PATH];
-  if (b.info->pidlRoot && SHGetPathFromIDListW(b.info->pidlRoot, root)) {
-    QString path = ToQt(root);
+  if (QString path = PathOfList(b.info->pidlRoot); !path.isEmpty()) {
     HTREEITEM item = AddFolder(dialog, b, TVI_ROOT, path, path == QStringLiteral("/") ? path : QFileInfo(path).fileName());
     Fill(dialog, b, item);
     SendMessageW(Tree(dialog), TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(item));
@@ -126,9 +131,10 @@ void Init(HWND dialog, Browser& b) {
 void OnOk(HWND dialog, Browser& b) {
   QString chosen = Selected(dialog, b);
   if (b.info->ulFlags & BIF_EDITBOX) {
-    WCHAR text[MAX_PATH * 4];
-    GetDlgItemTextW(dialog, IDC_BROWSE_EDIT, text, MAX_PATH * 4);
-    QString typed = ToQt(text).trimmed();
+    // Read whole: a path cut short may name another folder that exists.
+    std::vector<WCHAR> text(static_cast<size_t>(GetWindowTextLengthW(GetDlgItem(dialog, IDC_BROWSE_EDIT))) + 1);
+    GetDlgItemTextW(dialog, IDC_BROWSE_EDIT, text.data(), static_cast<int>(text.size()));
+    QString typed = ToQt(text.data()).trimmed();
     QString base = chosen.isEmpty() ? QDir::homePath() : chosen;
     if (!typed.isEmpty()) {
       QString path = QDir::isAbsolutePath(typed) ? typed : QDir(base).filePath(typed);
@@ -136,7 +142,7 @@ void OnOk(HWND dialog, Browser& b) {
       bool fits = info.isDir() || ((b.info->ulFlags & BIF_BROWSEINCLUDEFILES) && info.exists());
       if (!fits) {
         // The callback may keep the browser open; otherwise it ends without a choice.
-        if (Callback(dialog, b, BFFM_VALIDATEFAILEDW, reinterpret_cast<LPARAM>(text))) return;
+        if (Callback(dialog, b, BFFM_VALIDATEFAILEDW, reinterpret_cast<LPARAM>(text.data()))) return;
         b.ok = false;
         EndDialog(dialog, IDCANCEL);
         return;
@@ -198,9 +204,8 @@ INT_PTR BrowseProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   case BFFM_SETSELECTIONW:
   case BFFM_SETEXPANDED: {
     if (!b || !lParam) return TRUE;
-    WCHAR path[MAX_PATH];
     QString wanted = wParam ? ToQt(reinterpret_cast<LPCWSTR>(lParam))
-                            : (SHGetPathFromIDListW(reinterpret_cast<LPCITEMIDLIST>(lParam), path) ? ToQt(path) : QString());
+                            : PathOfList(reinterpret_cast<LPCITEMIDLIST>(lParam));
     SelectPath(dialog, *b, wanted, message == BFFM_SETEXPANDED);
     return TRUE;
   }

@@ -6,12 +6,16 @@
 #include "platform/ui/internal/ControlWidget.h"
 #include "platform/ui/internal/WindowHost.h"
 
+#include <QDir>
+#include <QFile>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QStandardPaths>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -51,16 +55,47 @@ struct PrinterHandle {
 }  // namespace
 
 std::vector<PrinterEntry> Printers() {
+  std::optional<std::vector<PrinterEntry>> replaced;
   {
     std::lock_guard<std::mutex> guard(ListLock());
-    if (Replacement()) return *Replacement();
+    replaced = Replacement();
   }
-  std::vector<PrinterEntry> list;
-  QString def = QPrinterInfo::defaultPrinterName();
-  for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
-    list.push_back({info.printerName(), info.makeAndModel(), info.location(), info.description(),
-                    info.printerName() == def});
+  std::vector<PrinterEntry> list = replaced.value_or(std::vector<PrinterEntry> {});
+  if (!replaced) {
+    QString def = QPrinterInfo::defaultPrinterName();
+    for (const QPrinterInfo& info : QPrinterInfo::availablePrinters())
+      list.push_back({info.printerName(), info.makeAndModel(), info.location(), info.description(),
+                      info.printerName() == def});
+  }
+  // The PDF printer is there with or without a print server, and the default when it is alone.
+  const QString pdf = ToQt(PDF_PRINTER_NAME);
+  const bool named = std::any_of(list.begin(), list.end(), [&](const PrinterEntry& p) { return p.name == pdf; });
+  if (!named)
+    list.push_back({pdf, QStringLiteral("PDF file"), PdfPrinterFolder(),
+                    QStringLiteral("Writes each job as a PDF file into the folder"), list.empty()});
   return list;
+}
+
+QString PdfPrinterFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+QString NewPdfPrinterFile(const QString& title) {
+  QString stem = title.trimmed();
+  for (QChar& c : stem)
+    if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control) c = QLatin1Char('-');
+  if (stem.isEmpty() || stem.startsWith(QLatin1Char('.'))) stem.prepend(QStringLiteral("Print"));
+  const QDir folder(PdfPrinterFolder());
+  if (!folder.mkpath(QStringLiteral("."))) return QString();
+  // The name is taken by making the file, so two jobs of the same title never share one.
+  for (int n = 1; n < 10000; ++n) {
+    const QString name = n == 1 ? stem + QStringLiteral(".pdf") : QStringLiteral("%1 (%2).pdf").arg(stem).arg(n);
+    QFile file(folder.filePath(name));
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return file.fileName();
+    if (!file.exists()) return QString();
+  }
+  return QString();
 }
 
 std::optional<PrinterEntry> FindPrinter(const QString& name) {

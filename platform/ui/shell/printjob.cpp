@@ -69,8 +69,12 @@ public:
 
   int StartDoc(const DOCINFOW* info) override {
     if (m_inDoc) return SP_ERROR;
+    m_title = info && info->lpszDocName ? ToQt(info->lpszDocName) : QString();
     QString output = info && info->lpszOutput ? ToQt(info->lpszOutput) : QString();
-    if (output.isEmpty() && m_pdfOnly) return SP_ERROR;
+    if (output.isEmpty() && m_pdfOnly) {
+      output = NewPdfPrinterFile(m_title);
+      if (output.isEmpty()) return SP_ERROR;
+    }
     if (output.isEmpty()) {
       // The job goes to the printer: spooled privately until it is whole.
       m_spool = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/qvprint-XXXXXX.pdf"));
@@ -85,7 +89,6 @@ public:
     m_printer.setOutputFormat(QPrinter::PdfFormat);
     m_printer.setOutputFileName(output);
     m_output = output;
-    m_title = info && info->lpszDocName ? ToQt(info->lpszDocName) : QString();
     m_printer.setDocName(m_title);
     // Pages are placed on the whole paper where the printer's printable area lies.
     m_printer.setFullPage(true);
@@ -161,7 +164,9 @@ private:
         if (r != 0 && r != 255) mono = false;
       }
     }
-    if (mono && grey) return page.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    // Qt's PDF output keeps a 1-bit picture 1 bit only when its colours are black, then white;
+    // any other table makes it a colour picture of the whole sheet.
+    if (mono && grey) return page.convertToFormat(QImage::Format_Mono, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, Qt::ThresholdDither);
     if (grey) return page.convertToFormat(QImage::Format_Grayscale8);
     return page;
   }

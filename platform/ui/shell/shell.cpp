@@ -73,12 +73,14 @@ LPITEMIDLIST ILCreateFromPathW(LPCWSTR path) {
 
 LPITEMIDLIST SHSimpleIDListFromPath(LPCWSTR path) { return ILCreateFromPathW(path); }
 
-BOOL SHGetPathFromIDListW(LPCITEMIDLIST list, LPWSTR path) {
-  if (!path) return FALSE;
+BOOL SHGetPathFromIDListW(LPCITEMIDLIST list, LPWSTR path) { return SHGetPathFromIDListEx(list, path, MAX_PATH, 0); }
+
+BOOL SHGetPathFromIDListEx(LPCITEMIDLIST list, LPWSTR path, DWORD size, DWORD flags) {
+  if (!path || !size) return FALSE;
   path[0] = 0;
-  if (!list) return FALSE;
+  if (!list || flags) return FALSE;
   auto* p = reinterpret_cast<const PathList*>(list);
-  if (p->length >= MAX_PATH) return FALSE;
+  if (p->length >= size) return FALSE;
   std::memcpy(path, p->text, (p->length + 1) * sizeof(char16_t));
   return TRUE;
 }

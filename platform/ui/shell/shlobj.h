@@ -47,6 +47,10 @@ LPITEMIDLIST ILCreateFromPathW(LPCWSTR path);
 LPITEMIDLIST SHSimpleIDListFromPath(LPCWSTR path);
 // The path of a list into a buffer of MAX_PATH units; FALSE when the list is null or the path too long.
 BOOL SHGetPathFromIDListW(LPCITEMIDLIST list, LPWSTR path);
+// The same into a buffer of `size` units, for paths of any length; flags must be 0.
+BOOL SHGetPathFromIDListEx(LPCITEMIDLIST list, LPWSTR path, DWORD size, DWORD flags);
+// A buffer of this many units holds any path a list can hold (the system's longest path and more).
+constexpr DWORD kShellLongPath = 32768;
 
 // The user's folders. The desktop and the documents are the desktop's own folders; "My Computer"
 // is the root of the file system.

@@ -5,12 +5,14 @@
 // EndPage, EndDoc and AbortDoc make the job, GetDeviceCaps answers the page's size and resolution
 // (HORZRES, VERTRES, LOGPIXELSX/Y, PHYSICALWIDTH/HEIGHT, PHYSICALOFFSETX/Y). Pages are drawn
 // in memory and handed to the printer when they end. DOCINFOW::lpszOutput sends the job to a PDF
-// file instead. The printer named PDF_PRINTER_NAME is always there (though not listed): it only
-// writes PDF files, so a job on it needs lpszOutput.
+// file instead. The printer named PDF_PRINTER_NAME is always there, last in the list, with or
+// without a print server, and is the default when there is no other printer. It only writes PDF
+// files: a job without lpszOutput goes into a new file named after the document in the user's
+// documents folder (its home without one), which is the printer's port.
 
 #include "platform/gdi/gditypes.h"
 
-#define PDF_PRINTER_NAME u"PDF"
+#define PDF_PRINTER_NAME u"Print to PDF file"
 
 #define ERROR_INVALID_PRINTER_NAME 1801L
 

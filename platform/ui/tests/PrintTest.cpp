@@ -246,8 +246,6 @@ TEST(Printing, DocumentCallsFailOutOfOrderAndAnAbortLeavesNoFile) {
   CDC dc;
   ASSERT_TRUE(dc.CreateDC(u"WINSPOOL", PDF_PRINTER_NAME, nullptr, &dm));
   EXPECT_LE(dc.StartPage(), 0) << "no page before the document";
-  DOCINFOW noFile {sizeof noFile, u"x", nullptr, nullptr, 0};
-  EXPECT_LE(dc.StartDoc(&noFile), 0) << "the PDF printer needs a file to write";
   DOCINFOW info {sizeof info, u"x", output.c_str(), nullptr, 0};
   ASSERT_GT(dc.StartDoc(&info), 0);
   EXPECT_LE(dc.StartDoc(&info), 0) << "one document at a time";
@@ -256,6 +254,91 @@ TEST(Printing, DocumentCallsFailOutOfOrderAndAnAbortLeavesNoFile) {
   dc.Rectangle(10, 10, 50, 50);
   EXPECT_GT(dc.AbortDoc(), 0);
   EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// The user's documents folder of a home of the test's own, for the PDF printer's files.
+class OwnHome {
+public:
+  OwnHome() : m_home(qgetenv("HOME")), m_config(qgetenv("XDG_CONFIG_HOME")) {
+    qputenv("HOME", m_dir.path().toUtf8());
+    qunsetenv("XDG_CONFIG_HOME");
+  }
+  ~OwnHome() {
+    qputenv("HOME", m_home);
+    if (m_config.isEmpty()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", m_config);
+  }
+  QString Documents() const { return m_dir.filePath(QStringLiteral("Documents")); }
+
+private:
+  QTemporaryDir m_dir;
+  QByteArray m_home, m_config;
+};
+
+// Without a file named, the PDF printer writes each job to a new file named after the document in
+// the user's documents folder; one that already exists is kept.
+TEST(Printing, ThePdfPrinterWritesAJobWithoutAFileIntoTheDocumentsFolder) {
+  OwnHome home;
+  DEVMODEW dm = A4Portrait(72);
+  struct Case {
+    const char16_t* title;
+    const char* file;
+  } cases[] = {
+      {u"Invoices/00012341", "Invoices-00012341.pdf"},
+      {u"Invoices/00012341", "Invoices-00012341 (2).pdf"},
+      {u"", "Print.pdf"},
+      {u"..", "Print...pdf"},
+  };
+  for (const Case& c : cases) {
+    CDC dc;
+    ASSERT_TRUE(dc.CreateDC(u"WINSPOOL", PDF_PRINTER_NAME, nullptr, &dm));
+    DOCINFOW info {sizeof info, c.title, nullptr, nullptr, 0};
+    ASSERT_GT(dc.StartDoc(&info), 0) << c.file;
+    ASSERT_GT(dc.StartPage(), 0);
+    dc.Rectangle(10, 10, 50, 50);
+    ASSERT_GT(dc.EndDoc(), 0);
+    const QString pdf = QDir(home.Documents()).filePath(QString::fromUtf8(c.file));
+    ASSERT_TRUE(QFile::exists(pdf)) << c.file;
+    EXPECT_EQ(Encodings(pdf).size(), 1) << c.file << " holds the page";
+  }
+  EXPECT_EQ(QDir(home.Documents()).entryList(QDir::Files).size(), 4);
+}
+
+// The PDF printer is listed after the print server's, with or without a server, and is the
+// default only when there is no other printer.
+TEST(Printers, ThePdfPrinterIsAlwaysListedAndTheDefaultWhenAlone) {
+  OwnHome home;
+  const qvui::PrinterEntry desk {QStringLiteral("Desk"), QStringLiteral("Inkjet"), QStringLiteral("USB"), QString(), true};
+  qvui::PrinterEntry unmarked = desk;
+  unmarked.isDefault = false;
+  struct Case {
+    const char* what;
+    std::vector<qvui::PrinterEntry> server;
+    const char16_t* defaultName;  // null: none
+  } cases[] = {
+      {"no print server", {}, PDF_PRINTER_NAME},
+      {"a server with a default printer", {desk}, u"Desk"},
+      {"a server without a default printer", {unmarked}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    qvui::SetPrinterList(c.server);
+    DWORD needed = 0, count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, buffer.data(), needed,
+                              &needed, &count));
+    ASSERT_EQ(count, c.server.size() + 1);
+    const auto& pdf = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())[count - 1];
+    EXPECT_EQ(std::u16string(pdf.pPrinterName), PDF_PRINTER_NAME);
+    EXPECT_EQ(QString::fromStdU16String(pdf.pPortName), home.Documents()) << "where its files go";
+    EXPECT_EQ((pdf.Attributes & PRINTER_ATTRIBUTE_DEFAULT) != 0, c.server.empty());
+    WCHAR name[64] {};
+    DWORD size = 64;
+    EXPECT_EQ(GetDefaultPrinterW(name, &size) != FALSE, c.defaultName != nullptr);
+    if (c.defaultName) EXPECT_EQ(std::u16string(name), c.defaultName);
+  }
+  qvui::SetPrinterList(std::nullopt);
 }
 
 TEST(Printing, UnknownPrintersGiveNoDeviceContext) {
@@ -277,7 +360,7 @@ TEST(Printers, EnumerationFillsTheCallersBufferAfterTellingItsSize) {
   std::vector<BYTE> buffer(needed);
   ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL | PRINTER_ENUM_CONNECTIONS, nullptr, 2, buffer.data(), needed, &needed,
                             &returned));
-  ASSERT_EQ(returned, 2u);
+  ASSERT_EQ(returned, 3u) << "the two and the PDF printer";
   auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer.data());
   EXPECT_EQ(std::u16string(info[0].pPrinterName), u"Office");
   EXPECT_EQ(std::u16string(info[0].pDriverName), u"Laser 5");
@@ -388,13 +471,12 @@ TEST_F(PrintDialogs, TheUsersPrinterCopiesAndPagesComeBack) {
   EXPECT_NE(dialog.GetPrinterDC(), nullptr) << "the dialog made a DC for the printer";
 }
 
-TEST_F(PrintDialogs, WithoutPrintersThereIsNoDialog) {
+TEST_F(PrintDialogs, WithoutPrintersThePdfPrinterIsTheDefault) {
   qvui::SetPrinterList(std::vector<qvui::PrinterEntry> {});
   CPrintDialog dialog(FALSE);
-  EXPECT_EQ(dialog.DoModal(), IDCANCEL);
-  EXPECT_EQ(CommDlgExtendedError(), static_cast<DWORD>(PDERR_NODEFAULTPRN));
-  EXPECT_EQ(s_boxes, 1) << "the user is told";
-  EXPECT_FALSE(dialog.GetDefaults());
+  ASSERT_TRUE(dialog.GetDefaults());
+  EXPECT_EQ(dialog.GetDeviceName(), CString(PDF_PRINTER_NAME));
+  EXPECT_EQ(s_boxes, 0);
 }
 
 }  // namespace

@@ -197,6 +197,40 @@ TEST_F(ToolBars, ClicksAreCommandsUnlessTheUpdateHandlerDisablesThem) {
   EXPECT_EQ(frame->printed, 1);
 }
 
+// Docked, the bar's window is a child of a dock bar, and floating of a dock bar in a mini frame:
+// its clicks are still its frame's commands, and only a press and release on one button is a click.
+TEST_F(ToolBars, ClicksOfADockedOrFloatingBarReachTheFrame) {
+  frame->EnableDocking(CBRS_ALIGN_ANY);
+  bar.EnableDocking(CBRS_ALIGN_ANY);
+  frame->DockControlBar(&bar, AFX_IDW_DOCKBAR_LEFT);
+  ASSERT_NE(bar.GetParent(), frame);
+  Click(bar, 0);
+  EXPECT_EQ(frame->opened, 1) << "docked";
+
+  CRect open, zoom;
+  bar.GetItemRect(0, &open);
+  bar.GetItemRect(3, &zoom);
+  QWidget* widget = ClientOf(bar.GetSafeHwnd());
+  auto send = [&](QEvent::Type type, CPoint at, Qt::MouseButtons held) {
+    QPoint p(at.x, at.y);
+    QMouseEvent e(type, QPointF(p), QPointF(widget->mapToGlobal(p)), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &e);
+  };
+  const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+  EXPECT_FALSE(Near(PixelAt(bar.GetSafeHwnd(), open.TopLeft()), shadow));
+  send(QEvent::MouseButtonPress, open.CenterPoint(), Qt::LeftButton);
+  EXPECT_TRUE(Near(PixelAt(bar.GetSafeHwnd(), open.TopLeft()), shadow)) << "held down, the button looks pressed";
+  EXPECT_EQ(frame->opened, 1) << "a press alone runs nothing";
+  send(QEvent::MouseButtonRelease, zoom.CenterPoint(), Qt::NoButton);
+  EXPECT_EQ(frame->opened, 1) << "released on another button";
+  EXPECT_EQ(frame->zoomed, 0);
+
+  frame->FloatControlBar(&bar, CPoint(200, 200));
+  ASSERT_TRUE(bar.IsFloating());
+  Click(bar, 3);
+  EXPECT_EQ(frame->zoomed, 1) << "floating";
+}
+
 TEST_F(ToolBars, CheckButtonsToggleAndDropDownsAskTheFrame) {
   bar.SetButtonStyle(3, TBBS_CHECKBOX);
   Click(bar, 3);

@@ -241,6 +241,9 @@ HWND CreateDialogWindow(const DialogTemplate& t, HINSTANCE instance, HWND parent
   if (focusDefault && first && IsWindow(first)) {
     FocusControl(first);
     if (DialogState* s = StateOf(dialog)) s->focus = first;
+  } else if (HWND focus = GetFocus(); !focusDefault && focus && IsChild(dialog, focus)) {
+    // The dialog set the focus itself: showing and activating the dialog must not move it.
+    if (DialogState* s = StateOf(dialog)) s->focus = focus;
   }
   bool visible = (t.style & WS_VISIBLE) || (child && (child->style & WS_VISIBLE));
   if (visible && !(StateOf(dialog) && StateOf(dialog)->ended)) ShowWindow(dialog, SW_SHOWNORMAL);

@@ -648,6 +648,21 @@ BOOL IsWindowEnabled(HWND hwnd) {
   return rec && !(rec->style & WS_DISABLED);
 }
 
+namespace qvui {
+
+void RaiseOwnedWindows(HWND owner) {
+  const std::vector<HWND> windows = TopLevelWindows();
+  // Oldest first, so that the newest owned window ends on top.
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    WindowRecord* rec = Find(*it);
+    if (!rec || rec->owner != owner || rec->iconic || !(rec->style & WS_VISIBLE) || !rec->host) continue;
+    rec->host->raise();
+    RaiseOwnedWindows(*it);
+  }
+}
+
+}  // namespace qvui
+
 BOOL BringWindowToTop(HWND hwnd) {
   return SetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }

@@ -361,6 +361,7 @@ bool WindowHost::event(QEvent* e) {
     if (isWindow() && IsWindow(m_hwnd)) {
       const bool active = e->type() == QEvent::WindowActivate;
       SendActivate(m_hwnd, active);
+      if (active && IsWindow(m_hwnd)) RaiseOwnedWindows(m_hwnd);
       if (active && IsWindow(m_hwnd)) PassActivationToModalDialog(m_hwnd);
     }
     return true;

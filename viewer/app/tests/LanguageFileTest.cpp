@@ -1,6 +1,7 @@
 // The viewer's language file as built into the application folder: every command, menu and
-// caption the viewer shows has its text in English and in German, and the hot keys reach the
-// commands that no menu or tool bar offers.
+// caption the viewer shows has its text in English and in German, so has every text key the
+// program's and the kernel's sources name, and the hot keys reach the commands that no menu or
+// tool bar offers.
 #include "foundation/imaging/CDPXDIBHandle.h"
 #include "foundation/language/CDPXDRSReader.h"
 #include "viewer/app/CMainCommands.h"
@@ -11,6 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,6 +23,7 @@
 namespace {
 
 const std::filesystem::path kLanguageFile = std::filesystem::path(QV_APP_DIR) / "SEEK-AND-SHOW.drs";
+const std::filesystem::path kKernelLanguageFile = std::filesystem::path(QV_APP_DIR) / "QVKERNEL.drs";
 
 std::string Narrow(const CString& text) {
   std::string out;
@@ -81,6 +86,62 @@ TEST_F(LanguageFile, EveryCommandHasItsLabelAndTipInBothLanguages) {
   }
   EXPECT_NE(english.at(u"CAP_MAINFRAME_ACTIVE").find(u"<%batch%>"), std::u16string::npos);
   EXPECT_NE(german.at(u"CAP_MAINFRAME_ACTIVE").find(u"<%document%>"), std::u16string::npos);
+}
+
+// The text keys a source file names: message, text, caption, tip and menu keys written out whole,
+// and "TXT_" with the name of each dialog item that is translated.
+std::set<std::string> KeysNamedIn(const std::filesystem::path& file) {
+  static const std::regex whole(R"re(u"((?:MSG|TXT|CAP|TIP|MNU)_[A-Z0-9_]*[A-Z0-9])")re");
+  static const std::regex item(R"re(DlgItem\(\s*[^,()]+,\s*u"([A-Z0-9_]+)",\s*TRUE\s*\))re");
+  std::ifstream in(file);
+  std::stringstream source;
+  source << in.rdbuf();
+  const std::string text = source.str();
+  std::set<std::string> keys;
+  for (auto m = std::sregex_iterator(text.begin(), text.end(), whole); m != std::sregex_iterator(); ++m)
+    keys.insert((*m)[1]);
+  for (auto m = std::sregex_iterator(text.begin(), text.end(), item); m != std::sregex_iterator(); ++m)
+    keys.insert("TXT_" + (*m)[1].str());
+  return keys;
+}
+
+// Each key named in the sources under the folders, by the first file that names it; tests left out.
+std::map<std::string, std::string> KeysNamedUnder(std::initializer_list<const char*> folders) {
+  std::map<std::string, std::string> keys;
+  const std::filesystem::path root(QV_SOURCE_DIR);
+  for (const char* folder : folders)
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / folder)) {
+      const std::filesystem::path& path = entry.path();
+      const std::string relative = std::filesystem::relative(path, root).string();
+      if (!entry.is_regular_file() || relative.find("/tests/") != std::string::npos) continue;
+      if (path.extension() != ".cpp" && path.extension() != ".h") continue;
+      for (const std::string& key : KeysNamedIn(path)) keys.emplace(key, relative);
+    }
+  return keys;
+}
+
+// A message box of a key without text shows only its icon: every key the kernel names is in the
+// kernel's file, every key the program names in the program's or the kernel's, in both languages.
+TEST_F(LanguageFile, EveryKeyTheSourcesNameHasItsTextInBothLanguages) {
+  CDPXDRSReader kernel;
+  ASSERT_TRUE(kernel.Open(CString(kKernelLanguageFile.u16string().c_str()))) << kKernelLanguageFile;
+  const auto kernelKeys = KeysNamedUnder({"foundation", "framework", "batchstore", "devices"});
+  const auto programKeys = KeysNamedUnder({"viewer"});
+  ASSERT_GT(kernelKeys.size(), 20u);
+  ASSERT_GT(programKeys.size(), 100u);
+  for (LPCWSTR language : {u"en-us", u"de-de"}) {
+    ASSERT_TRUE(kernel.SetCurrentLanguage(language));
+    ASSERT_TRUE(m_reader.SetCurrentLanguage(language));
+    const auto has = [](CDPXDRSReader& reader, const std::string& key) {
+      CString text;
+      return reader.LoadText(CString(std::u16string(key.begin(), key.end()).c_str()), text, FALSE) && !text.IsEmpty();
+    };
+    for (const auto& [key, file] : kernelKeys)
+      EXPECT_TRUE(has(kernel, key)) << key << " (named in " << file << ") has no text in " << Narrow(CString(language));
+    for (const auto& [key, file] : programKeys)
+      EXPECT_TRUE(has(m_reader, key) || has(kernel, key))
+          << key << " (named in " << file << ") has no text in " << Narrow(CString(language));
+  }
 }
 
 // The letter after the single '&' of a menu text, lower-cased; none when the text has no '&'

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 class SilentUI : public CEmailJobUI {
@@ -40,7 +42,8 @@ protected:
                   "Doe, John\r\n";
     files.folders = {"5/34"};
     files.Write(m_folder.Path() / "batch");
-    WriteBytes(m_folder.Path() / "page.tif", "II*\0 page");
+    // Only pages that decode are attached.
+    std::filesystem::copy_file(std::filesystem::path(QV_TESTDATA_DIR) / "tiff" / "G4.TIF", m_folder.Path() / "page.tif");
     m_plant.SetOpenMode(CIBSPlant::openRoot, m_folder.Wide("batch"));
     ASSERT_TRUE(m_plant.Load());
     int searched = 0, hits = 0;

@@ -11,9 +11,11 @@
 #include "viewer/app/CMainCommands.h"
 #include "viewer/app/CMainFrame.h"
 #include "viewer/app/CMainMenu.h"
+#include "viewer/dialogs/CAboutDialog.h"
 #include "platform/ui/afx/CView.h"
 
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -71,7 +73,14 @@ BatchFiles TwoDocuments() {
 
 class MainWindow : public ::testing::Test {
 protected:
-  void SetUp() override { Start(); }
+  void SetUp() override {
+    // The quit an earlier test's main window posted as it closed would end every event loop at
+    // once, a modal dialog's too: it is taken here and the application's loop left as new.
+    Pump(10);
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    Start();
+  }
   void TearDown() override { Stop(); }
 
   void Start(const fs::path& appDir = {}, std::vector<const char*> args = {"OrbelMain"},
@@ -172,6 +181,44 @@ TEST_F(MainWindow, OpensWithTitleMenusAndBothToolBarsWithTheirPictures) {
 
 // Every command of the table is offered by a menu, a tool bar or a hot key, and is enabled exactly
 // in the states it names, wherever it is offered.
+// Help > About shows the box loaded from the language files, as its own entry does: the version
+// made from its text, the three lines and the picture.
+TEST_F(MainWindow, TheAboutCommandShowsTheBoxLoaded) {
+  static CAboutDialog* shown;
+  shown = nullptr;
+  CString version, copyright, rights, trademark;
+  bool picture = false;
+  // Looks for the box while the command's modal loop runs, and ends it once read.
+  QTimer watch;
+  watch.setInterval(20);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    EnumWindows(
+        [](HWND hwnd, LPARAM) -> BOOL {
+          auto* about = dynamic_cast<CAboutDialog*>(CWnd::FromHandlePermanent(hwnd));
+          if (about && about->IsWindowVisible()) shown = about;
+          return shown == nullptr;
+        },
+        0);
+    if (!shown) return;
+    watch.stop();
+    shown->GetDlgItemText(CAboutDialog::IDC_VERSION, version);
+    shown->GetDlgItemText(CAboutDialog::IDC_COPYRIGHT, copyright);
+    shown->GetDlgItemText(CAboutDialog::IDC_RIGHTSRESERVED, rights);
+    shown->GetDlgItemText(CAboutDialog::IDC_TRADEMARK, trademark);
+    picture = !shown->m_background.IsEmpty();
+    shown->EndDialog(IDOK);
+  });
+  watch.start();
+  Command(ID_HELP_ABOUT);
+  watch.stop();
+  ASSERT_NE(shown, nullptr) << "no about box";
+  EXPECT_EQ(version, CString(u"Version 1.0.20080220"));
+  EXPECT_EQ(copyright, CString(u"Copyright (c) the authors of Seek and Show"));
+  EXPECT_EQ(rights, CString(u"All rights reserved."));
+  EXPECT_EQ(trademark, CString(u"Seek and Show is a trade mark of its authors."));
+  EXPECT_TRUE(picture);
+}
+
 TEST_F(MainWindow, EveryCommandIsReachableAndEnabledInItsStatesOnly) {
   // Outputs of the shown document need one on screen.
   const std::set<UINT> needDocument {ID_APP_PRINT, ID_APP_EMAIL, ID_APP_SAVEASPDF, ID_APP_EXPORT};
@@ -248,6 +295,46 @@ TEST_F(MainWindow, CheckMarksFollowToolModeFitGridAndBars) {
   EXPECT_FALSE(menu[ID_VIEW_SHOW_ORBTBR].checked);
   Command(ID_VIEW_SHOW_ORBTBR);
   EXPECT_TRUE(CQVWinApp::IsGUIVisible(CMainFrame::kViewBarGUI));
+}
+
+// Opening a hit minimises the results; the command brings them back at its first press.
+TEST_F(MainWindow, TheResultsCommandShowsMinimisedResultsAtTheFirstPress) {
+  BringStoreTo(2);
+  auto checked = [&] {
+    std::map<UINT, MenuItemState> menu;
+    CollectMenu(frame, ::GetMenu(frame->GetSafeHwnd()), menu);
+    return menu[ID_VIEW_SHOW_SEARCHRESULTS].checked;
+  };
+  Command(ID_VIEW_SHOW_SEARCHRESULTS);
+  // The program's one top-level window of that title.
+  static HWND found;
+  found = nullptr;
+  EnumWindows(
+      [](HWND hwnd, LPARAM) {
+        WCHAR title[64] {};
+        GetWindowTextW(hwnd, title, 64);
+        if (CString(title) == u"Search results") found = hwnd;
+        return found ? FALSE : TRUE;
+      },
+      0);
+  ASSERT_NE(found, nullptr);
+  CWnd* results = CWnd::FromHandle(found);
+  ASSERT_TRUE(results->IsWindowVisible());
+  EXPECT_TRUE(checked());
+
+  results->ShowWindow(SW_MINIMIZE);
+  Pump(10);
+  ASSERT_TRUE(results->IsIconic());
+  EXPECT_FALSE(checked()) << "minimised results are not in view";
+  Command(ID_VIEW_SHOW_SEARCHRESULTS);
+  Pump(10);
+  EXPECT_TRUE(results->IsWindowVisible());
+  EXPECT_FALSE(results->IsIconic());
+  EXPECT_TRUE(checked());
+
+  Command(ID_VIEW_SHOW_SEARCHRESULTS);
+  EXPECT_FALSE(results->IsWindowVisible()) << "shown results are hidden";
+  EXPECT_FALSE(checked());
 }
 
 TEST_F(MainWindow, CommandsReachTheBrowserWithTheirModesActionsAndSteps) {

@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -179,6 +180,45 @@ TEST_F(Browser, PaintsNumberedPagesAndSaysWhichCannotBeRead) {
   EXPECT_TRUE(browser->GetImageItem(1)->IsUnreadable());
   // Cells beyond the last page: the frame colour only.
   EXPECT_EQ(shot.pixel(350, 75), Rgb(::GetSysColor(COLOR_BTNSHADOW)));
+}
+
+// Pages as they are on paper. A fax at 204 x 98 dpi (third-party, 1728 x 1082 pixels) is shown
+// 1728 x 2252, as tall as its paper, not squashed to half its height; a Group 4 page with a
+// damaged line shows the rows that decode, with a note over the bottom of its cell.
+TEST_F(Browser, ShowsPagesAsTheyAreOnPaperAndDamagedOnesWithANote) {
+  Open(2);
+  fs::copy_file(fs::path(QV_TESTDATA_DIR) / "tiff" / "fax2d.tif", doc->ImageFolder() / "00012001.TIF",
+                fs::copy_options::overwrite_existing);
+  fs::copy_file(fs::path(QV_TESTDATA_DIR) / "tiff" / "CCITT_1-damaged.tif", doc->ImageFolder() / "00012002.TIF",
+                fs::copy_options::overwrite_existing);
+  for (int index : {0, 1}) browser->GetImageItem(index)->FreeBitmap();
+  browser->SetSelectedIndex(0, FALSE);
+  browser->RefreshAll();
+  const QImage shot = Shot();
+
+  CIBSImageListItem* fax = browser->GetImageItem(0);
+  ASSERT_NE(fax->GetBitmap(), nullptr);
+  EXPECT_EQ(fax->GetBitmap()->GetWidth(), 1728);
+  EXPECT_EQ(fax->GetBitmap()->GetHeight(), 2252);
+  EXPECT_FALSE(fax->IsDamaged());
+  // Fitted whole into the image rectangle (94 x 124 at (3, 23)) the fax fills its height: no
+  // background below the middle, where a squashed page would end.
+  int background = 0;
+  for (int x = 10; x < 90; ++x) background += shot.pixel(x, 135) == Rgb(RGB(225, 225, 225));
+  EXPECT_EQ(background, 0) << "the fax ends above the bottom of its cell";
+
+  CIBSImageListItem* damaged = browser->GetImageItem(1);
+  ASSERT_NE(damaged->GetBitmap(), nullptr);
+  EXPECT_FALSE(damaged->IsUnreadable());
+  EXPECT_TRUE(damaged->IsDamaged());
+  EXPECT_EQ(shot.pixel(105, 145), Rgb(::GetSysColor(COLOR_INFOBK))) << "the note's band";
+  EXPECT_EQ(shot.pixel(150, 40), qRgb(255, 255, 255)) << "the page above it";
+  int dark = 0;
+  for (int y = 130; y < 147; ++y)
+    for (int x = 103; x < 197; ++x) dark += qGray(shot.pixel(x, y)) < 128;
+  EXPECT_GT(dark, 20) << "the note's text";
+  QDir().mkpath(QStringLiteral(QV_TEST_ARTIFACT_DIR));
+  shot.save(QStringLiteral(QV_TEST_ARTIFACT_DIR "/browser-pages-as-on-paper.png"));
 }
 
 TEST_F(Browser, PagesByScreenfulsAndFreesWhatLeavesTheScreen) {

@@ -211,7 +211,7 @@ TEST_F(SaveAsPDF, GroupFourPagesRenderAsTheSourcePages) {
   }
 }
 
-TEST_F(SaveAsPDF, AStopMidwayLeavesNoFileAndAFailureKeepsTheEarlierOne) {
+TEST_F(SaveAsPDF, AStopKeepsThePagesDoneAndAFailureKeepsTheEarlierFile) {
   const fs::path pdf = m_folder.Path() / "out.pdf";
   CString path(pdf.u16string().c_str());
   CString text;
@@ -227,8 +227,9 @@ TEST_F(SaveAsPDF, AStopMidwayLeavesNoFileAndAFailureKeepsTheEarlierOne) {
     EXPECT_FALSE(task.Succeeded());
     EXPECT_FALSE(task.IsFailed()) << "a stop is no failure";
     EXPECT_FALSE(task.GetCompleteMessage(text)) << "the dialog closes by itself";
-    EXPECT_FALSE(fs::exists(pdf)) << "no partial file";
-    EXPECT_EQ(FilesIn(m_folder.Path()), 1u) << "nothing left beside the batch";
+    // pdfinfo reads the whole file: it lists the pages only of a whole PDF.
+    EXPECT_EQ(PageSizes(pdf), (std::vector<std::string> {kPageSizes[0], kPageSizes[1]})) << "the two pages done";
+    EXPECT_EQ(FilesIn(m_folder.Path()), 2u) << "nothing else beside the batch";
   }
   WriteBytes(pdf, "earlier");
   const struct {

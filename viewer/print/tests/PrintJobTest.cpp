@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -102,6 +103,49 @@ TEST_F(PrintJob, EachImageLandsInItsCellFittedCentredAndFramed) {
   }
 }
 
+// Pages as they are on paper. A fax at 204 x 98 dpi, whose pixels are twice as tall as wide,
+// prints in the proportions of its paper, not squashed to half its height; and a 1-bit page goes
+// to the printer as a 1-bit image, not as a colour picture of the sheet.
+TEST_F(PrintJob, FaxPagesPrintInTheProportionsOfTheirPaperAsOneBitImages) {
+  // 408 x 196 pixels at 204 x 98 dpi: two inches square.
+  const QString fax = dir.filePath(QStringLiteral("fax.tif"));
+  ASSERT_EQ(QProcess::execute(QStringLiteral("convert"),
+                              {QStringLiteral("-size"), QStringLiteral("408x196"), QStringLiteral("xc:black"),
+                               QStringLiteral("-units"), QStringLiteral("PixelsPerInch"), QStringLiteral("-density"),
+                               QStringLiteral("204x98"), QStringLiteral("-compress"), QStringLiteral("Group4"), fax}),
+            0);
+  files.paths = {CString(reinterpret_cast<LPCWSTR>(fax.utf16()))};
+  CPrintJob job;
+  QPoint offset;
+  const QString pdf = Pdf(QStringLiteral("fax.pdf"));
+  HDC dc = Prepare(job, 1, 1, 1, PDF_PRINTER_NAME, pdf, &offset);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_TRUE(RunAll(job, dc));
+  EXPECT_TRUE(Boxes().empty());
+
+  const QImage page = RenderPage(pdf, 1);
+  ASSERT_FALSE(page.isNull());
+  const int m = kTestDpi / 10;
+  const QRect box = QRect(offset.x(), offset.y(), printable.Width(), printable.Height()).adjusted(m + 1, m + 1, -m - 1, -m - 1);
+  const QRect printed = DarkBox(page, box);
+  ASSERT_FALSE(printed.isEmpty());
+  EXPECT_NEAR(printed.width(), box.width(), 3) << "fitted to the width";
+  EXPECT_NEAR(printed.height(), printed.width(), 3) << "square, as on the fax's paper";
+
+  QProcess list;
+  list.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+  ASSERT_TRUE(list.waitForFinished(30000));
+  const QStringList rows = QString::fromUtf8(list.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).mid(2);
+  ASSERT_FALSE(rows.isEmpty());
+  for (const QString& row : rows) {
+    // page num type width height color comp bpc enc ...
+    const QStringList columns = row.simplified().split(u' ');
+    ASSERT_GE(columns.size(), 9) << row.toStdString();
+    EXPECT_EQ(columns[7], QStringLiteral("1")) << "bits a component: " << row.toStdString();
+    EXPECT_NE(columns[8], QStringLiteral("jpeg")) << row.toStdString();
+  }
+}
+
 TEST_F(PrintJob, AMissingImageIsNamedAndOnlyItsCellStaysEmpty) {
   MakePages(4);
   files.paths[1] = CString(u"  /no/such/page.tif ");
@@ -143,12 +187,13 @@ TEST_F(PrintJob, SheetsWithoutAnyImageAreLeftOutAndTheOthersKept) {
   EXPECT_FALSE(QFile::exists(nothing)) << "a job without a printed sheet gives the printer nothing";
 }
 
-TEST_F(PrintJob, ACancelAnywhereLeavesNoPartOfTheJob) {
+TEST_F(PrintJob, ACancelBetweenSheetsKeepsThePrintedSheetsAndInsideOneLeavesNothing) {
   MakePages(4);
   struct Stop {
     const char* what;
     bool inSheet;
-  } stops[] = {{"between sheets", false}, {"inside a sheet", true}};
+    int pages;  // of the printed document; -1: none
+  } stops[] = {{"between sheets", false, 1}, {"inside a sheet", true, -1}};
   for (const Stop& s : stops) {
     SCOPED_TRACE(s.what);
     CPrintJob job;
@@ -171,7 +216,7 @@ TEST_F(PrintJob, ACancelAnywhereLeavesNoPartOfTheJob) {
       };
     }
     EXPECT_TRUE(RunAll(job, dc)) << "a cancel is no failure";
-    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(QFile::exists(pdf) ? PdfPageCount(pdf) : -1, s.pages);
     EXPECT_TRUE(Boxes().empty());
     if (!s.inSheet) {
       EXPECT_EQ(sheetsDone.load(), 1);
@@ -303,7 +348,7 @@ TEST_F(PrintJob, TheDialogShowsThePrinterAndEverySheetUntilTheJobEnds) {
     port = text;
   });
   EXPECT_EQ(dialog.ShowModal(), IDOK);
-  EXPECT_EQ(Narrow(printer), "PDF");
+  EXPECT_EQ(printer, CString(PDF_PRINTER_NAME));
   EXPECT_EQ(Narrow(port), "FILE:");
   EXPECT_EQ(dialog.rangeHigh, 4);
   EXPECT_EQ(dialog.position, 4);

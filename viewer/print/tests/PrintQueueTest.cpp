@@ -76,7 +76,7 @@ TEST_F(PrintQueue, A4UpJobReachesTheQueueWhole) {
   ExpectLayout(QDir(out).filePath(printed[0]), 5, 2, 2, offset, QStringLiteral("print_queue_4-up.png"));
 }
 
-TEST_F(PrintQueue, ACancelledJobNeverReachesTheQueue) {
+TEST_F(PrintQueue, ACancelBetweenSheetsSendsTheSheetsPrintedSoFar) {
   MakePages(4);
   CPrintJob job;
   HDC dc = Prepare(job, 4, 1, 1, reinterpret_cast<LPCWSTR>(kQueue), QString());
@@ -86,7 +86,9 @@ TEST_F(PrintQueue, ACancelledJobNeverReachesTheQueue) {
     if (sheet == 2) g_bPrintCancel = 1;
   };
   EXPECT_TRUE(RunAll(job, dc));
-  EXPECT_TRUE(Printed().isEmpty()) << "two of four sheets went to the printer";
+  const QStringList printed = Printed();
+  ASSERT_EQ(printed.size(), 1);
+  EXPECT_EQ(PdfPageCount(QDir(out).filePath(printed[0])), 2) << "the two sheets printed before the cancel";
 }
 
 TEST_F(PrintQueue, AJobTheServerRefusesIsReportedNotLost) {
@@ -248,8 +250,9 @@ TEST_F(PrintQueue, Screenshot) {
 
 }  // namespace
 
-// Without any printer the set-up only says so (the run points this test at no print server).
-TEST(NoPrinter, TheSetUpSaysSoAndCancels) {
+// Without a print server the set-up offers the PDF printer, chosen, and says nothing (the run
+// points this test at no print server).
+TEST(NoPrinter, TheSetUpOffersThePdfPrinter) {
   if (qEnvironmentVariable("QV_EXPECT_NO_PRINTER") != QStringLiteral("1")) GTEST_SKIP() << "printers may be there";
   CQVRCM::RegisterRCM(nullptr, u"ViewerPrintTest.drs", TRUE);
   ASSERT_TRUE(CQVRCM::SetCurrentLanguage(u"en-us", nullptr, FALSE));
@@ -259,9 +262,21 @@ TEST(NoPrinter, TheSetUpSaysSoAndCancels) {
     return IDOK;
   });
   CPrintDlg dialog;
-  bool shown = false;
-  const INT_PTR result = RunModal(dialog, [&](CDialog&) { shown = true; }, 2000);
+  std::vector<std::string> offered;
+  int chosen = -1;
+  const INT_PTR result = RunModal(dialog, [&](CDialog& d) {
+    CWnd* printers = d.GetDlgItem(1023);
+    for (int i = 0; i < static_cast<int>(printers->SendMessage(CB_GETCOUNT)); ++i) {
+      WCHAR text[128] {};
+      printers->SendMessage(CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      offered.push_back(CString(text).ToUtf8());
+    }
+    chosen = static_cast<int>(printers->SendMessage(CB_GETCURSEL));
+    d.EndDialog(IDCANCEL);
+  }, 2000);
   SetMessageBoxHandler(before);
   EXPECT_EQ(result, IDCANCEL);
-  EXPECT_EQ(boxes, std::vector<std::string> {"No printer is set up."});
+  EXPECT_EQ(offered, std::vector<std::string> {CString(PDF_PRINTER_NAME).ToUtf8()});
+  EXPECT_EQ(chosen, 0);
+  EXPECT_TRUE(boxes.empty());
 }

@@ -14,6 +14,7 @@
 #include "platform/ui/tests/UiTestSupport.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
@@ -271,6 +272,58 @@ TEST_F(SearchResults, HeaderClicksSortAscendingThenDescendingAndAreRemembered) {
   EXPECT_EQ(numbers(), (std::vector<std::string> {"00000002", "00000003", "00000001"}));
   ClickHeader(0);
   EXPECT_EQ(U8(m_settings.m_strSortItem), "__BATCHNAME_HEADER__");
+}
+
+namespace {
+
+// The way the triangle at the right of a header item points, from the header as drawn: "up" when
+// its widest edge is at the bottom, "down" when at the top, "none" without one.
+std::string Triangle(CHeaderCtrl& header, int column) {
+  const QImage shot = HostOf(header.GetSafeHwnd())->grab().toImage();
+  CRect item;
+  header.GetItemRect(column, &item);
+  const COLORREF lit = ::GetSysColor(COLOR_BTNHIGHLIGHT), shaded = ::GetSysColor(COLOR_BTNSHADOW);
+  auto edge = [&](QRgb pixel) {
+    const COLORREF colour = RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
+    return colour == lit || colour == shaded;
+  };
+  // Inside the item, clear of its frame: the right third, where the triangle lies.
+  std::vector<int> widths;
+  for (int y = item.top + 2; y < item.bottom - 2; ++y) {
+    int width = 0;
+    for (int x = item.right - item.Width() / 3; x < item.right - 2; ++x) width += edge(shot.pixel(x, y));
+    if (width) widths.push_back(width);
+  }
+  if (widths.size() < 3) return "none";
+  return widths.back() > widths.front() ? "up" : widths.front() > widths.back() ? "down" : "?";
+}
+
+}  // namespace
+
+TEST_F(SearchResults, TheSortedColumnsHeaderShowsATrianglePointingTheSortsWay) {
+  m_settings.m_strSortItem = u"Customer";
+  m_settings.m_bSortAsc = TRUE;
+  Show({{u"Customer", u"*"}, {u"Amount", u"*"}}, u"Orders");
+  m_dialog.ShowWindow(SW_SHOW);
+  CHeaderCtrl& header = m_dialog.GetList().GetSortHeader();
+  ASSERT_EQ(m_dialog.GetList().GetHeaderCtrl(), &header) << "the list's header is the sort header";
+  const struct {
+    const char* what;
+    int click;  // -1: as the settings sorted it
+    std::vector<std::string> triangles;
+  } steps[] = {
+      {"the remembered sort", -1, {"none", "none", "up", "none"}},
+      {"clicked again", 2, {"none", "none", "down", "none"}},
+      {"another column", 1, {"none", "up", "none", "none"}},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.click >= 0) ClickHeader(step.click);
+    Pump(20);
+    std::vector<std::string> triangles;
+    for (int column = 0; column < header.GetItemCount(); ++column) triangles.push_back(Triangle(header, column));
+    EXPECT_EQ(triangles, step.triangles);
+  }
 }
 
 TEST_F(SearchResults, TheSelectionDecidesWhichOutputsRunAndTheViewOpensTheRow) {

@@ -7,7 +7,8 @@ Starts the program with "-M:" on the sample profile and types a query with wildc
 new-search dialog (the document number and two index fields); Enter in a field searches. The
 hits, exported from the results, must be exactly the documents of the batch's index data that
 match. The results are sorted by a column header, ascending and then descending, and each time
-the keys of the list (Home, Down, Enter) open the row the order puts there. In the opened
+the keys of the list (Home, Down, Enter) open the row the order puts there; the View menu brings
+the results back once a row is opened, and the main window, clicked, stays under them. In the opened
 document the pages are turned, every page layout is shown, fit width and fit whole page change the
 page's shape on screen, a rotation turns it, the magnifier shows while the button is held, and a
 frame drawn with the copy-area tool puts that piece of the page on the clipboard. Screenshots of
@@ -23,7 +24,8 @@ import sys
 import xml.etree.ElementTree as ElementTree
 
 sys.path.insert(0, os.path.dirname(__file__))
-from orbel_session import Session, crop, differing_pixels, geometry, run, wait_for, window_picture  # noqa: E402
+from browser_screen import BrowserArea  # noqa: E402
+from orbel_session import Session, crop, differing_pixels, geometry, run, wait_for  # noqa: E402
 
 # The query typed into the new-search dialog: a pattern per entry, "*" and "?" as wildcards.
 DOCUMENT_PATTERN = "0001234?"
@@ -59,45 +61,6 @@ class Batch:
     def hits(self):
         return [d for d in self.documents if wildcard_match(DOCUMENT_PATTERN, d["number"])
                 and all(wildcard_match(p, d["values"].get(f, "")) for f, p in FIELD_PATTERNS.items())]
-
-
-class Picture:
-    """A screenshot's pixels, for scanning lines."""
-
-    def __init__(self, path):
-        data = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True, check=True).stdout
-        parts = data.split(maxsplit=4)
-        self.width, self.height = int(parts[1]), int(parts[2])
-        self.pixels = parts[4]
-
-    def at(self, x, y):
-        i = (y * self.width + x) * 3
-        return tuple(self.pixels[i:i + 3])
-
-
-def runs(colours, inside, least=12):
-    """How many runs of at least `least` pixels satisfy `inside` along a line of colours."""
-    count, length = 0, 0
-    for colour in colours + [None]:
-        if colour is not None and inside(colour):
-            length += 1
-            continue
-        count += length >= least
-        length = 0
-    return count
-
-
-def white_box(picture_path, area):
-    """The bounding box (x, y, width, height, relative to the area) of the near-white pixels in an
-    area (x, y, width, height) of a picture: the page on screen."""
-    x, y, w, h = area
-    box = run("convert", picture_path, "-crop", "%dx%d+%d+%d" % (w, h, x, y), "+repage", "-fuzz", "6%", "-fill", "black",
-              "+opaque", "white", "-bordercolor", "black", "-border", "1", "-format", "%@", "info:").strip()
-    m = re.fullmatch(r"(\d+)x(\d+)\+(\d+)\+(\d+)", box)
-    if not m:
-        raise AssertionError("no page on screen (%r)" % box)
-    bw, bh, bx, by = map(int, m.groups())
-    return bx - 1, by - 1, bw, bh
 
 
 def rmse(a, b):
@@ -186,6 +149,41 @@ def main():
              lambda: sort_and_open(["Home", "Down"], ascending[1], "03-sorted-ascending"))
         step("sorted descending, Home and Enter open the first row",
              lambda: sort_and_open(["Home"], descending[0], "04-sorted-descending"))
+        # Opening a hit minimised the results: View > Search results brings them back at its first
+        # press, and a click in the main window leaves them above it, as owned windows stay.
+        def stacked_below(lower, upper):
+            order = [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", run("xprop", "-root", "_NET_CLIENT_LIST_STACKING"))]
+            return int(lower) in order and int(upper) in order and order.index(int(lower)) < order.index(int(upper))
+
+        def results_again():
+            results = shown["results"]
+            run("xdotool", "windowactivate", "--sync", viewer.window)
+            key("alt+v", "r")
+            try:
+                wait_for("the results back", lambda: "IsViewable" in run("xwininfo", "-id", results), timeout=10)
+            except AssertionError:
+                raise AssertionError("the first press of View > Search results left the results minimised")
+            shot("05-results-again")
+            # A click in the main window where the results do not lie.
+            x, y, w, h = geometry(viewer.window)
+            rx, ry, rw, rh = geometry(results)
+            spots = [(x + 8, y + h - 8), (x + w - 8, y + h - 8), (x + w - 8, y + 8), (x + 8, y + 8)]
+            spot = next((p for p in spots if not (rx <= p[0] < rx + rw and ry <= p[1] < ry + rh)), None)
+            if not spot:
+                raise AssertionError("the results cover the main window: nowhere to click")
+            run("xdotool", "mousemove", "--sync", str(spot[0]), str(spot[1]), "click", "1")
+            wait_for("the main window active", lambda: run("xdotool", "getactivewindow").strip() == viewer.window, timeout=10)
+            try:
+                wait_for("the results above the main window", lambda: stacked_below(viewer.window, results), timeout=5)
+            except AssertionError:
+                raise AssertionError("a click in the main window put the results under it")
+            shot("06-main-window-clicked")
+            # The command's second press hides them again, out of the way of the pages' pictures.
+            key("alt+v", "r")
+            wait_for("the results hidden", lambda: "IsViewable" not in run("xwininfo", "-id", results), timeout=10)
+        step("View > Search results brings minimised results back, and they stay above the main window",
+             results_again)
+
         # The export of the results (a command for a shown document) lists exactly the matching
         # documents, in index order.
         def exported_hits():
@@ -219,18 +217,8 @@ def main():
         # The browser below the tool bars and right of the view bar, in the main window's picture;
         # with one page on screen its image lies below the cell's title.
         _, _, width, height = geometry(viewer.window)
-        whole = scratch("whole.png")
-        image_area = (45, 106, width - 49, height - 110)
-
-        def picture():
-            return window_picture(viewer.window, whole)
-
-        def grid():
-            p = Picture(picture())
-            face = (212, 208, 200)
-            across = runs([p.at(x, 140) for x in range(45, p.width)], lambda c: c != face, least=40)
-            down = runs([p.at(60, y) for y in range(82, p.height)], lambda c: c != face, least=40)
-            return down, across
+        screen = BrowserArea(viewer.window, width, height, scratch)
+        image_area, picture, grid = screen.area, screen.picture, screen.grid
 
         # Every page layout from the View menu's "Page layout" pop-up, by its marked letter.
         layouts = [("8", (2, 4)), ("3", (4, 8)), ("o", (2, 1)), ("s", (1, 2)), ("4", (2, 2)), ("1", (1, 1))]
@@ -245,8 +233,7 @@ def main():
                 shot("05-layout-%d-%d" % cells)
         step("each page layout", each_layout)
 
-        def page_picture(name):
-            return crop(picture(), "%dx%d+%d+%d" % (image_area[2], image_area[3], image_area[0], image_area[1]), scratch(name))
+        page_picture = screen.page_picture
 
         def turn_pages():
             first = page_picture("page-1.png")
@@ -257,19 +244,7 @@ def main():
             wait_for("the first page again", lambda: differing_pixels(first, page_picture("page-1-again.png")) == 0, timeout=10)
         step("pages turned forward and back", turn_pages)
 
-        def page_shape():
-            return white_box(picture(), image_area)
-
-        def shape_is(what, test):
-            last = []
-
-            def probe():
-                last[:] = page_shape()
-                return test(*last)
-            try:
-                wait_for(what, probe, timeout=10)
-            except AssertionError:
-                raise AssertionError("the page is %s on screen, not %s" % (last, what))
+        page_shape, shape_is = screen.page_shape, screen.shape_is
 
         portrait = lambda x, y, w, h: abs(w / h - 827 / 1169) < 0.03 and h >= image_area[3] - 6  # noqa: E731
         landscape = lambda x, y, w, h: abs(w / h - 1169 / 827) < 0.05  # noqa: E731

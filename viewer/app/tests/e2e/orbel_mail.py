@@ -203,15 +203,11 @@ def main():
              check_document_mail)
 
         def send_hit():
-            # The results went down when the hit opened; F5 takes them off the screen, then shows
-            # them again.
+            # The results went down when the hit opened; F5 brings them back.
             found = run("xdotool", "search", "--pid", str(viewer.proc.pid), "--name", "^Search results$").split()
             if not found:
                 raise AssertionError("no results dialog")
             run("xdotool", "windowactivate", "--sync", viewer.window)
-            run("xdotool", "key", "F5")
-            wait_for("the results taken off the screen",
-                     lambda: "Iconic" not in run("xprop", "-id", found[0], "WM_STATE"), timeout=20)
             run("xdotool", "key", "F5")
             results = wait_for("the results dialog", lambda: viewer.window_named("Search results"), timeout=20)
             run("xdotool", "windowactivate", "--sync", results)

@@ -1,0 +1,71 @@
+#include "viewer/search/CSortHeaderCtrl.h"
+
+#include "platform/gdi/CDC.h"
+#include "platform/gdi/CPen.h"
+#include "platform/gdi/gdi.h"
+#include "platform/ui/win/winctrl.h"
+
+void CSortHeaderCtrl::SetSortState(int column, BOOL ascending) {
+  m_nSortColumn = column;
+  m_bAscending = ascending;
+  if (!GetSafeHwnd()) return;
+  if (column >= 0 && column < GetItemCount()) {
+    HDITEMW item {};
+    item.mask = HDI_FORMAT;
+    GetItem(column, &item);
+    item.fmt = (item.fmt & ~(HDF_BITMAP | HDF_BITMAP_ON_RIGHT)) | HDF_OWNERDRAW;
+    SetItem(column, &item);
+  }
+  Invalidate();
+}
+
+// Widths are in spaces of the header's font, so that the triangle grows with the text.
+void CSortHeaderCtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
+  if (!dis) return;
+  CDC* dc = CDC::FromHandle(dis->hDC);
+  const CRect item(dis->rcItem);
+  dc->FillSolidRect(&item, ::GetSysColor(COLOR_BTNFACE));
+
+  WCHAR title[260] {};
+  HDITEMW description {};
+  description.mask = HDI_TEXT | HDI_FORMAT;
+  description.pszText = title;
+  description.cchTextMax = 260;
+  GetItem(static_cast<int>(dis->itemID), &description);
+
+  const int space = dc->GetTextExtent(u" ", 1).cx;
+  const bool sorted = static_cast<int>(dis->itemID) == m_nSortColumn;
+  CRect text(item.left + 2 * space, item.top, item.right - (sorted ? 6 : 2) * space, item.bottom);
+  if (dis->itemState & ODS_SELECTED) text.OffsetRect(1, 2);  // pressed
+  const int align = description.fmt & HDF_JUSTIFYMASK;
+  const UINT format = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX |
+                      (align == HDF_CENTER ? DT_CENTER : align == HDF_RIGHT ? DT_RIGHT : DT_LEFT);
+  const int oldMode = dc->SetBkMode(TRANSPARENT);
+  dc->DrawText(title, -1, &text, format);
+  dc->SetBkMode(oldMode);
+  if (sorted) DrawTriangle(*dc, item, space);
+}
+
+void CSortHeaderCtrl::DrawTriangle(CDC& dc, const CRect& item, int space) const {
+  const int left = item.right - 5 * space, right = item.right - 3 * space, middle = (left + right) / 2;
+  const int top = item.top + 2 * space - 1, bottom = item.bottom - 2 * space;
+  CPen light(PS_SOLID, 1, ::GetSysColor(COLOR_BTNHIGHLIGHT));
+  CPen shadow(PS_SOLID, 1, ::GetSysColor(COLOR_BTNSHADOW));
+  CPen* old = dc.SelectObject(&shadow);
+  if (m_bAscending) {
+    // Up: the left side in shadow, the right side and the base lit.
+    dc.MoveTo(middle, top);
+    dc.LineTo(left, bottom);
+    dc.SelectObject(&light);
+    dc.LineTo(right, bottom);
+    dc.LineTo(middle, top);
+  } else {
+    // Down: the top and the left side in shadow, the right side lit.
+    dc.MoveTo(right, top);
+    dc.LineTo(left, top);
+    dc.LineTo(middle, bottom);
+    dc.SelectObject(&light);
+    dc.LineTo(right, top);
+  }
+  dc.SelectObject(old);
+}
