@@ -232,24 +232,31 @@ BOOL CQVBDEFS::ReadBatch(const std::function<BOOL()>& read) {
 BOOL CQVBDEFS::IsMissingBatch(const CString& dir) { return !__CQVBDEDisk::Exists(NativeFolder(dir)); }
 
 BOOL CQVBDEFS::Locked(const std::string& batch, const std::function<BOOL(CQVBDEJournal&)>& work, bool reading) {
-  CQVGPMLock lock;
-  if (!lock.SetLockFile(PathFromNative(batch + ".lck"))) return FALSE;
-  CQVBDEJournal journal(batch);
-  if (!lock.Lock(0)) {
-    // A reader who may not make the lock file (a published or read-only store) reads the batch
-    // as it stands, unless an interrupted change waits in it for a writer to finish it.
-    if (reading && GetLastError() == ERROR_ACCESS_DENIED)
-      return !__CQVBDEDisk::Exists(batch + "/" + CQVBDEJournal::kRecordName) && work(journal);
-    if (!lock.Lock(kBatchLockTimeout)) return FALSE;
+  BOOL result = FALSE;
+  DWORD error = ERROR_SUCCESS;
+  {
+    CQVGPMLock lock;
+    if (!lock.SetLockFile(PathFromNative(batch + ".lck"))) return FALSE;
+    CQVBDEJournal journal(batch);
+    if (!lock.Lock(0)) {
+      // A reader who may not make the lock file (a published or read-only store) reads the batch
+      // as it stands, unless an interrupted change waits in it for a writer to finish it.
+      if (reading && GetLastError() == ERROR_ACCESS_DENIED)
+        return !__CQVBDEDisk::Exists(batch + "/" + CQVBDEJournal::kRecordName) && work(journal);
+      if (!lock.Lock(kBatchLockTimeout)) return FALSE;
+    }
+    // Put back also when the work throws, so that the thread never points at a gone call's batch.
+    struct Restore {
+      ActiveBatch outer { t_active };
+      ~Restore() { t_active = outer; }
+    } restore;
+    t_active = { &batch, &journal };
+    result = journal.Recover() && work(journal);
+    error = GetLastError();
   }
-  if (!journal.Recover()) return FALSE;
-  // Put back also when the work throws, so that the thread never points at a gone call's batch.
-  struct Restore {
-    ActiveBatch outer { t_active };
-    ~Restore() { t_active = outer; }
-  } restore;
-  t_active = { &batch, &journal };
-  return work(journal);
+  // Releasing the lock does not hide why the call failed (a damaged intent record, for one).
+  SetLastError(error);
+  return result;
 }
 
 BOOL CQVBDEFS::InBatch(std::initializer_list<LPCWSTR> parents, bool images, const PrimitiveWork& work) {

@@ -25,6 +25,9 @@
 // without the lock, since no lock file can be made there. A batch that is not there lists as
 // holding no documents.
 // Nothing is ever replaced or deleted by a rename: an existing target refuses the step.
+// An intent record that cannot be read or carried out is set aside as "batch.intent.damaged" (or
+// ".2", ...) and the call that found it fails with ERROR_FILE_CORRUPT; the batch can be read again
+// at once, and its tree is changed again once the records set aside have been removed.
 
 #include "batchstore/CQVBDEHelper.h"
 #include "batchstore/CQVBDEIDList.h"
@@ -35,6 +38,11 @@
 #include <initializer_list>
 #include <string>
 #include <vector>
+
+// The last error of a call that found the batch's intent record damaged.
+#ifndef ERROR_FILE_CORRUPT
+#define ERROR_FILE_CORRUPT 1392L
+#endif
 
 class CDPXStringList;
 class CQVBitmapHandle;

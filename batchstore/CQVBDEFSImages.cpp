@@ -7,6 +7,8 @@
 #include "foundation/imaging/CQVBDEImageFormat.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/util/CDPXStdioFile.h"
+#include "foundation/util/DPXPath.h"
+#include "platform/core/CAtomicFile.h"
 #include "platform/core/fileapi.h"
 
 #include <cerrno>
@@ -16,12 +18,23 @@ namespace {
 // A missing file counts as deleted.
 BOOL DeleteIfThere(LPCWSTR path) { return DeleteFileW(path) || GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES; }
 
+// The temporary files that killed writers of the page folder's files left: each write clears
+// them, whichever image's file it writes.
+void RemoveLeftoversBeside(const CString& path) {
+  CString folder;
+  DPXGetFolderOfPath(path, folder);
+  CAtomicFile::RemoveLeftovers(folder);
+}
+
 }  // namespace
 
 #define QV_IMAGE_WRITE(PathBuilder, work)                                                          \
   CString path;                                                                                    \
   return PathBuilder(path, document, page, image) &&                                               \
-         WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL { return work; })
+         WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL {                               \
+           RemoveLeftoversBeside(path);                                                            \
+           return work;                                                                            \
+         })
 
 BOOL CQVBDEFS::CreateImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap) {
   QV_IMAGE_WRITE(GetImageFilePath, CQVBDEImageFormat::CreateImage(path, bitmap));

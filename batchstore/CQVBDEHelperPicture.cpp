@@ -6,13 +6,10 @@
 #include "foundation/imaging/CDPXJPGImageIO.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/util/CDPXBuffer.h"
-#include "foundation/util/DPXPath.h"
 #include "platform/core/CException.h"
-#include "platform/core/fileapi.h"
 #include "platform/core/globalmem.h"
 
 #include <algorithm>
-#include <unistd.h>
 
 namespace {
 
@@ -169,16 +166,10 @@ int CQVBDEHelper::CreateThumbImageFromJpeg(const void* data, ULONG size, CQVBitm
 BOOL CQVBDEHelper::SavePreviewImage(LPCWSTR path, CQVBitmapHandle& bitmap) {
   CString target(path ? path : u"");
   if (target.Trim().IsEmpty() || bitmap.IsEmpty()) return FALSE;
-  // Written beside the file under a name of no image entry, and put in its place when whole.
-  CString folder, name, temporary;
-  DPXGetFolderOfPath(target, folder);
-  DPXGetFileNameOfPath(target, name);
-  temporary.Format(u"%s.%s-%d.tmp", static_cast<LPCWSTR>(folder), static_cast<LPCWSTR>(name), static_cast<int>(::getpid()));
-  BOOL oneBit = bitmap.GetBitsPerPixel() == 1;
-  if (bitmap.Save(temporary, oneBit ? 3 : 2, oneBit ? 0 : 10, 0) && MoveFileExW(temporary, target, MOVEFILE_REPLACE_EXISTING))
-    return TRUE;
-  DeleteFileW(temporary);
-  return FALSE;
+  // The save replaces the file whole, through a temporary file beside it that the next writer of
+  // the file (or of its folder) removes when this one was killed.
+  const BOOL oneBit = bitmap.GetBitsPerPixel() == 1;
+  return bitmap.Save(target, oneBit ? 3 : 2, oneBit ? 0 : 10, 0);
 }
 
 BOOL CQVBDEHelper::LoadPreviewImage(LPCWSTR path, CQVBitmapHandle& bitmap) { return bitmap.Load(path, 0, 4); }

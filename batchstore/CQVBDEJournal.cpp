@@ -1,6 +1,7 @@
 #include "batchstore/CQVBDEJournal.h"
 
 #include "batchstore/CQVBDEDisk.h"
+#include "batchstore/CQVBDEFS.h"
 
 #include <cerrno>
 #include <chrono>
@@ -39,17 +40,21 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// A path below the batch folder, checked as a whole before any part of it is used: no NUL or
+// other control character (the system would cut the path at a NUL and act on another entry), no
+// absolute path, no empty, "." or ".." part.
 bool IsPlainRelative(const std::string& path) {
   if (path.empty() || path.front() == '/') return false;
+  for (char c : path)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
   size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    std::string part = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  for (;;) {
+    const size_t end = path.find('/', start);
+    const std::string_view part = std::string_view(path).substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (part.empty() || part == "." || part == "..") return false;
-    if (end == std::string::npos) break;
+    if (end == std::string::npos) return true;
     start = end + 1;
   }
-  return path.find_first_of("\t\n\r") == std::string::npos;
 }
 
 }  // namespace
@@ -186,6 +191,10 @@ void CQVBDEJournal::EmptyTrash() const {
 
 BOOL CQVBDEJournal::Run(const std::vector<Step>& steps) {
   if (steps.empty()) return TRUE;
+  if (HasDamaged()) {
+    SetLastError(ERROR_FILE_CORRUPT);
+    return FALSE;
+  }
   std::string record = kHeader + ProgressLine('F', 0);
   for (const Step& step : steps) record += std::string(1, step.kind) + "\t" + step.from + "\t" + step.to + "\n";
 
@@ -220,28 +229,69 @@ BOOL CQVBDEJournal::Run(const std::vector<Step>& steps) {
   return result;
 }
 
+BOOL CQVBDEJournal::SetAside() const {
+  // A bound keeps a batch whose folder is full of them from looping long.
+  for (int n = 1; n <= 1000; ++n) {
+    const std::string name = n == 1 ? std::string(kDamagedName) : std::string(kDamagedName) + "." + std::to_string(n);
+    if (__CQVBDEDisk::Exists(Native(name))) continue;
+    if (__CQVBDEDisk::RenameNoReplace(Native(kRecordName), Native(name))) return TRUE;
+    if (errno != EEXIST) return FALSE;
+  }
+  return FALSE;
+}
+
+BOOL CQVBDEJournal::HasDamaged() const {
+  std::error_code error;
+  for (std::filesystem::directory_iterator it(m_folder, error), end; !error && it != end; it.increment(error))
+    if (it->path().filename().string().starts_with(kDamagedName)) return TRUE;
+  return FALSE;
+}
+
+BOOL CQVBDEJournal::ReplayRecord(bool& damaged) {
+  std::vector<Step> steps;
+  char direction = 'F';
+  size_t count = 0;
+  if (!ReadRecord(steps, direction, count)) {
+    damaged = true;
+    return FALSE;
+  }
+  struct Record {
+    int fd;
+    ~Record() {
+      if (fd >= 0) ::close(fd);
+    }
+  } record { ::open(Native(kRecordName).c_str(), O_RDWR | O_CLOEXEC) };
+  if (record.fd < 0) return FALSE;
+  bool clean = false;
+  if (direction == 'B') {
+    clean = Undo(steps, record.fd, count);
+  } else {
+    Outcome outcome = RunFrom(steps, record.fd, count);
+    clean = outcome == Outcome::done || (outcome == Outcome::failed && Undo(steps, record.fd, m_failedAt + 1));
+  }
+  if (!clean) return FALSE;
+  ::unlink(Native(kRecordName).c_str());
+  EmptyTrash();
+  return TRUE;
+}
+
 BOOL CQVBDEJournal::Recover() {
   ::unlink(Native(std::string(kRecordName) + ".new").c_str());
   if (!__CQVBDEDisk::Exists(Native(kRecordName))) {
     if (__CQVBDEDisk::Exists(Native(kTrashName))) EmptyTrash();
     return TRUE;
   }
-  std::vector<Step> steps;
-  char direction = 'F';
-  size_t count = 0;
-  if (!ReadRecord(steps, direction, count)) return FALSE;
-  int fd = ::open(Native(kRecordName).c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return FALSE;
-  bool clean = false;
-  if (direction == 'B') {
-    clean = Undo(steps, fd, count);
-  } else {
-    Outcome outcome = RunFrom(steps, fd, count);
-    clean = outcome == Outcome::done || (outcome == Outcome::failed && Undo(steps, fd, m_failedAt + 1));
+  bool damaged = false;
+  try {
+    if (ReplayRecord(damaged)) return TRUE;
+  } catch (...) {
+    // A record whose replay throws is one that cannot be carried out.
+    damaged = true;
   }
-  ::close(fd);
-  if (!clean) return FALSE;
-  ::unlink(Native(kRecordName).c_str());
-  EmptyTrash();
-  return TRUE;
+  if (!damaged) return FALSE;
+  // Left where it is the record would stop every call on the batch; set aside, it stops only
+  // changes of the tree until someone has looked at it.
+  SetAside();
+  SetLastError(ERROR_FILE_CORRUPT);
+  return FALSE;
 }

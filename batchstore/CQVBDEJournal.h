@@ -18,6 +18,11 @@
 //     its target there.
 // The trash is emptied once the record is gone, and whenever a batch without a record still has
 // one. All paths in a plan are relative to the batch folder.
+//
+// A record that cannot be read or carried out (damaged, or a path in it that is not a plain path
+// below the batch) is never acted on: it is set aside as "batch.intent.damaged" (".2", ".3", ...
+// when that is taken) for someone to look at, and the batch stays as it is. The batch can be read
+// again at once; its tree is changed again only once its owner has removed the records set aside.
 
 #include "platform/core/wintypes.h"
 
@@ -37,11 +42,11 @@ public:
   explicit CQVBDEJournal(std::string batchFolder) : m_folder(std::move(batchFolder)) {}
 
   // Finishes or undoes what an interrupted operation left, then empties the trash. TRUE when the
-  // batch is in order; FALSE when a step could not be redone or undone (the record stays), or a
-  // record cannot be read.
+  // batch is in order; FALSE when a step could not be redone or undone (the record stays), or
+  // (ERROR_FILE_CORRUPT) when a damaged record was found and set aside. Never throws.
   BOOL Recover();
   // Runs the plan as one operation. FALSE when it was undone (or could not be: then the record
-  // stays for the next Recover).
+  // stays for the next Recover), or (ERROR_FILE_CORRUPT) while a damaged record lies set aside.
   BOOL Run(const std::vector<Step>& steps);
   // A new, unused place in the trash folder for an entry to be deleted (made when missing).
   BOOL TrashPlace(std::string& place);
@@ -55,6 +60,7 @@ public:
   static Hook s_hook;
   static constexpr const char* kRecordName = "batch.intent";
   static constexpr const char* kTrashName = "batch.trash";
+  static constexpr const char* kDamagedName = "batch.intent.damaged";
 
 private:
   enum class Outcome { done, failed, stopped };
@@ -65,6 +71,11 @@ private:
   BOOL Revert(const Step& step) const;
   BOOL WriteProgress(int fd, char direction, size_t count) const;
   BOOL ReadRecord(std::vector<Step>& steps, char& direction, size_t& count) const;
+  // Recover's work on a record that is there; throws what the steps throw.
+  BOOL ReplayRecord(bool& damaged);
+  // Moves the record out of the way under a name of its own; FALSE when no name is free.
+  BOOL SetAside() const;
+  BOOL HasDamaged() const;
   std::string Native(const std::string& relative) const { return m_folder + "/" + relative; }
 
   std::string m_folder;

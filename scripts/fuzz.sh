@@ -2,15 +2,24 @@
 # Fuzzes the parsers of outside input with libFuzzer, under the address and undefined-behaviour
 # sanitizers, in a build of its own (build-fuzz/, or $QV_FUZZ_BUILD_DIR).
 #
-#   scripts/fuzz.sh [target] [seconds]
+#   scripts/fuzz.sh [-j jobs] [target] [seconds]
 #
-# Without a target every one runs, one after the other; each runs for `seconds` (60 by default),
-# starting from its seeds. What a run learns is kept in build-fuzz/corpus/<target>/ for the next
-# run; inputs that crash, hang or leak are written to build-fuzz/findings/<target>/.
+# Without a target every one runs; each runs for `seconds` (60 by default), starting from its
+# seeds, and with -j that many run at once (one by default). What a run learns is kept in
+# build-fuzz/corpus/<target>/ for the next run; inputs that crash, hang or leak are written to
+# build-fuzz/findings/<target>/. Each target's output goes to build-fuzz/logs/<target>.log and is
+# shown when it ends; a table of every target's figures (inputs run, inputs per second, edges
+# covered, corpus size) follows. Fails when any target found a fault.
 # Targets: the fuzz_* programs (their names without the prefix), listed by `scripts/fuzz.sh list`.
+# CI (.ci/run) runs every target for a minute, as many at once as there are cores.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QV_FUZZ_BUILD_DIR:-$root/build-fuzz}
+jobs=1
+if [ "${1:-}" = -j ]; then
+  jobs=${2:?-j needs a number}
+  shift 2
+fi
 target=${1:-all}
 seconds=${2:-60}
 
@@ -37,10 +46,12 @@ export QT_QPA_PLATFORM=offscreen
 # Targets write each input to a file and the savers flush theirs to the disk: a folder in memory
 # keeps that from setting the pace.
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
-failed=0
-for name in "${targets[@]}"; do
-  corpus="$build/corpus/$name"
-  findings="$build/findings/$name"
+logs="$build/logs"
+mkdir -p "$logs"
+
+# Runs one target into its log; its exit status is the fuzzer's.
+fuzz_one() {
+  local name=$1 corpus="$build/corpus/$1" findings="$build/findings/$1"
   mkdir -p "$corpus" "$findings"
   # libFuzzer writes what it learns into its first corpus folder: the seeds are copied there, so
   # that seed folders in the source tree stay as they are.
@@ -51,14 +62,52 @@ for name in "${targets[@]}"; do
     elif [ -f "$seed" ]; then
       cp -n "$seed" "$corpus/"
     else
-      echo "warning: seed $seed of $name is missing" >&2
+      echo "warning: seed $seed of $name is missing"
     fi
   done < "$build/fuzz/$name.seeds"
+  "$build/fuzz/fuzz_$name" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$findings/" -print_final_stats=1
+}
+
+# Shows a finished target's log and notes a fault.
+failed=0
+declare -A outcome=()
+report() {
+  local name=$1 status=$2
   echo "== fuzz_$name for ${seconds} s"
-  if ! "$build/fuzz/fuzz_$name" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$findings/" -print_final_stats=1; then
-    echo "fuzz_$name found a fault: see $findings/" >&2
+  cat "$logs/$name.log"
+  outcome[$name]=clean
+  if [ "$status" -ne 0 ]; then
+    echo "fuzz_$name found a fault: see $build/findings/$name/" >&2
+    outcome[$name]=FAULT
     failed=1
   fi
+}
+
+declare -A running=()
+# Waits for any running target and reports it.
+reap() {
+  local pid status=0
+  wait -n -p pid "${!running[@]}" || status=$?
+  report "${running[$pid]}" "$status"
+  unset "running[$pid]"
+}
+for name in "${targets[@]}"; do
+  while [ ${#running[@]} -ge "$jobs" ]; do reap; done
+  fuzz_one "$name" >"$logs/$name.log" 2>&1 &
+  running[$!]=$name
+done
+while [ ${#running[@]} -gt 0 ]; do reap; done
+
+# The figures of each run, from libFuzzer's last status line and final statistics.
+printf '\n%-28s %12s %10s %8s %8s  %s\n' target inputs inputs/s edges corpus result
+for name in "${targets[@]}"; do
+  log="$logs/$name.log"
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n1)
+  rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -n1)
+  status=$(grep -E '^#[0-9]+' "$log" | tail -n1 || true)
+  edges=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$status")
+  corpus=$(sed -n 's/.* corp: \([0-9]*\)\/.*/\1/p' <<<"$status")
+  printf '%-28s %12s %10s %8s %8s  %s\n' "$name" "${runs:--}" "${rate:--}" "${edges:--}" "${corpus:--}" "${outcome[$name]}"
 done
 exit $failed

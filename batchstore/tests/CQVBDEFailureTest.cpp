@@ -94,18 +94,55 @@ TEST_F(FailureSafety, AnInterruptedUndoIsUndoneToTheEnd) {
   EXPECT_FALSE(m_folder.Exists("B1/batch.intent"));
 }
 
-// A record that is not one of ours is never acted on: the batch refuses work until it is looked at.
-TEST_F(FailureSafety, AForeignRecordStopsWorkOnTheBatch) {
-  Reset();
-  auto before = Images();
-  const char* records[] = { "garbage", "QVBDE intent 1\nF0000000009\nF\t00000001\t00000002\n",
-                            "QVBDE intent 1\nF0000000000\nF\t../x\t00000002\n", "QVBDE intent 1\nF0000000000\nF\t/etc\t00000002\n" };
-  for (const char* record : records) {
+// A record that is not one of ours (damaged, or naming places outside the batch or cut short by a
+// NUL) is never acted on: the call that finds it fails with ERROR_FILE_CORRUPT and sets it aside
+// byte for byte, the batch stays as it is and can be read again at once, and its tree is changed
+// again once its owner has removed the records set aside.
+TEST_F(FailureSafety, ADamagedRecordIsSetAsideAndLeavesAUsableBatch) {
+  using namespace std::string_literals;
+  const std::string header = "QVBDE intent 1\nF0000000000\n";
+  const std::string records[] = {
+    "garbage",
+    "QVBDE intent 1\nF0000000009\nF\t00000001\t00000002\n",
+    header + "F\t../x\t00000002\n",
+    header + "F\t/etc\t00000002\n",
+    header + "F\t00000001//00000001\t00000002\n",
+    header + "F\t00000001/./00000001\t00000002\n",
+    header + "F\t00000001/\t00000002\n",
+    header + "F\t00000001\x1b\t00000002\n",
+    // Found by fuzzing: the system sees the path up to the NUL, the replay the whole of it.
+    header + "I\t00000001/00000001/00000001\0xxxxxxxxx\t00000001/00000001/00000009\n"s,
+    header + "T\t\t00000001/00000001/00000009\0x\n"s,
+  };
+  for (const std::string& record : records) {
+    SCOPED_TRACE(::testing::PrintToString(record));
+    Reset();
+    const auto before = Images();
     m_folder.Write("B1/batch.intent", record);
     CQVBDEIDList list;
-    EXPECT_FALSE(m_store.GetDocumentList(list)) << record;
-    EXPECT_FALSE(m_store.InsertDocument(1)) << record;
-    EXPECT_EQ(Images(), before) << record;
+    SetLastError(0);
+    EXPECT_FALSE(m_store.GetDocumentList(list));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_CORRUPT));
+    EXPECT_FALSE(m_folder.Exists("B1/batch.intent"));
+    EXPECT_EQ(m_folder.Read("B1/batch.intent.damaged"), record);
+    EXPECT_EQ(Images(), before);
+    EXPECT_EQ(Documents(), (std::vector<ULONG> { 1, 2, 3, 4 })) << "read at once";
+    SetLastError(0);
+    EXPECT_FALSE(m_store.InsertDocument(1)) << "no change of the tree before the owner has looked";
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_CORRUPT));
+    EXPECT_EQ(Images(), before);
+
+    // A second one while the first still lies aside is kept beside it.
+    m_folder.Write("B1/batch.intent", "garbage 2");
+    EXPECT_FALSE(m_store.GetDocumentList(list));
+    EXPECT_EQ(m_folder.Read("B1/batch.intent.damaged.2"), "garbage 2");
+    EXPECT_EQ(m_folder.Read("B1/batch.intent.damaged"), record);
+
+    std::filesystem::remove(m_folder.Native("B1/batch.intent.damaged"));
+    EXPECT_FALSE(m_store.InsertDocument(1)) << "every record set aside counts";
+    std::filesystem::remove(m_folder.Native("B1/batch.intent.damaged.2"));
+    EXPECT_TRUE(m_store.InsertDocument(1));
+    EXPECT_EQ(Documents(), (std::vector<ULONG> { 1, 2, 3, 4, 5 }));
   }
 }
 

@@ -1,7 +1,8 @@
-// Processes that share a store: one killed at random moments of long changes, and two that change
-// one batch at once.
+// Processes that share a store: one killed at random moments of long changes, one killed inside
+// writes of an image's files, and two that change one batch at once.
 #include "StoreFixture.h"
 
+#include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/util/tests/ChildProcess.h"
 
 #include <chrono>
@@ -30,6 +31,39 @@ TEST_F(SharedStore, AProcessKilledAtAnyMomentLosesAndDuplicatesNoImage) {
     ASSERT_FALSE(m_folder.Exists("B1/batch.trash")) << "round " << round;
   }
   EXPECT_GT(interrupted, 0) << "no kill landed inside a change";
+}
+
+// A writer killed inside the write of an image, a remark or a thumbnail leaves a temporary file
+// at worst; the next write of any file of the page folder removes it.
+TEST_F(SharedStore, WritesKilledAtAnyMomentLeaveNoTemporaryAfterTheNextWrite) {
+  Build({ { 1, { { 1, { 1, 2 } } } } });
+  const std::string page = "B1/00000001/00000001";
+  const auto temporaries = [&] {
+    int count = 0;
+    for (const std::string& name : m_folder.Names(page)) count += name.ends_with(".tmp") ? 1 : 0;
+    return count;
+  };
+  CQVBitmapHandle small;
+  ASSERT_TRUE(small.Create(40, 30, 24));
+  std::mt19937 random(20261212);
+  int left = 0;
+  for (int kill = 0; kill < 100; ++kill) {
+    {
+      ChildProcess worker({ m_folder.Native(), "write" });
+      ASSERT_EQ(worker.ReadLine(), "writing");
+      std::this_thread::sleep_for(std::chrono::milliseconds(1 + random() % 60));
+    }  // killed with SIGKILL here
+    left += temporaries() > 0 ? 1 : 0;
+    // The next write, of one kind or another, of the killed image or of its neighbour.
+    const ULONG image = 1 + kill % 2;
+    switch (kill % 3) {
+      case 0: ASSERT_TRUE(m_store.CreateImage(1, 1, image, small)); break;
+      case 1: ASSERT_TRUE(m_store.SetImageRemarks(u"short", 1, 1, image)); break;
+      case 2: ASSERT_TRUE(m_store.CreateThumbImageDirect(1, 1, image, small)); break;
+    }
+    ASSERT_EQ(temporaries(), 0) << "kill " << kill;
+  }
+  EXPECT_GT(left, 10) << "too few kills landed inside a write";
 }
 
 TEST_F(SharedStore, TwoProcessesInsertingAtOnceKeepEachOthersDocuments) {

@@ -2,7 +2,10 @@
 //   StoreWorker <root> churn <seed>    prints "churning", then moves, splits, merges and inserts
 //                                      without end
 //   StoreWorker <root> insert <count>  inserts documents at the front; prints "inserted <n>"
+//   StoreWorker <root> write           prints "writing", then writes image 1 of page 1 of
+//                                      document 1, its remark and its thumbnail without end
 #include "batchstore/CQVBDEFS.h"
+#include "foundation/imaging/CQVBitmapHandle.h"
 #include "IdItems.h"
 #include "platform/core/paths.h"
 
@@ -39,16 +42,37 @@ void Churn(CQVBDEFS& store, unsigned seed) {
   }
 }
 
+// Writes long enough to be killed inside: a page-sized colour picture and a long remark.
+void Write(CQVBDEFS& store) {
+  CQVBitmapHandle picture;
+  if (!picture.Create(1200, 1600, 24)) return;
+  for (int y = 0; y < 1600; y += 7)
+    for (int x = 0; x < 1200; ++x) picture.SetPixelColor(x, y, RGB(x % 256, y % 256, 90));
+  CString remark;
+  for (int i = 0; i < 20000; ++i) remark += u"remark ";
+  std::printf("writing\n");
+  std::fflush(stdout);
+  for (;;) {
+    store.CreateImage(1, 1, 1, picture);
+    store.SetImageRemarks(remark, 1, 1, 1);
+    store.CreateThumbImageDirect(1, 1, 1, picture);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) return 2;
+  if (argc < 3) return 2;
   CQVBDEFS store;
   store.GetHelper().SetJobRootDir(PathFromNative(argv[1]));
   store.GetHelper().SetActiveBatch(u"B1");
   std::string mode = argv[2];
   if (mode == "churn") {
     Churn(store, static_cast<unsigned>(std::stoul(argv[3])));
+    return 0;
+  }
+  if (mode == "write") {
+    Write(store);
     return 0;
   }
   if (mode == "insert") {

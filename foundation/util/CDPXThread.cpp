@@ -1,5 +1,6 @@
 #include "foundation/util/CDPXThread.h"
 
+#include "platform/core/CException.h"
 #include "platform/core/thread.h"
 
 IMPLEMENT_DYNAMIC(CDPXThread, CObject)
@@ -8,6 +9,7 @@ namespace {
 constexpr DWORD exitCompleted = 1;
 constexpr DWORD exitBadParameter = 0;
 constexpr DWORD exitTerminated = 100;
+constexpr DWORD exitFailed = 2;
 constexpr DWORD pollInterval = 100;
 }  // namespace
 
@@ -42,6 +44,7 @@ BOOL CDPXThread::Start() {
   m_hThread = thread;
   m_dwThreadId = id;
   m_bStop = FALSE;
+  m_bFailed = FALSE;
   ResumeThread(thread);
   return TRUE;
 }
@@ -80,6 +83,11 @@ BOOL CDPXThread::IsFinished() {
   CSingleLock guard(&m_lock);
   if (!guard.Lock()) return FALSE;
   return m_nState == stateIdle || m_nState == stateFinished;
+}
+
+BOOL CDPXThread::HasFailed() {
+  CSingleLock guard(&m_lock);
+  return guard.Lock() ? m_bFailed : FALSE;
 }
 
 BOOL CDPXThread::Terminate() {
@@ -127,19 +135,48 @@ BOOL CDPXThread::EnterState(int state, BOOL* stopRequested) {
   return TRUE;
 }
 
+namespace {
+
+// Ends whatever a step threw; FALSE when it threw.
+template <typename Step>
+BOOL Guarded(Step&& step) {
+  try {
+    step();
+    return TRUE;
+  } catch (CException* e) {
+    e->Delete();
+  } catch (...) {
+  }
+  return FALSE;
+}
+
+}  // namespace
+
+BOOL CDPXThread::RunStep(void (CDPXThread::*step)()) {
+  if (Guarded([&] { (this->*step)(); })) return TRUE;
+  {
+    CSingleLock guard(&m_lock);
+    if (guard.Lock()) m_bFailed = TRUE;
+  }
+  Guarded([&] { OnStepFailed(); });
+  return FALSE;
+}
+
 DWORD CDPXThread::ThreadProc(LPVOID parameter) {
   auto* self = static_cast<CDPXThread*>(parameter);
   if (!self) return exitBadParameter;
   if (!self->EnterState(stateInitialising)) return exitTerminated;
-  self->OnInitialize();
+  BOOL ok = self->RunStep(&CDPXThread::OnInitialize);
   if (!self->EnterState(stateRunning)) return exitTerminated;
-  self->OnProcess();
+  // Work whose set-up failed is not started.
+  if (ok) ok = self->RunStep(&CDPXThread::OnProcess);
   BOOL stopRequested = FALSE;
   if (!self->EnterState(stateEnding, &stopRequested)) return exitTerminated;
   if (stopRequested) {
-    self->OnAbort();
+    ok = self->RunStep(&CDPXThread::OnAbort) && ok;
     if (!self->EnterState(stateEnding)) return exitTerminated;
   }
-  self->OnExit();
-  return self->EnterState(stateFinished) ? exitCompleted : exitTerminated;
+  ok = self->RunStep(&CDPXThread::OnExit) && ok;
+  if (!self->EnterState(stateFinished)) return exitTerminated;
+  return ok ? exitCompleted : exitFailed;
 }

@@ -6,6 +6,10 @@
 // object counts as terminated, the worker runs no further step once its current one returns, and
 // the object can be started again only after that worker has ended. The destructor waits for such
 // a worker to leave its step, since the step runs on this object's memory.
+//
+// No exception leaves the worker: a step that throws ends there and counts as failed
+// (HasFailed), OnStepFailed runs, a failed OnInitialize skips OnProcess, and the thread still
+// ends through OnAbort (after a stop request) and OnExit, with its own exit code.
 
 #include "platform/core/CObject.h"
 #include "platform/core/sync.h"
@@ -29,6 +33,8 @@ public:
   BOOL IsFinished();
   // Releases the finished or terminated thread and makes the object idle; FALSE while it runs.
   BOOL Close();
+  // Whether a step of the last run ended by an exception.
+  BOOL HasFailed();
 
 protected:
   // The steps, run on the worker without the lock held.
@@ -36,6 +42,9 @@ protected:
   virtual void OnProcess() {}
   virtual void OnAbort() {}
   virtual void OnExit() {}
+  // Runs on the worker after a step ended by an exception, so that the object can report the
+  // failure to whoever waits for its work. What it throws is dropped.
+  virtual void OnStepFailed() {}
 
   // Derived classes may change these before Start.
   int m_nPriority { 0 };
@@ -47,12 +56,15 @@ private:
   static DWORD ThreadProc(LPVOID parameter);
   // Moves the worker on to `state`; FALSE when the object gave up on this worker.
   BOOL EnterState(int state, BOOL* stopRequested = nullptr);
+  // Runs one step; FALSE when it threw.
+  BOOL RunStep(void (CDPXThread::*step)());
 
   CCriticalSection m_lock;
   int m_nState { stateIdle };
   HANDLE m_hThread { nullptr };
   DWORD m_dwThreadId { 0 };
   BOOL m_bStop { FALSE };
+  BOOL m_bFailed { FALSE };
   // A terminated worker that had not yet ended when the object was closed.
   HANDLE m_hAbandoned { nullptr };
 };

@@ -56,6 +56,13 @@ void CQVSPRTask::GetProgress(CString& text, int& percent, int& done) {
   done = m_bDone;
 }
 
+void CQVSPRTask::OnStepFailed() {
+  CString text;
+  int percent = 0, done = 0;
+  GetProgress(text, percent, done);
+  SetProgress(text, percent, TRUE);
+}
+
 namespace {
 
 CQVSPRTask* TaskOf(LPARAM value) {

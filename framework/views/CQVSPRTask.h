@@ -56,6 +56,9 @@ public:
   static void CB_Stop(LPARAM task);
 
 protected:
+  // Work that threw still ends: the dialog learns that the task is done.
+  void OnStepFailed() override;
+
   CCriticalSection m_csDialog;
   CQVSPRDialog* m_pDialog { nullptr };
   CCriticalSection m_csProgress;

@@ -28,21 +28,25 @@ void SyncFolder(const std::string& folder) {
 }
 
 // Whether `entry` is a temporary file of a replacement of the file whose name starts `prefix`:
-// the prefix, eight hexadecimal digits, ".tmp".
+// the prefix, eight hexadecimal digits, ".tmp". An empty prefix stands for any target's: a dot, a
+// name, a dot.
 bool IsTemporaryOf(std::string_view entry, std::string_view prefix) {
-  if (entry.size() != prefix.size() + 12 || entry.substr(0, prefix.size()) != prefix ||
-      entry.substr(entry.size() - 4) != ".tmp") {
+  if (entry.size() < 12 || entry.substr(entry.size() - 4) != ".tmp") return false;
+  if (prefix.empty()) {
+    if (entry.size() < 15 || entry.front() != '.' || entry[entry.size() - 13] != '.') return false;
+  } else if (entry.size() != prefix.size() + 12 || entry.substr(0, prefix.size()) != prefix) {
     return false;
   }
-  for (char c : entry.substr(prefix.size(), 8)) {
+  for (char c : entry.substr(entry.size() - 12, 8)) {
     if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
   }
   return true;
 }
 
-// Deletes the temporary files that writers of the same target left behind when they were killed.
-// A live writer holds a lock on its file; the lock of a dead one is gone with its process.
-void RemoveLeftovers(const std::string& folder, const std::string& prefix) {
+// Deletes the temporary files that writers of the same target (of any, for an empty prefix) left
+// behind when they were killed. A live writer holds a lock on its file; the lock of a dead one is
+// gone with its process.
+void RemoveDeadTemporaries(const std::string& folder, const std::string& prefix) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return;
   while (const dirent* entry = ::readdir(dir)) {
@@ -77,6 +81,12 @@ int CreateLockedTemporary(const std::string& folder, const std::string& prefix, 
 
 CAtomicFile::~CAtomicFile() { CAtomicFile::Abort(); }
 
+void CAtomicFile::RemoveLeftovers(LPCWSTR folder) {
+  std::string native = folder && *folder ? ResolvePath(folder) : std::string(".");
+  if (native.back() != '/') native += '/';
+  RemoveDeadTemporaries(native, std::string());
+}
+
 BOOL CAtomicFile::Open(LPCWSTR target, UINT, CFileException* error) {
   Abort();
   m_targetPath = ResolvePath(target);
@@ -91,7 +101,7 @@ BOOL CAtomicFile::Open(LPCWSTR target, UINT, CFileException* error) {
   struct stat st;
   const bool exists = ::stat(m_targetPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   if (exists && ((st.st_mode & 0222) == 0 || ::access(m_targetPath.c_str(), W_OK) != 0)) return Fail(EACCES, error);
-  RemoveLeftovers(folder, prefix);
+  RemoveDeadTemporaries(folder, prefix);
   const int fd = CreateLockedTemporary(folder, prefix, static_cast<mode_t>(m_newFileMode), m_tempPath);
   if (fd < 0) return Fail(errno, error);
   m_hFile = fd;

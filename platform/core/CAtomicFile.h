@@ -45,6 +45,10 @@ public:
   // Deletes the temporary file; the target is untouched. Never throws.
   void Abort() override;
   void Write(const void* buffer, UINT count) override;
+  // Deletes the temporary files of replacements in `folder` whose writers are gone, of whatever
+  // target: for writers of many files in one folder, whose killed writes would otherwise wait for
+  // the next write of the same file.
+  static void RemoveLeftovers(LPCWSTR folder);
   // The temporary file's native path while a replacement is open; empty otherwise.
   const std::string& TemporaryPath() const { return m_tempPath; }
 

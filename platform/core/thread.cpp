@@ -1,5 +1,7 @@
 #include "platform/core/thread.h"
 
+#include "platform/core/CException.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -41,6 +43,20 @@ std::shared_ptr<CThreadObject> FindThread(HANDLE handle) {
   return thread;
 }
 
+// The exit code of a thread whose routine let an exception out: the exception ends the thread,
+// never the process.
+constexpr DWORD kExitException = 0xFFFFFFFEu;
+
+DWORD RunRoutine(LPTHREAD_START_ROUTINE routine, LPVOID parameter) {
+  try {
+    return routine(parameter);
+  } catch (CException* e) {
+    e->Delete();
+  } catch (...) {
+  }
+  return kExitException;
+}
+
 void Run(std::shared_ptr<CThreadObject> self, LPTHREAD_START_ROUTINE routine, LPVOID parameter) {
   DWORD exitCode = 0;
   bool cancelled = false;
@@ -57,7 +73,7 @@ void Run(std::shared_ptr<CThreadObject> self, LPTHREAD_START_ROUTINE routine, LP
     cancelled = self->cancelled;
     exitCode = self->exitCode;
   }
-  if (!cancelled) exitCode = routine(parameter);
+  if (!cancelled) exitCode = RunRoutine(routine, parameter);
   std::lock_guard guard(self->lock);
   self->exitCode = exitCode;
   self->finished = true;

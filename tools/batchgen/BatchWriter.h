@@ -39,7 +39,7 @@ struct BatchSpec {
   int dpi { 100 };
   // A file of the test data's tiff/ folder that becomes the last page of the last document (as a
   // page faxed in), named in the manifest; none when empty.
-  std::string lastPage;
+  std::string lastPage {};
 };
 
 class BatchWriter {

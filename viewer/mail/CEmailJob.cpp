@@ -5,6 +5,7 @@
 
 #include "foundation/imaging/CQVBDEImageFormat.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
+#include "platform/core/CException.h"
 #include "platform/core/paths.h"
 #include "viewer/mail/CEmailLog.h"
 #include "viewer/mail/CSimpleMapiSession.h"
@@ -13,6 +14,7 @@
 #include "viewer/model/CMainSettings.h"
 
 #include <climits>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -112,9 +114,17 @@ BOOL CEmailJob::Run(int& result) {
 
   if (code == kSuccess) {
     const BOOL combined = m_nCombineTiff && m_nImageCount > 1;
-    m_ui.RunWithProgress(static_cast<int>(images.size()), [&](const CEmailJobUI::Step& step) {
-      code = combined ? SendCombined(images, log, step) : SendEach(images, log, step);
-    });
+    // A page file that cannot be written (a full disk) may throw; the job then fails.
+    try {
+      m_ui.RunWithProgress(static_cast<int>(images.size()), [&](const CEmailJobUI::Step& step) {
+        code = combined ? SendCombined(images, log, step) : SendEach(images, log, step);
+      });
+    } catch (CException* e) {
+      e->Delete();
+      code = kFileOperation;
+    } catch (const std::exception&) {
+      code = kGeneralError;
+    }
   }
   log.Close();
   // A failure to set the previous program back is shown on its own: mail that went out stays sent.
@@ -151,6 +161,16 @@ int CEmailJob::SendCombined(const Images& images, CEmailLog& log, const CEmailJo
   std::error_code error;
   std::string folder = (std::filesystem::temp_directory_path(error) / "qv-mail-XXXXXX").string();
   if (!::mkdtemp(folder.data())) return kGeneralError;
+  // Gone also when writing the pages throws. That one web mail program reads the file after the
+  // send has returned.
+  struct Remove {
+    const std::string& folder;
+    bool keep;
+    ~Remove() {
+      std::error_code ignored;
+      if (!keep) std::filesystem::remove_all(folder, ignored);
+    }
+  } remove { folder, IsHotmail() != FALSE };
   const CString name = SafeFileName(m_strAttachName) + u".tif";
   const CString target = PathFromNative(folder) + u"/" + name;
 
@@ -166,7 +186,5 @@ int CEmailJob::SendCombined(const Images& images, CEmailLog& log, const CEmailJo
     for (const auto& image : images) log.WriteSource(image.second);
     log.WriteText(u"COMBINED TIFF END\r\n");
   }
-  // That one web mail program reads the file after the send has returned.
-  if (!IsHotmail()) std::filesystem::remove_all(folder, error);
   return code;
 }

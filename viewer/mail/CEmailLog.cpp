@@ -1,5 +1,6 @@
 #include "viewer/mail/CEmailLog.h"
 
+#include "platform/core/CException.h"
 #include "platform/core/paths.h"
 
 #include <ctime>
@@ -35,11 +36,21 @@ void CEmailLog::WriteSource(const CString& path) {
   CString line;
   line.Format(u"%s%s\t%s%s\r\n", Stamp(u"(%04d/%02d/%02d - %02d:%02d):\t", std::time(nullptr)).GetString(),
               path.GetString(), size.GetString(), changed.GetString());
-  m_file.WriteString(line);
+  Write(line);
 }
 
-void CEmailLog::WriteText(LPCWSTR text) {
-  if (m_bOpen) m_file.WriteString(text);
+void CEmailLog::WriteText(LPCWSTR text) { Write(text); }
+
+void CEmailLog::Write(LPCWSTR text) {
+  if (!m_bOpen) return;
+  try {
+    const ULONGLONG end = m_file.GetPosition();
+    if (m_file.WriteString(text)) return;
+    m_file.SetLength(end);
+  } catch (CException* e) {
+    e->Delete();
+  }
+  Close();
 }
 
 void CEmailLog::Close() {

@@ -2,7 +2,8 @@
 // CEmailLog: the day's e-mail log, a text file that grows by one line per image sent:
 // "(YYYY/MM/DD - hh:mm):<TAB>path<TAB>size<TAB>YYYY/MM/DD - hh:mm<TAB>" with CR LF, the time of
 // the sending and the file's size and last change, all in local time. Size and change stay empty
-// when the file cannot be looked at.
+// when the file cannot be looked at. A line the disk cannot take is cut off again and ends the
+// log for the run, so that the file holds whole lines only.
 
 #include "foundation/util/CDPXStdioFile.h"
 
@@ -16,6 +17,8 @@ public:
   void Close();
 
 private:
+  void Write(LPCWSTR text);
+
   CDPXStdioFile m_file;
   BOOL m_bOpen { FALSE };
 };

@@ -2,6 +2,7 @@
 
 #include "platform/ui/afx/CDataExchange.h"
 
+#include <exception>
 #include <thread>
 
 IMPLEMENT_DYNAMIC(CProgressDlg, CQVDialog)
@@ -23,13 +24,19 @@ void CProgressDlg::Run(int steps, const std::function<void(const std::function<v
   m_nSteps = steps;
   m_nDone = 0;
   m_bEnded = false;
-  std::thread worker([this, &work] {
-    work([this] { ++m_nDone; });
+  std::exception_ptr failure;
+  std::thread worker([this, &work, &failure] {
+    try {
+      work([this] { ++m_nDone; });
+    } catch (...) {
+      failure = std::current_exception();
+    }
     m_bEnded = true;
   });
   // A dialog that cannot show ends at once; the work still runs to its end before Run returns.
   ShowModal();
   worker.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 BOOL CProgressDlg::OnInitIDMap() {

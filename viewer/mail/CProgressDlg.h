@@ -15,7 +15,8 @@ public:
   explicit CProgressDlg(CWnd* parent = nullptr);
 
   // Runs `work` on a worker thread with a bar of `steps` steps, which `step` (callable from the
-  // worker) moves on; returns when the work has ended.
+  // worker) moves on; returns when the work has ended. What the work throws ends it and is thrown
+  // again here, on the caller's thread.
   void Run(int steps, const std::function<void(const std::function<void()>& step)>& work);
 
   int GetPos() const { return m_nShown; }

@@ -6,6 +6,7 @@
 #include "viewer/output/CIBSImageSource.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 
 IMPLEMENT_DYNAMIC(CSaveAsPDFTask, CQVSPRTaskEx)
@@ -34,7 +35,15 @@ void CSaveAsPDFTask::OnProcess() {
   m_bFailed = FALSE;
   m_bSucceeded = FALSE;
   CSingleLock lock(&m_csSource);
-  if (!lock.Lock() || !m_pSource || !WriteFile(*m_pSource)) m_bFailed = TRUE;
+  BOOL written = FALSE;
+  // A write that fails (a full disk) throws from the writer; the run fails, the program goes on.
+  try {
+    written = lock.Lock() && m_pSource && WriteFile(*m_pSource);
+  } catch (CException* e) {
+    e->Delete();
+  } catch (const std::exception&) {
+  }
+  if (!written) m_bFailed = TRUE;
   SetCompleted(TRUE);
 }
 
@@ -56,24 +65,19 @@ BOOL CSaveAsPDFTask::WriteFile(CIBSImageSource& source) {
     return FALSE;
   }
   // Without Finish the writer would put what it has in place when it goes; a failed run drops it
-  // instead, a stopped one keeps the pages done as a whole file (none done: nothing to keep).
+  // instead, also when a write throws. A stopped run keeps the pages done as a whole file (none
+  // done: nothing to keep).
+  struct DropUnfinished {
+    CQVPDFWriter& writer;
+    ~DropUnfinished() { writer.Discard(); }
+  } drop { *writer };
   for (int i = first; i < end; ++i) {
-    if (IsStopRequested()) {
-      if (i > first) return writer->Finish();
-      writer->Discard();
-      return TRUE;
-    }
+    if (IsStopRequested()) return i > first ? writer->Finish() : TRUE;
     L2_SetCompleted(0, TRUE);
     CQVBitmapHandle bitmap;
-    if (!source.LoadImageInto(i, bitmap)) {
-      writer->Discard();
-      return FALSE;
-    }
+    if (!source.LoadImageInto(i, bitmap)) return FALSE;
     L2_SetCompleted(50, TRUE);
-    if (!writer->_AddImage(bitmap)) {
-      writer->Discard();
-      return FALSE;
-    }
+    if (!writer->_AddImage(bitmap)) return FALSE;
     L2_SetCompleted(0, FALSE);
     L1_SetCompleted(i - first + 1, TRUE);
   }

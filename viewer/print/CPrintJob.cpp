@@ -3,11 +3,14 @@
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/language/CQVRCM.h"
 #include "foundation/util/CDPXVWXform.h"
+#include "platform/core/CException.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/win/winctrl.h"
 #include "platform/ui/win/winuser.h"
 #include "viewer/model/CIBSImage.h"
+
+#include <exception>
 
 std::atomic<int> g_bPrintCancel { 0 };
 CCriticalSection g_printLock;
@@ -52,57 +55,75 @@ void CPrintJob::Report(HWND dialog, LPCWSTR key, UINT type, LPCWSTR filePath) {
 BOOL CPrintJob::Run(HDC hdc, LPCWSTR docName, int firstSheet, int lastSheet, int imageCount, int firstImage,
                     int rows, int columns, HWND dialog) {
   CDC* dc = CDC::FromHandle(hdc);
+  bool completed = false, threw = false;
+  BOOL ok = FALSE;
+  try {
+    ok = PrintDocument(dc, docName, firstSheet, lastSheet, imageCount, firstImage, rows, columns, dialog, completed);
+  } catch (CException* e) {
+    e->Delete();
+    threw = true;
+  } catch (const std::exception&) {
+    threw = true;
+  }
+  // A job that broke off half-way gives the printer nothing of it.
+  if (threw && !completed) {
+    dc->AbortDoc();
+    Report(dialog, u"MSG_ERR_PRINT_WRONGSETUP", MB_OK | MB_ICONERROR);
+  }
+  ::DeleteDC(hdc);
+  if (dialog) ::PostMessageW(dialog, WM_QV_PRINTJOB_DONE, completed ? 1 : 0, 0);
+  return ok;
+}
+
+BOOL CPrintJob::PrintDocument(CDC* dc, LPCWSTR docName, int firstSheet, int lastSheet, int imageCount, int firstImage,
+                              int rows, int columns, HWND dialog, bool& completed) {
   DOCINFOW info { sizeof(DOCINFOW), docName, m_strOutput.IsEmpty() ? nullptr : m_strOutput.GetString(), nullptr, 0 };
   const CRect printable(0, 0, dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
-  bool completed = false;
-  BOOL ok = TRUE;
   if (dc->StartDoc(&info) <= 0) {
     Report(dialog, u"MSG_ERR_PRINT_WRONGSETUP", MB_OK | MB_ICONERROR);
-    ok = FALSE;
-  } else {
-    const int oldMap = dc->SetMapMode(MM_TEXT);
-    const int oldBk = dc->SetBkMode(TRANSPARENT);
-    dc->SetStretchBltMode(COLORONCOLOR);
-    int printed = 0;
-    bool stopped = false;
-    // A cancel seen between sheets ends the document with the sheets already printed.
-    for (int sheet = firstSheet; sheet <= lastSheet && !stopped && !Cancelled(); ++sheet) {
-      BOOL pageStarted = FALSE;
-      switch (PrintSheet(dc, sheet, printable, imageCount, firstImage, rows, columns, dialog, pageStarted)) {
-      case SheetResult::Printed:
-        if (dc->EndPage() <= 0) {
-          ok = FALSE;
-          stopped = true;
-          break;
-        }
-        ++printed;
-        if (m_pProgressContext && m_pfnProgress && !Cancelled()) m_pfnProgress(m_pProgressContext, sheet);
-        break;
-      case SheetResult::Empty:
-        break;
-      case SheetResult::Cancelled:
-        stopped = true;
-        break;
-      case SheetResult::PrinterFailed:
+    return FALSE;
+  }
+  BOOL ok = TRUE;
+  const int oldMap = dc->SetMapMode(MM_TEXT);
+  const int oldBk = dc->SetBkMode(TRANSPARENT);
+  dc->SetStretchBltMode(COLORONCOLOR);
+  int printed = 0;
+  bool stopped = false;
+  // A cancel seen between sheets ends the document with the sheets already printed.
+  for (int sheet = firstSheet; sheet <= lastSheet && !stopped && !Cancelled(); ++sheet) {
+    BOOL pageStarted = FALSE;
+    switch (PrintSheet(dc, sheet, printable, imageCount, firstImage, rows, columns, dialog, pageStarted)) {
+    case SheetResult::Printed:
+      if (dc->EndPage() <= 0) {
         ok = FALSE;
         stopped = true;
         break;
       }
+      ++printed;
+      if (m_pProgressContext && m_pfnProgress && !Cancelled()) m_pfnProgress(m_pProgressContext, sheet);
+      break;
+    case SheetResult::Empty:
+      break;
+    case SheetResult::Cancelled:
+      stopped = true;
+      break;
+    case SheetResult::PrinterFailed:
+      ok = FALSE;
+      stopped = true;
+      break;
     }
-    dc->SetMapMode(oldMap);
-    dc->SetBkMode(oldBk);
-    // A sheet cut short by a cancel or a failure, or a job without any printed sheet, gives the
-    // printer nothing.
-    if (!stopped && printed > 0) {
-      completed = dc->EndDoc() > 0;
-      ok = completed;
-    } else {
-      dc->AbortDoc();
-    }
-    if (!ok) Report(dialog, u"MSG_ERR_PRINT_WRONGSETUP", MB_OK | MB_ICONERROR);
   }
-  ::DeleteDC(hdc);
-  if (dialog) ::PostMessageW(dialog, WM_QV_PRINTJOB_DONE, completed ? 1 : 0, 0);
+  dc->SetMapMode(oldMap);
+  dc->SetBkMode(oldBk);
+  // A sheet cut short by a cancel or a failure, or a job without any printed sheet, gives the
+  // printer nothing.
+  if (!stopped && printed > 0) {
+    completed = dc->EndDoc() > 0;
+    ok = completed;
+  } else {
+    dc->AbortDoc();
+  }
+  if (!ok) Report(dialog, u"MSG_ERR_PRINT_WRONGSETUP", MB_OK | MB_ICONERROR);
   return ok;
 }
 

@@ -62,7 +62,8 @@ public:
 
   // Prints sheets firstSheet..lastSheet and always deletes the DC; with a dialog window, failures
   // are shown over it and WM_QV_PRINTJOB_DONE is posted to it at the end. TRUE unless the printer
-  // failed (a cancel is no failure).
+  // failed (a cancel is no failure). Whatever the printing throws ends the job as a failure of
+  // the printer, with nothing of it printed.
   BOOL Run(HDC dc, LPCWSTR docName, int firstSheet, int lastSheet, int imageCount, int firstImage, int rows,
            int columns, HWND dialog);
 
@@ -93,6 +94,9 @@ public:
   CString m_strOutput;
 
 private:
+  // Run's work between the DC's making and its deletion; `completed` when the document went out.
+  BOOL PrintDocument(CDC* dc, LPCWSTR docName, int firstSheet, int lastSheet, int imageCount, int firstImage,
+                     int rows, int columns, HWND dialog, bool& completed);
   // A message box of the job: over the dialog, on the dialog's thread.
   static void Report(HWND dialog, LPCWSTR key, UINT type, LPCWSTR filePath = nullptr);
 };

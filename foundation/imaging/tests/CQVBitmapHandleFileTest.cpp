@@ -455,7 +455,9 @@ TEST(BitmapHandleFaxG4Source, APageWithADamagedLineShowsTheRowsThatDecode) {
     ASSERT_TRUE(CQVBDEImageFormat::LoadImage(Wide(TestFile(file)).c_str(), page, 1)) << file;
     ASSERT_TRUE(page.SetPerspective(0)) << file;
     EXPECT_EQ(bool(page.IsDamaged()), damagedFile) << file;
-    if (damagedFile) EXPECT_EQ(MaxDifference(PictureOf(page), expected), 0);
+    if (damagedFile) {
+      EXPECT_EQ(MaxDifference(PictureOf(page), expected), 0);
+    }
   }
 
   // The file's one strip, least significant bit first, turned to the order the handle keeps.

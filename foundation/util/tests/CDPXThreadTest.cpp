@@ -1,5 +1,6 @@
 #include "foundation/util/CDPXThread.h"
 
+#include "platform/core/CException.h"
 #include "platform/core/thread.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -240,4 +242,107 @@ TEST(WorkerThread, PriorityIsAppliedAndABadOneFailsTheStart) {
   EXPECT_TRUE(bad.Close()) << "a failed start leaves the object idle";
   Sleep(50);
   EXPECT_EQ(log.Steps(), "init process exit ") << "the refused thread ran no step";
+}
+
+namespace {
+
+// A worker whose step `failing` throws `what`: a file exception (as a full disk raises), a
+// standard exception, or anything else.
+class Throwing : public CDPXThread {
+public:
+  enum class What { File, Standard, Other };
+  Throwing(Log& log, std::string failing, What what) : m_failing(std::move(failing)), m_log(log), m_what(what) {}
+  ~Throwing() override { RequestStop(TRUE); }
+
+protected:
+  void OnInitialize() override { Step("init"); }
+  void OnProcess() override {
+    if (m_stopFirst) RequestStop(FALSE);
+    Step("process");
+  }
+  void OnAbort() override { Step("abort"); }
+  void OnExit() override { Step("exit"); }
+  void OnStepFailed() override {
+    m_log.Add("failed");
+    throw std::runtime_error("and again");  // dropped as well
+  }
+
+public:
+  bool m_stopFirst { false };
+  std::string m_failing;
+
+private:
+  void Step(const char* step) {
+    m_log.Add(step);
+    if (m_failing != step) return;
+    switch (m_what) {
+      case What::File: AfxThrowFileException(CFileException::diskFull, ENOSPC, u"out.pdf");
+      case What::Standard: throw std::length_error("too long");
+      case What::Other: throw 42;
+    }
+  }
+
+  Log& m_log;
+  What m_what;
+};
+
+}  // namespace
+
+// No exception leaves the worker: the step that threw ends, the failure is told and the thread
+// ends through its remaining steps, so whoever waits for it learns of the failure.
+TEST(WorkerThread, AStepThatThrowsEndsAsAFailureAndTheThreadStillEnds) {
+  const struct {
+    const char* failing;
+    Throwing::What what;
+    bool stop;
+    const char* steps;
+  } cases[] = {
+      {"process", Throwing::What::File, false, "init process failed exit "},
+      {"process", Throwing::What::Standard, false, "init process failed exit "},
+      {"process", Throwing::What::Other, false, "init process failed exit "},
+      {"init", Throwing::What::File, false, "init failed exit "},  // no work without its set-up
+      {"abort", Throwing::What::Standard, true, "init process abort failed exit "},
+      {"exit", Throwing::What::Other, false, "init process exit failed "},
+      {"none", Throwing::What::File, false, "init process exit "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    Log log;
+    Throwing worker(log, c.failing, c.what);
+    worker.m_stopFirst = c.stop;
+    ASSERT_TRUE(worker.Start());
+    ASSERT_TRUE(worker.WaitForExit());
+    EXPECT_EQ(log.Steps(), c.steps);
+    EXPECT_EQ(worker.HasFailed(), std::string(c.failing) != "none");
+    EXPECT_TRUE(worker.IsFinished());
+  }
+  Log log;
+  Throwing worker(log, "process", Throwing::What::File);
+  ASSERT_TRUE(worker.Start());
+  ASSERT_TRUE(worker.WaitForExit());
+  ASSERT_TRUE(worker.HasFailed());
+  ASSERT_TRUE(worker.Close());
+  worker.m_failing = "none";
+  ASSERT_TRUE(worker.Start());
+  ASSERT_TRUE(worker.WaitForExit());
+  EXPECT_FALSE(worker.HasFailed()) << "a new run starts without the old failure";
+}
+
+// The same for any routine on a thread of the platform: the exception ends the thread, with an
+// exit code of its own, and never the process.
+TEST(WorkerThread, ARoutineThatThrowsEndsItsThreadOnly) {
+  const LPTHREAD_START_ROUTINE routines[] = {
+      [](LPVOID) -> DWORD { AfxThrowFileException(CFileException::diskFull, ENOSPC, u"x"); },
+      [](LPVOID) -> DWORD { throw std::bad_alloc(); },
+  };
+  for (LPTHREAD_START_ROUTINE routine : routines) {
+    HANDLE thread = CreateThread(nullptr, 0, routine, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    ASSERT_EQ(WaitForSingleObject(thread, 10000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeThread(thread, &code));
+    EXPECT_NE(code, STILL_ACTIVE);
+    EXPECT_NE(code, 0u);
+    CloseHandle(thread);
+  }
 }

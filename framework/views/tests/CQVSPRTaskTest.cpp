@@ -1,10 +1,12 @@
 // Progress tasks: what SetProgress stores, the percentage of the three counter levels (with
 // totals whose products do not fit in 32 bits), the texts of the modes, the dialog's adapters
-// given something that is not a task, and a task deleted while its worker still runs.
+// given something that is not a task, a task deleted while its worker still runs, and one whose
+// work throws.
 
 #include "framework/views/CQVSPRTask.h"
 
 #include "foundation/util/CDPXVWXform.h"
+#include "platform/core/CException.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +185,32 @@ TEST(ProgressTask, DeletingARunningTaskWaitsForItsWorkerBeyondTheStopWait) {
   delete task;
   EXPECT_EQ(state, 2) << "the worker had finished before the task went";
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(350));
+}
+
+// A task whose work throws half-way (a write onto a full disk) still reports done, with the
+// progress it had, so that its dialog ends instead of waiting for ever.
+class Throwing : public CQVSPRTaskEx {
+public:
+  Throwing() : CQVSPRTaskEx(7) {}
+
+protected:
+  void OnProcess() override {
+    L1_SetTotal(4, FALSE);
+    L1_SetCompleted(1, TRUE);
+    AfxThrowFileException(CFileException::diskFull, ENOSPC, u"out.pdf");
+  }
+};
+
+TEST(ProgressTask, WorkThatThrowsEndsAsDoneWithItsProgress) {
+  Throwing task;
+  ASSERT_TRUE(task.Start());
+  ASSERT_TRUE(task.WaitForExit());
+  CString text;
+  int percent = -1, done = 0;
+  task.GetProgress(text, percent, done);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(percent, 25);
+  EXPECT_TRUE(task.HasFailed());
 }
 
 }  // namespace

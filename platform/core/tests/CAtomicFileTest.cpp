@@ -177,6 +177,22 @@ TEST(CAtomicFile, LeftoversOfKilledWritersAreRemovedByTheNextWriter) {
   EXPECT_EQ(folder.Read("index.dat"), "newer");
 }
 
+// A writer of many files in one folder clears the leftovers of every target there; a writer still
+// at work keeps its file, and names of another form stay.
+TEST(CAtomicFile, AFoldersLeftoversOfAnyTargetAreRemovedOnRequest) {
+  TestFolder folder;
+  for (const char* name : { ".a.tif.0000BEEF.tmp", ".b.remarks.1234abcd.tmp", ".b.thumb.FFFFFFFF.tmp" })
+    folder.Write(name, "left by a killed writer");
+  const std::set<std::string> kept { "a.tif", ".a.tif.notmine1.tmp", "..0000BEEF.tmp", ".x.0000BEEF.tmp.keep", "a.tif.0000BEEF.tmp" };
+  for (const std::string& name : kept) folder.Write(name, "not a temporary name");
+  CAtomicFile working;
+  ASSERT_TRUE(working.Open(folder.Wide("c.thumb")));
+  CAtomicFile::RemoveLeftovers(folder.Wide(""));
+  std::set<std::string> expected = kept;
+  expected.insert(working.TemporaryPath().substr(working.TemporaryPath().rfind('/') + 1));
+  EXPECT_EQ(folder.Names(), expected);
+}
+
 TEST(CAtomicFile, OpenFailsInAMissingFolder) {
   TestFolder folder;
   CAtomicFile file;

@@ -63,9 +63,14 @@ struct ThreadStart {
 DWORD RunThreadRoutine(LPVOID start) {
   ThreadStart s = *static_cast<ThreadStart*>(start);
   delete static_cast<ThreadStart*>(start);
-  UINT code = s.routine(s.parameter);
-  if (s.thread->m_bAutoDelete) delete s.thread;
-  return code;
+  // Deleted also when the routine throws; the exception then ends the thread, not the program.
+  struct AutoDelete {
+    CWinThread* thread;
+    ~AutoDelete() {
+      if (thread->m_bAutoDelete) delete thread;
+    }
+  } autoDelete { s.thread };
+  return s.routine(s.parameter);
 }
 
 }  // namespace

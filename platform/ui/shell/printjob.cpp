@@ -4,10 +4,14 @@
 //
 // A job for a printer is written to a private spool file (PDF) first and handed to the print
 // server only when the document ends, so that an aborted job never reaches the printer in part
-// and a job the server refuses is reported by EndDoc.
+// and a job the server refuses is reported by EndDoc. A job for a file is written beside it and
+// replaces it only when whole (CAtomicFile): an aborted or failed job keeps the file that was
+// there. Qt's PDF engine does not report failed writes (a full disk), so a document counts as
+// whole only when its file ends with the trailer's end mark and line end.
 
 #include "platform/ui/internal/PrinterList.h"
 
+#include "platform/core/CAtomicFile.h"
 #include "platform/gdi/CDCSurface.h"
 #include "platform/ui/internal/ControlWidget.h"
 
@@ -72,10 +76,19 @@ public:
     m_title = info && info->lpszDocName ? ToQt(info->lpszDocName) : QString();
     QString output = info && info->lpszOutput ? ToQt(info->lpszOutput) : QString();
     if (output.isEmpty() && m_pdfOnly) {
+      // A job without a file of its own goes to a new file in the documents folder.
       output = NewPdfPrinterFile(m_title);
       if (output.isEmpty()) return SP_ERROR;
+      m_reserved = output;
     }
-    if (output.isEmpty()) {
+    if (!output.isEmpty()) {
+      m_file = std::make_unique<CAtomicFile>();
+      if (!m_file->Open(FromQt(output))) {
+        Discard();
+        return SP_ERROR;
+      }
+      output = QFile::decodeName(QByteArray::fromStdString(m_file->TemporaryPath()));
+    } else {
       // The job goes to the printer: spooled privately until it is whole.
       m_spool = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/qvprint-XXXXXX.pdf"));
       if (!m_spool->open()) {
@@ -93,7 +106,7 @@ public:
     // Pages are placed on the whole paper where the printer's printable area lies.
     m_printer.setFullPage(true);
     if (!m_painter.begin(&m_printer)) {
-      m_spool.reset();
+      Discard();
       return SP_ERROR;
     }
     m_inDoc = true;
@@ -128,19 +141,25 @@ public:
     if (!m_inDoc) return SP_ERROR;
     if (m_inPage) EndPage();
     m_inDoc = false;
-    if (!m_painter.end()) {
-      m_spool.reset();
+    if (!m_painter.end() || !IsWhole(m_output)) {
+      Discard();
       return SP_ERROR;
     }
-    return m_spool ? Submit() : 1;
+    if (m_spool) return Submit();
+    if (!m_file->Commit()) {
+      Discard();
+      return SP_ERROR;
+    }
+    m_file.reset();
+    m_reserved.clear();
+    return 1;
   }
 
   int AbortDoc() override {
     if (!m_inDoc) return SP_ERROR;
     m_inDoc = m_inPage = false;
     m_painter.end();
-    if (m_spool) m_spool.reset();
-    else QFile::remove(m_output);
+    Discard();
     return 1;
   }
 
@@ -149,6 +168,21 @@ public:
   }
 
 private:
+  // Drops what an unfinished job made: its spool, its temporary file, and the name it took in the
+  // documents folder.
+  void Discard() {
+    m_spool.reset();
+    m_file.reset();
+    if (!m_reserved.isEmpty()) QFile::remove(m_reserved);
+    m_reserved.clear();
+  }
+
+  // Whether the PDF file ends as Qt's engine ends it: the trailer's end mark and a line end.
+  static bool IsWhole(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() >= 6 && file.seek(file.size() - 6) && file.readAll() == "%%EOF\n";
+  }
+
   // The page in the fewest bits that keep it: black and white pages stay sharp that way.
   static QImage Compact(const QImage& page) {
     bool grey = true, mono = true;
@@ -198,6 +232,8 @@ private:
   QString m_name;
   DEVMODEW m_settings;
   std::unique_ptr<QTemporaryFile> m_spool;
+  std::unique_ptr<CAtomicFile> m_file;
+  QString m_reserved;  // a file named for this job in the documents folder, empty until the job is whole
   QString m_title;
   QPrinter m_printer {QPrinter::HighResolution};
   QPainter m_painter;

@@ -336,7 +336,9 @@ TEST(Printers, ThePdfPrinterIsAlwaysListedAndTheDefaultWhenAlone) {
     WCHAR name[64] {};
     DWORD size = 64;
     EXPECT_EQ(GetDefaultPrinterW(name, &size) != FALSE, c.defaultName != nullptr);
-    if (c.defaultName) EXPECT_EQ(std::u16string(name), c.defaultName);
+    if (c.defaultName) {
+      EXPECT_EQ(std::u16string(name), c.defaultName);
+    }
   }
   qvui::SetPrinterList(std::nullopt);
 }

@@ -379,4 +379,40 @@ TEST_F(EmailJob, TheWebMailProgramKeepsTheCombinedFile) {
   EXPECT_EQ(m_folder.Names("tmp/" + *left.begin()), (std::set<std::string> {"Akte Müller.tif"}));
 }
 
+// A disk that fills up at any write of the job (the registry's file as the mail program is
+// switched, the combined pages, the log): the job never reads as sent unless the mail went out
+// and never as failed when it did, leaves no page file, sets the program back and keeps the log
+// to whole lines.
+TEST_F(EmailJob, ADiskThatFillsUpAtAnyWriteNeverTurnsTheOutcomeAround) {
+  // A log longer than the combined file, so that the disk also fills up inside its new lines.
+  std::string earlier;
+  while (earlier.size() < 80 * 1024) earlier += "(2025/12/31 - 10:00):\t/pages/earlier.tif\t1234\t2025/12/31 - 09:59\t\r\n";
+  std::vector<rlim_t> limits;
+  for (rlim_t limit = 0; limit < earlier.size(); limit += 2048) limits.push_back(limit);
+  for (rlim_t limit = earlier.size(); limit < earlier.size() + 400; limit += 16) limits.push_back(limit);
+  int sent = 0, failed = 0;
+  for (const rlim_t limit : limits) {
+    SCOPED_TRACE(limit);
+    m_folder.Write("log/20260101.log", earlier);
+    const size_t before = m_sink.Mails().size();
+    int result = 99;
+    BOOL ok = FALSE;
+    {
+      FileSizeLimit full(limit);
+      ok = Job(1).Run(result);
+    }
+    const bool arrived = m_sink.Mails().size() == before + 1;
+    EXPECT_EQ(bool(ok), arrived);
+    EXPECT_EQ(result == CEmailJob::kSuccess, arrived);
+    (arrived ? sent : failed)++;
+    EXPECT_TRUE(Leftovers().empty());
+    EXPECT_EQ(DefaultClient(), u"Other");
+    const std::string log = Log();
+    EXPECT_EQ(log.substr(0, earlier.size()), earlier);
+    EXPECT_EQ(log.substr(log.size() - 2), "\r\n") << "no line cut short";
+  }
+  EXPECT_GT(failed, 3);
+  EXPECT_GT(sent, 10);
+}
+
 }  // namespace

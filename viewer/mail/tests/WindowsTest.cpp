@@ -1,6 +1,7 @@
 // The e-mail job's windows: the progress of a sending done on a worker, and its messages with
 // the language file's texts.
 #include "foundation/language/CQVRCM.h"
+#include "platform/core/CException.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/win/winctrl.h"
 #include "viewer/mail/CEmailJobWindows.h"
@@ -42,6 +43,24 @@ TEST(ProgressWindow, ShowsTheWorkersStepsAndEndsOnlyWhenTheWorkHasEnded) {
   EXPECT_TRUE(sawWindow);
   EXPECT_TRUE(workEnded);
   EXPECT_EQ(dialog.GetPos(), 3);
+  EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
+}
+
+// Work that throws on the worker (a page file onto a full disk) ends the window, and the exception
+// reaches the caller on its own thread instead of ending the program.
+TEST(ProgressWindow, WorkThatThrowsEndsTheWindowAndReachesTheCaller) {
+  CProgressDlg dialog;
+  bool caught = false;
+  try {
+    dialog.Run(2, [](const std::function<void()>& step) {
+      step();
+      AfxThrowFileException(CFileException::diskFull, ENOSPC, u"pages.tif");
+    });
+  } catch (CFileException* e) {
+    caught = e->m_cause == CFileException::diskFull;
+    e->Delete();
+  }
+  EXPECT_TRUE(caught);
   EXPECT_EQ(dialog.GetSafeHwnd(), nullptr);
 }
 

@@ -2,6 +2,7 @@
 // pages look like when rendered, and what a stop or a failure leaves behind.
 
 #include "foundation/util/CDPXStringList.h"
+#include "platform/core/tests/TestFolder.h"
 #include "viewer/model/CIBSPlant.h"
 #include "viewer/model/tests/BatchFixture.h"
 #include "viewer/output/CIBSImageSource.h"
@@ -253,6 +254,41 @@ TEST_F(SaveAsPDF, AStopKeepsThePagesDoneAndAFailureKeepsTheEarlierFile) {
     EXPECT_EQ(ReadBytes(pdf), "earlier");
     EXPECT_EQ(FilesIn(m_folder.Path()), 2u);
   }
+}
+
+// A disk that fills up at any write of the file: the run ends as a failure with the viewer's
+// message (the program goes on), the earlier file stays byte for byte and nothing is left beside
+// it. The limits step through the file in steps shorter than any write the writer makes (a page's
+// objects come to more than 400 bytes), so each write meets the full disk in one of the runs.
+TEST_F(SaveAsPDF, ADiskThatFillsUpAtAnyWriteFailsTheRunAndKeepsTheEarlierFile) {
+  const fs::path pdf = m_folder.Path() / "full.pdf";
+  const CString path(pdf.u16string().c_str());
+  // One page (the second, the smallest) keeps the runs few; it makes every kind of write.
+  const SaveAsPDFOption options = Options(path, 2, 2, 2);
+  {
+    CDocumentBrowserTasks whole(m_images.get());
+    Run(whole, options);
+    ASSERT_TRUE(whole.Succeeded());
+  }
+  const std::string earlier = ReadBytes(pdf);
+  ASSERT_GT(earlier.size(), 5000u);
+  CString text;
+  int runs = 0;
+  for (size_t limit = 0; limit < earlier.size(); limit += limit < 16 ? 4 : 256, ++runs) {
+    SCOPED_TRACE(limit);
+    CDocumentBrowserTasks task(m_images.get());
+    {
+      FileSizeLimit full(limit);
+      Run(task, options);
+    }
+    ASSERT_TRUE(task.IsFailed());
+    ASSERT_FALSE(task.Succeeded());
+    ASSERT_TRUE(task.GetCompleteMessage(text));
+    ASSERT_EQ(text, CString(u"The PDF file could not be made."));
+    ASSERT_EQ(ReadBytes(pdf), earlier);
+    ASSERT_EQ(FilesIn(m_folder.Path()), 2u) << "no temporary file left";
+  }
+  EXPECT_GT(runs, 20);
 }
 
 // The progress dialog runs the task and closes by itself after a success; the task's questions

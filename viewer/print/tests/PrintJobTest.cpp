@@ -3,6 +3,7 @@
 // one job at a time, and the progress dialog that runs the job on its thread.
 
 #include "foundation/language/CQVRCM.h"
+#include "platform/core/tests/TestFolder.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/afx/CWinApp.h"
 #include "platform/ui/tests/UiTestSupport.h"
@@ -13,6 +14,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -238,6 +240,70 @@ TEST_F(PrintJob, APrinterThatRefusesTheDocumentIsReportedOnce) {
   EXPECT_EQ(Narrow(Boxes()[0]), "Printing could not start. Check the printer's set-up.");
   EXPECT_TRUE(files.asked.empty());
   EXPECT_FALSE(QFile::exists(pdf));
+}
+
+// A disk that fills up at any write of the printed file, and a path function that throws: the job
+// fails and says so once, the file that was there stays byte for byte and nothing is left beside
+// it.
+TEST_F(PrintJob, AFullDiskOrAnExceptionFailsTheJobAndKeepsTheEarlierFile) {
+  MakePages(2);
+  const QString pdf = Pdf(QStringLiteral("earlier.pdf"));
+  {
+    CPrintJob job;
+    ASSERT_TRUE(RunAll(job, Prepare(job, 2, 1, 1, PDF_PRINTER_NAME, pdf)));
+  }
+  QFile file(pdf);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray earlier = file.readAll();
+  file.close();
+  const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+  const auto expectKept = [&] {
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Narrow(Boxes()[0]), "Printing could not start. Check the printer's set-up.");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), earlier);
+    file.close();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
+  };
+  // What a job writes, measured by one more whole job (the first job of a process may compress
+  // its pictures differently, so the earlier file's size does not tell).
+  qint64 whole = 0;
+  {
+    const QString probe = Pdf(QStringLiteral("probe.pdf"));
+    CPrintJob job;
+    ASSERT_TRUE(RunAll(job, Prepare(job, 2, 1, 1, PDF_PRINTER_NAME, probe)));
+    whole = QFileInfo(probe).size();
+    ASSERT_TRUE(QFile::remove(probe));
+  }
+  // The file goes out in blocks of several kilobytes; the last limit is one byte short of the end.
+  std::vector<qint64> limits;
+  for (qint64 limit = 0; limit < whole - 1; limit += 2048) limits.push_back(limit);
+  limits.push_back(whole - 1);
+  for (const qint64 limit : limits) {
+    SCOPED_TRACE(limit);
+    ClearBoxes();
+    CPrintJob job;
+    HDC dc = Prepare(job, 2, 1, 1, PDF_PRINTER_NAME, pdf);
+    ASSERT_NE(dc, nullptr);
+    BOOL printed = TRUE;
+    {
+      FileSizeLimit full(static_cast<rlim_t>(limit));
+      printed = RunAll(job, dc);
+    }
+    EXPECT_FALSE(printed);
+    expectKept();
+  }
+  EXPECT_GT(limits.size(), 2u) << earlier.size();
+
+  ClearBoxes();
+  CPrintJob job;
+  HDC dc = Prepare(job, 2, 1, 1, PDF_PRINTER_NAME, pdf);
+  job.m_pfnGetImagePath = [](void* context, int number) -> CString {
+    if (number == 2) throw std::bad_alloc();
+    return PageFiles::Path(context, number);
+  };
+  EXPECT_FALSE(RunAll(job, dc));
+  expectKept();
 }
 
 // Job A holds the print lock while its path function waits; job B, started meanwhile, must not
