@@ -14,7 +14,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -265,20 +264,10 @@ TEST_F(PrintJob, AFullDiskOrAnExceptionFailsTheJobAndKeepsTheEarlierFile) {
     file.close();
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), entries);
   };
-  // What a job writes, measured by one more whole job (the first job of a process may compress
-  // its pictures differently, so the earlier file's size does not tell).
-  qint64 whole = 0;
-  {
-    const QString probe = Pdf(QStringLiteral("probe.pdf"));
-    CPrintJob job;
-    ASSERT_TRUE(RunAll(job, Prepare(job, 2, 1, 1, PDF_PRINTER_NAME, probe)));
-    whole = QFileInfo(probe).size();
-    ASSERT_TRUE(QFile::remove(probe));
-  }
   // The file goes out in blocks of several kilobytes; the last limit is one byte short of the end.
   std::vector<qint64> limits;
-  for (qint64 limit = 0; limit < whole - 1; limit += 2048) limits.push_back(limit);
-  limits.push_back(whole - 1);
+  for (qint64 limit = 0; limit < earlier.size() - 1; limit += 2048) limits.push_back(limit);
+  limits.push_back(earlier.size() - 1);
   for (const qint64 limit : limits) {
     SCOPED_TRACE(limit);
     ClearBoxes();
