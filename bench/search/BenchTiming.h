@@ -1,10 +1,19 @@
 #pragma once
-// What the search benchmarks share: seconds since a moment, the median of runs, and a whole
-// process timed with its output read.
+// What the search benchmarks share: seconds since a moment, the median of runs, a whole process
+// timed with its output read, the index files of a set of batches and grep's counts of them, and
+// the load of the machine.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,4 +36,78 @@ inline double Run(const std::string& command, std::string& output) {
   char buffer[4096];
   for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
   return pclose(pipe) == 0 ? Seconds(start) : -1;
+}
+
+// A whole process: wall time, processor time (user and system, of the shell and everything it
+// waited for) and the largest resident size among them.
+struct ProcessCost {
+  double wall { -1 };
+  double cpu { 0 };
+  double peakMB { 0 };
+};
+
+inline ProcessCost RunProcess(const std::string& command, std::string& output) {
+  ProcessCost cost;
+  output.clear();
+  int fds[2];
+  if (pipe(fds) != 0) return cost;
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t child = fork();
+  if (child < 0) return cost;
+  if (child == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    close(fds[0]);
+    close(fds[1]);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  char buffer[4096];
+  for (ssize_t got; (got = read(fds[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<size_t>(got));
+  close(fds[0]);
+  int status = 0;
+  struct rusage usage {};
+  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return cost;
+  cost.wall = Seconds(start);
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  cost.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  cost.peakMB = static_cast<double>(usage.ru_maxrss) * 1024 / 1e6;
+  return cost;
+}
+
+struct IndexFiles {
+  std::string arguments;  // for grep, quoted
+  uintmax_t bytes { 0 };
+};
+
+inline IndexFiles FindIndexFiles(const std::string& folder) {
+  std::vector<std::string> paths;
+  IndexFiles found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::filesystem::path index = entry.path() / "DOC_CD/Database/index.dat";
+    if (std::filesystem::exists(index, error)) {
+      paths.push_back(index.string());
+      found.bytes += std::filesystem::file_size(index, error);
+    }
+  }
+  std::sort(paths.begin(), paths.end());
+  for (const std::string& path : paths) found.arguments += " '" + path + "'";
+  return found;
+}
+
+// grep -c prints "file:count" per file.
+inline long long SumOfCounts(const std::string& output) {
+  std::istringstream lines(output);
+  long long sum = 0;
+  for (std::string line; std::getline(lines, line);) sum += std::atoll(line.substr(line.rfind(':') + 1).c_str());
+  return sum;
+}
+
+// The load averages of the last 1, 5 and 15 minutes, and the processors the machine has.
+inline std::string MachineLoad() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen + " on " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " processors";
 }

@@ -1,16 +1,19 @@
 // From starting a search to its results listed: how much the results dialog adds to the search.
 //
-//   qv_results_bench FOLDER [RUNS]
+//   qv_results_bench FOLDER [HELD_OUT_FOLDER] [RUNS]
 //
-// FOLDER holds batch roots (the large sample set). Two queries over every batch, a narrow one
-// (Customer = m*gmbh, City = z?rich*) and a broad one (Customer = a*), each timed in one process:
+// FOLDER holds batch roots (the large sample set); HELD_OUT_FOLDER a set made the same way from
+// another seed. Three queries, a narrow one (Customer = m*gmbh, City = z?rich*) and two broad ones
+// (Customer = a*, Department = *al*), over each set, each timed in one process:
 //   - the search alone (every index read afresh, as the viewer does);
 //   - the search and the results dialog filled: rows made, sorted by the batch column, the
 //     window painted. The list of the search before is emptied first, untimed, as the search
 //     command does before it asks for the query;
-// beside a case-insensitive grep over the same index files anchored to the same fields (a whole
-// process). Every figure is the median of RUNS (5) runs. Target: the results shown within twice
-// the time of the search alone.
+// taking turns with a case-insensitive grep over the same index files anchored to the same fields.
+// The viewer's figures leave out what a fresh process adds (starting the program, opening the
+// batches, the first read's memory): the search bench has those. grep is a whole process. Wall
+// time and processor time (every thread of the search; grep and its shell) are medians of RUNS (5)
+// runs. Target: the results shown within twice the time of the search alone.
 
 #include "bench/search/BenchTiming.h"
 #include "viewer/model/CIBSPlant.h"
@@ -20,53 +23,40 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace fs = std::filesystem;
 
 namespace {
+
+// Processor seconds of this process, all its threads.
+double ProcessorSeconds() {
+  timespec now {};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 struct Query {
   const char* title;
   std::vector<std::pair<LPCWSTR, LPCWSTR>> pairs;
-  // Anchored to the fields: Customer is the 14th field of a line, City the 18th.
+  // Anchored to the fields: Customer is the 14th field of a line, City the 18th, Department the 19th.
   const char* grep;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: qv_results_bench FOLDER [RUNS]\n");
-    return 2;
-  }
-  const std::string folder = argv[1];
-  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
-
-  std::string files;
-  std::error_code error;
-  std::vector<std::string> indexFiles;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    const fs::path index = entry.path() / "DOC_CD/Database/index.dat";
-    if (fs::exists(index, error)) indexFiles.push_back(index.string());
-  }
-  std::sort(indexFiles.begin(), indexFiles.end());
-  for (const std::string& file : indexFiles) files += " '" + file + "'";
-  if (indexFiles.empty()) {
+// The queries over one set, taking turns with grep; false when the dialog cannot be shown.
+bool Measure(const std::string& set, const std::string& folder, int runs) {
+  const IndexFiles files = FindIndexFiles(folder);
+  if (files.arguments.empty()) {
     std::fprintf(stderr, "qv_results_bench: no published batches in %s\n", folder.c_str());
-    return 1;
+    return false;
   }
-
   CIBSPlant plant;
   plant.SetOpenMode(CIBSPlant::openFolder, CString::FromUtf8(folder));
-  if (!plant.Load()) return 1;
+  if (!plant.Load()) return false;
   CSearchResultsDlg dialog;
   dialog.SetPlant(&plant);
   CString sortItem;
@@ -77,6 +67,7 @@ int main(int argc, char** argv) {
       {"narrow: Customer = m*gmbh, City = z?rich*", {{u"Customer", u"m*gmbh"}, {u"City", u"z?rich*"}},
        "'^([^;]*;){13}m[^;]*gmbh;([^;]*;){3}z(.|..)rich[^;]*(;|$)'"},
       {"broad:  Customer = a*", {{u"Customer", u"a*"}}, "'^([^;]*;){13}a[^;]*(;|$)'"},
+      {"broad:  Department = *al*", {{u"Department", u"*al*"}}, "'^([^;]*;){18}[^;]*al[^;]*(;|$)'"},
   };
   for (const Query& query : queries) {
     plant.ClearQuery();
@@ -85,35 +76,62 @@ int main(int argc, char** argv) {
     plant.SetBatchSelection(0, u"All");
     int searched = 0, hits = 0;
     plant.Search(searched, hits);  // warms the file cache
-    std::vector<double> alone, shown, grep;
+    std::vector<double> alone, aloneCpu, shown, shownCpu, grep, grepCpu;
     long long grepHits = -1;
     std::string output;
     for (int run = 0; run < runs; ++run) {
       auto start = std::chrono::steady_clock::now();
+      double cpu = ProcessorSeconds();
       plant.Search(searched, hits);
       alone.push_back(Seconds(start));
+      aloneCpu.push_back(ProcessorSeconds() - cpu);
 
       if (dialog.GetSafeHwnd()) dialog.ClearList();
       start = std::chrono::steady_clock::now();
+      cpu = ProcessorSeconds();
       plant.Search(searched, hits);
       if (!dialog.ShowResults(nullptr)) {
         std::fprintf(stderr, "qv_results_bench: the results dialog cannot be shown\n");
-        return 1;
+        return false;
       }
       dialog.UpdateWindow();
       QApplication::processEvents();
       shown.push_back(Seconds(start));
+      shownCpu.push_back(ProcessorSeconds() - cpu);
 
-      grep.push_back(Run("LC_ALL=C grep -ciE " + std::string(query.grep) + files + " | awk -F: '{n += $NF} END {print n}'", output));
-      grepHits = std::atoll(output.c_str());
+      const ProcessCost cost = RunProcess("LC_ALL=C grep -ciE " + std::string(query.grep) + files.arguments, output);
+      grep.push_back(cost.wall);
+      grepCpu.push_back(cost.cpu);
+      grepHits = SumOfCounts(output);
     }
     const double searchMedian = Median(alone), shownMedian = Median(shown);
-    std::printf("%s: %d hits in %d batches, %d rows listed (grep counts %lld)\n", query.title, hits, searched,
-                dialog.GetList().GetItemCount(), grepHits);
-    std::printf("  search alone:          %8.1f ms\n", searchMedian * 1e3);
-    std::printf("  search, results shown: %8.1f ms\n", shownMedian * 1e3);
-    std::printf("  grep, the same fields: %8.1f ms  whole process\n", Median(grep) * 1e3);
+    std::printf("%s set, %s: %d hits in %d batches, %d rows listed (grep counts %lld)\n", set.c_str(), query.title, hits,
+                searched, dialog.GetList().GetItemCount(), grepHits);
+    std::printf("  search alone:          %8.1f ms wall, %8.1f ms processor  (in one process)\n", searchMedian * 1e3,
+                Median(aloneCpu) * 1e3);
+    std::printf("  search, results shown: %8.1f ms wall, %8.1f ms processor  (in one process)\n", shownMedian * 1e3,
+                Median(shownCpu) * 1e3);
+    std::printf("  grep, the same fields: %8.1f ms wall, %8.1f ms processor  (whole process)\n", Median(grep) * 1e3,
+                Median(grepCpu) * 1e3);
     std::printf("  shown / search alone:  %8.2f  (target: 2 or less)\n", shownMedian / searchMedian);
   }
-  return 0;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: qv_results_bench FOLDER [HELD_OUT_FOLDER] [RUNS]\n");
+    return 2;
+  }
+  const std::string heldOut = argc > 2 ? argv[2] : "";
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  std::printf("machine load before: %s\n", MachineLoad().c_str());
+  bool ok = Measure("own", argv[1], runs);
+  if (!heldOut.empty()) ok = Measure("held-out", heldOut, runs) && ok;
+  std::printf("machine load after:  %s\n", MachineLoad().c_str());
+  return ok ? 0 : 1;
 }

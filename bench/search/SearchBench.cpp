@@ -1,23 +1,27 @@
-// How fast the viewer searches a large set of published batches, and what the loaded index costs:
+// How fast the viewer searches a large set of published batches, and what the search costs in
+// memory, set against grep over the same index files:
 //
-//   qv_search_bench FOLDER [RUNS]
+//   qv_search_bench FOLDER [HELD_OUT_FOLDER] [RUNS]
 //
-// FOLDER holds batch roots (the large sample set). The query (Customer = m*gmbh, City = z?rich*,
-// with wildcards, over every batch) is timed as a user meets it:
-//   - the first search of a fresh process, which finds nothing loaded yet (RUNS processes);
-//   - warm searches in one process (each still reads every index afresh, as the viewer does);
-// against two yardsticks over the same index files, each a whole process: `grep -ci` counting one
-// word of the query, and a case-insensitive grep anchored to the same two fields that counts the
-// same hits. Every figure is the median of RUNS (7) runs. The memory that the loaded index takes
-// after a search is set against the size of the index files; the results' digest lets two builds
-// be compared.
+// FOLDER holds batch roots (the large sample set); HELD_OUT_FOLDER a set made the same way from
+// another seed. The bench's own narrow query (Customer = m*gmbh, City = z?rich*) runs over FOLDER;
+// over the held-out set it runs beside two broad queries (a third and a quarter of the lines hit)
+// that no part of the search was tuned for.
+//
+// A first search is a whole process, as a user meets it: start, open the batches, search, end.
+// Its peer is a whole process too: a case-insensitive grep anchored to the same fields, which
+// counts the same hits. The two take turns, so that both meet the same load; each figure is the
+// median of RUNS (7) runs, wall time beside processor time (user and system) and the peak
+// resident size. The memory target is set against the index files; the process's peak also
+// holds the program and its libraries, the heap figure only what the search left loaded.
+// Warm searches (each still reads every index afresh) time the search call alone, in one process.
+// The results' digest lets two builds be compared.
 
 #include "bench/search/BenchTiming.h"
 #include "viewer/model/CIBSBatch.h"
 #include "viewer/model/CIBSPlant.h"
 
 #include <malloc.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,17 +35,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A query and the extended regular expression that finds the same lines: the Customer value is
+// the 14th field, City the 18th, Department the 19th. grep reads bytes (its fastest way); one
+// character beyond ASCII is taken as one or two bytes, which counts the same hits here.
+struct Query {
+  const char* name;
+  bool broad;
+  std::vector<std::pair<const char16_t*, const char16_t*>> pairs;
+  const char* grep;
+};
+
+const Query kQueries[] = {
+    {"Customer = m*gmbh, City = z?rich*", false, {{u"Customer", u"m*gmbh"}, {u"City", u"z?rich*"}},
+     "^([^;]*;){13}m[^;]*gmbh;([^;]*;){3}z(.|..)rich[^;]*(;|$)"},
+    {"Department = *al*", true, {{u"Department", u"*al*"}}, "^([^;]*;){18}[^;]*al[^;]*(;|$)"},
+    {"City = ?er*", true, {{u"City", u"?er*"}}, "^([^;]*;){17}.er[^;]*(;|$)"},
+};
+
 size_t HeapInUse() {
   const struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
 }
 
-bool Open(CIBSPlant& plant, const std::string& folder) {
+bool Open(CIBSPlant& plant, const std::string& folder, const Query& query) {
   plant.SetOpenMode(CIBSPlant::openFolder, CString::FromUtf8(folder));
   if (!plant.Load()) return false;
   plant.SetDocumentPattern(u"*");
-  plant.AddQueryPair(u"Customer", u"m*gmbh");
-  plant.AddQueryPair(u"City", u"z?rich*");
+  for (const auto& [name, value] : query.pairs) plant.AddQueryPair(name, value);
   plant.SetBatchSelection(0, u"");
   return true;
 }
@@ -67,108 +87,120 @@ unsigned long long Digest(const CIBSPlant& plant) {
   return hash;
 }
 
-// The child: one search in a fresh process; prints seconds, hits, digest and heap bytes.
-int FirstSearch(const std::string& folder) {
+// The child: one search in a fresh process; prints hits, the heap it left in use and, asked for
+// it, the results' digest (which reads every hit's values, so it is left out of the timed runs).
+int FirstSearch(const std::string& folder, int query, bool digest) {
+  if (query < 0 || query >= static_cast<int>(std::size(kQueries))) return 2;
   const size_t heapBefore = HeapInUse();
   CIBSPlant plant;
-  if (!Open(plant, folder)) return 1;
+  if (!Open(plant, folder, kQueries[query])) return 1;
   int searched = 0, hits = 0;
-  const auto start = std::chrono::steady_clock::now();
   plant.Search(searched, hits);
-  const double seconds = Seconds(start);
-  std::printf("%.6f %d %016llx %zu\n", seconds, hits, Digest(plant), HeapInUse() - heapBefore);
+  const size_t heap = HeapInUse() - heapBefore;
+  std::printf("%d %zu %016llx\n", hits, heap, digest ? Digest(plant) : 0ull);
   return 0;
+}
+
+struct Costs {
+  std::vector<double> wall, cpu, peak;
+  void Add(const ProcessCost& cost) {
+    wall.push_back(cost.wall);
+    cpu.push_back(cost.cpu);
+    peak.push_back(cost.peakMB);
+  }
+};
+
+// First searches of one query over one set, taking turns with grep; false when either failed.
+bool Compare(const std::string& self, const std::string& set, const std::string& folder, int queryIndex, int runs) {
+  const Query& query = kQueries[queryIndex];
+  const IndexFiles files = FindIndexFiles(folder);
+  if (files.arguments.empty()) {
+    std::fprintf(stderr, "qv_search_bench: no published batches in %s\n", folder.c_str());
+    return false;
+  }
+  const std::string ours = "'" + self + "' --first '" + folder + "' " + std::to_string(queryIndex);
+  const std::string grep = "LC_ALL=C grep -ciE '" + std::string(query.grep) + "'" + files.arguments;
+  std::string output;
+  int hits = -1;
+  char digest[20] = "";
+  size_t heap = 0;
+  long long grepHits = -1;
+  Costs our, their;
+  // One run of each warms the file cache first; ours gives the digest then.
+  RunProcess(ours + " digest", output);
+  std::sscanf(output.c_str(), "%*d %*u %19s", digest);
+  RunProcess(grep, output);
+  for (int run = 0; run < runs; ++run) {
+    // Who goes first changes from run to run.
+    for (int turn = 0; turn < 2; ++turn) {
+      if ((turn == 0) == (run % 2 == 0)) {
+        const ProcessCost cost = RunProcess(ours, output);
+        if (cost.wall < 0 || std::sscanf(output.c_str(), "%d %zu", &hits, &heap) != 2) {
+          std::fprintf(stderr, "qv_search_bench: the search failed: %s\n", ours.c_str());
+          return false;
+        }
+        our.Add(cost);
+      } else {
+        const ProcessCost cost = RunProcess(grep, output);
+        // grep answers 1 when nothing matched; its counts are still there.
+        grepHits = SumOfCounts(output);
+        their.Add(cost);
+      }
+    }
+  }
+  const double wall = Median(our.wall), grepWall = Median(their.wall);
+  const double cpu = Median(our.cpu), grepCpu = Median(their.cpu);
+  const double indexMB = static_cast<double>(files.bytes) / 1e6;
+  std::printf("%s set, %s query: %s\n", set.c_str(), query.broad ? "broad" : "narrow", query.name);
+  std::printf("  hits:          %d, digest %s; grep %lld%s\n", hits, digest, grepHits, grepHits == hits ? " (the same)" : " (NOT the same)");
+  std::printf("  first search:  %7.1f ms wall, %7.1f ms processor, peak %6.1f MB  (whole process)\n", wall * 1e3, cpu * 1e3,
+              Median(our.peak));
+  std::printf("  grep:          %7.1f ms wall, %7.1f ms processor, peak %6.1f MB  (whole process)\n", grepWall * 1e3,
+              grepCpu * 1e3, Median(their.peak));
+  std::printf("  ours / grep:   %7.2f wall (target: %s or less), %.2f processor (target: 2 or less)\n", wall / grepWall,
+              query.broad ? "1.2" : "1.1", cpu / grepCpu);
+  std::printf("  memory:        peak %.2f times the index files (%.1f MB), heap after the search %.2f times (target: 1.5 or less)\n",
+              Median(our.peak) / indexMB, indexMB, static_cast<double>(heap) / 1e6 / indexMB);
+  return true;
+}
+
+// Warm searches in this process: the search call alone, every index read afresh.
+void Warm(const std::string& folder, int runs) {
+  CIBSPlant plant;
+  if (!Open(plant, folder, kQueries[0])) return;
+  int searched = 0, hits = 0;
+  plant.Search(searched, hits);
+  std::vector<double> warm;
+  for (int run = 0; run < runs; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    plant.Search(searched, hits);
+    warm.push_back(Seconds(start));
+  }
+  long long documents = 0;
+  for (int i = 0; i < plant.GetBatchCount(); ++i) documents += plant.GetBatch(i)->GetDocumentCount();
+  std::printf("warm search, own set, narrow query: %.1f ms, the search call alone (%lld lines in %d batches, %d hits)\n",
+              Median(warm) * 1e3, documents, searched, hits);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "--first") return FirstSearch(argv[2]);
+  if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--first") return FirstSearch(argv[2], std::atoi(argv[3]), argc == 5);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: qv_search_bench FOLDER [RUNS]\n");
+    std::fprintf(stderr, "usage: qv_search_bench FOLDER [HELD_OUT_FOLDER] [RUNS]\n");
     return 2;
   }
   const std::string folder = argv[1];
-  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-
-  std::vector<std::string> indexFiles;
-  uintmax_t indexBytes = 0;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    const fs::path index = entry.path() / "DOC_CD/Database/index.dat";
-    if (fs::exists(index, error)) {
-      indexFiles.push_back(index.string());
-      indexBytes += fs::file_size(index, error);
-    }
-  }
-  std::sort(indexFiles.begin(), indexFiles.end());
-  if (indexFiles.empty()) {
-    std::fprintf(stderr, "qv_search_bench: no published batches in %s\n", folder.c_str());
-    return 1;
-  }
-  std::string files;
-  for (const std::string& file : indexFiles) files += " '" + file + "'";
-  // grep's counts go through a pipe: with its output on /dev/null grep would stop at the first
-  // match. The anchored grep: the Customer value is the 14th field, City the 18th.
-  const std::string grepWord = "grep -ci 'gmbh'" + files;
-  // grep reads bytes (its fastest way); the one character of "z?rich" is taken as one or two bytes,
-  // which counts the same hits here.
-  const std::string grepFields = "LC_ALL=C grep -ciE '^([^;]*;){13}m[^;]*gmbh;([^;]*;){3}z(.|..)rich[^;]*(;|$)'" + files;
-
-  // First searches, each in a process of its own; the file cache is warmed by one run first.
+  const std::string heldOut = argc > 2 ? argv[2] : "";
+  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
   const std::string self = fs::read_symlink("/proc/self/exe").string();
-  const std::string child = "'" + self + "' --first '" + folder + "'";
-  std::string output;
-  std::vector<double> first, firstProcess;
-  int hits = -1;
-  char digest[20] = "";
-  size_t heap = 0;
-  // The greps run in turn with the first searches, so that both meet the same load of the machine.
-  std::vector<double> word, fields;
-  long long fieldHits = -1;
-  Run(child, output);
-  for (int run = 0; run < runs; ++run) {
-    const double process = Run(child, output);
-    double seconds = 0;
-    if (process < 0 || std::sscanf(output.c_str(), "%lf %d %19s %zu", &seconds, &hits, digest, &heap) != 4) {
-      std::fprintf(stderr, "qv_search_bench: the first search failed\n");
-      return 1;
-    }
-    first.push_back(seconds);
-    firstProcess.push_back(process);
-    word.push_back(Run(grepWord + " | awk -F: '{n += $NF} END {print n}'", output));
-    fields.push_back(Run(grepFields + " | awk -F: '{n += $NF} END {print n}'", output));
-    fieldHits = std::atoll(output.c_str());
+
+  std::printf("machine load before: %s\n", MachineLoad().c_str());
+  bool ok = Compare(self, "own", folder, 0, runs);
+  if (!heldOut.empty()) {
+    for (int query = 0; query < static_cast<int>(std::size(kQueries)); ++query) ok = Compare(self, "held-out", heldOut, query, runs) && ok;
   }
-
-  // Warm searches in this process.
-  CIBSPlant plant;
-  if (!Open(plant, folder)) return 1;
-  int searched = 0, warmHits = 0;
-  plant.Search(searched, warmHits);
-  std::vector<double> warm;
-  for (int run = 0; run < runs; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    plant.Search(searched, warmHits);
-    warm.push_back(Seconds(start));
-  }
-
-
-  long long documents = 0;
-  for (int i = 0; i < plant.GetBatchCount(); ++i) documents += plant.GetBatch(i)->GetDocumentCount();
-  const double firstMedian = Median(first), warmMedian = Median(warm), fieldsMedian = Median(fields);
-  std::printf("index files:        %zu, %.1f MB, %lld lines in %d batches searched\n", indexFiles.size(), indexBytes / 1e6,
-              documents, searched);
-  std::printf("query:              Customer = m*gmbh, City = z?rich*: %d hits (warm %d), digest %s\n", hits, warmHits, digest);
-  std::printf("first search:       %7.1f ms  (whole process %.1f ms), medians of %d processes\n", firstMedian * 1e3,
-              Median(firstProcess) * 1e3, runs);
-  std::printf("warm search:        %7.1f ms  median of %d\n", warmMedian * 1e3, runs);
-  std::printf("grep -ci word:      %7.1f ms  whole process\n", Median(word) * 1e3);
-  std::printf("grep, two fields:   %7.1f ms  whole process, %lld hits%s\n", fieldsMedian * 1e3, fieldHits,
-              fieldHits == hits ? " (the same)" : " (NOT the same)");
-  std::printf("first / field grep: %7.2f  (target: 2 or less)\n", firstMedian / fieldsMedian);
-  std::printf("warm / field grep:  %7.2f  (target: 1.2 or less)\n", warmMedian / fieldsMedian);
-  std::printf("loaded index:       %7.1f MB after the first search, %.2f times the files (target: 1.2 or less)\n",
-              heap / 1e6, static_cast<double>(heap) / static_cast<double>(indexBytes));
-  return 0;
+  Warm(folder, runs);
+  std::printf("machine load after:  %s\n", MachineLoad().c_str());
+  return ok ? 0 : 1;
 }

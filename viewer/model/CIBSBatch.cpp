@@ -204,6 +204,13 @@ bool ContainsNoCase(std::string_view text, const std::string& literal) {
   return false;
 }
 
+// Lets a line's reading go on past its image folder: the search looks at the folder only once
+// the line is a hit.
+class AnyFolder : public CIBSIndexLine::FolderCheck {
+public:
+  bool ImageFolderExists(std::u16string_view) override { return true; }
+};
+
 // A query's condition: a field and the pattern its value must match.
 using Condition = std::pair<int, Pattern>;
 
@@ -262,8 +269,7 @@ void CIBSBatch::SetPaths(LPCWSTR root, LPCWSTR indexPath, LPCWSTR headerPath) {
 
 void CIBSBatch::EmptyDocuments() {
   m_documents.clear();
-  m_values.clear();
-  m_values.shrink_to_fit();
+  m_values.Clear(true);
   m_pFolders.reset();
   m_text.Clear();
 }
@@ -305,7 +311,7 @@ BOOL CIBSBatch::ReadIndexHeader() {
 
 // The memory of the previous read is used again where it suffices: every search reads afresh.
 BOOL CIBSBatch::ReadIndex() {
-  m_values.clear();
+  m_values.Clear(false);
   ++m_nRead;
   m_pFolders = std::make_unique<FolderCache>(*this);
   m_bIndexRead = FALSE;
@@ -316,12 +322,13 @@ BOOL CIBSBatch::ReadIndex() {
   return TRUE;
 }
 
-CIBSDocument& CIBSBatch::DocumentOfLine(size_t index) {
+CIBSDocument& CIBSBatch::DocumentOfLine(size_t index, bool parsed) {
+  if (m_documents.size() < m_text.GetLineCount()) m_documents.resize(m_text.GetLineCount());
   std::unique_ptr<CIBSDocument>& document = m_documents[index];
   if (!document) document = std::make_unique<CIBSDocument>();
   if (document->m_nRead != m_nRead) {
     const std::string_view line = m_text.Line(index);
-    m_parser.Parse(line, GetFieldCount(), *m_pFolders);
+    if (!parsed) m_parser.Parse(line, GetFieldCount(), *m_pFolders);
     document->Assign(this, m_parser, static_cast<uint64_t>(line.data() - m_text.GetText().data()), GetFieldCount());
     document->m_nRead = m_nRead;
   }
@@ -349,16 +356,25 @@ int CIBSBatch::Search(LPCWSTR numberPattern, const CDPXStringList& names, const 
   const size_t lines = static_cast<size_t>(GetDocumentCount());
   int hits = 0;
   std::string scratch;
+  AnyFolder anyFolder;
   for (size_t i = 0; i < lines; ++i) {
-    if (CannotMatch(m_text.Line(i), conditions)) continue;
-    CIBSDocument& document = DocumentOfLine(i);
-    if (!document.IsValid() || !number.Matches(document.NumberText())) continue;
+    const std::string_view line = m_text.Line(i);
+    if (CannotMatch(line, conditions)) continue;
+    // The line is matched as read, before a document is built for it. Its image folder, which
+    // decides whether the line stands for a document, is looked at only for a hit.
+    if (!m_parser.Parse(line, GetFieldCount(), anyFolder) || !number.Matches(m_parser.GetNumber())) continue;
     // A field the line does not reach cannot exclude the document; a value it has must match,
     // read as the document gives it (a doubled quote mark of a quoted line as one).
-    const bool match = std::all_of(conditions.begin(), conditions.end(), [&document, &scratch](auto& condition) {
-      return !document.HasValue(condition.first) || condition.second.Matches(document.ValueAsRead(condition.first, scratch));
+    const std::vector<CIBSIndexLine::Span>& spans = m_parser.GetValues();
+    const bool match = std::all_of(conditions.begin(), conditions.end(), [&](Condition& condition) {
+      const auto field = static_cast<size_t>(condition.first);
+      if (field >= spans.size()) return true;
+      const std::string_view value = line.substr(spans[field].offset, spans[field].length);
+      return condition.second.Matches(CIBSIndexLine::ValueAsRead(value, m_parser.IsQuoted(), scratch));
     });
-    if (!match) continue;
+    if (!match || !m_pFolders->ImageFolderExists(m_parser.GetNumber())) continue;
+    CIBSDocument& document = DocumentOfLine(i, true);
+    if (!document.IsValid()) continue;
     document.SetHit(TRUE);
     results.push_back(&document);
     ++hits;

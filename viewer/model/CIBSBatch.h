@@ -4,8 +4,8 @@
 // folders under "DOC_CD/DATA". The index is read afresh for every search.
 //
 // Reading the index only finds where its lines start; a line becomes a document when it is asked
-// for, or when a search cannot tell from the line's text alone that it does not match. A search
-// over a million lines thus builds the documents of its hits and few more.
+// for or when a search finds it a hit. A search checks a line against the query before anything
+// is built for it, and looks at the disk only for the image folders of hits.
 
 #include "foundation/util/CDPXStringList.h"
 #include "platform/core/CObject.h"
@@ -13,6 +13,7 @@
 #include "viewer/model/CIBSDocument.h"
 #include "viewer/model/CIBSIndexLine.h"
 #include "viewer/model/CIBSIndexText.h"
+#include "viewer/model/CIBSSpanStore.h"
 
 #include <memory>
 #include <unordered_map>
@@ -81,8 +82,9 @@ private:
   class FolderCache;
 
   void EmptyDocuments();
-  // The document of line `index` as read last, built when it was not.
-  CIBSDocument& DocumentOfLine(size_t index);
+  // The document of line `index` as read last, built when it was not; `parsed` when m_parser
+  // holds that line's reading already.
+  CIBSDocument& DocumentOfLine(size_t index, bool parsed = false);
 
   CString m_strRoot;
   CString m_strIndexPath;
@@ -95,11 +97,12 @@ private:
   CIBSIndexText m_text;
   // The documents built from the lines, by line. A document stays from one read to the next (for
   // whoever still holds it) and is built again when its line is asked for after a new read.
-  std::unordered_map<size_t, std::unique_ptr<CIBSDocument>> m_documents;
+  // Never shorter than the lines of a read, so that a line finds its document in one step.
+  std::vector<std::unique_ptr<CIBSDocument>> m_documents;
   uint32_t m_nRead { 0 };
   // The places of the built documents' values in the text, and the image folders looked at
   // during the last read.
-  std::vector<CIBSIndexLine::Span> m_values;
+  CIBSSpanStore m_values;
   std::unique_ptr<FolderCache> m_pFolders;
   CIBSIndexLine m_parser;
   BOOL m_bHeaderRead { FALSE };

@@ -57,7 +57,7 @@ void CIBSDocument::Assign(CIBSBatch* batch, const CIBSIndexLine& line, uint64_t 
   m_nFieldCount = m_bValid && fieldCount > 0 ? static_cast<uint32_t>(fieldCount) : 0;
   if (m_bValid) {
     const auto& values = line.GetValues();
-    batch->m_values.insert(batch->m_values.end(), values.begin(), values.end());
+    batch->m_values.Append(values);
     m_nValueCount = static_cast<uint32_t>(values.size());
   }
 }
@@ -91,18 +91,9 @@ std::string_view CIBSDocument::ValueText(int field) const {
 }
 
 std::string_view CIBSDocument::ValueAsRead(int field, std::string& scratch) const {
-  const std::string_view value = ValueText(field);
-  // A quoted line writes a quote mark inside a value twice.
   const std::string_view text = m_pBatch ? m_pBatch->m_text.GetText() : std::string_view();
   const bool quoted = m_nLineOffset < text.size() && text[static_cast<size_t>(m_nLineOffset)] == '"';
-  size_t doubled = quoted ? value.find("\"\"") : std::string_view::npos;
-  if (doubled == std::string_view::npos) return value;
-  scratch.assign(value.substr(0, doubled));
-  for (size_t i = doubled; i < value.size(); ++i) {
-    scratch += value[i];
-    if (value[i] == '"' && i + 1 < value.size() && value[i + 1] == '"') ++i;
-  }
-  return scratch;
+  return CIBSIndexLine::ValueAsRead(ValueText(field), quoted, scratch);
 }
 
 BOOL CIBSDocument::GetValue(int field, CString& value) const {

@@ -275,3 +275,14 @@ CIBSIndexLine::Span CIBSIndexLine::FieldValue(std::string_view line, size_t fiel
   trim([](char ch) { return ch == ' '; });
   return {static_cast<uint32_t>(begin), static_cast<uint32_t>(end - begin)};
 }
+
+std::string_view CIBSIndexLine::ValueAsRead(std::string_view value, bool quoted, std::string& scratch) {
+  const size_t doubled = quoted ? value.find("\"\"") : std::string_view::npos;
+  if (doubled == std::string_view::npos) return value;
+  scratch.assign(value.substr(0, doubled));
+  for (size_t i = doubled; i < value.size(); ++i) {
+    scratch += value[i];
+    if (value[i] == '"' && i + 1 < value.size() && value[i + 1] == '"') ++i;
+  }
+  return scratch;
+}

@@ -8,6 +8,7 @@
 #include "platform/core/wintypes.h"
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -41,6 +42,9 @@ public:
   // The values of the index fields the line reaches, in field order; fields after them are
   // missing from the line.
   const std::vector<Span>& GetValues() const { return m_values; }
+  // A value as the document gives it: a quoted line writes a quote mark inside a value twice,
+  // which reads as one (built in `scratch` then).
+  static std::string_view ValueAsRead(std::string_view value, bool quoted, std::string& scratch);
 
 private:
   bool ReadColumns(std::string_view line);

@@ -152,7 +152,11 @@ void CIBSIndexText::Assign(std::string_view text) {
 
 void CIBSIndexText::Decode() {
   const std::string_view view(m_pText.get(), m_nSize);
-  m_lineStarts.assign(1, 0);
+  // Counted first, the line starts are stored once: grown line by line they would be copied
+  // and faulted in again at every growth, and kept with room to spare.
+  m_lineStarts.clear();
+  m_lineStarts.reserve(static_cast<size_t>(std::count(view.begin(), view.end(), '\n')) + 2);
+  m_lineStarts.push_back(0);
   bool scanned = false;  // lines and NUL characters noted
   if (view.starts_with("\xEF\xBB\xBF")) {
     if (ScanUtf8(view.substr(3), &m_lineStarts, &m_bHasNul)) {

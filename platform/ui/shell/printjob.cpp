@@ -200,7 +200,17 @@ private:
     }
     // Qt's PDF output keeps a 1-bit picture 1 bit only when its colours are black, then white;
     // any other table makes it a colour picture of the whole sheet.
-    if (mono && grey) return page.convertToFormat(QImage::Format_Mono, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, Qt::ThresholdDither);
+    if (mono && grey) {
+      QImage bits = page.convertToFormat(QImage::Format_Mono, {qRgb(0, 0, 0), qRgb(255, 255, 255)}, Qt::ThresholdDither);
+      // The conversion leaves the bits past a line's last pixel as the memory was; they go into
+      // the file, so the same page would print to different bytes each time.
+      if (const int spare = (8 - bits.width() % 8) % 8) {
+        const uchar keep = static_cast<uchar>(0xFF << spare);
+        const int last = (bits.width() - 1) / 8;
+        for (int y = 0; y < bits.height(); ++y) bits.scanLine(y)[last] &= keep;
+      }
+      return bits;
+    }
     if (grey) return page.convertToFormat(QImage::Format_Grayscale8);
     return page;
   }

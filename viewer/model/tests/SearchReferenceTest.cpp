@@ -27,7 +27,8 @@ struct Query {
 };
 
 // Wildcards at either end and inside, letter case inside and outside ASCII, values outside
-// ASCII, a field only some batches have, several conditions at once, and the number alone.
+// ASCII, a field only some batches have, several conditions at once, and the number alone; lines
+// whose image folder is missing, patterns without plain text, quoted lines by number and value.
 const Query kQueries[] = {
     {"all", u"*", {}},
     {"number", u"0001*", {}},
@@ -47,6 +48,9 @@ const Query kQueries[] = {
     {"number-and-value", u"0001????", {{u"Customer", u"*e*"}}},
     {"no-such-value", u"*", {{u"Customer", u"xyzzy"}}},
     {"date", u"*", {{u"Date", u"2008-0?-1*"}}},
+    {"no-image-folder", u"?????Z9?", {}},
+    {"no-plain-text", u"*", {{u"Customer", u"?*"}, {u"City", u"*?"}}},
+    {"quoted-number-and-value", u"0002??0?", {{u"Party", u"*a*"}, {u"Year", u"*"}}},
 };
 
 void Hash(uint64_t& hash, const std::string& text) {

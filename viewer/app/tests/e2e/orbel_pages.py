@@ -14,7 +14,8 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(__file__))
-from orbel_browse import Batch, white_box  # noqa: E402
+from browser_screen import white_box  # noqa: E402
+from orbel_browse import Batch  # noqa: E402
 from orbel_session import Session, geometry, run, wait_for, window_picture  # noqa: E402
 
 

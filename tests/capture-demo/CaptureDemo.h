@@ -1,0 +1,148 @@
+#pragma once
+// The demonstration capture program: what a capture program does with the kernel's exported
+// classes. It makes its workgroup (users, a group, feature rights, a job) on the first start, asks
+// for a logon, and shows the job's batch store as a tree beside the index grid of the document
+// chosen there. Commands the user lacks the right for stay disabled. A driver reads its state
+// (CaptureDemoState.cpp).
+
+#include "batchstore/CQVBDEFS.h"
+#include "batchstore/CQVBDEIndexItem.h"
+#include "batchstore/jobs/CQVJDEJobItem.h"
+#include "batchstore/ui/CQVBDEUIIndexWnd.h"
+#include "batchstore/ui/CQVBDEUITreeWnd.h"
+#include "batchstore/users/CQVFeatureManager.h"
+#include "batchstore/users/CQVGroupManager.h"
+#include "batchstore/users/CQVUserManager.h"
+#include "framework/app/CQVMainFrame.h"
+#include "framework/app/CQVWinApp.h"
+#include "framework/bars/CQVDockableBar.h"
+#include "framework/dialogs/CQVLogonDialog.h"
+
+enum : UINT {
+  ID_BATCH_NEW = 0x8101,
+  ID_DOCUMENT_NEW = 0x8102,
+  ID_SCAN = 0x8103,
+  ID_CAPTURE_EXIT = 0x8104,
+  ID_BAR_TREE = 0xE890,
+  ID_BAR_INDEX = 0xE891,
+  ID_TREE = 0x9001,
+  ID_GRID = 0x9002,
+};
+
+// The feature right of the scan command.
+inline constexpr const char16_t* kScanFeature = u"Scan";
+
+// The workgroup's users, groups and feature rights.
+class CaptureUsers {
+public:
+  // Reads them from the workgroup, first making two users when there are none: "anna" (password
+  // "anna1", in group "Scanning", which has the scan right) and "bert" (password "bert1", without
+  // it).
+  BOOL Open();
+  BOOL Logon(LPCWSTR user, LPCWSTR password);
+  BOOL HasFeature(LPCWSTR feature) { return m_features.IsUserHasFeature(m_strUser, feature); }
+  const CString& User() const { return m_strUser; }
+
+private:
+  BOOL MakeFirstUsers();
+
+  CQVUserManager m_users;
+  CQVGroupManager m_groups;
+  CQVFeatureManager m_features;
+  CString m_strUser;
+};
+
+class CaptureLogonDialog : public CQVLogonDialog {
+public:
+  explicit CaptureLogonDialog(CaptureUsers& users) : m_users(users) {}
+
+protected:
+  BOOL Logon(LPCWSTR user, LPCWSTR password) override { return m_users.Logon(user, password); }
+
+private:
+  CaptureUsers& m_users;
+};
+
+class CaptureTree : public CQVBDEUITreeWnd {
+  DECLARE_DYNCREATE(CaptureTree)
+public:
+  BOOL OnSelChange(HTREEITEM item) override;
+};
+
+// The window inside a docked bar that holds the tree or the grid and gives it all its room.
+class CapturePane : public CWnd {
+  DECLARE_DYNCREATE(CapturePane)
+protected:
+  int OnCreate(LPCREATESTRUCT cs);
+  void OnSize(UINT type, int cx, int cy);
+  DECLARE_MESSAGE_MAP()
+};
+
+class CaptureFrame : public CQVMainFrame {
+  DECLARE_DYNCREATE(CaptureFrame)
+public:
+  CaptureFrame();
+
+  void UpdateMainTitle() override;
+  // The batch list of the store into the tree; the last batch becomes the active one.
+  void OpenStore();
+  // The document's index values in the grid (0: none).
+  void ShowDocument(ULONG document);
+  // Makes the bar's control; called by the pane inside the bar.
+  BOOL CreateControl(CWnd* pane);
+
+  CQVBDEFS m_store;
+  CQVJDEJobItem m_job;
+  CaptureTree m_tree;
+  CQVBDEUIIndexWnd m_grid;
+  CQVBDEIndexItemList m_values;
+  ULONG m_nDocument { 0 };
+  CQVDockableBar m_wndTreeBar;
+  CQVDockableBar m_wndIndexBar;
+
+protected:
+  int OnCreate(LPCREATESTRUCT cs);
+  void OnClose();
+  BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) override;
+  void OnNewBatch();
+  void OnNewDocument();
+  void OnUpdateNewDocument(CCmdUI* cmdUI);
+  void OnScan() {}
+  void OnUpdateScan(CCmdUI* cmdUI);
+  void OnExit() { PostMessage(WM_CLOSE); }
+  DECLARE_MESSAGE_MAP()
+
+private:
+  // The field list of the job's only document type.
+  CQVJDEIndexFieldItemList* Fields();
+  BOOL HasBatch();
+  // A typed value is stored only when its field takes it; otherwise the row keeps it with its
+  // error mark.
+  void OnValueKeyed(CDPXPropertyGridRow* row);
+  void SetDefaultValues(ULONG document);
+};
+
+class CaptureApp : public CQVWinApp {
+public:
+  CaptureApp();
+
+  // The options of the command line: --appdir FOLDER, --drive FOLDER.
+  void ReadArguments(int argc, char** argv);
+  CaptureUsers& Users() { return m_users; }
+  // The job "Letters": made in the workgroup on the first start, read on every start.
+  BOOL OpenJob(CQVJDEJobItem& job);
+
+protected:
+  void GetAppRootName(CString& name) override { name = u"CAPTUREDEMO"; }
+  void _GetAppDir(CString& path) override;
+  BOOL OnInitInstance() override;
+  void OnPostShowMainFrame(CWnd* main) override;
+
+private:
+  CString m_strAppDir;
+  CaptureUsers m_users;
+};
+
+CaptureApp& TheApp();
+// Answers the driver's requests for the program's state, from the logon on.
+void ServeCaptureState();

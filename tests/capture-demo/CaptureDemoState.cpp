@@ -1,0 +1,101 @@
+// The demonstration capture program's state for its driver, one "key=value" a line:
+//
+//   logon.user, logon.password    the logon dialog's user name and the length of its password,
+//   logon.password.rect           and where the password field is, while the dialog is active
+//   user, batch, tree.documents   who logged on, the active batch, the documents in the tree
+//   tree.selected                 the ID of the document chosen in the tree, 0 for none
+//   tree.ID                       the middle of the document's item on the screen, "x,y"
+//   menu.scan, menu.document      "enabled" or "disabled" in the Batch menu as last shown
+//   field.NAME                    the grid's value cell of the field
+//   field.NAME.mark               1 while the row shows its error mark
+//   field.NAME.cell               the middle of the value cell on the screen, "x,y"
+//   stored.NAME                   the document's value as the store on disk holds it
+
+#include "tests/capture-demo/CaptureDemo.h"
+
+#include "framework/grids/CDPXPropertyGridPane.h"
+#include "framework/grids/CDPXPropertyGridRow.h"
+#include "platform/ui/tests/DemoSupport.h"
+
+namespace {
+
+QByteArray Utf8(const CString& text) { return QByteArray::fromStdString(text.ToUtf8()); }
+
+QByteArray MenuState(HWND frame, UINT id) {
+  const UINT state = GetMenuState(::GetMenu(frame), id, MF_BYCOMMAND);
+  return state == static_cast<UINT>(-1) ? "missing" : (state & (MF_GRAYED | MF_DISABLED)) ? "disabled" : "enabled";
+}
+
+void GridLines(QByteArray& out, CaptureFrame& frame) {
+  CQVBDEUIIndexWnd& grid = frame.m_grid;
+  CQVBDEIndexItemList stored;
+  if (frame.m_nDocument) frame.m_store.LoadDocumentIndexData(stored, frame.m_nDocument, 0);
+  CRect pane;
+  grid.GetPane()->GetWindowRect(&pane);
+  const int valueX = pane.left + (grid.GetDividers()[0] + pane.Width()) / 2;
+  const auto& rows = grid.GetDisplayedRows();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    int catalog = -1;
+    CQVJDEIndexFieldItemList* fields = nullptr;
+    CString name, shown, kept;
+    if (!grid.Row_FieldItem(rows[i], catalog, fields, name)) continue;
+    rows[i]->GetCellText(1, shown);
+    int source = 0, accuracy = 0;
+    stored.GetIndex(name, kept, source, accuracy);
+    const QByteArray key = "field." + Utf8(name);
+    const int y = pane.top + static_cast<int>(i) * CDPXPropertyGrid::kRowHeight - grid.GetScrollPosition() +
+                  CDPXPropertyGrid::kRowHeight / 2;
+    StateLine(out, key, Utf8(shown));
+    StateLine(out, key + ".mark", rows[i]->GetIcon() ? "1" : "0");
+    StateLine(out, key + ".cell", QByteArray::number(valueX) + ',' + QByteArray::number(y));
+    StateLine(out, "stored." + Utf8(name), Utf8(kept));
+  }
+}
+
+void TreeLines(QByteArray& out, CaptureTree& tree) {
+  ULONG selected = 0, page = 0, image = 0;
+  tree.GetAddress(tree.GetSelectedItem(), selected, page, image);
+  StateLine(out, "tree.selected", QByteArray::number(static_cast<qulonglong>(selected)));
+  int documents = 0;
+  for (HTREEITEM item = tree.GetRootItem(); item; item = tree.GetNextSiblingItem(item), ++documents) {
+    CRect rect;
+    CString id;
+    if (!tree.GetItemRect(item, &rect, TRUE) || !CQVBDEHelper::ID(static_cast<ULONG>(tree.GetItemData(item)), id))
+      continue;
+    tree.ClientToScreen(&rect);
+    StateLine(out, "tree." + Utf8(id), QByteArray::number(rect.CenterPoint().x) + ',' +
+                                            QByteArray::number(rect.CenterPoint().y));
+  }
+  StateLine(out, "tree.documents", QByteArray::number(documents));
+}
+
+void LogonLines(QByteArray& out) {
+  HWND dialog = ::GetActiveWindow();
+  HWND password = dialog ? ::GetDlgItem(dialog, 1017) : nullptr;
+  if (!password) return;
+  WCHAR text[64] {};
+  ::GetDlgItemTextW(dialog, 1016, text, 64);
+  StateLine(out, "logon.user", Utf8(CString(text)));
+  StateLine(out, "logon.password", QByteArray::number(::GetWindowTextLengthW(password)));
+  ScreenLines(out, password, "logon.password");
+}
+
+}  // namespace
+
+void ServeCaptureState() {
+  ServeDriver([] {
+    QByteArray out;
+    LogonLines(out);
+    auto* frame = static_cast<CaptureFrame*>(CQVWinApp::GetMainFrame());
+    if (!frame || !frame->m_grid.GetSafeHwnd()) return out;
+    CString batch;
+    frame->m_store.GetHelper().GetActiveBatch(batch);
+    StateLine(out, "user", Utf8(TheApp().Users().User()));
+    StateLine(out, "batch", Utf8(batch));
+    TreeLines(out, frame->m_tree);
+    StateLine(out, "menu.scan", MenuState(frame->GetSafeHwnd(), ID_SCAN));
+    StateLine(out, "menu.document", MenuState(frame->GetSafeHwnd(), ID_DOCUMENT_NEW));
+    GridLines(out, *frame);
+    return out;
+  });
+}

@@ -1,0 +1,209 @@
+#!/usr/bin/env python3
+"""Drives the demonstration capture program on an X display as a user would, with xdotool.
+
+Usage: capture.py --program EXE --artifacts DIR   (on a virtual X display of its own)
+
+Under openbox, in a fresh application folder (its workgroup and store made by the first start):
+bert logs on, first with a wrong password, which is refused; he has no scan right, so the scan
+command stays disabled once he has made a batch. anna logs on next, finds the batch, sees the scan
+command enabled, makes a document (its default value appears) and keys index values into the grid:
+a customer number against its mask is marked and not stored, a right one is stored. A third start
+shows the store and the values as they were left. Screenshots of each step are kept.
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "platform", "ui", "tests", "e2e"))
+from drive import Program, run, start_window_manager, wait_for, x_window  # noqa: E402
+
+TITLE = "Capture demonstration"
+
+
+class Capture(Program):
+    """One start of the program, answering the driver from its logon on."""
+
+    def __init__(self, exe, appdir):
+        self.folder = tempfile.mkdtemp(prefix="capture-drive-")
+        self.seq = 0
+        self.proc = subprocess.Popen([exe, "--appdir", appdir, "--drive", self.folder])
+
+    def expect(self, key, value):
+        last = {}
+
+        def matches():
+            last.update(self.state())
+            return last.get(key) == value
+        try:
+            wait_for("%s=%s" % (key, value), matches)
+        except AssertionError:
+            raise AssertionError("expected %s=%s, is %r" % (key, value, last.get(key)))
+
+    def expect_all(self, *pairs):
+        for key, value in pairs:
+            self.expect(key, value)
+
+    def focus(self, what, test):
+        # Keys go out only once the window that should take them has them: the desktop activates a
+        # window before the program hears of it.
+        seen = {}
+
+        def focused():
+            seen["window"] = self.state().get("focus.window", "")
+            return test(seen["window"])
+        try:
+            wait_for("the keys to go to " + what, focused)
+        except AssertionError:
+            raise AssertionError("the keys go to %r, not %s" % (seen.get("window"), what))
+
+    def keys(self, *names):
+        run("xdotool", "key", "--delay", "80", *names)
+
+    def type(self, text):
+        run("xdotool", "type", "--delay", "60", text)
+
+    def click(self, point):
+        x, y = point.split(",")[:2]
+        run("xdotool", "mousemove", "--sync", x, y, "click", "1")
+
+    def logon(self, user, password):
+        run("xdotool", "windowactivate", "--sync", x_window("Log on"))
+        self.focus("the logon", lambda title: title == "Log on")
+        self.expect("logon.user", "")
+        self.type(user)
+        self.keys("Tab")
+        self.type(password)
+        self.expect("logon.password", str(len(password)))
+        self.keys("Return")
+
+    def main_window(self):
+        self.focus("the main window", lambda title: title.startswith(TITLE))
+
+    def menu(self, key, value, picture=None):
+        """Opens the Batch menu, checks a command's state there (a picture of it taken when
+        asked) and closes it again."""
+        self.keys("alt+b")
+        self.expect(key, value)
+        if picture:
+            picture()
+        self.keys("Escape")
+
+    def key_value(self, field, text):
+        self.click(self.state()["field.%s.cell" % field])
+        self.keys("ctrl+a", "BackSpace")
+        self.type(text)
+        self.keys("Return")
+
+    def quit(self):
+        self.keys("alt+b", "x")
+        try:
+            self.proc.wait(20)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the program did not end after Exit")
+        if self.proc.returncode != 0:
+            raise AssertionError("the program ended with %d" % self.proc.returncode)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--artifacts", required=True)
+    args = parser.parse_args()
+    os.makedirs(args.artifacts, exist_ok=True)
+    appdir = tempfile.mkdtemp(prefix="capture-app-")
+
+    def shot(name):
+        run("import", "-window", "root", os.path.join(args.artifacts, "capture-%s.png" % name))
+
+    manager = start_window_manager("openbox")
+    program = None
+    try:
+        # bert: a wrong password is refused, the right one lets him in; no scan right.
+        program = Capture(args.program, appdir)
+        program.logon("bert", "nope")
+        program.focus("the refusal", lambda title: title not in ("Log on", "none"))
+        shot("01-refused")
+        program.keys("Return")
+        program.focus("the logon again", lambda title: title == "Log on")
+        left, top, right, bottom = map(int, program.state()["logon.password.rect"].split(","))
+        program.click("%d,%d" % ((left + right) // 2, (top + bottom) // 2))
+        program.keys("ctrl+a", "BackSpace")
+        program.expect("logon.password", "0")
+        program.type("bert1")
+        program.expect("logon.password", "5")
+        program.keys("Return")
+        program.main_window()
+        program.expect("user", "bert")
+        program.keys("alt+b", "n")
+        wait_for("a batch", lambda: program.state().get("batch"))
+        program.menu("menu.scan", "disabled", lambda: shot("02-bert-no-scan"))
+        program.quit()
+        program.close()
+
+        # anna: the scan right, a document with its default value, index values keyed.
+        program = Capture(args.program, appdir)
+        program.logon("anna", "anna1")
+        program.main_window()
+        program.expect("user", "anna")
+        batch = program.state()["batch"]
+        if not batch:
+            raise AssertionError("bert's batch is not the active one")
+        program.menu("menu.scan", "enabled")
+        program.keys("alt+b", "d")
+        program.expect_all(("tree.documents", "1"), ("field.Kind", "Invoice"), ("stored.Kind", "Invoice"))
+        program.key_value("Customer", "12a45")
+        program.expect_all(("field.Customer.mark", "1"), ("field.Customer", "12a45"))
+        shot("03-refused-value")
+        program.expect("stored.Customer", "")
+        program.key_value("Customer", "12345")
+        program.expect_all(("stored.Customer", "12345"), ("field.Customer.mark", "0"))
+        program.key_value("Sender", "Miller and Sons")
+        program.expect("stored.Sender", "Miller and Sons")
+        shot("04-keyed")
+        # A second document starts from the default values; the tree brings the first one back.
+        program.keys("alt+b", "d")
+        program.expect_all(("tree.documents", "2"), ("tree.selected", "2"), ("field.Customer", ""),
+                           ("field.Kind", "Invoice"))
+        program.click(program.state()["tree.00000001"])
+        program.expect_all(("tree.selected", "1"), ("field.Customer", "12345"), ("field.Sender", "Miller and Sons"))
+        program.quit()
+        program.close()
+
+        # The next start: the store and the values as they were left.
+        program = Capture(args.program, appdir)
+        program.logon("anna", "anna1")
+        program.main_window()
+        program.expect_all(("batch", batch), ("tree.documents", "2"), ("tree.selected", "2"), ("field.Customer", ""))
+        program.click(program.state()["tree.00000001"])
+        program.expect_all(("tree.selected", "1"), ("field.Customer", "12345"), ("field.Sender", "Miller and Sons"),
+                           ("field.Kind", "Invoice"))
+        shot("05-next-start")
+        program.quit()
+        print("all steps passed")
+        return 0
+    except AssertionError as e:
+        print("FAIL: %s" % e)
+        shot("failed")
+        return 1
+    finally:
+        if program:
+            program.close()
+        manager.terminate()
+        manager.wait(10)
+        shutil.rmtree(appdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
