@@ -32,6 +32,16 @@ bool ScanInt(const CString& text, int& value) {
   return true;
 }
 
+// The value of the first of the key lines with that key.
+bool FirstValue(CDPXScriptItemList& keys, LPCWSTR key, CString& value) {
+  for (POSITION pos = keys.GetHeadPosition(); pos;) {
+    CString name;
+    const auto* item = static_cast<CDPXScriptItem*>(keys.GetNext(pos));
+    if (item->GetKey(name) && name.CompareNoCase(key) == 0) return item->GetValue(value);
+  }
+  return false;
+}
+
 }  // namespace
 
 BOOL CQVBDEIndexFormat::Save(LPCWSTR path, CQVBDEIndexItemList& list) {
@@ -71,23 +81,25 @@ BOOL CQVBDEIndexFormat::Load(LPCWSTR path, CQVBDEIndexItemList& list) {
   CDPXScriptItemList sections;
   if (!file.GetSections(sections)) return FALSE;
   for (POSITION pos = sections.GetHeadPosition(); pos;) {
+    // The section is taken as its header writes it: a name with blanks around it, looked up by
+    // name, would be trimmed and read the keys and lines of another section.
+    const auto* header = static_cast<CDPXScriptItem*>(sections.GetNext(pos));
     CString name;
-    static_cast<CDPXScriptItem*>(sections.GetNext(pos))->GetSection(name);
+    header->GetSection(name);
+    CDPXScriptItemList keys, lines;
+    if (!file.GetSectionItems(*header, keys, lines)) return FALSE;
     int source = CQVBDEIndexItem::sourceManual;
     int accuracy = CQVBDEIndexItem::accuracyCertain;
-    CString word;
-    if (file.GetString(u"Source", word, FALSE, name)) {
+    CString word, number;
+    if (FirstValue(keys, u"Source", word)) {
       for (int i = 0; i < 4; ++i)
         if (word.CompareNoCase(kSourceWords[i]) == 0) source = i;
     }
-    CString number;
-    if (file.GetString(u"Accuracy", number, FALSE, name)) {
+    if (FirstValue(keys, u"Accuracy", number)) {
       if (!ScanInt(number, accuracy)) return FALSE;
       accuracy = accuracy < 1 ? 0 : accuracy > 9999 ? 10000 : accuracy;
     }
     CString value;
-    CDPXScriptItemList lines;
-    if (!file.GetLines(name, lines)) return FALSE;
     bool first = true;
     for (POSITION line = lines.GetHeadPosition(); line;) {
       CString text, piece;

@@ -48,6 +48,7 @@ TEST(CQVBDEIndexFormat, WhatIsSavedLoadsBackExactly) {
     { u"Invoice", u"A\r\nB", 2, 8500 },   { u"Empty", u"", 1, 0 },
     { u"Trailing", u"x\r\n", 3, 10000 },  { u"Quotes", u"say \"hi\" = ; [x]", 0, 9999 },
     { u"Blanks", u"  padded  ", 0, 1 },   { u"Umlaut \u00e4", u"\u00fc\u20ac", 1, 5000 },
+    { u" Padded ", u"p", 2, 700 },        { u" ", u"blank", 3, 1 },
   };
   Fill(list, items);
   ASSERT_TRUE(CQVBDEIndexFormat::Save(folder.Wide("a.index"), list));
@@ -90,6 +91,9 @@ TEST(CQVBDEIndexFormat, FilesOfOtherEditorsReadAsTheFormatSays) {
       "[A]\r\n\"\r\n\"z\"\r\n[a]\r\n\"w\"\r\n", TRUE, { { u"A", u"\r\nz\r\nw", 0, 10000 } } },
     { "a CR alone inside a line is a line break of the value, as saving writes it",
       "[A]\r\n\"x\ry\"\r\n\"\r\"\n", TRUE, { { u"A", u"x\r\ny\r\n\r\n", 0, 10000 } } },
+    { "a name with blanks around it is its own section, not the lines before the first header",
+      "\"lead\"\r\nSource = OCR\r\n[ A ]\r\n\"x\"\r\n[ ]\r\nAccuracy = 5\r\n", TRUE,
+      { { u" A ", u"x", 0, 10000 }, { u" ", u"", 0, 5 } } },
     { "an accuracy that is no number fails the whole load", "[A]\r\nAccuracy = x\r\n\"v\"\r\n", FALSE, {} },
   };
   for (const Case& c : cases) {

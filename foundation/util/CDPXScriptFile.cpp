@@ -157,29 +157,27 @@ BOOL CDPXScriptFile::GetKeys(LPCWSTR section, CDPXScriptItemList& list) {
 }
 
 BOOL CDPXScriptFile::GetKeyItems(LPCWSTR section, LPCWSTR key, CDPXScriptItemList& list) {
-  list.RemoveAll();
-  list.m_bOwnsItems = FALSE;
-  const CString name = Trimmed(section);
-  const CString wanted = Trimmed(key);
-  for (POSITION pos = m_items.GetHeadPosition(); pos;) {
-    auto* item = static_cast<CDPXScriptItem*>(m_items.GetNext(pos));
-    if (item->GetType() != CDPXScriptItem::typeEntry || item->m_strSection.CompareNoCase(name) != 0) continue;
-    if (key && item->m_strKey.CompareNoCase(wanted) != 0) continue;
-    if (!list.AddTail(item)) {
-      list.RemoveAll();
-      return FALSE;
-    }
-  }
-  return TRUE;
+  return Collect(Trimmed(section), CDPXScriptItem::typeEntry, key, list);
 }
 
 BOOL CDPXScriptFile::GetLines(LPCWSTR section, CDPXScriptItemList& list) {
+  return Collect(Trimmed(section), CDPXScriptItem::typeLine, nullptr, list);
+}
+
+BOOL CDPXScriptFile::GetSectionItems(const CDPXScriptItem& header, CDPXScriptItemList& keys,
+                                     CDPXScriptItemList& lines) {
+  return Collect(header.m_strSection, CDPXScriptItem::typeEntry, nullptr, keys) &&
+         Collect(header.m_strSection, CDPXScriptItem::typeLine, nullptr, lines);
+}
+
+BOOL CDPXScriptFile::Collect(const CString& section, int type, LPCWSTR key, CDPXScriptItemList& list) {
   list.RemoveAll();
   list.m_bOwnsItems = FALSE;
-  const CString name = Trimmed(section);
+  const CString wanted = Trimmed(key);
   for (POSITION pos = m_items.GetHeadPosition(); pos;) {
     auto* item = static_cast<CDPXScriptItem*>(m_items.GetNext(pos));
-    if (item->GetType() != CDPXScriptItem::typeLine || item->m_strSection.CompareNoCase(name) != 0) continue;
+    if (item->GetType() != type || item->m_strSection.CompareNoCase(section) != 0) continue;
+    if (key && item->m_strKey.CompareNoCase(wanted) != 0) continue;
     if (!list.AddTail(item)) {
       list.RemoveAll();
       return FALSE;

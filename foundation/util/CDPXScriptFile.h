@@ -42,6 +42,9 @@ public:
   BOOL GetKeys(LPCWSTR section, CDPXScriptItemList& list);
   BOOL GetKeyItems(LPCWSTR section, LPCWSTR key, CDPXScriptItemList& list);
   BOOL GetLines(LPCWSTR section, CDPXScriptItemList& list);
+  // The key lines and the free text lines of the section a header of the file names, matched as
+  // written: the queries by name trim theirs, so they never reach a section such as "[ S ]".
+  BOOL GetSectionItems(const CDPXScriptItem& header, CDPXScriptItemList& keys, CDPXScriptItemList& lines);
 
   void SetCurrentSection(LPCWSTR section);
   CString GetCurrentSection() const { return m_strCurrentSection; }
@@ -80,6 +83,8 @@ public:
 private:
   CString SectionOf(BOOL useCurrentSection, LPCWSTR section) const;
   CDPXScriptItem* ItemAt(POSITION pos) const;
+  // The lines of `type` whose section is `section` as written (and whose key is `key`, when given).
+  BOOL Collect(const CString& section, int type, LPCWSTR key, CDPXScriptItemList& list);
   // The first key line of the key in the section, or null.
   CDPXScriptItem* FindEntry(const CString& section, const CString& key) const;
   // Puts the line after the section's last header or key line (or free text line, when it counts),
