@@ -17,6 +17,7 @@
 #include "framework/app/CQVWinApp.h"
 #include "framework/bars/CQVDockableBar.h"
 #include "framework/dialogs/CQVLogonDialog.h"
+#include "tests/capture-demo/CaptureServices.h"
 
 enum : UINT {
   ID_BATCH_NEW = 0x8101,
@@ -99,6 +100,15 @@ public:
   ULONG m_nDocument { 0 };
   CQVDockableBar m_wndTreeBar;
   CQVDockableBar m_wndIndexBar;
+  CaptureServices m_services { *this };
+
+  // The docking layout of the bars, for the services.
+  BOOL DockState(CDPXGMemBuffer& state) { return GetDockState(state); }
+  BOOL ApplyDockState(CDPXGMemBuffer& state) { return SetDockState(state); }
+  BOOL LoadLayoutFile(LPCWSTR path) { return LoadDockStateFile(path); }
+  BOOL SaveLayoutFile(LPCWSTR path) { return SaveDockStateFile(path); }
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
+  void OnSelectUserScreenLayout(int index) override { m_services.ApplyLayout(index); }
 
 protected:
   int OnCreate(LPCREATESTRUCT cs);

@@ -19,6 +19,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "platform", "ui", "tests", "e2e"))
 from drive import Program, run, start_window_manager, wait_for, x_window  # noqa: E402
+from capture_services import Services  # noqa: E402
 
 TITLE = "Capture demonstration"
 
@@ -120,6 +121,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--mail-provider", required=True)
+    parser.add_argument("--smtp-sink", required=True)
+    parser.add_argument("--plugins", nargs=2, required=True)
     args = parser.parse_args()
     os.makedirs(args.artifacts, exist_ok=True)
     appdir = tempfile.mkdtemp(prefix="capture-app-")
@@ -129,7 +133,9 @@ def main():
 
     manager = start_window_manager("openbox")
     program = None
+    services = None
     try:
+        services = Services(appdir, args.artifacts, args.mail_provider, args.smtp_sink, args.plugins)
         # bert: a wrong password is refused, the right one lets him in; no scan right.
         program = Capture(args.program, appdir)
         program.logon("bert", "nope")
@@ -178,6 +184,9 @@ def main():
                            ("field.Kind", "Invoice"))
         program.click(program.state()["tree.00000001"])
         program.expect_all(("tree.selected", "1"), ("field.Customer", "12345"), ("field.Sender", "Miller and Sons"))
+        services.send_mail(program, shot)
+        services.choose_plugins(program, shot)
+        batch_width = services.layouts(program, shot)
         program.quit()
         program.close()
 
@@ -186,9 +195,11 @@ def main():
         program.logon("anna", "anna1")
         program.main_window()
         program.expect_all(("batch", batch), ("tree.documents", "2"), ("tree.selected", "2"), ("field.Customer", ""))
+        services.layout_kept(program, batch_width, shot)
+        services.plugins_kept(program)
         program.click(program.state()["tree.00000001"])
         program.expect_all(("tree.selected", "1"), ("field.Customer", "12345"), ("field.Sender", "Miller and Sons"),
-                           ("field.Kind", "Invoice"))
+                           ("field.Kind", "Invoice"), ("field.Mail", "office@example.org"))
         shot("05-next-start")
         program.quit()
         print("all steps passed")
@@ -200,6 +211,8 @@ def main():
     finally:
         if program:
             program.close()
+        if services:
+            services.stop()
         manager.terminate()
         manager.wait(10)
         shutil.rmtree(appdir, ignore_errors=True)
