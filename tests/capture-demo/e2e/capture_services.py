@@ -13,11 +13,12 @@
   layout left at quit is the one the next start shows.
 """
 import os
-import select
 import shutil
-import subprocess
+import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "platform", "mapi", "tests"))
 from drive import run, wait_for  # noqa: E402
+from mail_sink import Sink, register_mail_program  # noqa: E402
 
 LAYOUT = "Wide"
 MAIN = "Capture demonstration - "
@@ -44,34 +45,22 @@ class Services:
             folder = os.path.join(appdir, "Plugins", sub)
             os.makedirs(folder)
             self.plugins.append(shutil.copy(built, folder))
-        self.folder = os.path.join(appdir, "received")
-        os.makedirs(self.folder)
-        self.sink = subprocess.Popen(["/usr/bin/python3", sink_script, self.folder], stdout=subprocess.PIPE, text=True)
-        if not select.select([self.sink.stdout], [], [], 30)[0]:
-            raise AssertionError("the mail server did not start")
-        port = int(self.sink.stdout.readline())
+        self.sink = Sink(sink_script, os.path.join(appdir, "received"))
         registry = os.path.join(appdir, "registry")
-        os.makedirs(registry)
-        with open(os.path.join(registry, "HKEY_LOCAL_MACHINE.reg"), "w", encoding="utf-8") as f:
-            f.write('[Software\\Clients\\Mail]\n@="Desk Mail"\n')
-            f.write('[Software\\Clients\\Mail\\Desk Mail]\n"DLLPath"="MAPI32.DLL"\n"Transport"="smtp"\n')
-            f.write('"Server"="smtp://127.0.0.1:%d"\n"From"="Scan Desk <desk@example.org>"\n' % port)
+        register_mail_program(registry, self.sink.port)
         # Every start of the program finds the registry and, by its name, the mail provider.
         os.environ["QV_REGISTRY_DIR"] = registry
         os.environ["LD_LIBRARY_PATH"] = os.pathsep.join(
             [os.path.dirname(provider)] + [p for p in os.environ.get("LD_LIBRARY_PATH", "").split(os.pathsep) if p])
 
     def mails(self):
-        return sorted((name for name in os.listdir(self.folder) if name.isdigit()), key=int)
+        return self.sink.mails()
 
     def read(self, number, name):
-        with open(os.path.join(self.folder, number, name), encoding="utf-8", newline="") as f:
-            return f.read()
+        return self.sink.read(number, name)
 
     def stop(self):
-        if self.sink.poll() is None:
-            self.sink.terminate()
-            self.sink.wait(10)
+        self.sink.stop()
 
     # ---- plug-ins ----------------------------------------------------------------------------
 
@@ -141,11 +130,11 @@ class Services:
         for line in ("Customer: 12345", "Sender: Miller and Sons", "Kind: Invoice", "Mail: " + RECIPIENT):
             if line not in body.splitlines():
                 raise AssertionError("%r not in the text %r" % (line, body))
-        attached = sorted(os.listdir(os.path.join(self.folder, mail, "attachments")))
+        attached = sorted(os.listdir(os.path.join(self.sink.folder, mail, "attachments")))
         expected = sorted(name for name in program.state()["mail.attachments"].split(",") if name)
         if attached != expected:
             raise AssertionError("attached %r, the document has %r" % (attached, expected))
-        shutil.copy(os.path.join(self.folder, mail, "raw.eml"), os.path.join(self.artifacts, "mail-received.eml"))
+        shutil.copy(os.path.join(self.sink.folder, mail, "raw.eml"), os.path.join(self.artifacts, "mail-received.eml"))
 
     # ---- layouts -----------------------------------------------------------------------------
 
