@@ -197,8 +197,11 @@ void CaptureServices::OnSendMail() {
   }
 
   m_strMailAttachments.Empty();
-  for (INT_PTR i = 0; i < message.m_aAttachmentNames.GetSize(); ++i)
+  m_strMailFiles.Empty();
+  for (INT_PTR i = 0; i < message.m_aAttachmentNames.GetSize(); ++i) {
     m_strMailAttachments += (i ? u"," : u"") + message.m_aAttachmentNames[i];
+    m_strMailFiles += (i ? u"," : u"") + message.m_aAttachmentPaths[i];
+  }
   CQVMAPISession session;
   if (session.Logon(u"", u"", &m_frame, FALSE) && session.Send(message, FALSE, FALSE, &m_frame)) {
     m_strMailResult = u"sent";
@@ -248,7 +251,7 @@ void CaptureServices::OnUpdateShowBar(CCmdUI* cmdUI) { cmdUI->SetCheck(BarOf(cmd
 
 //   plugin.path, plugin.config     the plug-in chosen and its configuration's bytes
 //   mail.result                    "sent", "refused CODE" or "no recipient" after the last mail
-//   mail.attachments               the names its files were given, ","-joined
+//   mail.attachments, mail.files   the names its files were given and the files, ","-joined
 //   layouts                        the IDs of the saved layouts, in the menu's order, ","-joined
 //   bar.NAME.visible, .side        1 or 0; "left", "right", "top", "bottom" or "floating"
 //   bar.NAME.width, .height        the bar's size on the screen
@@ -274,6 +277,7 @@ void CaptureServices::StateLines(QByteArray& out) {
   m_config.Unlock();
   StateLine(out, "mail.result", Utf8(m_strMailResult));
   StateLine(out, "mail.attachments", Utf8(m_strMailAttachments));
+  StateLine(out, "mail.files", Utf8(m_strMailFiles));
   QByteArray ids;
   for (int i = 0; i < m_layouts.IDList_GetCount(); ++i) {
     CString id;

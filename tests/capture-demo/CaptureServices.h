@@ -72,6 +72,7 @@ private:
   CDPXGMemBuffer m_config;
   CString m_strMailResult;
   CString m_strMailAttachments;
+  CString m_strMailFiles;
 };
 
 // The Tools and Layout pop-ups of the menu bar, for the frame's menu.

@@ -130,10 +130,17 @@ class Services:
         for line in ("Customer: 12345", "Sender: Miller and Sons", "Kind: Invoice", "Mail: " + RECIPIENT):
             if line not in body.splitlines():
                 raise AssertionError("%r not in the text %r" % (line, body))
-        attached = sorted(os.listdir(os.path.join(self.sink.folder, mail, "attachments")))
-        expected = sorted(name for name in program.state()["mail.attachments"].split(",") if name)
-        if attached != expected:
-            raise AssertionError("attached %r, the document has %r" % (attached, expected))
+        # Each of the document's images, as the store holds it.
+        state = program.state()
+        names = [name for name in state["mail.attachments"].split(",") if name]
+        files = [path for path in state["mail.files"].split(",") if path]
+        folder = os.path.join(self.sink.folder, mail, "attachments")
+        if sorted(os.listdir(folder)) != sorted(names) or len(files) != len(names):
+            raise AssertionError("attached %r, the document has %r" % (os.listdir(folder), names))
+        for name, path in zip(names, files):
+            with open(os.path.join(folder, name), "rb") as received, open(path, "rb") as stored:
+                if received.read() != stored.read():
+                    raise AssertionError("the attachment %s is not the stored %s" % (name, path))
         shutil.copy(os.path.join(self.sink.folder, mail, "raw.eml"), os.path.join(self.artifacts, "mail-received.eml"))
 
     # ---- layouts -----------------------------------------------------------------------------
