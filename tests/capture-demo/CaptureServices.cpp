@@ -272,9 +272,12 @@ void CaptureServices::StateLines(QByteArray& out) {
     }
   }
   StateLine(out, "plugin.path", Utf8(m_strPlugin));
-  StateLine(out, "plugin.config",
-            m_config.GetSize() ? QByteArray(reinterpret_cast<const char*>(m_config.Lock()), m_config.GetSize()) : "");
-  m_config.Unlock();
+  QByteArray config;
+  if (m_config.GetSize()) {
+    config = QByteArray(reinterpret_cast<const char*>(m_config.Lock()), static_cast<qsizetype>(m_config.GetSize()));
+    m_config.Unlock();
+  }
+  StateLine(out, "plugin.config", config);
   StateLine(out, "mail.result", Utf8(m_strMailResult));
   StateLine(out, "mail.attachments", Utf8(m_strMailAttachments));
   StateLine(out, "mail.files", Utf8(m_strMailFiles));
