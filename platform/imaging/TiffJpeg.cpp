@@ -237,7 +237,8 @@ bool Lay(TIFF* tif, const BYTE* data, SIZE_T size, Layout& l) {
   return true;
 }
 
-// The largest of 1/scale, 1/2 and 1/4 at which every strip or tile starts on a whole pixel.
+// The reduction asked for, or the largest of its halves, at which every strip or tile starts on a
+// whole pixel of the reduced page.
 int UsableScale(const Layout& l, int scale) {
   if (scale != 2 && scale != 4 && scale != 8) return 1;
   for (; scale > 1; scale /= 2) {
