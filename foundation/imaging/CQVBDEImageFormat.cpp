@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +48,20 @@ constexpr WORD kJpeg = 7;
 // JPEG mode: pages whose first strip is a complete JPEG stream of a known producer.
 bool IsJpegMode(const tagTiffImageInfo& info) {
   return (info.producer == 0 && info.compression == kOldStyleJpeg) || (info.producer == 1 && info.compression == kJpeg);
+}
+
+// A page decoded for a reduced load becomes width / scale by height / scale of the page as shown.
+// The JPEG decoder reduces on the way and rounds up, so that at most the last row and column,
+// the remains of the page's partial blocks, go; a page it did not reduce is resized.
+BOOL ReduceDecoded(CQVBitmapHandle& bitmap, const tagTiffImageInfo& info, int scale) {
+  const bool turned = info.orientation >= 5 && info.orientation <= 8;
+  const int width = std::max(1, static_cast<int>((turned ? info.height : info.width) / scale));
+  const int height = std::max(1, static_cast<int>((turned ? info.width : info.height) / scale));
+  const int extraColumns = bitmap.GetWidth() - width, extraRows = bitmap.GetHeight() - height;
+  if (extraColumns == 0 && extraRows == 0) return TRUE;
+  if (extraColumns < 0 || extraColumns > 1 || extraRows < 0 || extraRows > 1) return bitmap.Resize(width, height, 0);
+  CQVBitmapHandle cut;
+  return cut.Create(bitmap, CRect(0, 0, width, height)) && bitmap.Attach(cut);
 }
 
 }  // namespace
@@ -178,13 +191,7 @@ BOOL CQVBDEImageFormat::LoadImage(LPCWSTR path, CQVBitmapHandle& bitmap, int sca
     std::free(data);
   } else {
     ok = tiff.DecodeTif(0, bitmap, reduced ? scale : 1) && bitmap.GetWidth() > 0 && bitmap.GetHeight() > 0;
-    // What the JPEG decoder did not reduce on the way is reduced here.
-    const double whole = std::max(info.width, info.height), decoded = std::max(bitmap.GetWidth(), bitmap.GetHeight());
-    const double done = ok ? whole / decoded : 1;
-    if (ok && reduced && decoded > std::ceil(whole / scale)) {
-      ok = bitmap.Resize(std::max(1, static_cast<int>(bitmap.GetWidth() * done / scale)),
-                         std::max(1, static_cast<int>(bitmap.GetHeight() * done / scale)), 0);
-    }
+    if (ok && reduced) ok = ReduceDecoded(bitmap, info, scale);
   }
   if (!ok) bitmap.Free();
   return ok;

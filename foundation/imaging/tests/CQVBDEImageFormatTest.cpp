@@ -232,13 +232,13 @@ bool Fill(CDPXGMemBuffer& buffer, const std::vector<BYTE>& bytes) {
 TEST(CQVBDEImageFormatTest, JpegPagesReducedOnTheWayToWhatIsShown) {
   TempDir dir;
   CQVBitmapHandle page;
-  ASSERT_TRUE(HandleOf(Pattern(1000, 1400), 24, page));
+  ASSERT_TRUE(HandleOf(Pattern(1000, 1402), 24, page));
   const std::u16string ojpeg = Wide(dir.Path("ojpeg.tif"));
   CQVTiffFile tiff;
   tiff.SetFileForOperation(ojpeg.c_str());
   ASSERT_TRUE(tiff.EncodeTif(0, page, nullptr, nullptr, 6));
   imaging::Bitmap g4;
-  ASSERT_TRUE(BitmapOf(Pattern(1000, 1400), 1, g4));
+  ASSERT_TRUE(BitmapOf(Pattern(1000, 1402), 1, g4));
   const std::u16string bilevel = Wide(dir.Path("g4.tif"));
   ASSERT_TRUE(imaging::Save(bilevel.c_str(), g4, imaging::kFormatFaxG4, 1, 0));
   const std::u16string other = Wide(TestFile("zackthecat.tif"));  // colours of its own: libtiff decodes it
@@ -252,10 +252,11 @@ TEST(CQVBDEImageFormatTest, JpegPagesReducedOnTheWayToWhatIsShown) {
     int height;
   };
   const Case cases[] = {
-      {ojpeg.c_str(), 1, 0, 0, 1000, 1400},        {ojpeg.c_str(), 4, 0, 0, 250, 350},
+      // Reduced loads are width / scale by height / scale, whatever the decoder rounds to.
+      {ojpeg.c_str(), 1, 0, 0, 1000, 1402},        {ojpeg.c_str(), 4, 0, 0, 250, 350},
       {ojpeg.c_str(), 8, 0, 0, 125, 175},          {other.c_str(), 2, 0, 0, 117, 106},
-      {ojpeg.c_str(), 0, 200, 0, 250, 350},        {ojpeg.c_str(), 0, 600, 0, 500, 700},
-      {ojpeg.c_str(), 0, 200, 1LL << 30, 1000, 1400}, {bilevel.c_str(), 0, 200, 0, 1000, 1400},
+      {ojpeg.c_str(), 0, 200, 0, 250, 350},        {ojpeg.c_str(), 0, 600, 0, 500, 701},
+      {ojpeg.c_str(), 0, 200, 1LL << 30, 1000, 1402}, {bilevel.c_str(), 0, 200, 0, 1000, 1402},
   };
   for (const Case& c : cases) {
     CQVBitmapHandle loaded;
