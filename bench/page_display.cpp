@@ -11,7 +11,8 @@
 //
 // A colour scan against the JPEG library's own decoder, whole processes taking turns:
 //
-//   page_display --colour-scan [ROUNDS]  makes a 600-dpi A4 colour page in old-style JPEG (the
+//   page_display --colour-scan [ROUNDS [FOLDER]]
+//                                        makes a 600-dpi A4 colour page in old-style JPEG (the
 //                                        third-party picture penguin_jpeg.tif of the test data, laid
 //                                        edge to edge over the page, written by the TIFF layer's own
 //                                        old-style JPEG writer) and its JPEG stream alone; then, ROUNDS
@@ -22,7 +23,8 @@
 //                                        shows it in the browser (as Enter on a search hit does)
 //                                        and djpeg -scale 1/8 again. Wall and processor time and
 //                                        peak memory of each whole process; the browser process
-//                                        also reports its own time from opening to painted.
+//                                        also reports its own time from opening to painted. The
+//                                        files are made in FOLDER (a new one) and kept when given.
 //   page_display --decode FILE SCALE     (the measured processes)
 //   page_display --show SET_FOLDER
 
@@ -190,17 +192,20 @@ struct Costs {
   }
 };
 
-int ColourScan(const char* self, int rounds) {
+int ColourScan(const char* self, int rounds, const char* keep) {
   char folder[] = "/tmp/qv-colour-scan-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
-  const std::filesystem::path dir = folder, tiff = dir / "a4.tif", jpeg = dir / "a4.jpg", set = dir / "set";
   std::error_code error;
+  if (keep ? !std::filesystem::create_directories(keep, error) : !mkdtemp(folder)) {
+    std::fprintf(stderr, "cannot make the folder %s\n", keep ? keep : folder);
+    return 1;
+  }
+  const std::filesystem::path dir = keep ? keep : folder, tiff = dir / "a4.tif", jpeg = dir / "a4.jpg", set = dir / "set";
   std::filesystem::copy(QV_SAMPLES_DIR "/small", set, std::filesystem::copy_options::recursive, error);
   CIBSPlant plant;
   CString first;
   if (error || !MakeColourScan(tiff, jpeg) || !OpenSet(plant, set) || !FirstWithPages(plant, first) ||
       !std::filesystem::copy_file(tiff, first.ToUtf8(), std::filesystem::copy_options::overwrite_existing, error)) {
-    std::fprintf(stderr, "cannot make the colour scan or its set in %s\n", folder);
+    std::fprintf(stderr, "cannot make the colour scan or its set in %s\n", dir.string().c_str());
     return 1;
   }
   const std::string quoted = "'" + std::string(self) + "'";
@@ -240,7 +245,7 @@ int ColourScan(const char* self, int rounds) {
   std::printf("browser, opening the document to its page painted (in the process): %.1f ms (target 300 or less); "
               "the process's peak %.1f MiB (target under 100)\n",
               Median(costs[4].own), Median(costs[4].peak));
-  std::filesystem::remove_all(dir, error);
+  if (!keep) std::filesystem::remove_all(dir, error);
   return 0;
 }
 
@@ -251,7 +256,9 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   if (argc == 3 && std::string(argv[1]) == "--show") return ShowOnly(argv[2]);
-  if (argc >= 2 && std::string(argv[1]) == "--colour-scan") return ColourScan(argv[0], argc > 2 ? std::max(1, std::atoi(argv[2])) : kRounds);
+  if (argc >= 2 && std::string(argv[1]) == "--colour-scan") {
+    return ColourScan(argv[0], argc > 2 ? std::max(1, std::atoi(argv[2])) : kRounds, argc > 3 ? argv[3] : nullptr);
+  }
   std::filesystem::path set = argc > 1 ? argv[1] : QV_SAMPLES_DIR "/large";
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : kRounds;
   if (argc < 2 && !std::filesystem::exists(set / "manifest.txt")) set = QV_SAMPLES_DIR "/small";
