@@ -266,7 +266,8 @@ TEST(CQVBDEImageFormatTest, JpegPagesReducedOnTheWayToWhatIsShown) {
     EXPECT_EQ(c.width, loaded.GetWidth()) << c.scale << " " << c.boxWidth;
     EXPECT_EQ(c.height, loaded.GetHeight()) << c.scale << " " << c.boxWidth;
   }
-  // At full size our old-style page shows what libtiff shows for it, but for rounding.
+  // At full size our old-style page shows what libtiff shows for it, but for rounding: the JPEG
+  // library's colour conversion and libtiff's differ by one in a few pixels.
   CQVBitmapHandle whole;
   ASSERT_TRUE(CQVBDEImageFormat::LoadImage(ojpeg.c_str(), whole, 1));
   Picture expected;
