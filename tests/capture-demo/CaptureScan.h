@@ -106,7 +106,7 @@ private:
   CQVBDEFS m_store;  // the store stage's own
   CaptureScanner m_scanner { *this };
 
-  HWND m_notify { nullptr };
+  std::atomic<HWND> m_notify { nullptr };
   CString m_batch;
   ULONG m_document { 0 };
   uint64_t m_nextSequence { 0 };

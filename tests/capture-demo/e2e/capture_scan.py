@@ -61,8 +61,8 @@ class Sane:
 
 def tiff_rgb(path):
     """The pixels of a stored page (one uncompressed strip image of 8-bit samples: grey, palette
-    or RGB) as rows of RGB samples, with its size; every offset and count is checked against the
-    file."""
+    or RGB) as rows of RGB samples, with its size and resolution (dots per inch); every offset and
+    count is checked against the file."""
     with open(path, "rb") as f:
         data = f.read()
     order = {b"II": "<", b"MM": ">"}.get(data[:2])
@@ -77,15 +77,17 @@ def tiff_rgb(path):
     (ifd,) = unpack("I", 4)
     (count,) = unpack("H", ifd)
     tags = {}
-    sizes = {1: 1, 3: 2, 4: 4}
+    sizes = {1: 1, 3: 2, 4: 4, 5: 8}
     for i in range(count):
         tag, kind, n, value = unpack("HHII", ifd + 2 + 12 * i)
         if kind not in sizes:
             continue
         size = sizes[kind] * n
         at = ifd + 2 + 12 * i + 8 if size <= 4 else value
-        tags[tag] = list(unpack("%d%s" % (n, {1: "B", 3: "H", 4: "I"}[kind]), at))
+        tags[tag] = list(unpack("%d%s" % (n * (2 if kind == 5 else 1), {1: "B", 3: "H", 4: "I", 5: "I"}[kind]), at))
     width, height = tags[256][0], tags[257][0]
+    unit = {2: 1.0, 3: 2.54}.get(tags.get(296, [2])[0], 0.0)
+    dpi = tuple(round(r[0] / r[1] * unit) if r[1] else 0 for r in (tags.get(282, [0, 0]), tags.get(283, [0, 0])))
     bits, compression, photometric = tags.get(258, [1]), tags.get(259, [1])[0], tags[262][0]
     if compression != 1 or any(b != 8 for b in bits):
         raise AssertionError("%s: compression %d, %r bits" % (path, compression, bits))
@@ -95,7 +97,7 @@ def tiff_rgb(path):
         raise AssertionError("%s holds %d bytes of %d" % (path, len(pixels), width * height * samples))
     pixels = pixels[:width * height * samples]
     if photometric == 2 and samples == 3:
-        return pixels, (width, height)
+        return pixels, (width, height), dpi
     if photometric == 3:
         colours = tags[320]
         third = len(colours) // 3
@@ -104,7 +106,7 @@ def tiff_rgb(path):
         table = [bytes((v, v, v)) for v in (range(255, -1, -1) if photometric == 0 else range(256))]
     else:
         raise AssertionError("%s: photometric %d, %d samples" % (path, photometric, samples))
-    return b"".join(table[v] for v in pixels), (width, height)
+    return b"".join(table[v] for v in pixels), (width, height), dpi
 
 
 def stored_pages(store, batch, document):
@@ -115,8 +117,8 @@ def stored_pages(store, batch, document):
 
 
 def check_pages(store, batch, document, count, reference):
-    """The document holds `count` pages, numbered densely from 1, each one image whose pixels are
-    scanimage's."""
+    """The document holds `count` pages, numbered densely from 1, each one image at 150 dpi whose
+    pixels are scanimage's."""
     pages, folder = stored_pages(store, batch, document)
     names = [p for p, _ in pages]
     if names != ["%08d" % n for n in range(1, count + 1)]:
@@ -128,7 +130,9 @@ def check_pages(store, batch, document, count, reference):
             if extra not in files:
                 raise AssertionError("page %s lacks its %s" % (page, extra))
         path = os.path.join(folder, page, "00000001.tif")
-        pixels, size = tiff_rgb(path)
+        pixels, size, dpi = tiff_rgb(path)
+        if dpi != (150, 150):
+            raise AssertionError("page %s is stored at %r dpi" % (page, dpi))
         if size != (WIDTH, HEIGHT) or pixels != reference:
             differ = sum(1 for a, b in zip(pixels, reference) if a != b)
             raise AssertionError("page %s (%dx%d) differs from scanimage's in %d samples" %
