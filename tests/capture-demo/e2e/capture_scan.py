@@ -20,8 +20,8 @@ BASE = ["mode Color", "depth 8", "resolution 150", "geometry_max 297.0", "tl_x 0
         "br_y 297.0", 'test-picture "Color pattern"']
 FLATBED = BASE + ['scan-source "Flatbed"']
 # The feeder's ten pages, slowed down by the device to about a second each, so that a user can
-# stop the batch while it runs.
-FEEDER = BASE + ['scan-source "Automatic Document Feeder"', "read-delay true", "read-delay-duration 5000"]
+# stop the batch while it runs (the program reads a page in larger pieces than scanimage).
+FEEDER = BASE + ['scan-source "Automatic Document Feeder"', "read-delay true", "read-delay-duration 15000"]
 WIDTH, HEIGHT = 1240, 1753
 
 
@@ -176,9 +176,11 @@ def stop_feeder_scan(program, sane, store, shot):
     if before:
         raise AssertionError("document %d holds pages before the feeder scan" % document)
     program.main_window()
+    started = time.monotonic()
     program.keys("alt+b", "s")
     wait_for("the second page", lambda: int(program.state().get("scan.stored", "0")) >= 2, timeout=60)
     program.keys("Escape")
+    print("two feeder pages stored %.2f s after the scan command; Escape sent" % (time.monotonic() - started))
     shot("scan-02-feeder-stopping")
     state = wait_idle(program)
     scan = {k: v for k, v in state.items() if k.startswith("scan.")}
