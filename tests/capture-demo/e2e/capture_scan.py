@@ -165,10 +165,11 @@ def scan_three_pages(program, sane, store, shot):
 def stop_feeder_scan(program, sane, store, shot):
     """A batch from the feeder (ten pages) stopped by Escape once the second page is stored.
 
-    The stop reaches the scanner after its second page, while the feeder has taken in the third:
-    that page is still delivered and stored, and no further one. So the document holds exactly
-    three pages, each equal to scanimage's; the batch ends by its stop hook (not cancelled), the
-    scanner is idle again, nothing arrives later, and the program ends cleanly."""
+    The stop reaches the scanner after its second page (the program notes the pages delivered when
+    it takes the Escape), while the feeder is taking in the third: that page is still delivered and
+    stored, and no further one. So the document holds exactly three pages, each equal to
+    scanimage's; the batch ends by its stop hook (not cancelled), the scanner is idle again and
+    nothing arrives later."""
     reference = sane.reference()
     state = program.state()
     batch, document = state["batch"], int(state["tree.selected"])
