@@ -7,7 +7,8 @@
 - Mail: a local SMTP server (smtp_sink.py over Debian's aiosmtpd) is the mail program the mail
   provider's registry names. The document's "Mail" value is its recipient: a value naming two
   addresses is refused as a whole (an error box, nothing at the server); one address gets the
-  mail, with the index values as its text and the document's images attached, and nobody else.
+  mail, with the index values as its text and the document's images (the pages scanned into it
+  before) attached, and nobody else.
 - Layouts: the bars' layout is saved under a name; the batch bar made wider by its edge and the
   index bar closed by its button; the layout chosen from the Layout menu puts both back. The
   layout left at quit is the one the next start shows.
@@ -135,7 +136,7 @@ class Services:
         names = [name for name in state["mail.attachments"].split(",") if name]
         files = [path for path in state["mail.files"].split(",") if path]
         folder = os.path.join(self.sink.folder, mail, "attachments")
-        if sorted(os.listdir(folder)) != sorted(names) or len(files) != len(names):
+        if not names or sorted(os.listdir(folder)) != sorted(names) or len(files) != len(names):
             raise AssertionError("attached %r, the document has %r" % (os.listdir(folder), names))
         for name, path in zip(names, files):
             with open(os.path.join(folder, name), "rb") as received, open(path, "rb") as stored:
