@@ -65,34 +65,35 @@ class Services:
 
     # ---- plug-ins ----------------------------------------------------------------------------
 
+    @staticmethod
+    def pick_plugin(program, command, title, opened_with, key, picked, look):
+        """Opens a plug-in dialog from the Tools menu, checks the plug-in it opens with, picks
+        another in its list with the mouse and a key, lets `look` see it and clicks OK."""
+        program.keys("alt+t", command)
+        program.focus("the dialog " + title, lambda shown: shown == title)
+        program.expect("dialog.choice", opened_with)
+        program.click(centre(program.state()["dialog.name.rect"]))
+        program.keys(key, "Return")
+        program.expect("dialog.choice", picked)
+        look()
+        program.click(centre(program.state()["dialog.ok.rect"]))
+        back_in_main_window(program)
+
     def choose_plugins(self, program, shot):
         first, second = self.plugins
         program.expect("plugin.path", "")
-        program.keys("alt+t", "p")
-        program.focus("the plug-in choice", lambda title: title == "Select plug-in")
-        program.expect("dialog.choice", "0")
-        program.click(centre(program.state()["dialog.name.rect"]))
-        program.keys("Down", "Return")
-        program.expect("dialog.choice", "1")
-        description = program.state()["dialog.description"]
-        if second not in description:
-            raise AssertionError("the description does not name %s: %r" % (second, description))
-        shot("06-plugin-chosen")
-        program.click(centre(program.state()["dialog.ok.rect"]))
-        back_in_main_window(program)
+
+        def described():
+            description = program.state()["dialog.description"]
+            if second not in description:
+                raise AssertionError("the description does not name %s: %r" % (second, description))
+            shot("06-plugin-chosen")
+        self.pick_plugin(program, "p", "Select plug-in", "0", "Down", "1", described)
         program.expect_all(("plugin.path", second), ("plugin.config", ""))
 
-        # The set-up dialog opens with the plug-in chosen; the other one is set up instead.
-        program.keys("alt+t", "s")
-        program.focus("the plug-in set-up", lambda title: title == "Set up plug-in")
-        program.expect("dialog.choice", "1")
-        program.click(centre(program.state()["dialog.name.rect"]))
-        program.keys("Up", "Return")
-        program.expect("dialog.choice", "0")
-        shot("07-plugin-setup")
-        program.click(centre(program.state()["dialog.ok.rect"]))
-        back_in_main_window(program)
-        # The test plug-in's own interface hands this configuration back.
+        # The set-up dialog opens with the plug-in chosen; the other one is set up instead, and its
+        # own interface hands its configuration back.
+        self.pick_plugin(program, "s", "Set up plug-in", "1", "Up", "0", lambda: shot("07-plugin-setup"))
         program.expect_all(("plugin.path", first), ("plugin.config", "plugin-config"))
 
     def plugins_kept(self, program):
