@@ -227,12 +227,4 @@ std::string_view CIBSIndexText::LineAt(size_t pos, size_t length) const {
   return {start, length};
 }
 
-size_t CIBSIndexText::AppendLine(std::string_view line) {
-  const size_t offset = GetText().size();
-  if (m_nSize + line.size() + 1 > m_nCapacity) Reserve(m_nSize + line.size() + 1 + m_nCapacity / 2);
-  std::memcpy(m_pText.get() + m_nSize, line.data(), line.size());
-  m_nSize += line.size();
-  m_pText[m_nSize++] = '\n';
-  m_bHasNul = m_bHasNul || line.find('\0') != std::string_view::npos;
-  return offset;
-}
+bool CIBSIndexText::CheckUtf8(std::string_view text, bool& hasNul) { return ScanUtf8(text, nullptr, &hasNul); }

@@ -24,8 +24,9 @@ public:
   // empty text) when it cannot be opened or read.
   BOOL Read(LPCWSTR path);
   void Clear();
-  // Adds a line at the end of the text; answers the offset where it starts.
-  size_t AppendLine(std::string_view line);
+  // Whether the text is strict UTF-8, as a file without a byte-order mark must be to be taken as
+  // it stands; `hasNul` tells whether a NUL character occurs in it.
+  static bool CheckUtf8(std::string_view text, bool& hasNul);
 
   std::string_view GetText() const { return {m_pText.get() + m_nStart, m_nSize - m_nStart}; }
 
