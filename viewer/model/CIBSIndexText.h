@@ -6,8 +6,9 @@
 // the line end; a line ends early at a NUL character, as a line read into a zero-terminated
 // buffer does.
 //
-// The whole file is read and decoded at once rather than line by line: an index of a million
-// lines is read at every search. It is read straight into memory that is not cleared first.
+// The whole file is read and decoded at once rather than line by line, straight into memory that
+// is not cleared first. A search reads an index in windows instead (CIBSIndexStream) and needs
+// the whole text only for a file in another encoding than UTF-8.
 
 #include "platform/core/wintypes.h"
 
