@@ -104,6 +104,18 @@ struct Query {
   std::vector<std::pair<LPCWSTR, LPCWSTR>> pairs;
 };
 
+// "number pages|value|value...".
+std::string Describe(const CIBSDocument& document) {
+  CString text;
+  document.GetDocumentNumber(text);
+  std::string described = text.ToUtf8() + " " + std::to_string(document.GetPageCount());
+  for (int field = 0; field < document.GetValueCount(); ++field) {
+    document.GetValue(field, text);
+    described += "|" + text.ToUtf8();
+  }
+  return described;
+}
+
 // The plain reading: every document of the batch in line order, matched field by field.
 std::vector<std::string> Reference(const std::filesystem::path& root, const Query& query) {
   CIBSBatch batch;
@@ -126,13 +138,7 @@ std::vector<std::string> Reference(const std::filesystem::path& root, const Quer
         match = match && WildcardMatchNoCase(pattern, value);
       }
     }
-    if (!match) continue;
-    std::string hit = number.ToUtf8() + " " + std::to_string(document->GetPageCount());
-    for (int field = 0; field < document->GetValueCount(); ++field) {
-      document->GetValue(field, value);
-      hit += "|" + value.ToUtf8();
-    }
-    hits.push_back(hit);
+    if (match) hits.push_back(Describe(*document));
   }
   return hits;
 }
@@ -169,27 +175,10 @@ TEST(SearchAgainstReference, GeneratedLinesInEveryEncoding) {
     CIBSPlant plant;
     plant.SetOpenMode(CIBSPlant::openFolder, folder.Wide());
     ASSERT_TRUE(plant.Load());
-    plant.SetBatchSelection(0, u"");
     for (const Query& query : queries) {
-      plant.ClearQuery();
-      plant.SetDocumentPattern(query.number);
-      for (const auto& [name, value] : query.pairs) plant.AddQueryPair(name, value);
-      int searched = 0;
-      int hits = 0;
-      plant.Search(searched, hits);
+      const int hits = SearchAll(plant, query.number, query.pairs);
       std::vector<std::string> found;
-      CString number;
-      CString value;
-      for (int i = 0; i < plant.GetResultCount(); ++i) {
-        const CIBSDocument* document = plant.GetResult(i);
-        document->GetDocumentNumber(number);
-        std::string hit = number.ToUtf8() + " " + std::to_string(document->GetPageCount());
-        for (int field = 0; field < document->GetValueCount(); ++field) {
-          document->GetValue(field, value);
-          hit += "|" + value.ToUtf8();
-        }
-        found.push_back(hit);
-      }
+      for (int i = 0; i < plant.GetResultCount(); ++i) found.push_back(Describe(*plant.GetResult(i)));
       const std::vector<std::string> expected = Reference(folder.Path() / "G", query);
       const std::string label = "encoding " + std::to_string(encoding) + ", " +
                                 (query.pairs.empty() ? std::string("number only") : CString(query.pairs[0].second).ToUtf8());
