@@ -96,6 +96,7 @@ void ServeCaptureState() {
     StateLine(out, "menu.scan", MenuState(frame->GetSafeHwnd(), ID_SCAN));
     StateLine(out, "menu.document", MenuState(frame->GetSafeHwnd(), ID_DOCUMENT_NEW));
     GridLines(out, *frame);
+    frame->m_views.StateLines(out);
     return out;
   });
 }
