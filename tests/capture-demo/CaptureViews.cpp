@@ -228,7 +228,10 @@ BOOL CaptureViews::CreateView(CWnd* pane, UINT bar) {
   case ID_BAR_INFO:
     return m_info.Create(WS_CHILD | WS_VISIBLE, none, pane, ID_INFO);
   case ID_BAR_PREVIEW:
-    return m_preview.AutoLoad(ID_PREVIEW, pane, TRUE, none);
+    // The preview makes its window hidden.
+    if (!m_preview.AutoLoad(ID_PREVIEW, pane, TRUE, none)) return FALSE;
+    m_preview.ShowWindow(SW_SHOW);
+    return TRUE;
   default:
     return FALSE;
   }
@@ -263,7 +266,10 @@ void CaptureViews::ShowPage(ULONG page, ULONG image) {
   m_preview.m_rcRegion.SetRectEmpty();
   m_preview.ClearHighlightRegion();
   m_preview.ZoomFit(TRUE);
+  // The thumbnail of the page is the chosen one, also when the page was chosen in the tree.
   const int index = m_thumbs.FindItem(page, image);
+  int selected = -1;
+  if (index >= 0 && m_thumbs.GetSelectedIndex(selected) && selected != index) m_thumbs.SetSelectedIndex(index, TRUE);
   CRect region;
   if (index >= 0 && m_thumbs.GetImageRegion(index, region) && !region.IsRectEmpty()) ShowRegion(index);
 }

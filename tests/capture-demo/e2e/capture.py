@@ -19,6 +19,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "platform", "ui", "tests", "e2e"))
 from drive import Program, run, start_window_manager, wait_for, x_window  # noqa: E402
+import capture_views  # noqa: E402
 
 TITLE = "Capture demonstration"
 
@@ -178,6 +179,7 @@ def main():
                            ("field.Kind", "Invoice"))
         program.click(program.state()["tree.00000001"])
         program.expect_all(("tree.selected", "1"), ("field.Customer", "12345"), ("field.Sender", "Miller and Sons"))
+        capture_views.pages_and_regions(program, appdir, os.path.join(appdir, "Store"), shot, args.artifacts)
         program.quit()
         program.close()
 
@@ -190,6 +192,7 @@ def main():
         program.expect_all(("tree.selected", "1"), ("field.Customer", "12345"), ("field.Sender", "Miller and Sons"),
                            ("field.Kind", "Invoice"))
         shot("05-next-start")
+        capture_views.after_restart(program)
         program.quit()
         print("all steps passed")
         return 0
