@@ -2,6 +2,7 @@
 //
 //   page, image                   the chosen page and image, 0 for none
 //   thumbs.count, thumbs.selected the thumbnails of the document and the chosen one's index
+//   thumbs.first, thumbs.rect     the first one shown, and the window on the screen
 //   thumbs.N.page                 the page shown at index N (visible thumbnails only)
 //   thumbs.N.picture              where its picture is drawn, "left,top,right,bottom" on the screen
 //   thumbs.N.size                 the picture's size in its own pixels, "width,height"
@@ -57,6 +58,10 @@ void CaptureViews::StateLines(QByteArray& out) {
   m_thumbs.GetSelectedIndex(selected);
   StateLine(out, "thumbs.count", QByteArray::number(count));
   StateLine(out, "thumbs.selected", QByteArray::number(selected));
+  int first = 0;
+  m_thumbs.GetCurrentPos(first);
+  StateLine(out, "thumbs.first", QByteArray::number(first));
+  ScreenLines(out, m_thumbs.GetSafeHwnd(), "thumbs");
   for (int index = 0; index < count; ++index) {
     ULONG page = 0, image = 0;
     CRect screen, region;

@@ -1,9 +1,10 @@
 """The page views of the demonstration capture program, driven with keys and clicks (capture.py calls
 these steps).
 
-pages_and_regions: three TIFF pages (and a text file, which is refused with a message) are imported
-into document 1; the image information shows the chosen page's tags. Page 2 is dragged in the tree
-onto document 2: on disk document 1 keeps pages 1 and 2, document 2 gains page 1, and every file of
+pages_and_regions: five TIFF pages (and a text file, which is refused with a message) are imported
+into document 1; the image information shows the chosen page's tags; the thumbnails scroll to the
+last page. Page 2 is dragged in the tree onto document 2: on disk document 1 keeps pages 1 to 4,
+document 2 gains page 1, and every file of
 every image is there exactly once, by its SHA-256. A region is drawn on a thumbnail with the mouse:
 the index preview shows that region of that page, framed in red, in the middle of its window; a
 drag inside the region moves it, and the preview follows. The page's remarks are keyed in the text
@@ -20,7 +21,8 @@ import subprocess
 from drive import run, wait_for
 
 DATA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tiff")
-PAGES = ("CCITT_1.TIF", "CCITT_2.TIF", "CCITT_3.TIF")
+# Four fax pages and a colour one: one more than the thumbnails show at a time.
+PAGES = ("CCITT_1.TIF", "CCITT_2.TIF", "CCITT_3.TIF", "CCITT_4.TIF", "zackthecat.tif")
 
 
 def store_files(batch_dir):
@@ -153,15 +155,15 @@ def pages_and_regions(program, appdir, store_root, shot, artifacts):
     shot("06-import-refused")
     program.keys("Return")
     program.main_window()
-    program.expect("thumbs.count", "3")
+    program.expect("thumbs.count", str(len(PAGES)))
     state = program.state()
-    for page in ("00000001", "00000002", "00000003"):
-        if "tree.00000001." + page not in state:
-            raise AssertionError("page %s of document 1 is not in the tree" % page)
+    for page in range(1, len(PAGES) + 1):
+        if "tree.00000001.%08d" % page not in state:
+            raise AssertionError("page %d of document 1 is not in the tree" % page)
     if "notes" in str(os.listdir(os.path.join(store_root, state["batch"], "00000001"))):
         raise AssertionError("the text file went into the store")
     # The first page is the chosen one; the image information shows its tags.
-    program.expect_all(("page", "1"), ("thumbs.selected", "0"))
+    program.expect_all(("page", "1"), ("thumbs.selected", "0"), ("thumbs.first", "0"))
     wait_for("the image information", lambda: int(program.state().get("info.tags", "0")) > 0)
     # A click on the third thumbnail chooses page 3.
     program.click("%d,%d" % centre(rect(program.state()["thumbs.2.picture"])))
@@ -169,33 +171,46 @@ def pages_and_regions(program, appdir, store_root, shot, artifacts):
     state = program.state()
     if not state["info.file"].endswith("/00000001/00000003/00000001.tif"):
         raise AssertionError("the image information shows %r, not page 3" % state["info.file"])
+    if "thumbs.4.picture" in state:
+        raise AssertionError("the fifth page shows before the thumbnails scroll")
     shot("07-imported")
+    # The scroll bar's right arrow brings the fifth page, the colour one, into view.
+    left, top, right, bottom = rect(state["thumbs.rect"])
+    program.click("%d,%d" % (right - 6, bottom - 6))
+    program.expect("thumbs.first", "1")
+    wait_for("the fifth thumbnail", lambda: "thumbs.4.picture" in program.state())
+    program.click("%d,%d" % centre(rect(program.state()["thumbs.4.picture"])))
+    program.expect_all(("page", "5"), ("thumbs.selected", "4"), ("info.ImageWidth", "234"))
+    shot("07b-scrolled")
 
     # Page 2 dragged onto document 2 in the tree: the store on disk follows.
+    state = program.state()
     batch_dir = os.path.join(store_root, state["batch"])
     before = store_files(batch_dir)
-    if pages_of(before, "00000001") != ["00000001", "00000002", "00000003"] or pages_of(before, "00000002"):
+    if pages_of(before, "00000001") != ["%08d" % n for n in range(1, len(PAGES) + 1)] or pages_of(before, "00000002"):
         raise AssertionError("the store holds %s before the drag" % sorted(before))
     drag(rect(state["tree.00000001.00000002"]), rect(state["tree.00000002"]))
     wait_for("page 1 of document 2 in the tree", lambda: "tree.00000002.00000001" in program.state())
     after = store_files(batch_dir)
-    if pages_of(after, "00000001") != ["00000001", "00000002"] or pages_of(after, "00000002") != ["00000001"]:
+    if pages_of(after, "00000001") != ["%08d" % n for n in range(1, len(PAGES))] or \
+            pages_of(after, "00000002") != ["00000001"]:
         raise AssertionError("after the drag the store holds %s" % sorted(after))
     if digests(after) != digests(before) or max(digests(after).values()) != 1:
         raise AssertionError("the files of the pages changed in the drag: %s, was %s" % (after, before))
-    moves = {("00000002", "00000001"): ("00000001", "00000002"), ("00000001", "00000002"): ("00000001", "00000003"),
-             ("00000001", "00000001"): ("00000001", "00000001")}
+    # Document 1's later pages close up behind the page that left.
+    moves = {("00000002", "00000001"): ("00000001", "00000002"), ("00000001", "00000001"): ("00000001", "00000001")}
+    moves.update({("00000001", "%08d" % n): ("00000001", "%08d" % (n + 1)) for n in range(2, len(PAGES))})
     for now, was in moves.items():
         if after[now] != before[was]:
             raise AssertionError("page %s/%s does not hold what %s/%s held" % (now + was))
     state = program.state()
-    if "tree.00000001.00000003" in state:
-        raise AssertionError("the tree still shows a third page in document 1")
+    if "tree.00000001.%08d" % len(PAGES) in state:
+        raise AssertionError("the tree still shows page %d in document 1" % len(PAGES))
     shot("08-page-dragged")
 
     # Back to document 1; a region drawn on its second page's thumbnail shows in the preview.
     program.click(program.state()["tree.00000001"])
-    program.expect_all(("tree.selected", "1"), ("thumbs.count", "2"))
+    program.expect_all(("tree.selected", "1"), ("thumbs.count", str(len(PAGES) - 1)), ("thumbs.first", "0"))
     state = program.state()
     left, top, right, bottom = rect(state["thumbs.1.picture"])
     start = (left + (right - left) * 3 // 10, top + (bottom - top) * 3 // 10)
@@ -249,6 +264,6 @@ def after_restart(program):
     program.click(program.state()["tree.00000002"])
     program.expect_all(("tree.selected", "2"), ("thumbs.count", "1"), ("page", "1"))
     program.click(program.state()["tree.00000001"])
-    program.expect_all(("tree.selected", "1"), ("thumbs.count", "2"), ("page", "1"))
+    program.expect_all(("tree.selected", "1"), ("thumbs.count", str(len(PAGES) - 1)), ("page", "1"))
     program.click("%d,%d" % centre(rect(program.state()["thumbs.1.picture"])))
     program.expect_all(("page", "2"), ("remarks", "Stamp checked"))
