@@ -7,8 +7,10 @@ Under openbox, in a fresh application folder (its workgroup and store made by th
 bert logs on, first with a wrong password, which is refused; he has no scan right, so the scan
 command stays disabled once he has made a batch. anna logs on next, finds the batch, sees the scan
 command enabled, makes a document (its default value appears) and keys index values into the grid:
-a customer number against its mask is marked and not stored, a right one is stored. A third start
-shows the store and the values as they were left. Screenshots of each step are kept.
+a customer number against its mask is marked and not stored, a right one is stored; then the page
+views (capture_views.py): pages imported, one dragged to another document, a region marked on a
+thumbnail and shown in the preview, remarks keyed. A third start shows the store, the pages and the
+values as they were left. Screenshots of each step are kept.
 """
 import argparse
 import os

@@ -136,7 +136,6 @@ def check_frame(program, screenshot):
         pixels = pixel_rows(screenshot, x, y, w, h)
         if sum(map(red, pixels)) < len(pixels) * 0.9:
             raise AssertionError("the %s edge of the region's frame is not red on the screen" % name)
-    return frame
 
 
 def pages_and_regions(program, appdir, store_root, shot, artifacts):
