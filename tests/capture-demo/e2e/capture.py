@@ -194,7 +194,7 @@ def main():
         program.expect_all(("tree.selected", "1"), ("field.Customer", "12345"), ("field.Sender", "Miller and Sons"),
                            ("field.Kind", "Invoice"))
         shot("05-next-start")
-        capture_views.after_restart(program)
+        capture_views.after_restart(program, os.path.join(appdir, "Store"), shot)
         program.quit()
         print("all steps passed")
         return 0

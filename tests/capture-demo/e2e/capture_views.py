@@ -245,6 +245,25 @@ def pages_and_regions(program, appdir, store_root, shot, artifacts):
         raise AssertionError("the region is %s after a move of %s from %s" % (program.state().get("thumbs.1.region"),
                                                                              shift, before))
     expect_region(program, thumb_region(program.state(), 1), 0)
+
+    # The bottom-right handle dragged further out takes the region's corner to where it is let go
+    # (within two pixels of the thumbnail, as for the band); the top-left corner stays.
+    state = program.state()
+    before = rect(state["thumbs.1.region"])
+    corner = (left + before[2] * (right - left) // width, top + before[3] * (bottom - top) // height)
+    drop = (corner[0] + dx, corner[1] + dy)
+    drag(corner, drop)
+    wanted = ((drop[0] - left) * width / (right - left), (drop[1] - top) * height / (bottom - top))
+
+    def grown():
+        now = rect(program.state().get("thumbs.1.region", "0,0,0,0"))
+        return now[:2] == before[:2] and all(abs(now[2 + i] - wanted[i]) <= 2 for i in (0, 1))
+    try:
+        wait_for("the region grown by its handle", grown)
+    except AssertionError:
+        raise AssertionError("the region is %s after its corner went from %s to about %s" % (
+            program.state().get("thumbs.1.region"), before, wanted))
+    expect_region(program, thumb_region(program.state(), 1), 0)
     shot("10-region-moved")
     check_frame(program, os.path.join(artifacts, "capture-10-region-moved.png"))
 
@@ -258,11 +277,35 @@ def pages_and_regions(program, appdir, store_root, shot, artifacts):
     program.expect("remarks", "Stamp checked")
 
 
-def after_restart(program):
-    """The next start: the pages are where the drag left them, with the remarks keyed."""
+def after_restart(program, store_root, shot):
+    """The next start: the pages are where the drag left them, with the remarks keyed. Then the
+    page goes back, dropped onto page 1 of document 1: it lands right after it, the later pages
+    make room, document 2 is left without pages, and no file is lost or doubled."""
     program.click(program.state()["tree.00000002"])
     program.expect_all(("tree.selected", "2"), ("thumbs.count", "1"), ("page", "1"))
     program.click(program.state()["tree.00000001"])
     program.expect_all(("tree.selected", "1"), ("thumbs.count", str(len(PAGES) - 1)), ("page", "1"))
     program.click("%d,%d" % centre(rect(program.state()["thumbs.1.picture"])))
     program.expect_all(("page", "2"), ("remarks", "Stamp checked"))
+    # Both documents opened with the keyboard, then the drag back.
+    for document in ("00000001", "00000002"):
+        program.click(program.state()["tree." + document])
+        program.keys("Right")
+    wait_for("the pages of both documents", lambda: {"tree.00000001.00000001", "tree.00000002.00000001"} <=
+             set(program.state()))
+    state = program.state()
+    batch_dir = os.path.join(store_root, state["batch"])
+    before = store_files(batch_dir)
+    drag(rect(state["tree.00000002.00000001"]), rect(state["tree.00000001.00000001"]))
+    wait_for("page 5 of document 1 in the tree", lambda: "tree.00000001.%08d" % len(PAGES) in program.state())
+    after = store_files(batch_dir)
+    if pages_of(after, "00000001") != ["%08d" % n for n in range(1, len(PAGES) + 1)] or pages_of(after, "00000002"):
+        raise AssertionError("after the drag back the store holds %s" % sorted(after))
+    if digests(after) != digests(before) or max(digests(after).values()) != 1:
+        raise AssertionError("the files of the pages changed in the drag back: %s, was %s" % (after, before))
+    moves = {("00000001", "00000001"): ("00000001", "00000001"), ("00000001", "00000002"): ("00000002", "00000001")}
+    moves.update({("00000001", "%08d" % (n + 1)): ("00000001", "%08d" % n) for n in range(2, len(PAGES))})
+    for now, was in moves.items():
+        if after[now] != before[was]:
+            raise AssertionError("page %s/%s does not hold what %s/%s held" % (now + was))
+    shot("12-page-back")
