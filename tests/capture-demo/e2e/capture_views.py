@@ -52,6 +52,20 @@ def digests(files):
     return collections.Counter(digest for page in files.values() for digest in page.values())
 
 
+def check_moved(before, after, counts, moves):
+    """After a drag in the tree: the documents hold pages 1 to n densely (counts: document -> n),
+    every file of the batch is there exactly once, as many as before, and each page listed in
+    moves (now -> was) holds exactly the files the page it was held."""
+    for document, count in counts.items():
+        if pages_of(after, document) != ["%08d" % n for n in range(1, count + 1)]:
+            raise AssertionError("document %s holds pages %s" % (document, pages_of(after, document)))
+    if digests(after) != digests(before) or max(digests(after).values()) != 1:
+        raise AssertionError("the files of the pages changed in the drag: %s, was %s" % (after, before))
+    for now, was in moves.items():
+        if after[now] != before[was]:
+            raise AssertionError("page %s/%s does not hold what %s/%s held" % (now + was))
+
+
 def rect(text):
     return tuple(map(int, text.split(",")))
 
@@ -190,18 +204,10 @@ def pages_and_regions(program, appdir, store_root, shot, artifacts):
         raise AssertionError("the store holds %s before the drag" % sorted(before))
     drag(rect(state["tree.00000001.00000002"]), rect(state["tree.00000002"]))
     wait_for("page 1 of document 2 in the tree", lambda: "tree.00000002.00000001" in program.state())
-    after = store_files(batch_dir)
-    if pages_of(after, "00000001") != ["%08d" % n for n in range(1, len(PAGES))] or \
-            pages_of(after, "00000002") != ["00000001"]:
-        raise AssertionError("after the drag the store holds %s" % sorted(after))
-    if digests(after) != digests(before) or max(digests(after).values()) != 1:
-        raise AssertionError("the files of the pages changed in the drag: %s, was %s" % (after, before))
     # Document 1's later pages close up behind the page that left.
     moves = {("00000002", "00000001"): ("00000001", "00000002"), ("00000001", "00000001"): ("00000001", "00000001")}
     moves.update({("00000001", "%08d" % n): ("00000001", "%08d" % (n + 1)) for n in range(2, len(PAGES))})
-    for now, was in moves.items():
-        if after[now] != before[was]:
-            raise AssertionError("page %s/%s does not hold what %s/%s held" % (now + was))
+    check_moved(before, store_files(batch_dir), {"00000001": len(PAGES) - 1, "00000002": 1}, moves)
     state = program.state()
     if "tree.00000001.%08d" % len(PAGES) in state:
         raise AssertionError("the tree still shows page %d in document 1" % len(PAGES))
@@ -298,14 +304,8 @@ def after_restart(program, store_root, shot):
     before = store_files(batch_dir)
     drag(rect(state["tree.00000002.00000001"]), rect(state["tree.00000001.00000001"]))
     wait_for("page 5 of document 1 in the tree", lambda: "tree.00000001.%08d" % len(PAGES) in program.state())
-    after = store_files(batch_dir)
-    if pages_of(after, "00000001") != ["%08d" % n for n in range(1, len(PAGES) + 1)] or pages_of(after, "00000002"):
-        raise AssertionError("after the drag back the store holds %s" % sorted(after))
-    if digests(after) != digests(before) or max(digests(after).values()) != 1:
-        raise AssertionError("the files of the pages changed in the drag back: %s, was %s" % (after, before))
+    # Document 1's pages from 2 on make room for the page that came back.
     moves = {("00000001", "00000001"): ("00000001", "00000001"), ("00000001", "00000002"): ("00000002", "00000001")}
     moves.update({("00000001", "%08d" % (n + 1)): ("00000001", "%08d" % n) for n in range(2, len(PAGES))})
-    for now, was in moves.items():
-        if after[now] != before[was]:
-            raise AssertionError("page %s/%s does not hold what %s/%s held" % (now + was))
+    check_moved(before, store_files(batch_dir), {"00000001": len(PAGES), "00000002": 0}, moves)
     shot("12-page-back")
