@@ -17,6 +17,21 @@ namespace {
 
 CaptureFrame* Frame() { return static_cast<CaptureFrame*>(CQVWinApp::GetMainFrame()); }
 
+// The image file as a new last page of the document, with its thumbnail and preview. A page whose
+// image cannot be stored is taken out again, so that the numbering stays dense.
+BOOL ImportPage(CQVBDEFS& store, ULONG document, const CString& path) {
+  CQVBitmapHandle bitmap;
+  ULONG low = 0, high = 0;
+  if (!bitmap.Load(path) || !store.GetPageRange(document, low, high) || !store.CreatePage(document, high + 1))
+    return FALSE;
+  const ULONG page = high + 1;
+  if (store.CreateImage(document, page, 1, bitmap) && store.CreateThumbImage(document, page, 1, bitmap) &&
+      store.CreatePreviewImage(document, page, 1, bitmap))
+    return TRUE;
+  store.RemovePage(document, page);
+  return FALSE;
+}
+
 void Warn(const CString& text) {
   CaptureFrame* frame = Frame();
   ::MessageBoxW(frame ? frame->GetSafeHwnd() : nullptr, text, u"Warning", MB_OK | MB_ICONWARNING);
@@ -140,7 +155,9 @@ BOOL CaptureThumbs::PictureOnScreen(int index, CRect& screen, CSize& picture) {
   int cell = -1, width = 0, height = 0;
   CRect caption, area;
   CDPXVWXform* transform = nullptr;
-  if (!IndexToItem(index, cell) || !CQVBDEUIImageListWnd::GetItemAreas(cell, caption, area) || !(transform = GetVW(cell))) return FALSE;
+  if (!IndexToItem(index, cell) || !CQVBDEUIImageListWnd::GetItemAreas(cell, caption, area) ||
+      !(transform = GetVW(cell)))
+    return FALSE;
   transform->GetWorldSize(width, height);
   if (width <= 0 || height <= 0) return FALSE;
   RECT shown;
@@ -304,25 +321,15 @@ void CaptureViews::ImportPages() {
   std::error_code failed;
   for (const auto& entry : std::filesystem::directory_iterator(PathToNative(root + u"Import"), failed))
     if (entry.is_regular_file()) files.push_back(entry.path());
-  std::sort(files.begin(), files.end());
-  CQVBDEFS& store = m_pFrame->m_store;
-  CString refused;
-  for (const auto& file : files) {
-    CQVBitmapHandle bitmap;
-    const CString path = PathFromNative(file.string());
-    ULONG low = 0, high = 0;
-    if (!bitmap.Load(path)) {
-      refused += u"\n" + CString::FromUtf8(file.filename().string().c_str());
-      continue;
-    }
-    // A page whose image cannot be stored is taken out again, so that the numbering stays dense.
-    if (!store.GetPageRange(m_nDocument, low, high) || !store.CreatePage(m_nDocument, high + 1)) break;
-    if (!store.CreateImage(m_nDocument, high + 1, 1, bitmap) || !store.CreateThumbImage(m_nDocument, high + 1, 1, bitmap) ||
-        !store.CreatePreviewImage(m_nDocument, high + 1, 1, bitmap)) {
-      store.RemovePage(m_nDocument, high + 1);
-      refused += u"\n" + CString::FromUtf8(file.filename().string().c_str());
-    }
+  if (failed) {
+    Warn(u"The folder " + root + u"Import cannot be read.");
+    return;
   }
+  std::sort(files.begin(), files.end());
+  CString refused;
+  for (const auto& file : files)
+    if (!ImportPage(m_pFrame->m_store, m_nDocument, PathFromNative(file.string())))
+      refused += u"\n" + CString::FromUtf8(file.filename().string().c_str());
   PagesMoved();
   if (!refused.IsEmpty()) Warn(u"These files were not imported:" + refused);
 }
@@ -355,8 +362,8 @@ void CaptureViews::PagesMoved() {
 
 BOOL CaptureTree::CanDrop(HTREEITEM dragged, HTREEITEM target) {
   ULONG document = 0, page = 0, image = 0, targetDocument = 0, targetPage = 0;
-  return GetAddress(dragged, document, page, image) == 2 && GetAddress(target, targetDocument, targetPage, image) != 0 &&
-         targetDocument != document;
+  return GetAddress(dragged, document, page, image) == 2 &&
+         GetAddress(target, targetDocument, targetPage, image) != 0 && targetDocument != document;
 }
 
 BOOL CaptureTree::Drop(HTREEITEM dragged, HTREEITEM target) {

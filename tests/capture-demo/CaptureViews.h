@@ -98,7 +98,8 @@ public:
   // The region of the thumbnail at the index, in the preview.
   void ShowRegion(int index);
   // The files of "<application folder>/Import", in name order, as new pages at the end of the
-  // chosen document. Files that are not images are named in a message and left out.
+  // chosen document. Files that cannot be stored as pages (not images) are named in a message and
+  // left out; a folder that cannot be read is named in a message.
   void ImportPages();
   // The chosen page's remarks in the text editor; saved when it ends with OK.
   void EditRemarks();

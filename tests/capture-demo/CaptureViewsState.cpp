@@ -42,7 +42,8 @@ void TreePageLines(QByteArray& out, CaptureTree& tree) {
       if (!tree.GetItemRect(page, &rect, TRUE) || !CQVBDEHelper::ID(static_cast<ULONG>(tree.GetItemData(page)), pageId))
         continue;
       tree.ClientToScreen(&rect);
-      StateLine(out, "tree." + Utf8(documentId) + '.' + Utf8(pageId), Numbers({rect.CenterPoint().x, rect.CenterPoint().y}));
+      StateLine(out, "tree." + Utf8(documentId) + '.' + Utf8(pageId),
+                Numbers({rect.CenterPoint().x, rect.CenterPoint().y}));
     }
   }
 }

@@ -121,9 +121,13 @@ def expect_region(program, expected, tolerance):
 def band_region(state, index, start, end):
     """The region a band from start to end on the thumbnail draws, in ten-thousandths of the page."""
     left, top, right, bottom = rect(state["thumbs.%d.picture" % index])
-    width, height = right - left, bottom - top
-    return (round((min(start[0], end[0]) - left) * 10000 / width), round((min(start[1], end[1]) - top) * 10000 / height),
-            round((max(start[0], end[0]) - left) * 10000 / width), round((max(start[1], end[1]) - top) * 10000 / height))
+
+    def x(at):
+        return round((at - left) * 10000 / (right - left))
+
+    def y(at):
+        return round((at - top) * 10000 / (bottom - top))
+    return x(min(start[0], end[0])), y(min(start[1], end[1])), x(max(start[0], end[0])), y(max(start[1], end[1]))
 
 
 def thumb_region(state, index):
