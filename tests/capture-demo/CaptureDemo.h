@@ -17,6 +17,7 @@
 #include "framework/app/CQVWinApp.h"
 #include "framework/bars/CQVDockableBar.h"
 #include "framework/dialogs/CQVLogonDialog.h"
+#include "tests/capture-demo/CaptureScan.h"
 #include "tests/capture-demo/CaptureViews.h"
 
 enum : UINT {
@@ -24,6 +25,7 @@ enum : UINT {
   ID_DOCUMENT_NEW = 0x8102,
   ID_SCAN = 0x8103,
   ID_CAPTURE_EXIT = 0x8104,
+  ID_SCAN_STOP = 0x8110,
   ID_BAR_TREE = 0xE890,
   ID_BAR_INDEX = 0xE891,
   ID_TREE = 0x9001,
@@ -91,6 +93,8 @@ public:
   void UpdateMainTitle() override;
   // Room for the tree, the page views and the index grid side by side.
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  // Escape stops a running scan.
+  BOOL PreTranslateMessage(MSG* msg) override;
   // The batch list of the store into the tree; the last batch becomes the active one.
   void OpenStore();
   // The document's index values in the grid (0: none).
@@ -107,6 +111,7 @@ public:
   CQVDockableBar m_wndTreeBar;
   CQVDockableBar m_wndIndexBar;
   CaptureViews m_views;
+  CaptureScan m_scan;
 
 protected:
   int OnCreate(LPCREATESTRUCT cs);
@@ -115,8 +120,12 @@ protected:
   void OnNewBatch();
   void OnNewDocument();
   void OnUpdateNewDocument(CCmdUI* cmdUI);
-  void OnScan() {}
+  // Scanning (CaptureScan.cpp).
+  void OnScan();
   void OnUpdateScan(CCmdUI* cmdUI);
+  void OnScanStop();
+  void OnUpdateScanStop(CCmdUI* cmdUI);
+  LRESULT OnScanEvent(WPARAM event, LPARAM document);
   void OnExit() { PostMessage(WM_CLOSE); }
   void OnImportPages() { m_views.ImportPages(); }
   void OnPageRemarks() { m_views.EditRemarks(); }

@@ -2,15 +2,16 @@
 these steps).
 
 pages_and_regions: five TIFF pages (and a text file, which is refused with a message) are imported
-into document 1; the image information shows the chosen page's tags; the thumbnails scroll to the
-last page. Page 2 is dragged in the tree onto document 2: on disk document 1 keeps pages 1 to 4,
-document 2 gains page 1, and every file of
-every image is there exactly once, by its SHA-256. A region is drawn on a thumbnail with the mouse:
+at the end of document 1, after the pages it holds; the image information shows the chosen page's
+tags; the thumbnails scroll to the last page. Page 2 is dragged in the tree onto document 2: on
+disk document 1's later pages close up, document 2 gains page 1, and every file of every image is
+there as often as before, by its SHA-256 (the imported pages once each; scanned pages of the
+same picture are alike). A region is drawn on a thumbnail with the mouse:
 the index preview shows that region of that page, framed in red, in the middle of its window; a
 drag inside the region moves it, and the preview follows. The page's remarks are keyed in the text
 editor and stored.
 
-after_restart: the next start shows the moved pages as they were left.
+after_restart: the next start shows the moved pages as they were left; the page goes back.
 """
 import collections
 import hashlib
@@ -23,6 +24,8 @@ from drive import run, wait_for
 DATA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tiff")
 # Four fax pages and a colour one: one more than the thumbnails show at a time.
 PAGES = ("CCITT_1.TIF", "CCITT_2.TIF", "CCITT_3.TIF", "CCITT_4.TIF", "zackthecat.tif")
+# The thumbnail a region is marked on (page 3 of document 1 once page 2 has gone to document 2).
+MARKED = 2
 
 
 def store_files(batch_dir):
@@ -52,14 +55,18 @@ def digests(files):
     return collections.Counter(digest for page in files.values() for digest in page.values())
 
 
+def page_names(count):
+    return ["%08d" % n for n in range(1, count + 1)]
+
+
 def check_moved(before, after, counts, moves):
     """After a drag in the tree: the documents hold pages 1 to n densely (counts: document -> n),
-    every file of the batch is there exactly once, as many as before, and each page listed in
-    moves (now -> was) holds exactly the files the page it was held."""
+    every file of the batch is there as often as before, and each page listed in moves
+    (now -> was) holds exactly the files the page it was held."""
     for document, count in counts.items():
-        if pages_of(after, document) != ["%08d" % n for n in range(1, count + 1)]:
+        if pages_of(after, document) != page_names(count):
             raise AssertionError("document %s holds pages %s" % (document, pages_of(after, document)))
-    if digests(after) != digests(before) or max(digests(after).values()) != 1:
+    if digests(after) != digests(before):
         raise AssertionError("the files of the pages changed in the drag: %s, was %s" % (after, before))
     for now, was in moves.items():
         if after[now] != before[was]:
@@ -160,6 +167,9 @@ def pages_and_regions(program, appdir, store_root, shot, artifacts):
     state = program.state()
     if state.get("tree.selected") != "1":
         raise AssertionError("document 1 is not the chosen one")
+    batch_dir = os.path.join(store_root, state["batch"])
+    held = len(pages_of(store_files(batch_dir), "00000001"))
+    total = held + len(PAGES)
     # The pages to import, and a file that is not an image.
     folder = os.path.join(appdir, "Import")
     os.makedirs(folder, exist_ok=True)
@@ -172,12 +182,15 @@ def pages_and_regions(program, appdir, store_root, shot, artifacts):
     shot("06-import-refused")
     program.keys("Return")
     program.main_window()
-    program.expect("thumbs.count", str(len(PAGES)))
+    program.expect("thumbs.count", str(total))
     state = program.state()
-    for page in range(1, len(PAGES) + 1):
-        if "tree.00000001.%08d" % page not in state:
-            raise AssertionError("page %d of document 1 is not in the tree" % page)
-    if "notes" in str(os.listdir(os.path.join(store_root, state["batch"], "00000001"))):
+    for page in page_names(total):
+        if "tree.00000001." + page not in state:
+            raise AssertionError("page %s of document 1 is not in the tree" % page)
+    imported = store_files(batch_dir)
+    if pages_of(imported, "00000001") != page_names(total):
+        raise AssertionError("document 1 holds %s after the import" % pages_of(imported, "00000001"))
+    if "notes" in str(os.listdir(os.path.join(batch_dir, "00000001"))):
         raise AssertionError("the text file went into the store")
     # The first page is the chosen one; the image information shows its tags.
     program.expect_all(("page", "1"), ("thumbs.selected", "0"), ("thumbs.first", "0"))
@@ -191,89 +204,95 @@ def pages_and_regions(program, appdir, store_root, shot, artifacts):
     if "thumbs.4.picture" in state:
         raise AssertionError("the fifth page shows before the thumbnails scroll")
     shot("07-imported")
-    # The scroll bar's right arrow brings the fifth page, the colour one, into view.
+    # The scroll bar's right arrow, clicked until the last page, the colour one, comes into view.
     left, top, right, bottom = rect(state["thumbs.rect"])
-    program.click("%d,%d" % (right - 6, bottom - 6))
-    program.expect("thumbs.first", "1")
-    wait_for("the fifth thumbnail", lambda: "thumbs.4.picture" in program.state())
-    program.click("%d,%d" % centre(rect(program.state()["thumbs.4.picture"])))
-    program.expect_all(("page", "5"), ("thumbs.selected", "4"), ("info.ImageWidth", "234"))
+    last = total - 1
+    for first in range(1, total - 3):
+        program.click("%d,%d" % (right - 6, bottom - 6))
+        program.expect("thumbs.first", str(first))
+    wait_for("the last thumbnail", lambda: "thumbs.%d.picture" % last in program.state())
+    program.click("%d,%d" % centre(rect(program.state()["thumbs.%d.picture" % last])))
+    program.expect_all(("page", str(total)), ("thumbs.selected", str(last)), ("info.ImageWidth", "234"))
     shot("07b-scrolled")
 
     # Page 2 dragged onto document 2 in the tree: the store on disk follows.
     state = program.state()
-    batch_dir = os.path.join(store_root, state["batch"])
     before = store_files(batch_dir)
-    if pages_of(before, "00000001") != ["%08d" % n for n in range(1, len(PAGES) + 1)] or pages_of(before, "00000002"):
-        raise AssertionError("the store holds %s before the drag" % sorted(before))
+    if pages_of(before, "00000002"):
+        raise AssertionError("document 2 holds pages before the drag")
     drag(rect(state["tree.00000001.00000002"]), rect(state["tree.00000002"]))
     wait_for("page 1 of document 2 in the tree", lambda: "tree.00000002.00000001" in program.state())
     # Document 1's later pages close up behind the page that left.
     moves = {("00000002", "00000001"): ("00000001", "00000002"), ("00000001", "00000001"): ("00000001", "00000001")}
-    moves.update({("00000001", "%08d" % n): ("00000001", "%08d" % (n + 1)) for n in range(2, len(PAGES))})
-    check_moved(before, store_files(batch_dir), {"00000001": len(PAGES) - 1, "00000002": 1}, moves)
+    moves.update({("00000001", "%08d" % n): ("00000001", "%08d" % (n + 1)) for n in range(2, total)})
+    check_moved(before, store_files(batch_dir), {"00000001": total - 1, "00000002": 1}, moves)
+    # The imported pages differ from every other page, so the drag's check finds each of them once.
+    for page, name in zip(page_names(total)[held:], PAGES):
+        files = imported[("00000001", page)]
+        if [other for key, other in imported.items() if key[1] != page and other == files]:
+            raise AssertionError("imported page %s (%s) is in the store twice" % (page, name))
     state = program.state()
-    if "tree.00000001.%08d" % len(PAGES) in state:
-        raise AssertionError("the tree still shows page %d in document 1" % len(PAGES))
+    if "tree.00000001.%08d" % total in state:
+        raise AssertionError("the tree still shows page %d in document 1" % total)
     shot("08-page-dragged")
 
-    # Back to document 1; a region drawn on its second page's thumbnail shows in the preview.
+    # Back to document 1; a region drawn on a page's thumbnail shows in the preview.
     program.click(program.state()["tree.00000001"])
-    program.expect_all(("tree.selected", "1"), ("thumbs.count", str(len(PAGES) - 1)), ("thumbs.first", "0"))
+    program.expect_all(("tree.selected", "1"), ("thumbs.count", str(total - 1)), ("thumbs.first", "0"))
     state = program.state()
-    left, top, right, bottom = rect(state["thumbs.1.picture"])
+    left, top, right, bottom = rect(state["thumbs.%d.picture" % MARKED])
     start = (left + (right - left) * 3 // 10, top + (bottom - top) * 3 // 10)
     end = (left + (right - left) * 7 // 10, top + (bottom - top) * 6 // 10)
-    expected = band_region(state, 1, start, end)
+    expected = band_region(state, MARKED, start, end)
     drag(start, end)
-    program.expect_all(("page", "2"), ("thumbs.selected", "1"))
+    program.expect_all(("page", str(MARKED + 1)), ("thumbs.selected", str(MARKED)))
     # The band is taken in the thumbnail's pixels: within two of them of the band on the screen
     # (each conversion between screen and picture rounds once), and exactly that region in the
     # preview.
-    width, height = map(int, state["thumbs.1.size"].split(","))
+    width, height = map(int, state["thumbs.%d.size" % MARKED].split(","))
     tolerance = 2 * 10000 // min(width, height) + 1
     expect_region(program, expected, tolerance)
-    expect_region(program, thumb_region(program.state(), 1), 0)
+    expect_region(program, thumb_region(program.state(), MARKED), 0)
     wait_for("the region's frame in the preview", lambda: program.state().get("preview.frame"))
     shot("09-region")
     check_frame(program, os.path.join(artifacts, "capture-09-region.png"))
 
     # A drag inside the region moves it by the drag (within a pixel of the thumbnail: the move is
     # converted once); the preview follows.
-    before = rect(program.state()["thumbs.1.region"])
+    before = rect(program.state()["thumbs.%d.region" % MARKED])
     dx, dy = (right - left) // 10, (bottom - top) // 10
     inside = ((start[0] + end[0]) // 2, (start[1] + end[1]) // 2)
     drag(inside, (inside[0] + dx, inside[1] + dy))
     shift = (dx * width / (right - left), dy * height / (bottom - top))
 
     def moved():
-        now = program.state().get("thumbs.1.region", "")
+        now = program.state().get("thumbs.%d.region" % MARKED, "")
         return now and all(abs(a - b - shift[i % 2]) <= 1 for i, (a, b) in enumerate(zip(rect(now), before)))
     try:
         wait_for("the region moved by the drag", moved)
     except AssertionError:
-        raise AssertionError("the region is %s after a move of %s from %s" % (program.state().get("thumbs.1.region"),
-                                                                             shift, before))
-    expect_region(program, thumb_region(program.state(), 1), 0)
+        raise AssertionError("the region is %s after a move of %s from %s" % (
+            program.state().get("thumbs.%d.region" % MARKED), shift, before))
+    expect_region(program, thumb_region(program.state(), MARKED), 0)
 
     # The bottom-right handle dragged further out takes the region's corner to where it is let go
     # (within two pixels of the thumbnail, as for the band); the top-left corner stays.
     state = program.state()
-    before = rect(state["thumbs.1.region"])
+    before = rect(state["thumbs.%d.region" % MARKED])
     corner = (left + before[2] * (right - left) // width, top + before[3] * (bottom - top) // height)
     drop = (corner[0] + dx, corner[1] + dy)
     drag(corner, drop)
     wanted = ((drop[0] - left) * width / (right - left), (drop[1] - top) * height / (bottom - top))
 
     def grown():
-        now = rect(program.state().get("thumbs.1.region", "0,0,0,0"))
+        now = rect(program.state().get("thumbs.%d.region" % MARKED, "0,0,0,0"))
         return now[:2] == before[:2] and all(abs(now[2 + i] - wanted[i]) <= 2 for i in (0, 1))
     try:
         wait_for("the region grown by its handle", grown)
     except AssertionError:
         raise AssertionError("the region is %s after its corner went from %s to about %s" % (
-            program.state().get("thumbs.1.region"), before, wanted))
-    expect_region(program, thumb_region(program.state(), 1), 0)
+            program.state().get("thumbs.%d.region" % MARKED), before, wanted))
+    expect_region(program, thumb_region(program.state(), MARKED), 0)
     shot("10-region-moved")
     check_frame(program, os.path.join(artifacts, "capture-10-region-moved.png"))
 
@@ -291,12 +310,14 @@ def after_restart(program, store_root, shot):
     """The next start: the pages are where the drag left them, with the remarks keyed. Then the
     page goes back, dropped onto page 1 of document 1: it lands right after it, the later pages
     make room, document 2 is left without pages, and no file is lost or doubled."""
+    batch_dir = os.path.join(store_root, program.state()["batch"])
+    total = len(pages_of(store_files(batch_dir), "00000001")) + 1
     program.click(program.state()["tree.00000002"])
     program.expect_all(("tree.selected", "2"), ("thumbs.count", "1"), ("page", "1"))
     program.click(program.state()["tree.00000001"])
-    program.expect_all(("tree.selected", "1"), ("thumbs.count", str(len(PAGES) - 1)), ("page", "1"))
-    program.click("%d,%d" % centre(rect(program.state()["thumbs.1.picture"])))
-    program.expect_all(("page", "2"), ("remarks", "Stamp checked"))
+    program.expect_all(("tree.selected", "1"), ("thumbs.count", str(total - 1)), ("page", "1"))
+    program.click("%d,%d" % centre(rect(program.state()["thumbs.%d.picture" % MARKED])))
+    program.expect_all(("page", str(MARKED + 1)), ("remarks", "Stamp checked"))
     # Both documents opened with the keyboard, then the drag back.
     for document in ("00000001", "00000002"):
         program.click(program.state()["tree." + document])
@@ -304,12 +325,11 @@ def after_restart(program, store_root, shot):
     wait_for("the pages of both documents", lambda: {"tree.00000001.00000001", "tree.00000002.00000001"} <=
              set(program.state()))
     state = program.state()
-    batch_dir = os.path.join(store_root, state["batch"])
     before = store_files(batch_dir)
     drag(rect(state["tree.00000002.00000001"]), rect(state["tree.00000001.00000001"]))
-    wait_for("page 5 of document 1 in the tree", lambda: "tree.00000001.%08d" % len(PAGES) in program.state())
+    wait_for("page %d of document 1 in the tree" % total, lambda: "tree.00000001.%08d" % total in program.state())
     # Document 1's pages from 2 on make room for the page that came back.
     moves = {("00000001", "00000001"): ("00000001", "00000001"), ("00000001", "00000002"): ("00000002", "00000001")}
-    moves.update({("00000001", "%08d" % (n + 1)): ("00000001", "%08d" % n) for n in range(2, len(PAGES))})
-    check_moved(before, store_files(batch_dir), {"00000001": len(PAGES), "00000002": 0}, moves)
+    moves.update({("00000001", "%08d" % (n + 1)): ("00000001", "%08d" % n) for n in range(2, total)})
+    check_moved(before, store_files(batch_dir), {"00000001": total, "00000002": 0}, moves)
     shot("12-page-back")
