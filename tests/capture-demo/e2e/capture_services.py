@@ -87,13 +87,13 @@ class Services:
             description = program.state()["dialog.description"]
             if second not in description:
                 raise AssertionError("the description does not name %s: %r" % (second, description))
-            shot("06-plugin-chosen")
+            shot("services-01-plugin-chosen")
         self.pick_plugin(program, "p", "Select plug-in", "0", "Down", "1", described)
         program.expect_all(("plugin.path", second), ("plugin.config", ""))
 
         # The set-up dialog opens with the plug-in chosen; the other one is set up instead, and its
         # own interface hands its configuration back.
-        self.pick_plugin(program, "s", "Set up plug-in", "1", "Up", "0", lambda: shot("07-plugin-setup"))
+        self.pick_plugin(program, "s", "Set up plug-in", "1", "Up", "0", lambda: shot("services-02-plugin-setup"))
         program.expect_all(("plugin.path", first), ("plugin.config", "plugin-config"))
 
     def plugins_kept(self, program):
@@ -110,7 +110,7 @@ class Services:
         result = program.state()["mail.result"]
         if not result.startswith("refused"):
             raise AssertionError("a value of two addresses was sent: %r" % result)
-        shot("08-mail-refused")
+        shot("services-03-mail-refused")
         program.keys("Return")
         back_in_main_window(program)
         if self.mails():
@@ -178,12 +178,12 @@ class Services:
         self.wider(program, "Batch", width)
         program.click(program.state()["bar.Index.close"])
         program.expect("bar.Index.visible", "0")
-        shot("09-layout-changed")
+        shot("services-04-layout-changed")
 
         # The saved layout is the last item of the Layout menu.
         program.keys("alt+l", "Up", "Return")
         program.expect_all(("bar.Index.visible", "1"), ("bar.Batch.width", str(width)))
-        shot("10-layout-restored")
+        shot("services-05-layout-restored")
 
         self.drag_edge(program, "Batch", 80)
         left = self.wider(program, "Batch", width)
@@ -193,6 +193,6 @@ class Services:
 
     def layout_kept(self, program, width, shot):
         program.expect_all(("bar.Index.visible", "0"), ("bar.Batch.width", str(width)), ("layouts", LAYOUT))
-        shot("11-layout-at-start")
+        shot("services-06-layout-at-start")
         program.keys("alt+l", "i")
         program.expect("bar.Index.visible", "1")
