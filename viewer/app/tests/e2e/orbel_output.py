@@ -124,12 +124,14 @@ def check_pdf(pdf, pages, work):
         rendered = sheets.render(pdf, number, os.path.join(work, "rendered.pgm"),
                                  ("-scale-to-x", str(width), "-scale-to-y", str(height)))
         # Each page renders as tiff2pdf's PDF of the same TIFF page renders: a Group 4 page goes in
-        # as it is, so pixel for pixel; a JPEG page is coded again, so it comes out close.
+        # as it is, so pixel for pixel; a JPEG page is coded again, so it comes out close. tiff2pdf
+        # is told to decode a JPEG page (-n): the pages are stored in strips, whose JPEG streams it
+        # would put one after another into a single image that readers cannot decode.
+        group4 = sheets.compression(page) == "Group4"
         peer = os.path.join(work, "peer.pdf")
-        subprocess.run(["tiff2pdf", "-o", peer, page], check=True, capture_output=True)
+        subprocess.run(["tiff2pdf", *([] if group4 else ["-n"]), "-o", peer, page], check=True, capture_output=True)
         expected = sheets.render(peer, 1, os.path.join(work, "peer.pgm"),
                                  ("-scale-to-x", str(width), "-scale-to-y", str(height)))
-        group4 = sheets.compression(page) == "Group4"
         if sheets.differing(expected, rendered) != 0 if group4 else sheets.likeness(rendered, (0, 0, width, height), expected, work) > 0.02:
             raise AssertionError("page %d of %s differs from %s" % (number, os.path.basename(pdf), page))
 
