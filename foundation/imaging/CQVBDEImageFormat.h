@@ -43,6 +43,10 @@ public:
   // full size keeps its data and is decoded when its pixels are first used (so that a page that
   // is only passed on, as to a PDF, is never decoded); damaged data shows only then.
   static BOOL LoadImage(LPCWSTR path, CQVBitmapHandle& bitmap, int scale);
+  // The same for a caller that takes no page of more than `mostPixels` pixels: such a page is
+  // refused (FALSE) from the size in its header, before anything of it is decoded, in the one
+  // opening of the file that loads it.
+  static BOOL LoadImage(LPCWSTR path, CQVBitmapHandle& bitmap, int scale, long long mostPixels);
   static BOOL LoadImageInfo(LPCWSTR path, int& width, int& height, int& bitsPerPixel);
   static BOOL LoadImageInfo(LPCWSTR path, QVBDEIMAGEINFO& info, BOOL withExtraData);
   // Rewrites the record in place. The stored extra data is kept unless the record brings its own.
