@@ -8,7 +8,10 @@
 // file (tiffcp makes it, timed too, so that the time of making its input can be counted);
 // img2pdf takes the page files. Each is timed for 200 and 800 pages, the median of RUNS (7), all
 // of them taking turns in every run; wall and processor time (user and system, the process's and
-// its children's) both. The cost per page and the fixed cost of a process follow from the two
+// its children's) both. Our writer replaces its file whole and durably: it writes a temporary
+// file, syncs it to the disk once at the end, renames it and syncs its folder. tiff2pdf and
+// img2pdf sync nothing; tiff2pdf is timed a second time with the same two syncs of its output
+// (made by this program after the process ends), which is the line to set ours against. The cost per page and the fixed cost of a process follow from the two
 // sizes. A process that only loads the kernel library (--start) shows what of the fixed cost is
 // loading. Last, our writer in one process with every page changed after loading (one pixel set to
 // the colour it has), so that each is decoded and coded again.
@@ -16,7 +19,8 @@
 // The viewer's own path takes its turn too, inside this process as inside the running viewer
 // (so the viewer's start is not counted): open a published batch holding one document of the 200
 // pages, find the document and save it as PDF through the save task on its worker thread, as the
-// viewer's "Save as PDF" does; set against tiff2pdf on the same 200 pages.
+// viewer's "Save as PDF" does (durably, as our writer); set against tiff2pdf on the same 200
+// pages, with and without the syncs.
 
 #include "foundation/imaging/CQVBDEImageFormat.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
@@ -27,6 +31,7 @@
 #include "viewer/output/CIBSImageSource.h"
 #include "viewer/output/CSaveAsPDFTask.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -38,6 +43,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -84,7 +90,11 @@ bool SaveDocument(const std::string& pdf, const std::string& root) {
   SaveAsPDFOption options;
   options.strPath = CString::FromUtf8(pdf);
   task.SetOptions(options);
-  return task.Start() && task.WaitForExit() && task.Succeeded();
+  if (!task.Start()) return false;
+  // The viewer's progress dialog is woken by the task's last report and closes once the worker has
+  // ended; the worker's own wait (WaitForExit) looks only every 100 ms, so it is not used here.
+  while (!task.IsFinished()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  return task.WaitForExit() && task.Succeeded();
 }
 
 // A folder of published batches with one batch of one document whose pages are the files.
@@ -127,11 +137,13 @@ Step Command(const std::string& command) {
 }
 
 // The median cost of each step, the steps taking turns run after run so that all meet the same
-// load of the machine; negative for one that fails.
+// load of the machine; negative for one that fails. Before each step what earlier steps wrote is
+// synced to the disk, untimed, so that no step's sync waits for another's data.
 std::vector<Cost> TimeInTurns(const std::vector<Step>& steps, int runs) {
   std::vector<std::vector<double>> walls(steps.size()), cpus(steps.size());
   for (int run = 0; run < runs; ++run) {
     for (size_t i = 0; i < steps.size(); ++i) {
+      ::sync();
       const double cpu = ProcessorSeconds();
       const auto start = std::chrono::steady_clock::now();
       const bool ok = steps[i]();
@@ -145,6 +157,20 @@ std::vector<Cost> TimeInTurns(const std::vector<Step>& steps, int runs) {
     medians.push_back(failed ? Cost { -1, -1 } : Cost { Median(walls[i]), Median(cpus[i]) });
   }
   return medians;
+}
+
+// A step and then the file's data and its folder's entry synced to the disk, as our writer ends.
+Step Synced(Step step, const std::string& file) {
+  return [step, file] {
+    if (!step()) return false;
+    for (const std::string& path : { file, std::filesystem::path(file).parent_path().string() }) {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      const bool synced = fd >= 0 && ::fsync(fd) == 0;
+      if (fd >= 0) ::close(fd);
+      if (!synced) return false;
+    }
+    return true;
+  };
 }
 
 struct Line {
@@ -206,7 +232,9 @@ int main(int argc, char** argv) {
   std::vector<Step> steps { Command(self + " --write " + out + few), Command(self + " --write " + out + many),
                             Command("tiff2pdf -o " + out + " " + fewTiff), Command("tiff2pdf -o " + out + " " + manyTiff),
                             Command("tiffcp" + few + " " + fewTiff), Command("tiffcp" + many + " " + manyTiff),
-                            [&] { return SaveDocument(out, published); }, Command(self + " --start"), Command("/bin/true") };
+                            [&] { return SaveDocument(out, published); }, Command(self + " --start"), Command("/bin/true"),
+                            Synced(Command("tiff2pdf -o " + out + " " + fewTiff), out),
+                            Synced(Command("tiff2pdf -o " + out + " " + manyTiff), out) };
   if (haveImg2pdf) {
     steps.push_back(Command("img2pdf -o " + out + few));
     steps.push_back(Command("img2pdf -o " + out + many));
@@ -216,13 +244,15 @@ int main(int argc, char** argv) {
   const std::vector<Cost> t = TimeInTurns(steps, runs);
   const Line ours { "our writer", t[0], t[1] }, tiff2pdf { "tiff2pdf", t[2], t[3] }, tiffcp { "tiffcp (its input)", t[4], t[5] };
   const Cost viewer = t[6], start = t[7], none = t[8];
+  const Line synced { "tiff2pdf, synced", t[9], t[10] };
   const Line both { "tiffcp + tiff2pdf", { tiffcp.few.wall + tiff2pdf.few.wall, tiffcp.few.cpu + tiff2pdf.few.cpu },
                     { tiffcp.many.wall + tiff2pdf.many.wall, tiffcp.many.cpu + tiff2pdf.many.cpu } };
-  const Line img2pdf { "img2pdf", haveImg2pdf ? t[9] : Cost { -1, -1 }, haveImg2pdf ? t[10] : Cost { -1, -1 } };
+  const Line img2pdf { "img2pdf", haveImg2pdf ? t[11] : Cost { -1, -1 }, haveImg2pdf ? t[12] : Cost { -1, -1 } };
   const auto changedStart = std::chrono::steady_clock::now();
   const bool changedOk = std::system((self + " --changed " + out + few + " >/dev/null 2>&1").c_str()) == 0;
   const double changed = Seconds(changedStart);
-  if (ours.few.wall < 0 || ours.many.wall < 0 || tiff2pdf.few.wall < 0 || tiff2pdf.many.wall < 0 || viewer.wall < 0) {
+  if (ours.few.wall < 0 || ours.many.wall < 0 || tiff2pdf.few.wall < 0 || tiff2pdf.many.wall < 0 || viewer.wall < 0 ||
+      synced.few.wall < 0 || synced.many.wall < 0) {
     std::fprintf(stderr, "pdf_output: a PDF could not be written\n");
     return 1;
   }
@@ -232,12 +262,17 @@ int main(int argc, char** argv) {
               "800 cpu", "cpu per page");
   Print(ours, ours);
   Print(tiff2pdf, ours);
+  Print(synced, ours);
   Print(both, ours);
   if (img2pdf.few.wall > 0 && img2pdf.many.wall > 0) Print(img2pdf, ours);
+  std::printf("  our writer and the viewer's save sync the file and its folder once at the end; tiff2pdf and img2pdf"
+              " sync nothing (\"tiff2pdf, synced\": the same two syncs after it)\n");
   std::printf("  the viewer's save as PDF of a published 200-page document, inside this process as in the running"
               " program (its start is not counted), in turn with the others: %.3f s wall, %.3f s cpu;"
-              " %.2f x tiff2pdf's 200 pages wall, %.2f x cpu (target: within 1.2 x)\n",
-              viewer.wall, viewer.cpu, viewer.wall / tiff2pdf.few.wall, viewer.cpu / tiff2pdf.few.cpu);
+              " against tiff2pdf synced %.2f x wall, %.2f x cpu (target: within 1.2 x); against tiff2pdf"
+              " without sync %.2f x wall, %.2f x cpu\n",
+              viewer.wall, viewer.cpu, viewer.wall / synced.few.wall, viewer.cpu / synced.few.cpu,
+              viewer.wall / tiff2pdf.few.wall, viewer.cpu / tiff2pdf.few.cpu);
   std::printf("  a process that loads the kernel library and ends: %.1f ms (/bin/true: %.1f ms)\n", start.wall * 1e3,
               none.wall * 1e3);
   if (changedOk) std::printf("  our writer, 200 pages changed after loading (decoded and coded again): %.3f s\n", changed);
