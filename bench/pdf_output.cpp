@@ -168,12 +168,16 @@ Step Command(const std::string& command) {
 }
 
 // The median cost of each step, the steps taking turns run after run so that all meet the same
-// load of the machine; negative for one that fails. Before each step what earlier steps wrote is
-// synced to the disk, untimed, so that no step's sync waits for another's data.
-std::vector<Cost> TimeInTurns(const std::vector<Step>& steps, int runs) {
+// load of the machine; negative for one that fails. Before each step, untimed, the output the
+// steps share is deleted and what earlier steps wrote synced to the disk: each step writes a new
+// file, and none pays for freeing another's file (the steps' outputs differ four times in size)
+// or for writing another's data out.
+std::vector<Cost> TimeInTurns(const std::vector<Step>& steps, const std::string& output, int runs) {
   std::vector<std::vector<double>> walls(steps.size()), cpus(steps.size());
   for (int run = 0; run < runs; ++run) {
     for (size_t i = 0; i < steps.size(); ++i) {
+      std::error_code ignored;
+      std::filesystem::remove(output, ignored);
       ::sync();
       const double cpu = ProcessorSeconds();
       const auto start = std::chrono::steady_clock::now();
@@ -276,7 +280,7 @@ int main(int argc, char** argv) {
   }
   // tiffcp makes tiff2pdf's input first, which the turns then make again.
   if (!Command("tiffcp" + few + " " + fewTiff)() || !Command("tiffcp" + many + " " + manyTiff)()) return 1;
-  const std::vector<Cost> t = TimeInTurns(steps, runs);
+  const std::vector<Cost> t = TimeInTurns(steps, out, runs);
   const Line ours { "our writer", t[0], t[1] }, tiff2pdf { "tiff2pdf", t[2], t[3] }, tiffcp { "tiffcp (its input)", t[4], t[5] };
   const Cost viewer = t[6], start = t[7], none = t[8];
   const Line synced { "tiff2pdf, synced", t[9], t[10] };
