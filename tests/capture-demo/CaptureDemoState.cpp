@@ -114,6 +114,8 @@ void ServeCaptureState() {
     StateLine(out, "menu.document", MenuState(frame->GetSafeHwnd(), ID_DOCUMENT_NEW));
     GridLines(out, *frame);
     ScanLines(out, frame->m_scan);
+    frame->m_views.StateLines(out);
+    frame->m_services.StateLines(out);
     return out;
   });
 }
