@@ -140,9 +140,9 @@ TEST(WorkerThread, WaitForExitIsBoundedByTheStopWait) {
   struct Case {
     int stopWait;
     long long atLeast;  // 100 ms per state check after the first
-    long long below;
+    long long below;    // one more check would have been made by then; a loaded machine may be late
   };
-  const Case cases[] = {{50, 100, 180}, {0, 100, 180}, {250, 300, 390}};
+  const Case cases[] = {{50, 100, 200}, {0, 100, 200}, {250, 300, 400}};
   for (const Case& c : cases) {
     Log log;
     Worker worker(log, Work::IgnoreStop, c.stopWait);
