@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVTiffFile: the kernel's multi-page TIFF reader and writer.
 //
 // It stands on libtiff for directories, fields and codecs, and adds its own reading and patching
@@ -259,3 +260,4 @@ private:
   std::string m_artistText;
   std::string m_ownDescriptionMark;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVImageListWnd: a grid of image cells. The window lays out a window-full of cells in rows and
 // columns, scrolls through a longer list of images one image index at a time, keeps a selected
 // and a focused image and a zoom-and-pan transform per image, and paints the cells straight to
@@ -163,3 +164,4 @@ private:
   // when the painting is to go straight to the DC, or the bitmap cannot be prepared.
   BOOL PaintThroughVBuffer(CDC* dc, int direct, const std::function<void(CDC*)>& paint);
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Progress tasks: units of background work that a progress dialog (CQVSPRDialog) shows.
 //
 // CQVSPRTask is a worker thread that keeps a progress text, a percentage (0..100) and a done flag
@@ -105,3 +106,4 @@ protected:
   int m_nL3Total { 1 };
   int m_nL3Completed { 0 };
 };
+#pragma GCC visibility pop

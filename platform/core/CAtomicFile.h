@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CAtomicFile: writes a file that holds data by replacing it as a whole.
 //
 // Open creates a new, empty temporary file in the target's folder; the caller writes it through
@@ -61,3 +62,4 @@ private:
   int m_lockFile { -1 };  // holds the temporary file's lock
   unsigned m_newFileMode { 0666 };
 };
+#pragma GCC visibility pop

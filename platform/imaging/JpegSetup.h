@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // What every JPEG codec of the system sets up on a libjpeg object the same way.
 //
 // Fatal errors: libjpeg's error exit must not return, so it jumps back to the setjmp of the small
@@ -30,3 +31,4 @@ void InstallJpegErrors(j_common_ptr info, JpegErrors& errors);
 bool ChooseJpegOutput(jpeg_decompress_struct& info, int scale);
 
 }  // namespace imaging
+#pragma GCC visibility pop
