@@ -110,6 +110,10 @@ protected:
   void FlushVBuffer(CDC* dc);
   void FlushVBuffer(CDC& bufferDC, CDC* dc);
 
+  // Outside a paint (no `dc`) a hidden window is not drawn: it is marked for its paint, which
+  // draws it whole when it is shown, and the bitmap is let go until then, so the resizes of a
+  // window being laid out paint nothing. TRUE when the repaint waits for that paint.
+  BOOL WaitForPaint(CDC* dc);
   void RepaintBackground(CDC* dc, int direct);
   void __RepaintBackground(CDC* dc);
   // The whole client area, or only what lies outside the cells; white without a brush.
