@@ -8,9 +8,31 @@
 //   page_display [SET_FOLDER [ROUNDS]]   a folder of published batches; by default the large generated
 //                                        set when it exists, else the small one. Each document is
 //                                        measured ROUNDS times (5 unless given; more for a profiler).
+//
+// A colour scan against the JPEG library's own decoder, whole processes taking turns:
+//
+//   page_display --colour-scan [ROUNDS [FOLDER]]
+//                                        makes a 600-dpi A4 colour page in old-style JPEG (the
+//                                        third-party picture penguin_jpeg.tif of the test data, laid
+//                                        edge to edge over the page, written by the TIFF layer's own
+//                                        old-style JPEG writer) and its JPEG stream alone; then, ROUNDS
+//                                        times (5 unless given), one after another: the TIFF layer
+//                                        decoding the page whole and djpeg the stream; the layer at
+//                                        1/8 and djpeg -scale 1/8; a process that opens the small
+//                                        sample set with that page as a document's first page and
+//                                        shows it in the browser (as Enter on a search hit does)
+//                                        and djpeg -scale 1/8 again. Wall and processor time and
+//                                        peak memory of each whole process; the browser process
+//                                        also reports its own time from opening to painted. The
+//                                        files are made in FOLDER (a new one) and kept when given.
+//   page_display --decode FILE SCALE     (the measured processes)
+//   page_display --show SET_FOLDER
 
+#include "bench/search/BenchTiming.h"
 #include "foundation/imaging/CQVBDEImageFormat.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
+#include "foundation/imaging/CQVTiffFile.h"
+#include "platform/imaging/File.h"
 #include "platform/ui/win/winctrl.h"
 #include "viewer/browser/CDocumentBrowser.h"
 #include "viewer/model/CIBSDocument.h"
@@ -20,6 +42,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,12 +57,6 @@ constexpr int kRounds = 5;
 
 double Milliseconds(const std::chrono::steady_clock::time_point& start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 // The kind of a page: its width and bits per pixel.
@@ -88,23 +105,168 @@ private:
   CDocumentBrowser m_browser;
 };
 
+bool OpenSet(CIBSPlant& plant, const std::filesystem::path& set) {
+  plant.SetOpenMode(CIBSPlant::openFolder, CString::FromUtf8(set.string()));
+  if (!plant.Load()) return false;
+  int searched = 0, hits = 0;
+  plant.SetDocumentPattern(u"*");
+  plant.Search(searched, hits);
+  return true;
+}
+
+// The first document of the results that has pages, and the file of its first page.
+CIBSDocument* FirstWithPages(CIBSPlant& plant, CString& first) {
+  for (int i = 0; i < plant.GetResultCount(); ++i) {
+    CIBSDocument* document = plant.GetResult(i);
+    CDPXStringList paths;
+    if (!document->CollectImageFiles(paths) || paths.GetCount() == 0) continue;
+    POSITION pos = paths.GetHeadPosition();
+    paths.GetNext(pos, first);
+    return document;
+  }
+  return nullptr;
+}
+
+// The measured process of the TIFF layer: one page decoded, its pixels in memory.
+int DecodeOnly(const char* path, int scale) {
+  CQVTiffFile tiff;
+  tiff.SetFileForOperation(CString::FromUtf8(path));
+  CQVBitmapHandle page;
+  return tiff.DecodeTif(0, page, scale) && page.GetWidth() > 0 ? 0 : 1;
+}
+
+// The measured process of the viewer: the set opened and its first document with pages shown in
+// a browser of one page; prints the milliseconds from opening the document to its page painted.
+int ShowOnly(const char* set) {
+  CIBSPlant plant;
+  CString first;
+  CIBSDocument* document = OpenSet(plant, set) ? FirstWithPages(plant, first) : nullptr;
+  CWnd parent;
+  if (!document || !parent.CreateEx(0, u"AfxWnd", u"pages", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1000, 700), nullptr, 0)) return 1;
+  double time = 0;
+  {
+    Shown one(plant, parent, 1, 1);
+    time = one.Open(document);
+  }
+  parent.DestroyWindow();
+  std::printf("%.1f\n", time);
+  return 0;
+}
+
+// A 600-dpi A4 colour page: the picture laid edge to edge over the page.
+bool MakeColourScan(const std::filesystem::path& tiff, const std::filesystem::path& jpeg) {
+  imaging::Bitmap picture;
+  const CString source = CString::FromUtf8(QV_TESTDATA_DIR "/tiff/penguin_jpeg.tif");
+  if (!imaging::Load(source.GetString(), picture) || picture.bitsPerPixel != 24) return false;
+  constexpr int kWidth = 4960, kHeight = 7016;
+  imaging::Bitmap page;
+  if (!imaging::Create(page, kWidth, kHeight, 24)) return false;
+  const size_t pictureRow = static_cast<size_t>(picture.width) * 3;
+  for (int y = 0; y < kHeight; ++y) {
+    BYTE* row = page.bits + static_cast<size_t>(y) * page.bytesPerLine;
+    const BYTE* from = picture.bits + static_cast<size_t>(y % picture.height) * picture.bytesPerLine;
+    for (size_t x = 0; x < static_cast<size_t>(kWidth) * 3; x += pictureRow) {
+      std::memcpy(row + x, from, std::min(pictureRow, static_cast<size_t>(kWidth) * 3 - x));
+    }
+  }
+  page.xResolution = page.yResolution = 600;
+  CQVBitmapHandle handle;
+  imaging::TakeOver(handle.StoreRecordToChange(), page);
+  CQVTiffFile file;
+  file.SetFileForOperation(CString::FromUtf8(tiff.string()));
+  BYTE* stream = nullptr;
+  DWORD size = 0;
+  int xDpi = 0, yDpi = 0;
+  if (!file.EncodeTif(0, handle, nullptr, nullptr, 6) || !file.ReadJpegClump(0, stream, size, xDpi, yDpi)) return false;
+  std::ofstream(jpeg, std::ios::binary).write(reinterpret_cast<const char*>(stream), size);
+  std::free(stream);
+  return true;
+}
+
+struct Costs {
+  std::vector<double> wall, cpu, peak, own;
+  void Add(const ProcessCost& cost) {
+    wall.push_back(cost.wall);
+    cpu.push_back(cost.cpu);
+    peak.push_back(cost.peakMB * 1e6 / (1 << 20));
+  }
+};
+
+int ColourScan(const char* self, int rounds, const char* keep) {
+  char folder[] = "/tmp/qv-colour-scan-XXXXXX";
+  std::error_code error;
+  if (keep ? !std::filesystem::create_directories(keep, error) : !mkdtemp(folder)) {
+    std::fprintf(stderr, "cannot make the folder %s\n", keep ? keep : folder);
+    return 1;
+  }
+  const std::filesystem::path dir = keep ? keep : folder, tiff = dir / "a4.tif", jpeg = dir / "a4.jpg", set = dir / "set";
+  std::filesystem::copy(QV_SAMPLES_DIR "/small", set, std::filesystem::copy_options::recursive, error);
+  CIBSPlant plant;
+  CString first;
+  if (error || !MakeColourScan(tiff, jpeg) || !OpenSet(plant, set) || !FirstWithPages(plant, first) ||
+      !std::filesystem::copy_file(tiff, first.ToUtf8(), std::filesystem::copy_options::overwrite_existing, error)) {
+    std::fprintf(stderr, "cannot make the colour scan or its set in %s\n", dir.string().c_str());
+    return 1;
+  }
+  const std::string quoted = "'" + std::string(self) + "'";
+  const struct {
+    const char* what;
+    std::string command;
+  } runs[] = {
+      {"TIFF layer, whole page", quoted + " --decode " + tiff.string() + " 1"},
+      {"djpeg, whole page", "djpeg -outfile /dev/null " + jpeg.string()},
+      {"TIFF layer, 1/8", quoted + " --decode " + tiff.string() + " 8"},
+      {"djpeg -scale 1/8", "djpeg -scale 1/8 -outfile /dev/null " + jpeg.string()},
+      {"browser: open to painted", quoted + " --show " + set.string()},
+  };
+  std::vector<Costs> costs(std::size(runs));
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t i = 0; i < std::size(runs); ++i) {
+      std::string output;
+      const ProcessCost cost = RunProcess(runs[i].command, output);
+      if (cost.wall < 0) {
+        std::fprintf(stderr, "failed: %s\n", runs[i].command.c_str());
+        return 1;
+      }
+      costs[i].Add(cost);
+      if (!output.empty()) costs[i].own.push_back(std::atof(output.c_str()));
+    }
+  }
+  std::printf("600-dpi A4 colour page, old-style JPEG in TIFF (%s, %ju bytes of JPEG data); %d rounds taking turns, medians\n",
+              tiff.string().c_str(), static_cast<uintmax_t>(std::filesystem::file_size(jpeg)), rounds);
+  std::printf("%-28s %9s %9s %10s\n", "whole process", "wall s", "CPU s", "peak MiB");
+  for (size_t i = 0; i < std::size(runs); ++i) {
+    std::printf("%-28s %9.3f %9.3f %10.1f\n", runs[i].what, Median(costs[i].wall), Median(costs[i].cpu), Median(costs[i].peak));
+  }
+  std::printf("ratio whole page, TIFF layer / djpeg: %.2f wall, %.2f CPU (target 2 or less)\n",
+              Median(costs[0].wall) / Median(costs[1].wall), Median(costs[0].cpu) / Median(costs[1].cpu));
+  std::printf("ratio at 1/8, TIFF layer / djpeg -scale 1/8: %.2f wall, %.2f CPU\n", Median(costs[2].wall) / Median(costs[3].wall),
+              Median(costs[2].cpu) / Median(costs[3].cpu));
+  std::printf("browser, opening the document to its page painted (in the process): %.1f ms (target 300 or less); "
+              "the process's peak %.1f MiB (target under 100)\n",
+              Median(costs[4].own), Median(costs[4].peak));
+  if (!keep) std::filesystem::remove_all(dir, error);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--decode") return DecodeOnly(argv[2], std::atoi(argv[3]));
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
+  if (argc == 3 && std::string(argv[1]) == "--show") return ShowOnly(argv[2]);
+  if (argc >= 2 && std::string(argv[1]) == "--colour-scan") {
+    return ColourScan(argv[0], argc > 2 ? std::max(1, std::atoi(argv[2])) : kRounds, argc > 3 ? argv[3] : nullptr);
+  }
   std::filesystem::path set = argc > 1 ? argv[1] : QV_SAMPLES_DIR "/large";
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : kRounds;
   if (argc < 2 && !std::filesystem::exists(set / "manifest.txt")) set = QV_SAMPLES_DIR "/small";
   CIBSPlant plant;
-  plant.SetOpenMode(CIBSPlant::openFolder, CString::FromUtf8(set.string()));
-  if (!plant.Load()) {
+  if (!OpenSet(plant, set)) {
     std::fprintf(stderr, "no batches in %s\n", set.string().c_str());
     return 1;
   }
-  int searched = 0, hits = 0;
-  plant.SetDocumentPattern(u"*");
-  plant.Search(searched, hits);
   CWnd parent;
   if (!parent.CreateEx(0, u"AfxWnd", u"pages", WS_POPUP | WS_VISIBLE, CRect(0, 0, 1000, 700), nullptr, 0)) return 1;
 

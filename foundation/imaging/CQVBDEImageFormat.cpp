@@ -41,9 +41,27 @@ int WriteInfoTag(CQVTiffFile* file, void* context) {
 
 bool FileExists(LPCWSTR path) { return ::access(ResolvePath(path).c_str(), F_OK) == 0; }
 
+// TIFF compressions.
+constexpr WORD kOldStyleJpeg = 6;
+constexpr WORD kJpeg = 7;
+
 // JPEG mode: pages whose first strip is a complete JPEG stream of a known producer.
 bool IsJpegMode(const tagTiffImageInfo& info) {
-  return (info.producer == 0 && info.compression == 6) || (info.producer == 1 && info.compression == 7);
+  return (info.producer == 0 && info.compression == kOldStyleJpeg) || (info.producer == 1 && info.compression == kJpeg);
+}
+
+// A page decoded for a reduced load becomes width / scale by height / scale of the page as shown.
+// The JPEG decoder reduces on the way and rounds up, so that at most the last row and column,
+// the remains of the page's partial blocks, go; a page it did not reduce is resized.
+BOOL ReduceDecoded(CQVBitmapHandle& bitmap, const tagTiffImageInfo& info, int scale) {
+  const bool turned = info.orientation >= 5 && info.orientation <= 8;
+  const int width = std::max(1, static_cast<int>((turned ? info.height : info.width) / scale));
+  const int height = std::max(1, static_cast<int>((turned ? info.width : info.height) / scale));
+  const int extraColumns = bitmap.GetWidth() - width, extraRows = bitmap.GetHeight() - height;
+  if (extraColumns == 0 && extraRows == 0) return TRUE;
+  if (extraColumns < 0 || extraColumns > 1 || extraRows < 0 || extraRows > 1) return bitmap.Resize(width, height, 0);
+  CQVBitmapHandle cut;
+  return cut.Create(bitmap, CRect(0, 0, width, height)) && bitmap.Attach(cut);
 }
 
 }  // namespace
@@ -172,11 +190,27 @@ BOOL CQVBDEImageFormat::LoadImage(LPCWSTR path, CQVBitmapHandle& bitmap, int sca
     }
     std::free(data);
   } else {
-    ok = tiff.DecodeTif(0, bitmap) && bitmap.GetWidth() > 0 && bitmap.GetHeight() > 0;
-    if (ok && reduced) ok = bitmap.Resize(std::max(1, bitmap.GetWidth() / scale), std::max(1, bitmap.GetHeight() / scale), 0);
+    ok = tiff.DecodeTif(0, bitmap, reduced ? scale : 1) && bitmap.GetWidth() > 0 && bitmap.GetHeight() > 0;
+    if (ok && reduced) ok = ReduceDecoded(bitmap, info, scale);
   }
   if (!ok) bitmap.Free();
   return ok;
+}
+
+BOOL CQVBDEImageFormat::LoadImageToFit(LPCWSTR path, CQVBitmapHandle& bitmap, int width, int height, long long mostBytes) {
+  int scale = 1;
+  CQVTiffFile tiff;
+  tiff.SetFileForOperation(path);
+  tagTiffImageInfo info;
+  if (width > 0 && height > 0 && path && FileExists(path) && tiff.GetTiffImageInfo(info) &&
+      (info.compression == kOldStyleJpeg || info.compression == kJpeg) && info.width > 0 && info.height > 0 &&
+      static_cast<long long>(info.width) * info.height * info.samplesPerPixel > mostBytes) {
+    const bool turned = info.orientation >= 5 && info.orientation <= 8;
+    const double across = turned ? info.height : info.width, down = turned ? info.width : info.height;
+    const double fitted = std::min(width / across, height / down);
+    while (scale < 8 && 2 * scale * fitted <= 1) scale *= 2;
+  }
+  return LoadImage(path, bitmap, scale);
 }
 
 BOOL CQVBDEImageFormat::LoadImageInfo(LPCWSTR path, int& width, int& height, int& bitsPerPixel) {

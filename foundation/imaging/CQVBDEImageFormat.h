@@ -44,6 +44,11 @@ public:
   // full size keeps its data and is decoded when its pixels are first used (so that a page that
   // is only passed on, as to a PDF, is never decoded); damaged data shows only then.
   static BOOL LoadImage(LPCWSTR path, CQVBitmapHandle& bitmap, int scale);
+  // For a caller that fits a page of more than mostBytes decoded into a box of width x height: such
+  // a page, when it is JPEG coded, comes reduced by the largest of 2, 4 and 8 that keeps it at
+  // least as large as fitted to the box (the JPEG decoder reduces it on the way); any other page
+  // as LoadImage gives it whole.
+  static BOOL LoadImageToFit(LPCWSTR path, CQVBitmapHandle& bitmap, int width, int height, long long mostBytes);
   static BOOL LoadImageInfo(LPCWSTR path, int& width, int& height, int& bitsPerPixel);
   static BOOL LoadImageInfo(LPCWSTR path, QVBDEIMAGEINFO& info, BOOL withExtraData);
   // Rewrites the record in place. The stored extra data is kept unless the record brings its own.

@@ -141,7 +141,9 @@ public:
 
   // Pixels. Decoded pages keep their orientation applied; 1-bit pages stay 1 bit, and those that
   // hold their Group 4 data as one strip keep it (CQVBitmapHandle::LoadFaxG4Page).
-  BOOL DecodeTif(WORD page, CQVBitmapHandle& bitmap);
+  // A JPEG page decodes reduced to 1/jpegScale (2, 4 or 8) where the JPEG decoder can do it on the
+  // way (the bitmap's size tells); other pages come whole.
+  BOOL DecodeTif(WORD page, CQVBitmapHandle& bitmap, int jpegScale = 1);
   // A page whose one strip is its Group 4 data as a bitmap that keeps the data, decoded now or when
   // its pixels are first used. FALSE, with the bitmap empty, for any other page.
   BOOL LoadFaxG4Page(WORD page, CQVBitmapHandle& bitmap, BOOL deferDecoding);

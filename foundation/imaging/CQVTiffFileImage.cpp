@@ -185,11 +185,12 @@ BOOL CQVTiffFile::LoadFaxG4Page(WORD page, CQVBitmapHandle& bitmap, BOOL deferDe
          bitmap.LoadFaxG4Page(std::move(data), width, height, xDpi, yDpi, deferDecoding);
 }
 
-BOOL CQVTiffFile::DecodeTif(WORD page, CQVBitmapHandle& bitmap) {
+BOOL CQVTiffFile::DecodeTif(WORD page, CQVBitmapHandle& bitmap, int jpegScale) {
   ReadScope scope(*this);
   if (LoadFaxG4Page(page, bitmap, FALSE)) return TRUE;
   imaging::LoadOptions options;
   options.page = page;
+  options.jpegScale = jpegScale;
   return imaging::Load(m_path.GetString(), bitmap.StoreRecordToChange(), options) ? TRUE : FALSE;
 }
 

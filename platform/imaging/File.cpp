@@ -125,7 +125,7 @@ bool LoadMemory(const BYTE* data, SIZE_T size, Bitmap& bitmap, const LoadOptions
   if (!data || size == 0) return false;
   bool ok;
   if (IsTiff(data, size)) {
-    ok = DecodeTiff(data, size, options.page, bitmap);
+    ok = DecodeTiff(data, size, options.page, options.jpegScale, bitmap);
   } else if (options.page != 0) {
     ok = false;
   } else if (IsJpeg(data, size)) {

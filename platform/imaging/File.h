@@ -30,7 +30,10 @@ struct LoadOptions {
   int bitsPerPixel{0};  // 0: as stored; else 1, 8 (grey), 24 or 32
   int order{kOrderBgr};
   int page{0};      // of multi-page files
-  int jpegScale{1};  // JPEG pictures decode at 1/1, 1/2, 1/4 or 1/8 of their size (rounded up)
+  // JPEG pictures decode at 1/1, 1/2, 1/4 or 1/8 of their size (rounded up) in the decoder; so do
+  // JPEG pages of TIFF files whose strips or tiles allow it (others come whole, or less reduced:
+  // the bitmap's size tells).
+  int jpegScale{1};
 };
 
 struct FileInfo {

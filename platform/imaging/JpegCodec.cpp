@@ -36,6 +36,14 @@ bool ChooseJpegOutput(jpeg_decompress_struct& info, int scale) {
   return true;
 }
 
+bool DataCanFill(const jpeg_decompress_struct& info, SIZE_T size) {
+  unsigned long long blocks = 0;
+  for (int i = 0; i < info.num_components; ++i) {
+    blocks += static_cast<unsigned long long>(info.comp_info[i].width_in_blocks) * info.comp_info[i].height_in_blocks;
+  }
+  return blocks * (info.progressive_mode ? 1 : 2) / 8 <= size;
+}
+
 namespace {
 
 int DensityToDpi(int unit, int density) {
@@ -44,18 +52,6 @@ int DensityToDpi(int unit, int density) {
     case 2: return (density * 254 + 50) / 100;
     default: return 0;
   }
-}
-
-// Whether `size` bytes can hold the coded picture at all: every 8 x 8 block of every component
-// takes at least two bits in a sequential stream (its DC value and the end of its block) and one
-// in a progressive one (its first DC scan). A stream that declares far more is refused before
-// the picture is allocated.
-bool DataCanFill(const jpeg_decompress_struct& info, SIZE_T size) {
-  unsigned long long blocks = 0;
-  for (int i = 0; i < info.num_components; ++i) {
-    blocks += static_cast<unsigned long long>(info.comp_info[i].width_in_blocks) * info.comp_info[i].height_in_blocks;
-  }
-  return blocks * (info.progressive_mode ? 1 : 2) / 8 <= size;
 }
 
 // Reads the header and sets up the output; false for pictures the store cannot hold (CMYK).

@@ -11,6 +11,8 @@
 //   InstallJpegErrors(reinterpret_cast<j_common_ptr>(&info), errors);
 //   if (setjmp(errors.jump)) return false;
 
+#include "platform/core/wintypes.h"
+
 #include <csetjmp>
 #include <cstdio>
 
@@ -29,6 +31,12 @@ void InstallJpegErrors(j_common_ptr info, JpegErrors& errors);
 // 1/scale (2, 4 or 8; anything else is full size). False for other pictures (CMYK), which the
 // system does not hold.
 bool ChooseJpegOutput(jpeg_decompress_struct& info, int scale);
+
+// Whether `size` bytes can hold the coded picture at all (after the header is read): every 8 x 8
+// block of every component takes at least two bits in a sequential stream (its DC value and the
+// end of its block) and one in a progressive one (its first DC scan). A stream that declares far
+// more is refused before the picture is allocated.
+bool DataCanFill(const jpeg_decompress_struct& info, SIZE_T size);
 
 }  // namespace imaging
 #pragma GCC visibility pop

@@ -1,3 +1,4 @@
+#include "platform/imaging/TiffJpeg.h"
 #include "platform/imaging/TiffStream.h"
 #include "platform/imaging/Transform.h"
 #include "platform/imaging/codecs.h"
@@ -339,7 +340,7 @@ bool IsTiff(const BYTE* data, SIZE_T size) {
                        (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && data[3] == 42));
 }
 
-bool DecodeTiff(const BYTE* data, SIZE_T size, int page, Bitmap& bitmap) {
+bool DecodeTiff(const BYTE* data, SIZE_T size, int page, int jpegScale, Bitmap& bitmap) {
   Reset(bitmap);
   TiffStream stream(data, size);
   TIFF* tif = nullptr;
@@ -348,7 +349,12 @@ bool DecodeTiff(const BYTE* data, SIZE_T size, int page, Bitmap& bitmap) {
   // show a garbled picture: such pages are refused.
   bool ok = OpenPage(stream, page, tif, p) && (p.sampleFormat == SAMPLEFORMAT_UINT || p.sampleFormat == SAMPLEFORMAT_VOID) &&
             TilesFit(tif, p);
-  if (ok) {
+  const bool jpeg = p.compression == COMPRESSION_JPEG || p.compression == COMPRESSION_OJPEG;
+  // JPEG pages go to the JPEG library directly where their layout allows. libtiff has only read
+  // the page's fields so far; what it said about them does not concern the pixels.
+  const bool direct = ok && jpeg && DecodeTiffJpeg(tif, data, size, jpegScale, bitmap);
+  stream.ForgetErrors();
+  if (ok && !direct) {
     switch (RouteOf(p)) {
       case Route::Indexed: ok = IsFax(p) ? ReadFax(tif, stream, p, bitmap) : ReadIndexed(tif, p, bitmap); break;
       case Route::Rgb: ok = ReadRgb(tif, p, bitmap); break;
@@ -413,7 +419,7 @@ bool DecodeFax(const BYTE* data, SIZE_T size, int width, int height, int faxForm
   wrapper.Close();
   if (wrapper.Failed()) return false;
   const std::vector<BYTE>& file = wrapper.Bytes();
-  return DecodeTiff(file.data(), file.size(), 0, bitmap);
+  return DecodeTiff(file.data(), file.size(), 0, 1, bitmap);
 }
 
 bool EncodeG4Tiff(const Bitmap& bitmap, std::vector<BYTE>& file) {

@@ -10,7 +10,8 @@
 namespace imaging {
 
 bool IsTiff(const BYTE* data, SIZE_T size);
-bool DecodeTiff(const BYTE* data, SIZE_T size, int page, Bitmap& bitmap);
+// JPEG pages that the JPEG library reads directly decode at 1/jpegScale (see LoadOptions).
+bool DecodeTiff(const BYTE* data, SIZE_T size, int page, int jpegScale, Bitmap& bitmap);
 bool TiffInfo(const BYTE* data, SIZE_T size, int page, FileInfo& info);
 // Raw fax data as a 1-bit bitmap; lsbFirst reads each byte from its least significant bit.
 bool DecodeFax(const BYTE* data, SIZE_T size, int width, int height, int faxFormat, bool lsbFirst, Bitmap& bitmap);

@@ -114,6 +114,7 @@ BOOL CaptureApp::OnInitInstance() {
   const std::pair<UINT, LPCWSTR> commands[] = {{ID_BATCH_NEW, u"BATCH_NEW"},
                                                {ID_DOCUMENT_NEW, u"DOCUMENT_NEW"},
                                                {ID_SCAN, u"SCAN"},
+                                               {ID_SCAN_STOP, u"SCAN_STOP"},
                                                {ID_CAPTURE_EXIT, u"APP_EXIT"}};
   for (const auto& [id, name] : commands)
     if (!RegisterID(id, name)) return FALSE;

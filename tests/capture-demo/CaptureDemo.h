@@ -17,12 +17,14 @@
 #include "framework/app/CQVWinApp.h"
 #include "framework/bars/CQVDockableBar.h"
 #include "framework/dialogs/CQVLogonDialog.h"
+#include "tests/capture-demo/CaptureScan.h"
 
 enum : UINT {
   ID_BATCH_NEW = 0x8101,
   ID_DOCUMENT_NEW = 0x8102,
   ID_SCAN = 0x8103,
   ID_CAPTURE_EXIT = 0x8104,
+  ID_SCAN_STOP = 0x8110,
   ID_BAR_TREE = 0xE890,
   ID_BAR_INDEX = 0xE891,
   ID_TREE = 0x9001,
@@ -84,6 +86,8 @@ public:
   CaptureFrame();
 
   void UpdateMainTitle() override;
+  // Escape stops a running scan.
+  BOOL PreTranslateMessage(MSG* msg) override;
   // The batch list of the store into the tree; the last batch becomes the active one.
   void OpenStore();
   // The document's index values in the grid (0: none).
@@ -99,6 +103,7 @@ public:
   ULONG m_nDocument { 0 };
   CQVDockableBar m_wndTreeBar;
   CQVDockableBar m_wndIndexBar;
+  CaptureScan m_scan;
 
 protected:
   int OnCreate(LPCREATESTRUCT cs);
@@ -107,8 +112,12 @@ protected:
   void OnNewBatch();
   void OnNewDocument();
   void OnUpdateNewDocument(CCmdUI* cmdUI);
-  void OnScan() {}
+  // Scanning (CaptureScan.cpp).
+  void OnScan();
   void OnUpdateScan(CCmdUI* cmdUI);
+  void OnScanStop();
+  void OnUpdateScanStop(CCmdUI* cmdUI);
+  LRESULT OnScanEvent(WPARAM event, LPARAM document);
   void OnExit() { PostMessage(WM_CLOSE); }
   DECLARE_MESSAGE_MAP()
 

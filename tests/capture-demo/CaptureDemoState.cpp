@@ -10,6 +10,13 @@
 //   field.NAME.mark               1 while the row shows its error mark
 //   field.NAME.cell               the middle of the value cell on the screen, "x,y"
 //   stored.NAME                   the document's value as the store on disk holds it
+//   scan.state                    "scanning", "storing" (the batch ended, pages still on their
+//                                 way to the store) or "idle"
+//   scan.end                      the last batch: "none", "running", "ended" (by its stop hook,
+//                                 also when the user stopped it) or "cancelled"
+//   scan.delivered, scan.stored,  the last batch's pages handed over by the scanner, written to
+//   scan.failed                   the store, and lost on the way
+//   scan.stopped.at               the pages delivered when the stop was asked for, -1 without one
 
 #include "tests/capture-demo/CaptureDemo.h"
 
@@ -69,6 +76,16 @@ void TreeLines(QByteArray& out, CaptureTree& tree) {
   StateLine(out, "tree.documents", QByteArray::number(documents));
 }
 
+void ScanLines(QByteArray& out, const CaptureScan& scan) {
+  static const char* const ends[] = {"none", "running", "ended", "cancelled"};
+  StateLine(out, "scan.state", scan.IsScanning() ? "scanning" : scan.IsBusy() ? "storing" : "idle");
+  StateLine(out, "scan.end", ends[scan.HowEnded()]);
+  StateLine(out, "scan.delivered", QByteArray::number(scan.Delivered()));
+  StateLine(out, "scan.stored", QByteArray::number(scan.Stored()));
+  StateLine(out, "scan.failed", QByteArray::number(scan.Failed()));
+  StateLine(out, "scan.stopped.at", QByteArray::number(scan.StoppedAt()));
+}
+
 void LogonLines(QByteArray& out) {
   HWND dialog = ::GetActiveWindow();
   HWND password = dialog ? ::GetDlgItem(dialog, 1017) : nullptr;
@@ -96,6 +113,7 @@ void ServeCaptureState() {
     StateLine(out, "menu.scan", MenuState(frame->GetSafeHwnd(), ID_SCAN));
     StateLine(out, "menu.document", MenuState(frame->GetSafeHwnd(), ID_DOCUMENT_NEW));
     GridLines(out, *frame);
+    ScanLines(out, frame->m_scan);
     return out;
   });
 }

@@ -24,6 +24,7 @@ protected:
     AddItem(ID_BATCH_NEW, FALSE, FALSE);
     AddItem(ID_DOCUMENT_NEW, FALSE, FALSE);
     AddItem(ID_SCAN, FALSE, FALSE);
+    AddItem(ID_SCAN_STOP, FALSE, FALSE);
     AddItem(ID_CAPTURE_EXIT, u"MNU_APP_EXIT", FALSE, FALSE);
     EndPopup();
   }
@@ -75,6 +76,9 @@ BEGIN_MESSAGE_MAP(CaptureFrame, CQVMainFrame)
   ON_UPDATE_COMMAND_UI(ID_DOCUMENT_NEW, &CaptureFrame::OnUpdateNewDocument)
   ON_COMMAND(ID_SCAN, &CaptureFrame::OnScan)
   ON_UPDATE_COMMAND_UI(ID_SCAN, &CaptureFrame::OnUpdateScan)
+  ON_COMMAND(ID_SCAN_STOP, &CaptureFrame::OnScanStop)
+  ON_UPDATE_COMMAND_UI(ID_SCAN_STOP, &CaptureFrame::OnUpdateScanStop)
+  ON_MESSAGE(WM_CAPTURE_SCAN, &CaptureFrame::OnScanEvent)
   ON_COMMAND(ID_CAPTURE_EXIT, &CaptureFrame::OnExit)
 END_MESSAGE_MAP()
 
@@ -114,6 +118,7 @@ BOOL CaptureFrame::CreateControl(CWnd* pane) {
 }
 
 void CaptureFrame::OnClose() {
+  m_scan.Shutdown();
   m_grid.SetCatalogData(0, nullptr, FALSE);
   m_grid.SetCatalog(0, u"", nullptr, FALSE);
   CFrameWnd::OnClose();
@@ -197,9 +202,9 @@ BOOL CaptureFrame::HasBatch() {
 
 void CaptureFrame::OnUpdateNewDocument(CCmdUI* cmdUI) { cmdUI->Enable(HasBatch()); }
 
-// Scanning into the current document comes with the scanner service; until then the command only
-// shows whether the user may scan.
-void CaptureFrame::OnUpdateScan(CCmdUI* cmdUI) { cmdUI->Enable(TheApp().Users().HasFeature(kScanFeature) && HasBatch()); }
+void CaptureFrame::OnUpdateScan(CCmdUI* cmdUI) {
+  cmdUI->Enable(TheApp().Users().HasFeature(kScanFeature) && HasBatch() && !m_scan.IsBusy());
+}
 
 void CaptureFrame::SetDefaultValues(ULONG document) {
   CQVJDEIndexFieldItemList* fields = Fields();

@@ -17,13 +17,18 @@ constexpr int kLeastScreenSide = 1024;
 
 int Turned(int angle, int step) { return ((angle + step) % kFullTurn + kFullTurn) % kFullTurn; }
 
+// The box a large page is kept fitted to.
+CSize ScreenBox() {
+  return CSize(std::max(kLeastScreenSide, GetSystemMetrics(SM_CXSCREEN)), std::max(kLeastScreenSide, GetSystemMetrics(SM_CYSCREEN)));
+}
+
 // A page that takes more than kMostKeptBytes decoded is kept fitted to the screen instead, so that
 // a screenful of such pages holds a few screens' worth of pixels, not gigabytes.
 BOOL KeepAtScreenSize(CQVBitmapHandle& bitmap) {
   const long long width = bitmap.GetWidth(), height = bitmap.GetHeight();
   if (width * height * bitmap.GetBitsPerPixel() / 8 <= CIBSImageListItem::kMostKeptBytes) return TRUE;
-  const double scale = std::min(std::max(kLeastScreenSide, GetSystemMetrics(SM_CXSCREEN)) / static_cast<double>(width),
-                                std::max(kLeastScreenSide, GetSystemMetrics(SM_CYSCREEN)) / static_cast<double>(height));
+  const CSize box = ScreenBox();
+  const double scale = std::min(box.cx / static_cast<double>(width), box.cy / static_cast<double>(height));
   CQVBitmapHandle fitted;
   return fitted.Create(bitmap, std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale)),
                        kResample) &&
@@ -101,8 +106,9 @@ CQVBitmapHandle* CIBSImageListItem::GetBitmap() {
   // Putting the rows in top-down order decodes a Group 4 page, so a damaged one fails here and
   // not in the middle of painting; what is damaged is asked before anything changes the pixels.
   CIBSImage::Refusal refusal = CIBSImage::refusalNone;
-  BOOL loaded = m_pImage->LoadImage(*bitmap, &refusal) && bitmap->SetPerspective(0) && bitmap->GetWidth() > 0 &&
-                bitmap->GetHeight() > 0;
+  // A large JPEG page comes reduced in its decoder to no less than the screen size it is kept at.
+  BOOL loaded = m_pImage->LoadImageToFit(*bitmap, ScreenBox(), kMostKeptBytes, &refusal) && bitmap->SetPerspective(0) &&
+                bitmap->GetWidth() > 0 && bitmap->GetHeight() > 0;
   m_bDamaged = loaded && bitmap->IsDamaged();
   loaded = loaded && KeepAtScreenSize(*bitmap) && CIBSImage::StretchToPaper(*bitmap);
   if (loaded && m_nRotation != 0) loaded = bitmap->Rotate(m_nRotation, 0, 0);

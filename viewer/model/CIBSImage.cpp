@@ -59,6 +59,17 @@ BOOL CIBSImage::LoadImage(CQVBitmapHandle& bitmap, Refusal* refusal) const {
   return FALSE;
 }
 
+BOOL CIBSImage::LoadImageToFit(CQVBitmapHandle& bitmap, CSize box, long long mostBytes, Refusal* refusal) const {
+  Refusal why = CheckFile();
+  if (why == refusalNone && !CQVBDEImageFormat::LoadImageToFit(m_strPath, bitmap, box.cx, box.cy, mostBytes)) {
+    why = refusalUnreadable;
+  }
+  if (refusal) *refusal = why;
+  if (why == refusalNone) return TRUE;
+  bitmap.Free();
+  return FALSE;
+}
+
 CSize CIBSImage::ShownSize(const CQVBitmapHandle& bitmap) {
   const long long x = bitmap.GetXDPI(), y = bitmap.GetYDPI();
   long long width = bitmap.GetWidth(), height = bitmap.GetHeight();

@@ -40,6 +40,9 @@ public:
   // The whole image. A Group 4 page keeps its data and is decoded when its pixels are first
   // used (so that damaged data shows only then).
   BOOL LoadImage(CQVBitmapHandle& bitmap, Refusal* refusal = nullptr) const;
+  // The same for a caller that fits a page of more than mostBytes decoded into `box`: a JPEG page
+  // of that size may come reduced in its decoder, never below its size fitted to the box.
+  BOOL LoadImageToFit(CQVBitmapHandle& bitmap, CSize box, long long mostBytes, Refusal* refusal = nullptr) const;
   // The whole image as the screen shows it: decoded, rows top first, and in the proportions of
   // its paper (StretchToPaper). `damaged` tells whether the file's data was damaged in part.
   BOOL LoadShownImage(CQVBitmapHandle& bitmap, BOOL& damaged, Refusal* refusal = nullptr) const;

@@ -1,6 +1,7 @@
 #include "foundation/imaging/CQVBDEImageFormat.h"
 
 #include "foundation/imaging/CQVBitmapHandle.h"
+#include "foundation/imaging/CQVTiffFile.h"
 #include "foundation/imaging/tests/ImagingTestSupport.h"
 #include "foundation/util/CDPXBuffer.h"
 #include "platform/core/globalmem.h"
@@ -225,6 +226,55 @@ bool Fill(CDPXGMemBuffer& buffer, const std::vector<BYTE>& bytes) {
 
 // The tables a stored JPEG page was coded with come back in natural order; a grey page has no
 // chroma table and leaves the caller's as it was.
+// Old-style JPEG pages, ours as any other writer's, reduce in the JPEG decoder; a page the decoder
+// does not reduce is reduced after decoding; a caller that fits large pages into a box gets JPEG
+// pages reduced no further than that box needs, and every other page whole.
+TEST(CQVBDEImageFormatTest, JpegPagesReducedOnTheWayToWhatIsShown) {
+  TempDir dir;
+  CQVBitmapHandle page;
+  ASSERT_TRUE(HandleOf(Pattern(1000, 1402), 24, page));
+  const std::u16string ojpeg = Wide(dir.Path("ojpeg.tif"));
+  CQVTiffFile tiff;
+  tiff.SetFileForOperation(ojpeg.c_str());
+  ASSERT_TRUE(tiff.EncodeTif(0, page, nullptr, nullptr, 6));
+  imaging::Bitmap g4;
+  ASSERT_TRUE(BitmapOf(Pattern(1000, 1402), 1, g4));
+  const std::u16string bilevel = Wide(dir.Path("g4.tif"));
+  ASSERT_TRUE(imaging::Save(bilevel.c_str(), g4, imaging::kFormatFaxG4, 1, 0));
+  const std::u16string other = Wide(TestFile("zackthecat.tif"));  // colours of its own: libtiff decodes it
+
+  struct Case {
+    const char16_t* path;
+    int scale;
+    int boxWidth;  // 0: LoadImage at `scale`
+    long long mostBytes;
+    int width;
+    int height;
+  };
+  const Case cases[] = {
+      // Reduced loads are width / scale by height / scale, whatever the decoder rounds to.
+      {ojpeg.c_str(), 1, 0, 0, 1000, 1402},        {ojpeg.c_str(), 4, 0, 0, 250, 350},
+      {ojpeg.c_str(), 8, 0, 0, 125, 175},          {other.c_str(), 2, 0, 0, 117, 106},
+      {ojpeg.c_str(), 0, 200, 0, 250, 350},        {ojpeg.c_str(), 0, 600, 0, 500, 701},
+      {ojpeg.c_str(), 0, 200, 1LL << 30, 1000, 1402}, {bilevel.c_str(), 0, 200, 0, 1000, 1402},
+  };
+  for (const Case& c : cases) {
+    CQVBitmapHandle loaded;
+    const BOOL ok = c.boxWidth > 0 ? CQVBDEImageFormat::LoadImageToFit(c.path, loaded, c.boxWidth, c.boxWidth, c.mostBytes)
+                                   : CQVBDEImageFormat::LoadImage(c.path, loaded, c.scale);
+    ASSERT_TRUE(ok) << c.width << " " << c.boxWidth;
+    EXPECT_EQ(c.width, loaded.GetWidth()) << c.scale << " " << c.boxWidth;
+    EXPECT_EQ(c.height, loaded.GetHeight()) << c.scale << " " << c.boxWidth;
+  }
+  // At full size our old-style page shows what libtiff shows for it, but for rounding: the JPEG
+  // library's colour conversion and libtiff's differ by one in a few pixels.
+  CQVBitmapHandle whole;
+  ASSERT_TRUE(CQVBDEImageFormat::LoadImage(ojpeg.c_str(), whole, 1));
+  Picture expected;
+  ASSERT_TRUE(ReferencePage(dir.Path("ojpeg.tif"), 0, expected, dir));
+  EXPECT_LE(MaxDifference(PictureOf(whole), expected), 1);
+}
+
 TEST(CQVBDEImageFormatTest, JpegTablesOfStoredPages) {
   TempDir dir;
   UINT luma[64], chroma[64];

@@ -1,6 +1,6 @@
 // The bitmap store's file loaders (TIFF, JPEG, PNG, BMP): loads the input as a file image held
-// in a block of its exact size, every page of it and with a conversion the size of the input
-// picks. What the facts of a page promise, the load must keep.
+// in a block of its exact size, every page of it and with a conversion and a reduction of JPEG
+// pictures and pages the size of the input picks. What the facts of a page promise, the load must keep.
 
 #include "platform/imaging/File.h"
 #include "tools/fuzz/FuzzSupport.h"
@@ -55,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckLoaded(converted, "a converted load is empty");
     fuzz::Check(options.bitsPerPixel == 0 || options.order == kOrderBgrOrGray || converted.bitsPerPixel == options.bitsPerPixel,
                 "a load did not convert to the depth asked for");
+    // JPEG pictures and pages reduce in the decoder, never beyond what was asked; others come whole.
+    const int scale = options.jpegScale;
+    fuzz::Check(converted.width <= info.width && converted.height <= info.height &&
+                    converted.width >= (info.width + scale - 1) / scale && converted.height >= (info.height + scale - 1) / scale,
+                "a reduced load is larger than the page or smaller than asked");
   }
   return 0;
 }

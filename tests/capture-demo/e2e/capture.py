@@ -7,8 +7,10 @@ Under openbox, in a fresh application folder (its workgroup and store made by th
 bert logs on, first with a wrong password, which is refused; he has no scan right, so the scan
 command stays disabled once he has made a batch. anna logs on next, finds the batch, sees the scan
 command enabled, makes a document (its default value appears) and keys index values into the grid:
-a customer number against its mask is marked and not stored, a right one is stored. A third start
-shows the store and the values as they were left. Screenshots of each step are kept.
+a customer number against its mask is marked and not stored, a right one is stored; she scans three
+pages from the flatbed into the first document. A third start shows the store and the values as
+they were left; a fourth scans from the feeder into the second document and stops the batch after
+its second page (capture_scan.py). Screenshots of each step are kept.
 """
 import argparse
 import os
@@ -19,6 +21,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "platform", "ui", "tests", "e2e"))
 from drive import Program, run, start_window_manager, wait_for, x_window  # noqa: E402
+import capture_scan  # noqa: E402
 
 TITLE = "Capture demonstration"
 
@@ -123,6 +126,9 @@ def main():
     args = parser.parse_args()
     os.makedirs(args.artifacts, exist_ok=True)
     appdir = tempfile.mkdtemp(prefix="capture-app-")
+    store = os.path.join(appdir, "Store")
+    sane = capture_scan.Sane()
+    sane.use(capture_scan.FLATBED)
 
     def shot(name):
         run("import", "-window", "root", os.path.join(args.artifacts, "capture-%s.png" % name))
@@ -178,6 +184,7 @@ def main():
                            ("field.Kind", "Invoice"))
         program.click(program.state()["tree.00000001"])
         program.expect_all(("tree.selected", "1"), ("field.Customer", "12345"), ("field.Sender", "Miller and Sons"))
+        capture_scan.scan_three_pages(program, sane, store, shot)
         program.quit()
         program.close()
 
@@ -191,6 +198,16 @@ def main():
                            ("field.Kind", "Invoice"))
         shot("05-next-start")
         program.quit()
+        program.close()
+
+        # Feeder batches into the second document: one stopped after its second page, one ended by
+        # leaving the program.
+        sane.use(capture_scan.FEEDER)
+        program = Capture(args.program, appdir)
+        program.logon("anna", "anna1")
+        program.main_window()
+        reference = capture_scan.stop_feeder_scan(program, sane, store, shot)
+        capture_scan.quit_during_feeder_scan(program, store, reference)
         print("all steps passed")
         return 0
     except AssertionError as e:
@@ -203,6 +220,7 @@ def main():
         manager.terminate()
         manager.wait(10)
         shutil.rmtree(appdir, ignore_errors=True)
+        shutil.rmtree(sane.folder, ignore_errors=True)
 
 
 if __name__ == "__main__":

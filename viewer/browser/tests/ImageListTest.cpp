@@ -4,6 +4,8 @@
 
 #include "viewer/browser/CIBSImageList.h"
 
+#include "foundation/imaging/CQVTiffFile.h"
+#include "platform/ui/win/winuser.h"
 #include "viewer/browser/tests/BrowserFixture.h"
 #include "viewer/model/CIBSDocument.h"
 #include "viewer/model/CMainSettings.h"
@@ -290,4 +292,34 @@ TEST(ImageFile, LoadsWholeAtAQuarterOrAsAThumbnail) {
   CQVBitmapHandle bitmap;
   EXPECT_FALSE(missing.LoadThumbnail(bitmap));
   EXPECT_TRUE(bitmap.IsEmpty());
+}
+
+// A colour page too large to keep whole, in old-style JPEG, comes reduced in its decoder by the
+// largest of 2, 4 and 8 that keeps it no smaller than fitted to the screen, and is kept so.
+TEST(ImageListItem, ALargeJpegPageIsKeptReducedInItsDecoder) {
+  OneDocument doc(1, 64, 32);
+  constexpr int kWidth = 4000, kHeight = 3000;  // 36 MB decoded
+  CQVBitmapHandle page;
+  ASSERT_TRUE(page.Create(kWidth, kHeight, 24));
+  page.SetXDPI(300);
+  page.SetYDPI(300);
+  CQVTiffFile file;
+  const std::string path = (doc.ImageFolder() / "00012001.TIF").string();
+  fs::remove(path);
+  file.SetFileForOperation(CString::FromUtf8(path));
+  ASSERT_TRUE(file.EncodeTif(0, page, nullptr, nullptr, 6));
+
+  CIBSImageList list;
+  list.SetDocument(doc.document);
+  ASSERT_TRUE(list.Load());
+  CQVBitmapHandle* kept = list.GetItem(0)->GetBitmap();
+  ASSERT_NE(kept, nullptr);
+  const double fitted = std::min(std::max(1024, GetSystemMetrics(SM_CXSCREEN)) / double(kWidth),
+                                 std::max(1024, GetSystemMetrics(SM_CYSCREEN)) / double(kHeight));
+  int scale = 1;
+  while (scale < 8 && 2 * scale * fitted <= 1) scale *= 2;
+  ASSERT_GT(scale, 1);
+  EXPECT_EQ(kept->GetWidth(), kWidth / scale);
+  EXPECT_EQ(kept->GetHeight(), kHeight / scale);
+  EXPECT_GE(kept->GetWidth(), static_cast<int>(kWidth * fitted));
 }
