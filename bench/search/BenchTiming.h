@@ -1,8 +1,9 @@
 #pragma once
 // What the search benchmarks share: seconds since a moment, the median of runs, a whole process
-// timed with its output read, the index files of a set of batches and grep's counts of them, and
+// timed with its output read (also held to one processor), the index files of a set of batches and grep's counts of them, and
 // the load of the machine.
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,7 +47,19 @@ struct ProcessCost {
   double peakMB { 0 };
 };
 
-inline ProcessCost RunProcess(const std::string& command, std::string& output) {
+// The last processor this process may run on, for runs held to one processor.
+inline int LastProcessor() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return -1;
+  int last = -1;
+  for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+    if (CPU_ISSET(cpu, &set)) last = cpu;
+  return last;
+}
+
+// With `processor` 0 or above the command and all it starts run on that processor alone.
+inline ProcessCost RunProcess(const std::string& command, std::string& output, int processor = -1) {
   ProcessCost cost;
   output.clear();
   int fds[2];
@@ -55,6 +68,12 @@ inline ProcessCost RunProcess(const std::string& command, std::string& output) {
   const pid_t child = fork();
   if (child < 0) return cost;
   if (child == 0) {
+    if (processor >= 0) {
+      cpu_set_t set;
+      CPU_ZERO(&set);
+      CPU_SET(processor, &set);
+      if (sched_setaffinity(0, sizeof set, &set) != 0) _exit(126);
+    }
     dup2(fds[1], STDOUT_FILENO);
     close(fds[0]);
     close(fds[1]);

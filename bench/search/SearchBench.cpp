@@ -12,7 +12,9 @@
 // Its peer is a whole process too: a case-insensitive grep anchored to the same fields, which
 // counts the same hits. The two take turns, so that both meet the same load; each figure is the
 // median of RUNS (7) runs, wall time beside processor time (user and system) and the peak
-// resident size. The memory target is set against the index files; the process's peak also
+// resident size. The search reads the batches side by side on as many processors as there are
+// batches, grep one file after another; the two also take turns held to one and the same
+// processor, where that does not help. The memory target is set against the index files; the process's peak also
 // holds the program and its libraries, the heap figure only what the search left loaded.
 // Warm searches (each still reads every index afresh) time the search call alone, in one process.
 // The results' digest lets two builds be compared.
@@ -102,7 +104,7 @@ int FirstSearch(const std::string& folder, int query, bool digest) {
 }
 
 struct Costs {
-  std::vector<double> wall, cpu, peak;
+  std::vector<double> wall, cpu, peak, oneWall;
   void Add(const ProcessCost& cost) {
     wall.push_back(cost.wall);
     cpu.push_back(cost.cpu);
@@ -130,21 +132,31 @@ bool Compare(const std::string& self, const std::string& set, const std::string&
   RunProcess(ours + " digest", output);
   std::sscanf(output.c_str(), "%*d %*u %19s", digest);
   RunProcess(grep, output);
+  const int processor = LastProcessor();
   for (int run = 0; run < runs; ++run) {
-    // Who goes first changes from run to run.
-    for (int turn = 0; turn < 2; ++turn) {
-      if ((turn == 0) == (run % 2 == 0)) {
-        const ProcessCost cost = RunProcess(ours, output);
+    // Who goes first changes from run to run; every run goes once on all processors, once on one.
+    for (int turn = 0; turn < 4; ++turn) {
+      const int on = turn < 2 ? -1 : processor;
+      if ((turn % 2 == 0) == (run % 2 == 0)) {
+        const ProcessCost cost = RunProcess(ours, output, on);
         if (cost.wall < 0 || std::sscanf(output.c_str(), "%d %zu", &hits, &heap) != 2) {
           std::fprintf(stderr, "qv_search_bench: the search failed: %s\n", ours.c_str());
           return false;
         }
-        our.Add(cost);
+        if (on < 0) {
+          our.Add(cost);
+        } else {
+          our.oneWall.push_back(cost.wall);
+        }
       } else {
-        const ProcessCost cost = RunProcess(grep, output);
+        const ProcessCost cost = RunProcess(grep, output, on);
         // grep answers 1 when nothing matched; its counts are still there.
         grepHits = SumOfCounts(output);
-        their.Add(cost);
+        if (on < 0) {
+          their.Add(cost);
+        } else {
+          their.oneWall.push_back(cost.wall);
+        }
       }
     }
   }
@@ -159,6 +171,8 @@ bool Compare(const std::string& self, const std::string& set, const std::string&
               grepCpu * 1e3, Median(their.peak));
   std::printf("  ours / grep:   %7.2f wall (target: %s or less), %.2f processor (target: 2 or less)\n", wall / grepWall,
               query.broad ? "1.2" : "1.1", cpu / grepCpu);
+  std::printf("  on processor %d alone: %.1f ms wall, grep %.1f ms; %.2f times\n", processor, Median(our.oneWall) * 1e3,
+              Median(their.oneWall) * 1e3, Median(our.oneWall) / Median(their.oneWall));
   std::printf("  memory:        peak %.2f times the index files (%.1f MB), heap after the search %.2f times (target: 1.5 or less)\n",
               Median(our.peak) / indexMB, indexMB, static_cast<double>(heap) / 1e6 / indexMB);
   return true;

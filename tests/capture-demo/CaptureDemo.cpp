@@ -115,7 +115,9 @@ BOOL CaptureApp::OnInitInstance() {
                                                {ID_DOCUMENT_NEW, u"DOCUMENT_NEW"},
                                                {ID_SCAN, u"SCAN"},
                                                {ID_SCAN_STOP, u"SCAN_STOP"},
-                                               {ID_CAPTURE_EXIT, u"APP_EXIT"}};
+                                               {ID_CAPTURE_EXIT, u"APP_EXIT"},
+                                               {ID_PAGES_IMPORT, u"PAGES_IMPORT"},
+                                               {ID_PAGE_REMARKS, u"PAGE_REMARKS"}};
   for (const auto& [id, name] : commands)
     if (!RegisterID(id, name)) return FALSE;
   if (!m_users.Open()) return FALSE;

@@ -18,6 +18,7 @@
 #include "framework/bars/CQVDockableBar.h"
 #include "framework/dialogs/CQVLogonDialog.h"
 #include "tests/capture-demo/CaptureScan.h"
+#include "tests/capture-demo/CaptureViews.h"
 
 enum : UINT {
   ID_BATCH_NEW = 0x8101,
@@ -69,6 +70,10 @@ class CaptureTree : public CQVBDEUITreeWnd {
   DECLARE_DYNCREATE(CaptureTree)
 public:
   BOOL OnSelChange(HTREEITEM item) override;
+  // A page dragged onto another document goes last there, onto a page of another document right
+  // after it; the store on disk follows (CaptureViews.cpp).
+  BOOL CanDrop(HTREEITEM dragged, HTREEITEM target) override;
+  BOOL Drop(HTREEITEM dragged, HTREEITEM target) override;
 };
 
 // The window inside a docked bar that holds the tree or the grid and gives it all its room.
@@ -86,6 +91,8 @@ public:
   CaptureFrame();
 
   void UpdateMainTitle() override;
+  // Room for the tree, the page views and the index grid side by side.
+  BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   // Escape stops a running scan.
   BOOL PreTranslateMessage(MSG* msg) override;
   // The batch list of the store into the tree; the last batch becomes the active one.
@@ -103,6 +110,7 @@ public:
   ULONG m_nDocument { 0 };
   CQVDockableBar m_wndTreeBar;
   CQVDockableBar m_wndIndexBar;
+  CaptureViews m_views;
   CaptureScan m_scan;
 
 protected:
@@ -119,6 +127,10 @@ protected:
   void OnUpdateScanStop(CCmdUI* cmdUI);
   LRESULT OnScanEvent(WPARAM event, LPARAM document);
   void OnExit() { PostMessage(WM_CLOSE); }
+  void OnImportPages() { m_views.ImportPages(); }
+  void OnPageRemarks() { m_views.EditRemarks(); }
+  void OnUpdateImportPages(CCmdUI* cmdUI) { cmdUI->Enable(m_nDocument != 0); }
+  void OnUpdatePageRemarks(CCmdUI* cmdUI) { cmdUI->Enable(m_views.Page() != 0); }
   DECLARE_MESSAGE_MAP()
 
 private:

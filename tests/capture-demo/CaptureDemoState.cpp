@@ -114,6 +114,7 @@ void ServeCaptureState() {
     StateLine(out, "menu.document", MenuState(frame->GetSafeHwnd(), ID_DOCUMENT_NEW));
     GridLines(out, *frame);
     ScanLines(out, frame->m_scan);
+    frame->m_views.StateLines(out);
     return out;
   });
 }

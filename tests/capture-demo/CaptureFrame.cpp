@@ -25,6 +25,8 @@ protected:
     AddItem(ID_DOCUMENT_NEW, FALSE, FALSE);
     AddItem(ID_SCAN, FALSE, FALSE);
     AddItem(ID_SCAN_STOP, FALSE, FALSE);
+    AddItem(ID_PAGES_IMPORT, FALSE, FALSE);
+    AddItem(ID_PAGE_REMARKS, FALSE, FALSE);
     AddItem(ID_CAPTURE_EXIT, u"MNU_APP_EXIT", FALSE, FALSE);
     EndPopup();
   }
@@ -42,7 +44,10 @@ IMPLEMENT_DYNCREATE(CaptureTree, CQVBDEUITreeWnd)
 BOOL CaptureTree::OnSelChange(HTREEITEM item) {
   ULONG document = 0, page = 0, image = 0;
   GetAddress(item, document, page, image);
-  if (CaptureFrame* frame = Frame()) frame->ShowDocument(document);
+  CaptureFrame* frame = Frame();
+  if (!frame) return TRUE;
+  frame->ShowDocument(document);
+  if (page) frame->m_views.ShowPage(page, image ? image : 1);
   return TRUE;
 }
 
@@ -80,9 +85,19 @@ BEGIN_MESSAGE_MAP(CaptureFrame, CQVMainFrame)
   ON_UPDATE_COMMAND_UI(ID_SCAN_STOP, &CaptureFrame::OnUpdateScanStop)
   ON_MESSAGE(WM_CAPTURE_SCAN, &CaptureFrame::OnScanEvent)
   ON_COMMAND(ID_CAPTURE_EXIT, &CaptureFrame::OnExit)
+  ON_COMMAND(ID_PAGES_IMPORT, &CaptureFrame::OnImportPages)
+  ON_UPDATE_COMMAND_UI(ID_PAGES_IMPORT, &CaptureFrame::OnUpdateImportPages)
+  ON_COMMAND(ID_PAGE_REMARKS, &CaptureFrame::OnPageRemarks)
+  ON_UPDATE_COMMAND_UI(ID_PAGE_REMARKS, &CaptureFrame::OnUpdatePageRemarks)
 END_MESSAGE_MAP()
 
 CaptureFrame::CaptureFrame() { m_pMenuClass = RUNTIME_CLASS(CaptureMenu); }
+
+BOOL CaptureFrame::PreCreateWindow(CREATESTRUCT& cs) {
+  cs.cx = 1200;
+  cs.cy = 960;
+  return CQVMainFrame::PreCreateWindow(cs);
+}
 
 int CaptureFrame::OnCreate(LPCREATESTRUCT cs) {
   if (CFrameWnd::OnCreate(cs) == -1) return -1;
@@ -101,7 +116,7 @@ int CaptureFrame::OnCreate(LPCREATESTRUCT cs) {
   m_wndIndexBar.EnableDocking(CBRS_ALIGN_ANY);
   DockControlBar(&m_wndTreeBar, AFX_IDW_DOCKBAR_LEFT);
   DockControlBar(&m_wndIndexBar, AFX_IDW_DOCKBAR_RIGHT);
-  return 0;
+  return m_views.Create(this) ? 0 : -1;
 }
 
 BOOL CaptureFrame::CreateControl(CWnd* pane) {
@@ -162,6 +177,7 @@ void CaptureFrame::ShowDocument(ULONG document) {
   if (document) m_store.LoadDocumentIndexData(m_values, document, 0);
   m_grid.SetCatalog(0, document ? u"Letter" : u"", Fields(), TRUE);
   m_grid.SetCatalogData(0, &m_values, TRUE);
+  m_views.ShowDocument(document);
 }
 
 void CaptureFrame::OnNewBatch() {

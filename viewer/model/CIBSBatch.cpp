@@ -1,6 +1,7 @@
 #include "viewer/model/CIBSBatch.h"
 
 #include "platform/core/fileapi.h"
+#include "viewer/model/CIBSFolderListing.h"
 #include "viewer/model/Wildcard.h"
 
 #include <algorithm>
@@ -11,11 +12,14 @@
 
 IMPLEMENT_DYNCREATE(CIBSBatch, CObject)
 
-// Answers whether image folders exist, looking at the disk once per folder during one read:
-// a batch of a million documents has at most a thousand of them.
+// Answers whether image folders exist during one read, from listings of the batch's image folders
+// read once each, and remembers each answer: a batch of a million documents has at most a thousand
+// folders, in ten folders.
 class CIBSBatch::FolderCache : public CIBSIndexLine::FolderCheck {
 public:
-  explicit FolderCache(const CIBSBatch& batch) : m_batch(batch) { std::fill(std::begin(m_digits), std::end(m_digits), kUnknown); }
+  explicit FolderCache(const CIBSBatch& batch) : m_batch(batch), m_listing(batch.GetRoot() + u"DOC_CD/DATA") {
+    std::fill(std::begin(m_digits), std::end(m_digits), kUnknown);
+  }
 
   bool ImageFolderExists(std::u16string_view number) override {
     const char16_t d = number[7];
@@ -23,20 +27,26 @@ public:
     const char16_t c2 = number[6];
     if (IsDigit(d) && IsDigit(c1) && IsDigit(c2)) {
       int8_t& known = m_digits[(d - u'0') * 100 + (c1 - u'0') * 10 + (c2 - u'0')];
-      if (known == kUnknown) known = m_batch.ImageFolderExists(number) ? 1 : 0;
+      if (known == kUnknown) known = Look(number) ? 1 : 0;
       return known == 1;
     }
     const uint64_t key = static_cast<uint64_t>(d) << 32 | static_cast<uint64_t>(c1) << 16 | c2;
     const auto found = m_others.find(key);
     if (found != m_others.end()) return found->second;
-    return m_others.emplace(key, m_batch.ImageFolderExists(number) != FALSE).first->second;
+    return m_others.emplace(key, Look(number)).first->second;
   }
 
 private:
   static constexpr int8_t kUnknown = -1;
   static bool IsDigit(char16_t ch) { return ch >= u'0' && ch <= u'9'; }
 
+  // Only a number that names a folder inside the batch is looked for.
+  bool Look(std::u16string_view number) {
+    return !m_batch.GetImageFolder(number).IsEmpty() && m_listing.HasFolder(number.substr(7, 1), number.substr(5, 2));
+  }
+
   const CIBSBatch& m_batch;
+  CIBSFolderListing m_listing;
   int8_t m_digits[1000];
   std::unordered_map<uint64_t, bool> m_others;
 };
@@ -268,10 +278,22 @@ void CIBSBatch::SetPaths(LPCWSTR root, LPCWSTR indexPath, LPCWSTR headerPath) {
 }
 
 void CIBSBatch::EmptyDocuments() {
-  m_documents.clear();
+  ForgetDocuments();
+  m_slots.clear();
+  m_lines.Clear(true);
   m_values.Clear(true);
   m_pFolders.reset();
+  m_stream.Close();
   m_text.Clear();
+  m_bWholeText = false;
+}
+
+void CIBSBatch::ForgetDocuments() {
+  m_nSlots = 0;
+  m_orderedLines.clear();
+  m_byLine.clear();
+  m_lines.Clear(false);
+  m_values.Clear(false);
 }
 
 BOOL CIBSBatch::ReadIndexHeader() {
@@ -311,33 +333,80 @@ BOOL CIBSBatch::ReadIndexHeader() {
 
 // The memory of the previous read is used again where it suffices: every search reads afresh.
 BOOL CIBSBatch::ReadIndex() {
-  m_values.Clear(false);
+  ForgetDocuments();
   ++m_nRead;
   m_pFolders = std::make_unique<FolderCache>(*this);
   m_bIndexRead = FALSE;
-  if (!m_text.Read(m_strIndexPath)) {
+  m_bWholeText = false;
+  if (!m_stream.Open(m_strIndexPath)) {
     EmptyDocuments();
     return FALSE;
   }
   return TRUE;
 }
 
-CIBSDocument& CIBSBatch::DocumentOfLine(size_t index, bool parsed) {
-  if (m_documents.size() < m_text.GetLineCount()) m_documents.resize(m_text.GetLineCount());
-  std::unique_ptr<CIBSDocument>& document = m_documents[index];
-  if (!document) document = std::make_unique<CIBSDocument>();
-  if (document->m_nRead != m_nRead) {
-    const std::string_view line = m_text.Line(index);
-    if (!parsed) m_parser.Parse(line, GetFieldCount(), *m_pFolders);
-    document->Assign(this, m_parser, static_cast<uint64_t>(line.data() - m_text.GetText().data()), GetFieldCount());
-    document->m_nRead = m_nRead;
+bool CIBSBatch::ReadWholeText() {
+  if (m_bWholeText) return true;
+  m_stream.Close();
+  if (!m_pFolders || !m_text.Read(m_strIndexPath)) {
+    m_text.Clear();
+    return false;
   }
-  return *document;
+  m_bWholeText = true;
+  return true;
+}
+
+int CIBSBatch::GetDocumentCount() { return ReadWholeText() ? static_cast<int>(m_text.GetLineCount()) : 0; }
+
+CIBSDocument& CIBSBatch::BuildDocument(std::string_view line) {
+  if (m_nSlots == m_slots.size()) m_slots.emplace_back();
+  CIBSDocument& document = m_slots[m_nSlots++];
+  document.Assign(this, m_parser, m_lines.Append(line), GetFieldCount());
+  document.m_nRead = m_nRead;
+  return document;
+}
+
+CIBSDocument& CIBSBatch::DocumentOfLine(size_t index, bool parsed) {
+  const auto ordered = std::lower_bound(m_orderedLines.begin(), m_orderedLines.end(), index);
+  if (ordered != m_orderedLines.end() && *ordered == index) return m_slots[static_cast<size_t>(ordered - m_orderedLines.begin())];
+  if (const auto found = m_byLine.find(index); found != m_byLine.end()) return *found->second;
+  const std::string_view line = m_text.Line(index);
+  if (!parsed) m_parser.Parse(line, GetFieldCount(), *m_pFolders);
+  CIBSDocument& document = BuildDocument(line);
+  m_byLine.emplace(index, &document);
+  return document;
+}
+
+// The hits are built as they are found, in line order, their lines copied out of the window.
+template <class Matches>
+int CIBSBatch::SearchStream(Matches& matches, CIBSDocumentList& results) {
+  const size_t first = results.size();
+  int hits = 0;
+  std::string_view line;
+  for (uint32_t index = 0;; ++index) {
+    const CIBSIndexStream::Step step = m_stream.Next(line);
+    if (step == CIBSIndexStream::stepEnd) break;
+    if (step != CIBSIndexStream::stepLine) {
+      // What was built does not count: the file is read whole, or could not be read.
+      results.resize(first);
+      ForgetDocuments();
+      return step == CIBSIndexStream::stepWholeText ? -1 : 0;
+    }
+    if (!matches(line)) continue;
+    CIBSDocument& document = BuildDocument(line);
+    m_orderedLines.push_back(index);
+    if (!document.IsValid()) continue;
+    document.SetHit(TRUE);
+    results.push_back(&document);
+    ++hits;
+  }
+  m_stream.Close();
+  return hits;
 }
 
 int CIBSBatch::Search(LPCWSTR numberPattern, const CDPXStringList& names, const CDPXStringList& values,
                       CIBSDocumentList& results) {
-  if (!m_bHeaderRead || !m_bIndexRead) return 0;
+  if (!m_bHeaderRead || !m_bIndexRead || !m_pFolders) return 0;
 
   // The query as conditions on fields: every field of the batch named exactly as a query name,
   // with the query's pattern for it unless that is all stars.
@@ -353,26 +422,36 @@ int CIBSBatch::Search(LPCWSTR numberPattern, const CDPXStringList& names, const 
       for (const int field : *fields) conditions.emplace_back(field, Pattern(value));
   }
 
-  const size_t lines = static_cast<size_t>(GetDocumentCount());
-  int hits = 0;
+  // A line is matched as read, before a document is built for it. Its image folder, which
+  // decides whether the line stands for a document, is looked at only for a hit.
   std::string scratch;
   AnyFolder anyFolder;
-  for (size_t i = 0; i < lines; ++i) {
-    const std::string_view line = m_text.Line(i);
-    if (CannotMatch(line, conditions)) continue;
-    // The line is matched as read, before a document is built for it. Its image folder, which
-    // decides whether the line stands for a document, is looked at only for a hit.
-    if (!m_parser.Parse(line, GetFieldCount(), anyFolder) || !number.Matches(m_parser.GetNumber())) continue;
+  const auto matches = [&](std::string_view line) {
+    if (CannotMatch(line, conditions)) return false;
+    if (!m_parser.Parse(line, GetFieldCount(), anyFolder) || !number.Matches(m_parser.GetNumber())) return false;
     // A field the line does not reach cannot exclude the document; a value it has must match,
     // read as the document gives it (a doubled quote mark of a quoted line as one).
     const std::vector<CIBSIndexLine::Span>& spans = m_parser.GetValues();
     const bool match = std::all_of(conditions.begin(), conditions.end(), [&](Condition& condition) {
       const auto field = static_cast<size_t>(condition.first);
       if (field >= spans.size()) return true;
-      const std::string_view value = line.substr(spans[field].offset, spans[field].length);
-      return condition.second.Matches(CIBSIndexLine::ValueAsRead(value, m_parser.IsQuoted(), scratch));
+      const std::string_view text = line.substr(spans[field].offset, spans[field].length);
+      return condition.second.Matches(CIBSIndexLine::ValueAsRead(text, m_parser.IsQuoted(), scratch));
     });
-    if (!match || !m_pFolders->ImageFolderExists(m_parser.GetNumber())) continue;
+    return match && m_pFolders->ImageFolderExists(m_parser.GetNumber());
+  };
+
+  // The first search of a read, with nothing built yet, goes through the file; any other reads
+  // the whole text.
+  if (!m_bWholeText && m_nSlots == 0) {
+    const int hits = SearchStream(matches, results);
+    if (hits >= 0) return hits;
+  }
+  if (!ReadWholeText()) return 0;
+  const size_t lines = m_text.GetLineCount();
+  int hits = 0;
+  for (size_t i = 0; i < lines; ++i) {
+    if (!matches(m_text.Line(i))) continue;
     CIBSDocument& document = DocumentOfLine(i, true);
     if (!document.IsValid()) continue;
     document.SetHit(TRUE);

@@ -3,18 +3,22 @@
 // names of its index fields), "DOC_CD/Database/index.dat" (one line per document) and the image
 // folders under "DOC_CD/DATA". The index is read afresh for every search.
 //
-// Reading the index only finds where its lines start; a line becomes a document when it is asked
-// for or when a search finds it a hit. A search checks a line against the query before anything
-// is built for it, and looks at the disk only for the image folders of hits.
+// Reading the index only opens it. The first search of a read goes through the file a window at a
+// time, checks each line against the query before anything is built for it, and keeps the lines
+// of its hits only; it looks at the disk only for the image folders of hits, each folder once. The
+// whole text is read when documents are asked for by their line, or searched again in one read.
 
 #include "foundation/util/CDPXStringList.h"
 #include "platform/core/CObject.h"
 #include "platform/core/CString.h"
 #include "viewer/model/CIBSDocument.h"
 #include "viewer/model/CIBSIndexLine.h"
+#include "viewer/model/CIBSIndexStream.h"
 #include "viewer/model/CIBSIndexText.h"
+#include "viewer/model/CIBSLineStore.h"
 #include "viewer/model/CIBSSpanStore.h"
 
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -42,8 +46,8 @@ public:
   BOOL ReadIndexHeader();
   // TRUE after a header was refused for naming more than kMostFields fields.
   BOOL HasTooManyFields() const { return m_bTooManyFields; }
-  // Empties the documents, then reads the index: every line is a document, valid or not.
-  // FALSE when the file cannot be read.
+  // Empties the documents, then opens the index to be read: every line is a document, valid or
+  // not. FALSE when the file cannot be opened.
   BOOL ReadIndex();
   // Appends the valid documents that match the query to `results` and marks them as hits;
   // answers how many. Nothing unless both the header and the index have been read.
@@ -68,7 +72,8 @@ public:
   // Every field of exactly that name, in field order; null when there is none.
   const std::vector<int>* FindFields(LPCWSTR name) const;
 
-  int GetDocumentCount() const { return static_cast<int>(m_text.GetLineCount()); }
+  // The documents by line; the first call after a read reads the whole index.
+  int GetDocumentCount();
   CIBSDocument* GetDocument(int index);
 
   // The image folder of a document number: "DOC_CD/DATA/" + its last character + "/" + its two
@@ -82,9 +87,19 @@ private:
   class FolderCache;
 
   void EmptyDocuments();
+  // The whole index as text, read once per read of the index; false when it cannot be read.
+  bool ReadWholeText();
   // The document of line `index` as read last, built when it was not; `parsed` when m_parser
   // holds that line's reading already.
   CIBSDocument& DocumentOfLine(size_t index, bool parsed = false);
+  // A document of this read built from the line m_parser holds.
+  CIBSDocument& BuildDocument(std::string_view line);
+  // The first search of a read, through the file a window at a time; -1 when the file asks to be
+  // read whole instead (nothing is kept then).
+  template <class Matches>
+  int SearchStream(Matches& matches, CIBSDocumentList& results);
+  // Forgets the documents built during this read.
+  void ForgetDocuments();
 
   CString m_strRoot;
   CString m_strIndexPath;
@@ -93,15 +108,21 @@ private:
   CDPXStringList m_fieldNames;
   // The fields by name, so that a query or a row of many fields finds each in one step.
   std::unordered_map<std::u16string, std::vector<int>> m_fieldsByName;
-  // The index as read.
+  // The index, opened by the read; its whole text only once it is needed (m_bWholeText).
+  CIBSIndexStream m_stream;
   CIBSIndexText m_text;
-  // The documents built from the lines, by line. A document stays from one read to the next (for
-  // whoever still holds it) and is built again when its line is asked for after a new read.
-  // Never shorter than the lines of a read, so that a line finds its document in one step.
-  std::vector<std::unique_ptr<CIBSDocument>> m_documents;
+  bool m_bWholeText { false };
+  // The documents built during a read, in slots that stay from one read to the next (for whoever
+  // still holds one) and are taken again by the next read. Those a first search built are in line
+  // order, with their lines beside; others are found by their line.
+  std::deque<CIBSDocument> m_slots;
+  size_t m_nSlots { 0 };
+  std::vector<uint32_t> m_orderedLines;
+  std::unordered_map<size_t, CIBSDocument*> m_byLine;
   uint32_t m_nRead { 0 };
-  // The places of the built documents' values in the text, and the image folders looked at
-  // during the last read.
+  // The lines of the built documents and the places of their values in them; the image folders
+  // looked at during the last read.
+  CIBSLineStore m_lines;
   CIBSSpanStore m_values;
   std::unique_ptr<FolderCache> m_pFolders;
   CIBSIndexLine m_parser;

@@ -4,6 +4,7 @@
 #include "platform/core/fileapi.h"
 #include "viewer/model/CIBSBatch.h"
 
+#include <algorithm>
 #include <map>
 
 IMPLEMENT_DYNCREATE(CIBSDocument, CObject)
@@ -31,21 +32,21 @@ BOOL CIBSDocument::FromLine(LPCWSTR line, int fieldCount, CIBSBatch* batch) {
   m_nNumberLength = 0;
   m_nPageCount = 0;
   if (!batch) return FALSE;
-  const size_t offset = batch->m_text.AppendLine(CString(line).ToUtf8());
-  const std::string_view text = batch->m_text.GetText();
-  size_t pos = offset;
-  std::string_view stored;
-  batch->m_text.NextLine(pos, stored);
+  // Kept as the index's reader would give it: up to a line feed, without the CR before it.
+  std::string text = CString(line).ToUtf8();
+  text.resize(std::min(text.find('\n'), text.size()));
+  if (!text.empty() && text.back() == '\r') text.pop_back();
   CIBSIndexLine parsed;
   SingleFolderCheck folders(*batch);
-  parsed.Parse(stored, fieldCount, folders);
-  Assign(batch, parsed, static_cast<uint64_t>(stored.data() - text.data()), fieldCount);
+  parsed.Parse(text, fieldCount, folders);
+  Assign(batch, parsed, batch->m_lines.Append(text), fieldCount);
+  m_nRead = batch->m_nRead;
   return m_bValid;
 }
 
-void CIBSDocument::Assign(CIBSBatch* batch, const CIBSIndexLine& line, uint64_t lineOffset, int fieldCount) {
+void CIBSDocument::Assign(CIBSBatch* batch, const CIBSIndexLine& line, uint64_t linePlace, int fieldCount) {
   m_pBatch = batch;
-  m_nLineOffset = lineOffset;
+  m_nLinePlace = linePlace;
   m_bValid = line.IsValid();
   m_bHit = false;
   m_nPageCount = line.GetPageCount();
@@ -74,26 +75,27 @@ BOOL CIBSDocument::GetImageFolder(CString& folder) const {
   return !folder.IsEmpty();
 }
 
+std::string_view CIBSDocument::LineText() const {
+  if (!m_pBatch || m_nRead != m_pBatch->m_nRead) return {};
+  return m_pBatch->m_lines.From(m_nLinePlace);
+}
+
 bool CIBSDocument::HasValue(int field) const {
-  if (!m_pBatch || field < 0 || static_cast<uint32_t>(field) >= m_nValueCount) return false;
-  // A document left from an earlier read of its batch must not reach beyond the present values.
+  if (!m_pBatch || field < 0 || static_cast<uint32_t>(field) >= m_nValueCount || m_nRead != m_pBatch->m_nRead) return false;
   return static_cast<size_t>(m_nFirstValue) + static_cast<size_t>(field) < m_pBatch->m_values.size();
 }
 
 std::string_view CIBSDocument::ValueText(int field) const {
   if (!HasValue(field)) return {};
   const CIBSIndexLine::Span span = m_pBatch->m_values[static_cast<size_t>(m_nFirstValue) + static_cast<size_t>(field)];
-  const std::string_view text = m_pBatch->m_text.GetText();
-  const uint64_t begin = m_nLineOffset + span.offset;
-  // A document left from an earlier read of its batch must not reach beyond the present text.
-  if (begin + span.length > text.size()) return {};
-  return text.substr(static_cast<size_t>(begin), span.length);
+  const std::string_view text = LineText();
+  if (static_cast<size_t>(span.offset) + span.length > text.size()) return {};
+  return text.substr(span.offset, span.length);
 }
 
 std::string_view CIBSDocument::ValueAsRead(int field, std::string& scratch) const {
-  const std::string_view text = m_pBatch ? m_pBatch->m_text.GetText() : std::string_view();
-  const bool quoted = m_nLineOffset < text.size() && text[static_cast<size_t>(m_nLineOffset)] == '"';
-  return CIBSIndexLine::ValueAsRead(ValueText(field), quoted, scratch);
+  const std::string_view text = LineText();
+  return CIBSIndexLine::ValueAsRead(ValueText(field), !text.empty() && text[0] == '"', scratch);
 }
 
 BOOL CIBSDocument::GetValue(int field, CString& value) const {

@@ -3,8 +3,8 @@
 // the index stays in its batch as an invalid document, so that nothing of the file is lost from
 // view; only valid documents take part in searches.
 //
-// The document keeps no text of its own: its values are places in the batch's copy of the index
-// text, so that a batch of a million lines costs little more memory than its file.
+// The document keeps no text of its own: its values are places in the copy of its line that its
+// batch keeps, so that a search's hits cost little more memory than their lines.
 
 #include "platform/core/CObject.h"
 #include "platform/core/CString.h"
@@ -32,8 +32,9 @@ public:
   // The eight characters of the document number; answers the valid flag.
   BOOL GetDocumentNumber(CString& number) const;
   int GetPageCount() const { return m_nPageCount; }
-  // Where the document's line starts in its batch's index file.
-  uint64_t GetLineOffset() const { return m_nLineOffset; }
+  // Where its batch keeps the document's line: the documents of one search grow in it in the
+  // order of their lines.
+  uint64_t GetLinePlace() const { return m_nLinePlace; }
   // The folder that holds the document's image files, without a trailing separator.
   BOOL GetImageFolder(CString& folder) const;
   BOOL IsHit() const { return m_bHit; }
@@ -60,13 +61,15 @@ public:
 
 private:
   friend class CIBSBatch;
-  // Takes what the parser found in the line that starts at `lineOffset` of the batch's text.
-  void Assign(CIBSBatch* batch, const CIBSIndexLine& line, uint64_t lineOffset, int fieldCount);
+  // Takes what the parser found in the line the batch keeps at `linePlace`.
+  void Assign(CIBSBatch* batch, const CIBSIndexLine& line, uint64_t linePlace, int fieldCount);
+  // The line from its start; empty for a document left from an earlier read of its batch.
+  std::string_view LineText() const;
   // The read of its batch the document was built from.
   uint32_t m_nRead { 0 };
 
   CIBSBatch* m_pBatch { nullptr };
-  uint64_t m_nLineOffset { 0 };
+  uint64_t m_nLinePlace { 0 };
   uint32_t m_nFirstValue { 0 };
   uint32_t m_nValueCount { 0 };  // the values the line has: the first fields of the header
   uint32_t m_nFieldCount { 0 };

@@ -37,6 +37,15 @@ bool ScanUtf8(std::string_view text, std::vector<uint64_t>* starts, bool* hasNul
   uint64_t nul = 0;
   size_t i = 0;
   while (i < n) {
+    // Only checking, runs of ASCII go 32 bytes at a time.
+    if (!starts && i + 32 <= n) {
+      const uint64_t a = Load8(s + i), b = Load8(s + i + 8), c = Load8(s + i + 16), d = Load8(s + i + 24);
+      if (((a | b | c | d) & 0x8080808080808080ull) == 0) {
+        nul |= ZeroBytes(a) | ZeroBytes(b) | ZeroBytes(c) | ZeroBytes(d);
+        i += 32;
+        continue;
+      }
+    }
     if (i + 8 <= n) {
       const uint64_t word = Load8(s + i);
       if ((word & 0x8080808080808080ull) == 0) {
@@ -227,12 +236,4 @@ std::string_view CIBSIndexText::LineAt(size_t pos, size_t length) const {
   return {start, length};
 }
 
-size_t CIBSIndexText::AppendLine(std::string_view line) {
-  const size_t offset = GetText().size();
-  if (m_nSize + line.size() + 1 > m_nCapacity) Reserve(m_nSize + line.size() + 1 + m_nCapacity / 2);
-  std::memcpy(m_pText.get() + m_nSize, line.data(), line.size());
-  m_nSize += line.size();
-  m_pText[m_nSize++] = '\n';
-  m_bHasNul = m_bHasNul || line.find('\0') != std::string_view::npos;
-  return offset;
-}
+bool CIBSIndexText::CheckUtf8(std::string_view text, bool& hasNul) { return ScanUtf8(text, nullptr, &hasNul); }

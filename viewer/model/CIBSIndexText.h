@@ -6,8 +6,9 @@
 // the line end; a line ends early at a NUL character, as a line read into a zero-terminated
 // buffer does.
 //
-// The whole file is read and decoded at once rather than line by line: an index of a million
-// lines is read at every search. It is read straight into memory that is not cleared first.
+// The whole file is read and decoded at once rather than line by line, straight into memory that
+// is not cleared first. A search reads an index in windows instead (CIBSIndexStream) and needs
+// the whole text only for a file in another encoding than UTF-8.
 
 #include "platform/core/wintypes.h"
 
@@ -24,8 +25,9 @@ public:
   // empty text) when it cannot be opened or read.
   BOOL Read(LPCWSTR path);
   void Clear();
-  // Adds a line at the end of the text; answers the offset where it starts.
-  size_t AppendLine(std::string_view line);
+  // Whether the text is strict UTF-8, as a file without a byte-order mark must be to be taken as
+  // it stands; `hasNul` tells whether a NUL character occurs in it.
+  static bool CheckUtf8(std::string_view text, bool& hasNul);
 
   std::string_view GetText() const { return {m_pText.get() + m_nStart, m_nSize - m_nStart}; }
 

@@ -338,16 +338,15 @@ CIBSDocument* CIBSPlant::GetResult(int index) const {
   return m_results[static_cast<size_t>(index)];
 }
 
-// Looked up by its batch's run and its line's place in the index; a scan of all results only if
-// that fails.
+// Looked up by its batch's run and its line's place; a scan of all results only if that fails.
 int CIBSPlant::IndexOfResult(const CIBSDocument* document) const {
   if (!document) return -1;
   for (const ResultRun& run : m_resultRuns) {
     if (run.batch != document->GetBatch()) continue;
     const auto first = m_results.begin() + static_cast<std::ptrdiff_t>(run.begin);
     const auto last = m_results.begin() + static_cast<std::ptrdiff_t>(run.end);
-    const auto at = std::lower_bound(first, last, document->GetLineOffset(),
-                                     [](const CIBSDocument* d, uint64_t offset) { return d->GetLineOffset() < offset; });
+    const auto at = std::lower_bound(first, last, document->GetLinePlace(),
+                                     [](const CIBSDocument* d, uint64_t place) { return d->GetLinePlace() < place; });
     if (at != last && *at == document) return static_cast<int>(at - m_results.begin());
     break;
   }

@@ -1,5 +1,5 @@
 #pragma once
-// The places of a batch's built documents' values in its index text, in blocks of a fixed size:
+// The places of a batch's built documents' values in their lines, in blocks of a fixed size:
 // growing moves nothing and holds no room beyond the last block, so that a search with hundreds
 // of thousands of hits never holds its values twice while they are copied to a larger array.
 

@@ -192,7 +192,11 @@ HTREEITEM Next(HWND hwnd, QTreeWidget* tree, UINT code, HTREEITEM from) {
 
 void SetDropHilite(HWND hwnd, QTreeWidget* tree, HTREEITEM handle) {
   TreeState& s = States()[hwnd];
-  if (QTreeWidgetItem* old = ItemOf(hwnd, s.dropHilite)) old->setBackground(0, QBrush());
+  // The item left goes back to the tree's own colours, its text as well as its ground.
+  if (QTreeWidgetItem* old = ItemOf(hwnd, s.dropHilite)) {
+    old->setBackground(0, QBrush());
+    old->setForeground(0, QBrush());
+  }
   s.dropHilite = ItemOf(hwnd, handle) ? handle : nullptr;
   if (QTreeWidgetItem* item = ItemOf(hwnd, s.dropHilite)) {
     item->setBackground(0, tree->palette().highlight());

@@ -7,6 +7,9 @@
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
+#include <QImage>
+#include <QWidget>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -101,6 +104,21 @@ TEST_F(Trees, SelectionIsReportedWithItsCause) {
   EXPECT_EQ(tree.GetItemState(one, TVIS_DROPHILITED), static_cast<UINT>(TVIS_DROPHILITED));
   tree.SelectDropTarget(nullptr);
   EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
+}
+
+// A drag that passes over an item highlights it; once the highlight moves on, the item is drawn
+// as before, its text in the tree's own colour instead of the highlight's (white on white).
+TEST_F(Trees, AnItemLeftByTheDropHighlightLooksAsBefore) {
+  HTREEITEM one = tree.InsertItem(u"one");
+  tree.InsertItem(u"two");
+  Pump();
+  const QImage before = ClientOf(tree.GetSafeHwnd())->grab().toImage();
+  tree.SelectDropTarget(one);
+  Pump();
+  EXPECT_NE(ClientOf(tree.GetSafeHwnd())->grab().toImage(), before) << "the highlight shows";
+  tree.SelectDropTarget(nullptr);
+  Pump();
+  EXPECT_EQ(ClientOf(tree.GetSafeHwnd())->grab().toImage(), before);
 }
 
 TEST_F(Trees, ARightClickIsToldWithoutMovingTheSelection) {

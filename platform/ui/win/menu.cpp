@@ -324,7 +324,7 @@ HMENU LoadMenuIndirectW(const void* menuTemplate, SIZE_T size) {
     return nullptr;
   }
   TemplateReader reader {static_cast<const BYTE*>(menuTemplate), size, 0};
-  WORD version, offset;
+  WORD version = 0, offset = 0;
   reader.Word(version);
   reader.Word(offset);
   if (version != 0 || offset > size - 4) {

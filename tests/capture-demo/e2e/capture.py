@@ -8,9 +8,11 @@ bert logs on, first with a wrong password, which is refused; he has no scan righ
 command stays disabled once he has made a batch. anna logs on next, finds the batch, sees the scan
 command enabled, makes a document (its default value appears) and keys index values into the grid:
 a customer number against its mask is marked and not stored, a right one is stored; she scans three
-pages from the flatbed into the first document. A third start shows the store and the values as
-they were left; a fourth scans from the feeder into the second document and stops the batch after
-its second page (capture_scan.py). Screenshots of each step are kept.
+pages from the flatbed into the first document, then works with the page views (capture_views.py):
+pages imported, one dragged to another document, a region marked on a thumbnail and shown in the
+preview, remarks keyed. A third start shows the store, the pages and the values as they were left,
+and the page goes back; a fourth scans from the feeder into the second document and stops the batch
+after its second page (capture_scan.py). Screenshots of each step are kept.
 """
 import argparse
 import os
@@ -22,6 +24,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "platform", "ui", "tests", "e2e"))
 from drive import Program, run, start_window_manager, wait_for, x_window  # noqa: E402
 import capture_scan  # noqa: E402
+import capture_views  # noqa: E402
 
 TITLE = "Capture demonstration"
 
@@ -185,6 +188,7 @@ def main():
         program.click(program.state()["tree.00000001"])
         program.expect_all(("tree.selected", "1"), ("field.Customer", "12345"), ("field.Sender", "Miller and Sons"))
         capture_scan.scan_three_pages(program, sane, store, shot)
+        capture_views.pages_and_regions(program, appdir, store, shot, args.artifacts)
         program.quit()
         program.close()
 
@@ -197,6 +201,7 @@ def main():
         program.expect_all(("tree.selected", "1"), ("field.Customer", "12345"), ("field.Sender", "Miller and Sons"),
                            ("field.Kind", "Invoice"))
         shot("05-next-start")
+        capture_views.after_restart(program, store, shot)
         program.quit()
         program.close()
 

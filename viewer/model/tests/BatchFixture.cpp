@@ -2,6 +2,7 @@
 
 #include "foundation/util/CDPXStringList.h"
 #include "viewer/model/CIBSDocument.h"
+#include "viewer/model/CIBSPlant.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,17 @@ void BatchFiles::Write(const fs::path& root) const {
   fs::create_directories(root / "DOC_CD/DATA");
   for (const std::string& folder : folders) fs::create_directories(root / "DOC_CD/DATA" / folder);
   for (const std::string& image : images) WriteBytes(root / "DOC_CD/DATA" / image, "II*\0");
+}
+
+int SearchAll(CIBSPlant& plant, LPCWSTR number, const std::vector<std::pair<LPCWSTR, LPCWSTR>>& pairs) {
+  plant.ClearQuery();
+  plant.SetDocumentPattern(number);
+  for (const auto& [name, value] : pairs) plant.AddQueryPair(name, value);
+  plant.SetBatchSelection(0, u"");
+  int searched = 0;
+  int hits = 0;
+  plant.Search(searched, hits);
+  return hits;
 }
 
 std::string Header(const std::string& batchName, const std::vector<std::string>& fields) {

@@ -11,6 +11,7 @@
 
 class CDPXStringList;
 class CIBSDocument;
+class CIBSPlant;
 
 // A folder of its own below the system's temporary folder, removed with the object.
 class TempFolder {
@@ -39,6 +40,10 @@ struct BatchFiles {
   std::vector<std::string> images;
   void Write(const std::filesystem::path& root) const;
 };
+
+// Sets the plant's query (the document number's pattern, then pairs of field name and pattern)
+// and searches every batch; answers the hits.
+int SearchAll(CIBSPlant& plant, LPCWSTR number, const std::vector<std::pair<LPCWSTR, LPCWSTR>>& pairs);
 
 // A header in UTF-8 with CR LF: the batch name and the field names.
 std::string Header(const std::string& batchName, const std::vector<std::string>& fields);

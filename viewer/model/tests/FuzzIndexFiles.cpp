@@ -1,6 +1,7 @@
 // A published batch's index files: the input holds the header file ("indexhdr.dat"), a form feed,
 // then the index ("index.dat"). The header and every line of the index are read as a search
-// reads them, each document is asked for its values, and a few searches run over the batch.
+// reads them, each document is asked for its values, and a few searches run over the batch; the
+// first search, which reads the file in windows, must find what a later one over the whole text finds.
 
 #include "foundation/util/CDPXStringList.h"
 #include "viewer/model/CIBSBatch.h"
@@ -40,16 +41,23 @@ void ReadDocuments(CIBSBatch& batch) {
   }
 }
 
-void Search(CIBSBatch& batch) {
+int SearchFor(CIBSBatch& batch, LPCWSTR pattern) {
   CDPXStringList names;
   batch.GetFieldNames(names);
+  CDPXStringList values;
+  for (int field = 0; field < names.GetCount(); ++field) values.Add(pattern);
+  CIBSDocumentList results;
+  const int hits = batch.Search(u"*", names, values, results);
+  fuzz::Check(hits >= 0 && static_cast<size_t>(hits) == results.size(), "a search counted other hits than it gave");
+  return hits;
+}
+
+// The first search of a read goes through the file in windows; the later ones read the whole text.
+void Search(CIBSBatch& batch, int streamedHits) {
   for (LPCWSTR pattern : {u"*", u"*a*", u"?*1", u"\u00e5*"}) {
-    CDPXStringList values;
-    for (int field = 0; field < names.GetCount(); ++field) values.Add(pattern);
-    CIBSDocumentList results;
-    const int hits = batch.Search(u"*", names, values, results);
-    fuzz::Check(hits >= 0 && hits <= batch.GetDocumentCount() && static_cast<size_t>(hits) == results.size(),
-                "a search found more documents than the batch holds");
+    const int hits = SearchFor(batch, pattern);
+    fuzz::Check(hits <= batch.GetDocumentCount(), "a search found more documents than the batch holds");
+    fuzz::Check(pattern[1] != u'a' || hits == streamedHits, "the first search and a later one found other documents");
   }
 }
 
@@ -67,7 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   batch.SetPaths(fuzz::PathOf("batch/"), folder + u"index.dat", folder + u"indexhdr.dat");
   const BOOL header = batch.ReadIndexHeader();
   fuzz::Check(batch.ReadIndex(), "an index file that is there cannot be read");
+  batch.SetIndexRead(TRUE);
+  const int streamedHits = header ? SearchFor(batch, u"*a*") : 0;
   ReadDocuments(batch);
-  if (header) Search(batch);
+  if (header) Search(batch, streamedHits);
   return 0;
 }

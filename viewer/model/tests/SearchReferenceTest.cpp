@@ -8,6 +8,7 @@
 
 #include "viewer/model/CIBSBatch.h"
 #include "viewer/model/CIBSPlant.h"
+#include "viewer/model/tests/BatchFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -99,12 +100,7 @@ TEST(SearchReference, SampleSetsGiveTheRecordedResults) {
     ASSERT_TRUE(plant.Load()) << set;
     plant.SetBatchSelection(0, u"");
     for (const Query& query : kQueries) {
-      plant.ClearQuery();
-      plant.SetDocumentPattern(query.number);
-      for (const auto& [name, value] : query.pairs) plant.AddQueryPair(name, value);
-      int searched = 0;
-      int hits = 0;
-      plant.Search(searched, hits);
+      const int hits = SearchAll(plant, query.number, query.pairs);
       const std::string key = std::string(set) + "\t" + query.name;
       const std::string digest = Digest(plant, hits);
       EXPECT_EQ(recorded[key], digest) << key;

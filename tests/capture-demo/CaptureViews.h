@@ -1,0 +1,126 @@
+#pragma once
+// The demonstration capture program's page views, docked in the frame beside the tree and the
+// index grid: the thumbnails of the chosen document with the region tool, the image information
+// of the chosen page, and the index preview, which shows the page with the region marked on its
+// thumbnail. Pages come into a document by importing the image files of the application folder's
+// "Import" folder, as a capture program imports files instead of scanning them. A page's remarks
+// are edited in the text editor.
+
+#include "batchstore/ui/CQVBDEUIImageInfoWnd.h"
+#include "batchstore/ui/CQVBDEUIImageListWnd.h"
+#include "batchstore/ui/CQVBDEUIIndexPreviewWnd.h"
+#include "framework/bars/CQVDockableBar.h"
+
+#include <QByteArray>
+
+#include <map>
+#include <tuple>
+
+enum : UINT {
+  ID_PAGES_IMPORT = 0x8120,
+  ID_PAGE_REMARKS = 0x8121,
+  ID_BAR_THUMBS = 0xE892,
+  ID_BAR_INFO = 0xE893,
+  ID_BAR_PREVIEW = 0xE894,
+  ID_THUMBS = 0x9010,
+  ID_INFO = 0x9011,
+  ID_PREVIEW = 0x9012,
+};
+
+class CaptureFrame;
+class CaptureViews;
+
+// The thumbnails of one document. A press on an image draws a new region there as a rubber band;
+// a press on a region's handle resizes it, one inside it moves it. Regions are kept per image, in
+// the pixels of the thumbnail picture, until the store's pages change.
+class CaptureThumbs : public CQVBDEUIImageListWnd {
+public:
+  static constexpr int kCaptionHeight = 16;
+
+  // Scrolled sideways only: the cells make one row.
+  explicit CaptureThumbs(CaptureViews& views) : m_views(views) { m_nVScrollMode = 0; }
+
+  CQVBDEUIImageListWndList* OnGetImageList() override { return &m_list; }
+  BOOL OnLoadImageForDisplay(ULONG page, ULONG image, CQVBitmapHandle& bitmap) override;
+  BOOL GetImageRegion(int index, CRect& region) override;
+  BOOL SetImageRegion(int index, CRect region) override;
+  void GetItemAreas(CRect cell, CRect& caption, CRect& image) override;
+  void PaintContentLayer(CDC* dc, int state, CRect cell, int index, CQVBDEUIImageListWndItem* item) override;
+  void PaintFrameLayer(CDC* dc, int state, CRect cell, int index, CQVBDEUIImageListWndItem* item) override;
+
+  // The page and image shown at the index; FALSE when there is none.
+  BOOL Address(int index, ULONG& page, ULONG& image);
+  // Where the picture of the index is drawn, in screen pixels, and the picture's size; FALSE
+  // while it is not visible.
+  BOOL PictureOnScreen(int index, CRect& screen, CSize& picture);
+  void ForgetRegions() { m_regions.clear(); }
+
+protected:
+  void OnLButtonDown(UINT flags, CPoint point);
+  void OnMouseMove(UINT flags, CPoint point);
+  void OnLButtonUp(UINT flags, CPoint point);
+  DECLARE_MESSAGE_MAP()
+
+private:
+  using Key = std::tuple<ULONG, ULONG, ULONG>;
+  BOOL KeyOf(int index, Key& key);
+  // The image at the index becomes the chosen one.
+  void Choose(int index);
+
+  CaptureViews& m_views;
+  CQVBDEUIImageListWndList m_list;
+  std::map<Key, CRect> m_regions;
+  enum class Drag { none, size, move } m_drag { Drag::none };
+};
+
+// The index preview; it remembers the region it was given and where it last drew its frame.
+class CapturePreview : public CQVBDEUIIndexPreviewWnd {
+public:
+  CRect m_rcRegion;
+  CRect m_rcFrame;
+
+protected:
+  void OnDrawHighlighRegion(CDC* dc, CRect rect) override;
+};
+
+class CaptureViews {
+public:
+  CaptureViews() : m_thumbs(*this) {}
+
+  // The bars, docked in the frame; FALSE when one cannot be made.
+  BOOL Create(CaptureFrame* frame);
+  // Makes the view of the bar; called by the pane inside the bar.
+  BOOL CreateView(CWnd* pane, UINT bar);
+  // The thumbnails of the document (0: none); its first page becomes the chosen one.
+  void ShowDocument(ULONG document);
+  // The page's image in the information window and the preview (0: none).
+  void ShowPage(ULONG page, ULONG image);
+  // The region of the thumbnail at the index, in the preview.
+  void ShowRegion(int index);
+  // The files of "<application folder>/Import", in name order, as new pages at the end of the
+  // chosen document. Files that cannot be stored as pages (not images) are named in a message and
+  // left out; a folder that cannot be read is named in a message.
+  void ImportPages();
+  // The chosen page's remarks in the text editor; saved when it ends with OK.
+  void EditRemarks();
+  // Whether the store's pages of the document or between documents moved: regions are forgotten
+  // and the views read the store again.
+  void PagesMoved();
+
+  // The driver's state lines of the views (CaptureDemoState.cpp).
+  void StateLines(QByteArray& out);
+
+  ULONG Page() const { return m_nPage; }
+
+private:
+  CaptureFrame* m_pFrame { nullptr };
+  CaptureThumbs m_thumbs;
+  CQVBDEUIImageInfoWnd m_info;
+  CapturePreview m_preview;
+  CQVDockableBar m_thumbBar;
+  CQVDockableBar m_infoBar;
+  CQVDockableBar m_previewBar;
+  ULONG m_nDocument { 0 };
+  ULONG m_nPage { 0 };
+  ULONG m_nImage { 0 };
+};

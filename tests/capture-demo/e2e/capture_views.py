@@ -1,0 +1,335 @@
+"""The page views of the demonstration capture program, driven with keys and clicks (capture.py calls
+these steps).
+
+pages_and_regions: five TIFF pages (and a text file, which is refused with a message) are imported
+at the end of document 1, after the pages it holds; the image information shows the chosen page's
+tags; the thumbnails scroll to the last page. Page 2 is dragged in the tree onto document 2: on
+disk document 1's later pages close up, document 2 gains page 1, and every file of every image is
+there as often as before, by its SHA-256 (the imported pages once each; scanned pages of the
+same picture are alike). A region is drawn on a thumbnail with the mouse:
+the index preview shows that region of that page, framed in red, in the middle of its window; a
+drag inside the region moves it, and the preview follows. The page's remarks are keyed in the text
+editor and stored.
+
+after_restart: the next start shows the moved pages as they were left; the page goes back.
+"""
+import collections
+import hashlib
+import os
+import shutil
+import subprocess
+
+from drive import run, wait_for
+
+DATA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tiff")
+# Four fax pages and a colour one: one more than the thumbnails show at a time.
+PAGES = ("CCITT_1.TIF", "CCITT_2.TIF", "CCITT_3.TIF", "CCITT_4.TIF", "zackthecat.tif")
+# The thumbnail a region is marked on (page 3 of document 1 once page 2 has gone to document 2).
+MARKED = 2
+
+
+def store_files(batch_dir):
+    """{(document, page): {file name: sha256}} of the batch's page folders."""
+    found = {}
+    for document in sorted(os.listdir(batch_dir)):
+        doc_dir = os.path.join(batch_dir, document)
+        if not os.path.isdir(doc_dir):
+            continue
+        for page in sorted(os.listdir(doc_dir)):
+            page_dir = os.path.join(doc_dir, page)
+            if not os.path.isdir(page_dir):
+                continue
+            files = {}
+            for name in sorted(os.listdir(page_dir)):
+                with open(os.path.join(page_dir, name), "rb") as f:
+                    files[name] = hashlib.sha256(f.read()).hexdigest()
+            found[(document, page)] = files
+    return found
+
+
+def pages_of(files, document):
+    return sorted(page for doc, page in files if doc == document)
+
+
+def digests(files):
+    return collections.Counter(digest for page in files.values() for digest in page.values())
+
+
+def page_names(count):
+    return ["%08d" % n for n in range(1, count + 1)]
+
+
+def check_moved(before, after, counts, moves):
+    """After a drag in the tree: the documents hold pages 1 to n densely (counts: document -> n),
+    every file of the batch is there as often as before, and each page listed in moves
+    (now -> was) holds exactly the files the page it was held."""
+    for document, count in counts.items():
+        if pages_of(after, document) != page_names(count):
+            raise AssertionError("document %s holds pages %s" % (document, pages_of(after, document)))
+    if digests(after) != digests(before):
+        raise AssertionError("the files of the pages changed in the drag: %s, was %s" % (after, before))
+    for now, was in moves.items():
+        if after[now] != before[was]:
+            raise AssertionError("page %s/%s does not hold what %s/%s held" % (now + was))
+
+
+def rect(text):
+    return tuple(map(int, text.split(",")))
+
+
+def centre(r):
+    return (r[0] + r[2]) // 2, (r[1] + r[3]) // 2
+
+
+def pixel_rows(png, left, top, width, height):
+    """The pixels of the rectangle as (r, g, b) tuples, row by row, read with ImageMagick."""
+    out = subprocess.run(["convert", png, "-crop", "%dx%d+%d+%d" % (width, height, left, top), "-depth", "8", "txt:-"],
+                         capture_output=True, text=True, check=True).stdout
+    pixels = []
+    for line in out.splitlines()[1:]:
+        colour = line.split("(", 1)[1].split(")", 1)[0]
+        pixels.append(tuple(int(float(v)) for v in colour.split(",")[:3]))
+    return pixels
+
+
+def red(p):
+    return p[0] > 200 and p[1] < 60 and p[2] < 60
+
+
+def drag(start, end, steps=12):
+    """Presses the left button at start, moves to end in small steps and lets go there."""
+    run("xdotool", "mousemove", "--sync", str(start[0]), str(start[1]))
+    run("xdotool", "mousedown", "1")
+    try:
+        for i in range(1, steps + 1):
+            x = start[0] + (end[0] - start[0]) * i // steps
+            y = start[1] + (end[1] - start[1]) * i // steps
+            run("xdotool", "mousemove", "--sync", str(x), str(y))
+    finally:
+        run("xdotool", "mouseup", "1")
+
+
+def expect_region(program, expected, tolerance):
+    """The preview's region (ten-thousandths of the page) is the expected one within tolerance."""
+    seen = {}
+
+    def close():
+        value = program.state().get("preview.region", "")
+        seen["region"] = value
+        if not value:
+            return False
+        return all(abs(a - b) <= tolerance for a, b in zip(rect(value), expected))
+    try:
+        wait_for("the preview's region", close)
+    except AssertionError:
+        raise AssertionError("the preview's region is %s, expected about %s" % (seen.get("region"), expected))
+
+
+def band_region(state, index, start, end):
+    """The region a band from start to end on the thumbnail draws, in ten-thousandths of the page."""
+    left, top, right, bottom = rect(state["thumbs.%d.picture" % index])
+
+    def x(at):
+        return round((at - left) * 10000 / (right - left))
+
+    def y(at):
+        return round((at - top) * 10000 / (bottom - top))
+    return x(min(start[0], end[0])), y(min(start[1], end[1])), x(max(start[0], end[0])), y(max(start[1], end[1]))
+
+
+def thumb_region(state, index):
+    """The thumbnail's region in ten-thousandths of its picture."""
+    width, height = map(int, state["thumbs.%d.size" % index].split(","))
+    left, top, right, bottom = rect(state["thumbs.%d.region" % index])
+    return (left * 10000 // width, top * 10000 // height, right * 10000 // width, bottom * 10000 // height)
+
+
+def check_frame(program, screenshot):
+    """The preview frames the region in red, in the middle of its window (the region lies inside
+    the page, so the view centres it)."""
+    state = program.state()
+    frame = rect(state["preview.frame"])
+    window = rect(state["preview.rect"])
+    if abs(centre(frame)[0] - centre(window)[0]) > 3 or abs(centre(frame)[1] - centre(window)[1]) > 3:
+        raise AssertionError("the region's frame %s is not in the middle of the preview %s" % (frame, window))
+    # Each edge of the frame is drawn 2 pixels wide; look along its middle half.
+    left, top, right, bottom = frame
+    width, height = right - left, bottom - top
+    edges = {"top": (left + width // 4, top, width // 2, 1), "bottom": (left + width // 4, bottom - 1, width // 2, 1),
+             "left": (left, top + height // 4, 1, height // 2), "right": (right - 1, top + height // 4, 1, height // 2)}
+    for name, (x, y, w, h) in edges.items():
+        pixels = pixel_rows(screenshot, x, y, w, h)
+        if sum(map(red, pixels)) < len(pixels) * 0.9:
+            raise AssertionError("the %s edge of the region's frame is not red on the screen" % name)
+
+
+def pages_and_regions(program, appdir, store_root, shot, artifacts):
+    state = program.state()
+    if state.get("tree.selected") != "1":
+        raise AssertionError("document 1 is not the chosen one")
+    batch_dir = os.path.join(store_root, state["batch"])
+    held = len(pages_of(store_files(batch_dir), "00000001"))
+    total = held + len(PAGES)
+    # The pages to import, and a file that is not an image.
+    folder = os.path.join(appdir, "Import")
+    os.makedirs(folder, exist_ok=True)
+    for name in PAGES:
+        shutil.copy(os.path.join(DATA, name), folder)
+    with open(os.path.join(folder, "notes.txt"), "w") as f:
+        f.write("not a page\n")
+    program.keys("alt+b", "i")
+    program.focus("the refusal of notes.txt", lambda title: title == "Warning")
+    shot("06-import-refused")
+    program.keys("Return")
+    program.main_window()
+    program.expect("thumbs.count", str(total))
+    state = program.state()
+    for page in page_names(total):
+        if "tree.00000001." + page not in state:
+            raise AssertionError("page %s of document 1 is not in the tree" % page)
+    imported = store_files(batch_dir)
+    if pages_of(imported, "00000001") != page_names(total):
+        raise AssertionError("document 1 holds %s after the import" % pages_of(imported, "00000001"))
+    if "notes" in str(os.listdir(os.path.join(batch_dir, "00000001"))):
+        raise AssertionError("the text file went into the store")
+    # The first page is the chosen one; the image information shows its tags.
+    program.expect_all(("page", "1"), ("thumbs.selected", "0"), ("thumbs.first", "0"))
+    wait_for("the image information", lambda: int(program.state().get("info.tags", "0")) > 0)
+    # A click on the third thumbnail chooses page 3.
+    program.click("%d,%d" % centre(rect(program.state()["thumbs.2.picture"])))
+    program.expect_all(("page", "3"), ("thumbs.selected", "2"))
+    state = program.state()
+    if not state["info.file"].endswith("/00000001/00000003/00000001.tif"):
+        raise AssertionError("the image information shows %r, not page 3" % state["info.file"])
+    if "thumbs.4.picture" in state:
+        raise AssertionError("the fifth page shows before the thumbnails scroll")
+    shot("07-imported")
+    # The scroll bar's right arrow, clicked until the last page, the colour one, comes into view.
+    left, top, right, bottom = rect(state["thumbs.rect"])
+    last = total - 1
+    for first in range(1, total - 3):
+        program.click("%d,%d" % (right - 6, bottom - 6))
+        program.expect("thumbs.first", str(first))
+    wait_for("the last thumbnail", lambda: "thumbs.%d.picture" % last in program.state())
+    program.click("%d,%d" % centre(rect(program.state()["thumbs.%d.picture" % last])))
+    program.expect_all(("page", str(total)), ("thumbs.selected", str(last)), ("info.ImageWidth", "234"))
+    shot("07b-scrolled")
+
+    # Page 2 dragged onto document 2 in the tree: the store on disk follows.
+    state = program.state()
+    before = store_files(batch_dir)
+    if pages_of(before, "00000002"):
+        raise AssertionError("document 2 holds pages before the drag")
+    drag(rect(state["tree.00000001.00000002"]), rect(state["tree.00000002"]))
+    wait_for("page 1 of document 2 in the tree", lambda: "tree.00000002.00000001" in program.state())
+    # Document 1's later pages close up behind the page that left.
+    moves = {("00000002", "00000001"): ("00000001", "00000002"), ("00000001", "00000001"): ("00000001", "00000001")}
+    moves.update({("00000001", "%08d" % n): ("00000001", "%08d" % (n + 1)) for n in range(2, total)})
+    check_moved(before, store_files(batch_dir), {"00000001": total - 1, "00000002": 1}, moves)
+    # The imported pages differ from every other page, so the drag's check finds each of them once.
+    for page, name in zip(page_names(total)[held:], PAGES):
+        files = imported[("00000001", page)]
+        if [other for key, other in imported.items() if key[1] != page and other == files]:
+            raise AssertionError("imported page %s (%s) is in the store twice" % (page, name))
+    state = program.state()
+    if "tree.00000001.%08d" % total in state:
+        raise AssertionError("the tree still shows page %d in document 1" % total)
+    shot("08-page-dragged")
+
+    # Back to document 1; a region drawn on a page's thumbnail shows in the preview.
+    program.click(program.state()["tree.00000001"])
+    program.expect_all(("tree.selected", "1"), ("thumbs.count", str(total - 1)), ("thumbs.first", "0"))
+    state = program.state()
+    left, top, right, bottom = rect(state["thumbs.%d.picture" % MARKED])
+    start = (left + (right - left) * 3 // 10, top + (bottom - top) * 3 // 10)
+    end = (left + (right - left) * 7 // 10, top + (bottom - top) * 6 // 10)
+    expected = band_region(state, MARKED, start, end)
+    drag(start, end)
+    program.expect_all(("page", str(MARKED + 1)), ("thumbs.selected", str(MARKED)))
+    # The band is taken in the thumbnail's pixels: within two of them of the band on the screen
+    # (each conversion between screen and picture rounds once), and exactly that region in the
+    # preview.
+    width, height = map(int, state["thumbs.%d.size" % MARKED].split(","))
+    tolerance = 2 * 10000 // min(width, height) + 1
+    expect_region(program, expected, tolerance)
+    expect_region(program, thumb_region(program.state(), MARKED), 0)
+    wait_for("the region's frame in the preview", lambda: program.state().get("preview.frame"))
+    shot("09-region")
+    check_frame(program, os.path.join(artifacts, "capture-09-region.png"))
+
+    # A drag inside the region moves it by the drag (within a pixel of the thumbnail: the move is
+    # converted once); the preview follows.
+    before = rect(program.state()["thumbs.%d.region" % MARKED])
+    dx, dy = (right - left) // 10, (bottom - top) // 10
+    inside = ((start[0] + end[0]) // 2, (start[1] + end[1]) // 2)
+    drag(inside, (inside[0] + dx, inside[1] + dy))
+    shift = (dx * width / (right - left), dy * height / (bottom - top))
+
+    def moved():
+        now = program.state().get("thumbs.%d.region" % MARKED, "")
+        return now and all(abs(a - b - shift[i % 2]) <= 1 for i, (a, b) in enumerate(zip(rect(now), before)))
+    try:
+        wait_for("the region moved by the drag", moved)
+    except AssertionError:
+        raise AssertionError("the region is %s after a move of %s from %s" % (
+            program.state().get("thumbs.%d.region" % MARKED), shift, before))
+    expect_region(program, thumb_region(program.state(), MARKED), 0)
+
+    # The bottom-right handle dragged further out takes the region's corner to where it is let go
+    # (within two pixels of the thumbnail, as for the band); the top-left corner stays.
+    state = program.state()
+    before = rect(state["thumbs.%d.region" % MARKED])
+    corner = (left + before[2] * (right - left) // width, top + before[3] * (bottom - top) // height)
+    drop = (corner[0] + dx, corner[1] + dy)
+    drag(corner, drop)
+    wanted = ((drop[0] - left) * width / (right - left), (drop[1] - top) * height / (bottom - top))
+
+    def grown():
+        now = rect(program.state().get("thumbs.%d.region" % MARKED, "0,0,0,0"))
+        return now[:2] == before[:2] and all(abs(now[2 + i] - wanted[i]) <= 2 for i in (0, 1))
+    try:
+        wait_for("the region grown by its handle", grown)
+    except AssertionError:
+        raise AssertionError("the region is %s after its corner went from %s to about %s" % (
+            program.state().get("thumbs.%d.region" % MARKED), before, wanted))
+    expect_region(program, thumb_region(program.state(), MARKED), 0)
+    shot("10-region-moved")
+    check_frame(program, os.path.join(artifacts, "capture-10-region-moved.png"))
+
+    # The page's remarks, keyed in the text editor.
+    program.keys("alt+b", "r")
+    program.focus("the text editor", lambda title: title == "Text editor")
+    program.type("Stamp checked")
+    shot("11-remarks")
+    program.keys("Tab", "Return")
+    program.main_window()
+    program.expect("remarks", "Stamp checked")
+
+
+def after_restart(program, store_root, shot):
+    """The next start: the pages are where the drag left them, with the remarks keyed. Then the
+    page goes back, dropped onto page 1 of document 1: it lands right after it, the later pages
+    make room, document 2 is left without pages, and no file is lost or doubled."""
+    batch_dir = os.path.join(store_root, program.state()["batch"])
+    total = len(pages_of(store_files(batch_dir), "00000001")) + 1
+    program.click(program.state()["tree.00000002"])
+    program.expect_all(("tree.selected", "2"), ("thumbs.count", "1"), ("page", "1"))
+    program.click(program.state()["tree.00000001"])
+    program.expect_all(("tree.selected", "1"), ("thumbs.count", str(total - 1)), ("page", "1"))
+    program.click("%d,%d" % centre(rect(program.state()["thumbs.%d.picture" % MARKED])))
+    program.expect_all(("page", str(MARKED + 1)), ("remarks", "Stamp checked"))
+    # Both documents opened with the keyboard, then the drag back.
+    for document in ("00000001", "00000002"):
+        program.click(program.state()["tree." + document])
+        program.keys("Right")
+    wait_for("the pages of both documents", lambda: {"tree.00000001.00000001", "tree.00000002.00000001"} <=
+             set(program.state()))
+    state = program.state()
+    before = store_files(batch_dir)
+    drag(rect(state["tree.00000002.00000001"]), rect(state["tree.00000001.00000001"]))
+    wait_for("page %d of document 1 in the tree" % total, lambda: "tree.00000001.%08d" % total in program.state())
+    # Document 1's pages from 2 on make room for the page that came back.
+    moves = {("00000001", "00000001"): ("00000001", "00000001"), ("00000001", "00000002"): ("00000002", "00000001")}
+    moves.update({("00000001", "%08d" % (n + 1)): ("00000001", "%08d" % n) for n in range(2, total)})
+    check_moved(before, store_files(batch_dir), {"00000001": total, "00000002": 0}, moves)
+    shot("12-page-back")

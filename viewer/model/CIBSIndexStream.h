@@ -1,0 +1,45 @@
+#pragma once
+// An index file read from its start in pieces of whole lines, as CIBSIndexText gives them, so that
+// a search holds a small window of the file rather than all of it. Only UTF-8 text (with or without
+// its byte-order mark) is read this way; a file in another encoding, or one whose lines are not all
+// valid UTF-8, asks for the whole text (CIBSIndexText), which decodes it as a whole.
+
+#include "platform/core/CFile.h"
+#include "platform/core/wintypes.h"
+
+#include <memory>
+#include <string_view>
+
+class CIBSIndexStream {
+public:
+  enum Step {
+    stepLine,       // `line` holds the next line
+    stepEnd,        // every line was given
+    stepFailed,     // the file could not be read
+    stepWholeText,  // the file must be decoded as a whole: what was given so far does not count
+  };
+
+  CIBSIndexStream();
+  ~CIBSIndexStream();
+
+  // FALSE when the file cannot be opened for reading.
+  BOOL Open(LPCWSTR path);
+  void Close();
+  // The next line without its line end, cut at a NUL character.
+  Step Next(std::string_view& line);
+
+private:
+  // Moves the unread rest to the front and reads on, until the window holds at least one whole
+  // line or the file's end; checks the new lines' encoding.
+  Step Fill();
+
+  std::unique_ptr<CFile> m_pFile;
+  std::unique_ptr<char[]> m_pBuffer;
+  size_t m_nCapacity { 0 };
+  size_t m_nSize { 0 };   // bytes in the window
+  size_t m_nPos { 0 };    // where the next line starts
+  size_t m_nLines { 0 };  // where the window's whole lines end
+  bool m_bAtEnd { false };
+  bool m_bStarted { false };
+  bool m_bHasNul { false };
+};
