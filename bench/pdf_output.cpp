@@ -1,21 +1,27 @@
 // PDF of A4 Group 4 pages, as a user meets it: whole processes, each given the same pages.
 //
 //   pdf_output [RUNS]
+//   pdf_output --save PUBLISHED-ROOT OUT.pdf    (the viewer's save alone, to profile it)
 //
 // Our writer runs as a process of its own (this program started again with --write), loading each
 // stored page file and adding it to the PDF; tiff2pdf is given the same pages as one multi-page
-// file (tiffcp makes it, timed apart, so that the time of making its input can be counted too);
-// img2pdf takes the page files. Each is timed for 200 and 800 pages, the median of RUNS (7)
-// processes, ours and tiff2pdf in turn; the cost per page and the fixed cost of a process follow
-// from the two. A process
-// that only loads the kernel library (--start) shows what of the fixed cost is loading. Last, our
-// writer in one process with every page changed after loading (one pixel set to the colour it
-// has), so that each is decoded and coded again.
+// file (tiffcp makes it, timed too, so that the time of making its input can be counted);
+// img2pdf takes the page files. Each is timed for 200 and 800 pages, the median of RUNS (7), all
+// of them taking turns in every run; wall and processor time (user and system, the process's and
+// its children's) both. Our writer replaces its file whole and durably: it writes a temporary
+// file, syncs it to the disk once at the end, renames it and syncs its folder. tiff2pdf and
+// img2pdf sync nothing; tiff2pdf is timed a second time with the same two syncs of its output
+// (made by this program after the process ends), which is the line to set ours against. The cost per page and the fixed cost of a process follow from the two
+// sizes. A process that only loads the kernel library (--start) shows what of the fixed cost is
+// loading. Last, our writer in one process with every page changed after loading (one pixel set to
+// the colour it has), so that each is decoded and coded again.
 //
-// The viewer's own path is timed too, inside this process as inside the running viewer: open a
-// published batch holding one document of the 200 pages, find the document and save it as PDF
-// through the save task on its worker thread, as the viewer's "Save as PDF" does; the median of RUNS
-// is set against tiff2pdf on the same 200 pages.
+// The viewer's own path takes its turn too, inside this process as inside the running viewer:
+// a published batch holding one document of the 200 pages is opened and the document found once,
+// untimed, as the viewer has done before the user saves a hit (nor is the viewer's start
+// counted); each turn makes the document's image list and saves it as PDF through the save task
+// on its worker thread, as the viewer's "Save as PDF" does (durably, as our writer); set against
+// tiff2pdf on the same 200 pages, with and without the syncs.
 
 #include "foundation/imaging/CQVBDEImageFormat.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
@@ -26,15 +32,21 @@
 #include "viewer/output/CIBSImageSource.h"
 #include "viewer/output/CSaveAsPDFTask.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -64,10 +76,9 @@ bool WritePdf(const std::string& pdf, char** files, int count, bool change) {
   return writer.Finish() != FALSE;
 }
 
-// Saves the first document of the published batches below `root` as PDF through the viewer's
-// save task; false on failure.
-bool SaveDocument(const std::string& pdf, const std::string& root) {
-  CIBSPlant plant;
+// Opens the published batches below `root` and finds their documents, as the viewer has done
+// before the user saves a hit; false when no document is found.
+bool OpenPublished(CIBSPlant& plant, const std::string& root) {
   plant.SetOpenMode(CIBSPlant::openFolder, CString::FromUtf8(root).GetString());
   if (!plant.Load()) return false;
   plant.SetDocumentPattern(u"*");
@@ -75,13 +86,46 @@ bool SaveDocument(const std::string& pdf, const std::string& root) {
   plant.SetBatchSelection(0, u"");
   int searched = 0, hits = 0;
   plant.Search(searched, hits);
-  if (hits < 1) return false;
+  return hits >= 1;
+}
+
+// The viewer's save task, telling its last step: the viewer's progress dialog is woken by the
+// task as it ends, while the worker's own wait (WaitForExit) looks only every 100 ms.
+class WatchedSave : public CIBSImageListTasks {
+public:
+  using CIBSImageListTasks::CIBSImageListTasks;
+  void WaitForLastStep() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_ended.wait(lock, [this] { return m_done; });
+  }
+
+protected:
+  void OnExit() override {
+    CIBSImageListTasks::OnExit();
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_done = true;
+    m_ended.notify_all();
+  }
+
+private:
+  std::mutex m_mutex;
+  std::condition_variable m_ended;
+  bool m_done { false };
+};
+
+// Saves the first document found as PDF through the viewer's save task, from its image list on;
+// false on failure.
+bool SaveDocument(const std::string& pdf, CIBSPlant& plant) {
   CIBSDocumentImages images(plant.GetResult(0));
-  CIBSImageListTasks task(&images);
+  WatchedSave task(&images);
   SaveAsPDFOption options;
   options.strPath = CString::FromUtf8(pdf);
   task.SetOptions(options);
-  return task.Start() && task.WaitForExit() && task.Succeeded();
+  if (!task.Start()) return false;
+  task.WaitForLastStep();
+  // After its last step the worker only leaves its routine.
+  while (!task.IsFinished()) std::this_thread::yield();
+  return task.WaitForExit() && task.Succeeded();
 }
 
 // A folder of published batches with one batch of one document whose pages are the files.
@@ -100,38 +144,86 @@ void PublishDocument(const std::filesystem::path& root, const std::vector<std::s
   }
 }
 
-// Median seconds of each command as a whole process, the commands run in turn so that all meet
-// the same load of the machine; negative for one that fails.
-std::vector<double> TimeInTurns(const std::vector<std::string>& commands, int runs) {
-  std::vector<std::vector<double>> times(commands.size());
+// Wall and processor seconds (user and system, of this process and the processes it waited for).
+struct Cost {
+  double wall { 0 };
+  double cpu { 0 };
+};
+
+double ProcessorSeconds() {
+  double total = 0;
+  for (int who : { RUSAGE_SELF, RUSAGE_CHILDREN }) {
+    rusage usage {};
+    getrusage(who, &usage);
+    for (const timeval& t : { usage.ru_utime, usage.ru_stime }) total += t.tv_sec + t.tv_usec / 1e6;
+  }
+  return total;
+}
+
+// A step to time: a whole process (a shell command) or work inside this process.
+using Step = std::function<bool()>;
+
+Step Command(const std::string& command) {
+  return [command] { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; };
+}
+
+// The median cost of each step, the steps taking turns run after run so that all meet the same
+// load of the machine; negative for one that fails. Before each step, untimed, the output the
+// steps share is deleted and what earlier steps wrote synced to the disk: each step writes a new
+// file, and none pays for freeing another's file (the steps' outputs differ four times in size)
+// or for writing another's data out.
+std::vector<Cost> TimeInTurns(const std::vector<Step>& steps, const std::string& output, int runs) {
+  std::vector<std::vector<double>> walls(steps.size()), cpus(steps.size());
   for (int run = 0; run < runs; ++run) {
-    for (size_t i = 0; i < commands.size(); ++i) {
+    for (size_t i = 0; i < steps.size(); ++i) {
+      std::error_code ignored;
+      std::filesystem::remove(output, ignored);
+      ::sync();
+      const double cpu = ProcessorSeconds();
       const auto start = std::chrono::steady_clock::now();
-      const bool ok = std::system((commands[i] + " >/dev/null 2>&1").c_str()) == 0;
-      times[i].push_back(ok ? Seconds(start) : -1);
+      const bool ok = steps[i]();
+      walls[i].push_back(ok ? Seconds(start) : -1);
+      cpus[i].push_back(ProcessorSeconds() - cpu);
     }
   }
-  std::vector<double> medians;
-  for (const std::vector<double>& t : times) medians.push_back(*std::min_element(t.begin(), t.end()) < 0 ? -1 : Median(t));
+  std::vector<Cost> medians;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const bool failed = *std::min_element(walls[i].begin(), walls[i].end()) < 0;
+    medians.push_back(failed ? Cost { -1, -1 } : Cost { Median(walls[i]), Median(cpus[i]) });
+  }
   return medians;
 }
 
-double TimeCommand(const std::string& command, int runs) { return TimeInTurns({command}, runs)[0]; }
+// A step and then the file's data and its folder's entry synced to the disk, as our writer ends.
+Step Synced(Step step, const std::string& file) {
+  return [step, file] {
+    if (!step()) return false;
+    for (const std::string& path : { file, std::filesystem::path(file).parent_path().string() }) {
+      const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      const bool synced = fd >= 0 && ::fsync(fd) == 0;
+      if (fd >= 0) ::close(fd);
+      if (!synced) return false;
+    }
+    return true;
+  };
+}
 
 struct Line {
   const char* name;
-  double few;
-  double many;
+  Cost few;
+  Cost many;
 };
 
+double PerPage(const Line& line, double Cost::*part) { return (line.many.*part - line.few.*part) / (kMany - kFew); }
+
 void Print(const Line& line, const Line& ours) {
-  const double perPage = (line.many - line.few) / (kMany - kFew);
-  const double fixed = line.few - kFew * perPage;
-  std::printf("  %-22s %8.3f s %8.3f s   %6.3f ms/page   %6.1f ms fixed", line.name, line.few, line.many, perPage * 1e3,
-              fixed * 1e3);
+  std::printf("  %-22s %8.3f s %8.3f s   %6.3f ms/page", line.name, line.few.wall, line.many.wall,
+              PerPage(line, &Cost::wall) * 1e3);
+  std::printf("   %8.3f s %8.3f s   %6.3f ms/page   %6.1f ms fixed", line.few.cpu, line.many.cpu,
+              PerPage(line, &Cost::cpu) * 1e3, (line.few.wall - kFew * PerPage(line, &Cost::wall)) * 1e3);
   if (&line != &ours) {
-    const double oursPerPage = (ours.many - ours.few) / (kMany - kFew);
-    std::printf("   ours/this per page %.2f", oursPerPage / perPage);
+    std::printf("   ours/this per page: wall %.2f, cpu %.2f", PerPage(ours, &Cost::wall) / PerPage(line, &Cost::wall),
+                PerPage(ours, &Cost::cpu) / PerPage(line, &Cost::cpu));
   }
   std::printf("\n");
 }
@@ -141,6 +233,11 @@ void Print(const Line& line, const Line& ours) {
 int main(int argc, char** argv) {
   if (argc >= 3 && (std::string(argv[1]) == "--write" || std::string(argv[1]) == "--changed")) {
     return WritePdf(argv[2], argv + 3, argc - 3, std::string(argv[1]) == "--changed") ? 0 : 1;
+  }
+  // The viewer's save alone, for a profiler: pdf_output --save PUBLISHED-ROOT OUT.pdf
+  if (argc == 4 && std::string(argv[1]) == "--save") {
+    CIBSPlant plant;
+    return OpenPublished(plant, argv[2]) && SaveDocument(argv[3], plant) ? 0 : 1;
   }
   if (argc == 2 && std::string(argv[1]) == "--start") return 0;
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
@@ -168,43 +265,56 @@ int main(int argc, char** argv) {
   const std::string out = (dir / "out.pdf").string();
   const std::string fewTiff = (dir / "few.tif").string(), manyTiff = (dir / "many.tif").string();
 
-  const Line tiffcp{"tiffcp (its input)", TimeCommand("tiffcp" + few + " " + fewTiff, runs),
-                    TimeCommand("tiffcp" + many + " " + manyTiff, runs)};
-  const std::vector<double> t = TimeInTurns({self + " --write " + out + few, self + " --write " + out + many,
-                                             "tiff2pdf -o " + out + " " + fewTiff, "tiff2pdf -o " + out + " " + manyTiff,
-                                             self + " --start", "/bin/true"},
-                                            runs);
-  const Line ours{"our writer", t[0], t[1]};
-  const Line tiff2pdf{"tiff2pdf", t[2], t[3]};
-  const double start = t[4], none = t[5];
-  std::vector<double> viewerTimes;
-  for (int run = 0; run < runs; ++run) {
-    const auto viewerStart = std::chrono::steady_clock::now();
-    viewerTimes.push_back(SaveDocument(out, (dir / "published").string()) ? Seconds(viewerStart) : -1);
-  }
-  const double viewer = *std::min_element(viewerTimes.begin(), viewerTimes.end()) < 0 ? -1 : Median(viewerTimes);
-  const Line both{"tiffcp + tiff2pdf", tiffcp.few + tiff2pdf.few, tiffcp.many + tiff2pdf.many};
+  CIBSPlant plant;
+  if (!OpenPublished(plant, (dir / "published").string())) return 1;
   const bool haveImg2pdf = std::system("command -v img2pdf >/dev/null 2>&1") == 0;
-  const std::vector<double> img = haveImg2pdf ? TimeInTurns({"img2pdf -o " + out + few, "img2pdf -o " + out + many}, std::max(1, runs / 2))
-                                              : std::vector<double>{-1, -1};
-  const Line img2pdf{"img2pdf", img[0], img[1]};
+  std::vector<Step> steps { Command(self + " --write " + out + few), Command(self + " --write " + out + many),
+                            Command("tiff2pdf -o " + out + " " + fewTiff), Command("tiff2pdf -o " + out + " " + manyTiff),
+                            Command("tiffcp" + few + " " + fewTiff), Command("tiffcp" + many + " " + manyTiff),
+                            [&] { return SaveDocument(out, plant); }, Command(self + " --start"), Command("/bin/true"),
+                            Synced(Command("tiff2pdf -o " + out + " " + fewTiff), out),
+                            Synced(Command("tiff2pdf -o " + out + " " + manyTiff), out) };
+  if (haveImg2pdf) {
+    steps.push_back(Command("img2pdf -o " + out + few));
+    steps.push_back(Command("img2pdf -o " + out + many));
+  }
+  // tiffcp makes tiff2pdf's input first, which the turns then make again.
+  if (!Command("tiffcp" + few + " " + fewTiff)() || !Command("tiffcp" + many + " " + manyTiff)()) return 1;
+  const std::vector<Cost> t = TimeInTurns(steps, out, runs);
+  const Line ours { "our writer", t[0], t[1] }, tiff2pdf { "tiff2pdf", t[2], t[3] }, tiffcp { "tiffcp (its input)", t[4], t[5] };
+  const Cost viewer = t[6], start = t[7], none = t[8];
+  const Line synced { "tiff2pdf, synced", t[9], t[10] };
+  const Line both { "tiffcp + tiff2pdf", { tiffcp.few.wall + tiff2pdf.few.wall, tiffcp.few.cpu + tiff2pdf.few.cpu },
+                    { tiffcp.many.wall + tiff2pdf.many.wall, tiffcp.many.cpu + tiff2pdf.many.cpu } };
+  const Line img2pdf { "img2pdf", haveImg2pdf ? t[11] : Cost { -1, -1 }, haveImg2pdf ? t[12] : Cost { -1, -1 } };
   const auto changedStart = std::chrono::steady_clock::now();
   const bool changedOk = std::system((self + " --changed " + out + few + " >/dev/null 2>&1").c_str()) == 0;
   const double changed = Seconds(changedStart);
-  if (ours.few < 0 || ours.many < 0 || tiff2pdf.few < 0 || tiff2pdf.many < 0 || viewer < 0) {
+  if (ours.few.wall < 0 || ours.many.wall < 0 || tiff2pdf.few.wall < 0 || tiff2pdf.many.wall < 0 || viewer.wall < 0 ||
+      synced.few.wall < 0 || synced.many.wall < 0) {
     std::fprintf(stderr, "pdf_output: a PDF could not be written\n");
     return 1;
   }
 
-  std::printf("PDF of A4 Group 4 pages, whole processes, medians of %d runs\n", runs);
-  std::printf("  %-22s %10s %10s   %13s   %13s\n", "", "200 pages", "800 pages", "per page", "fixed");
+  std::printf("PDF of A4 Group 4 pages, whole processes taking turns, medians of %d runs; wall, then processor time\n", runs);
+  std::printf("  %-22s %10s %10s   %13s   %10s %10s   %13s\n", "", "200 pages", "800 pages", "per page", "200 cpu",
+              "800 cpu", "cpu per page");
   Print(ours, ours);
   Print(tiff2pdf, ours);
+  Print(synced, ours);
   Print(both, ours);
-  if (img2pdf.few > 0 && img2pdf.many > 0) Print(img2pdf, ours);
-  std::printf("  the viewer's save as PDF of a published 200-page document, in the running program: %.3f s,"
-              " %.2f x tiff2pdf's 200 pages (target: within 1.5 x)\n", viewer, viewer / tiff2pdf.few);
-  std::printf("  a process that loads the kernel library and ends: %.1f ms (/bin/true: %.1f ms)\n", start * 1e3, none * 1e3);
+  if (img2pdf.few.wall > 0 && img2pdf.many.wall > 0) Print(img2pdf, ours);
+  std::printf("  our writer and the viewer's save sync the file and its folder once at the end; tiff2pdf and img2pdf"
+              " sync nothing (\"tiff2pdf, synced\": the same two syncs after it)\n");
+  std::printf("  the viewer's save as PDF of a published 200-page document, inside this process as in the running"
+              " program (its start, opening the batch and finding the document are not counted), in turn with the"
+              " others: %.3f s wall, %.3f s cpu;"
+              " against tiff2pdf synced %.2f x wall, %.2f x cpu (target: within 1.2 x); against tiff2pdf"
+              " without sync %.2f x wall, %.2f x cpu\n",
+              viewer.wall, viewer.cpu, viewer.wall / synced.few.wall, viewer.cpu / synced.few.cpu,
+              viewer.wall / tiff2pdf.few.wall, viewer.cpu / tiff2pdf.few.cpu);
+  std::printf("  a process that loads the kernel library and ends: %.1f ms (/bin/true: %.1f ms)\n", start.wall * 1e3,
+              none.wall * 1e3);
   if (changedOk) std::printf("  our writer, 200 pages changed after loading (decoded and coded again): %.3f s\n", changed);
   std::filesystem::remove_all(dir);
   return 0;

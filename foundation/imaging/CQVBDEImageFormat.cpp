@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 
 IMPLEMENT_DYNCREATE(CQVBDEImageFormat, CObject)
@@ -165,16 +166,25 @@ BOOL CQVBDEImageFormat::CreateImage(LPCWSTR path, void* data, DWORD size, QVBDEI
 }
 
 BOOL CQVBDEImageFormat::LoadImage(LPCWSTR path, CQVBitmapHandle& bitmap, int scale) {
+  return LoadImage(path, bitmap, scale, std::numeric_limits<long long>::max());
+}
+
+BOOL CQVBDEImageFormat::LoadImage(LPCWSTR path, CQVBitmapHandle& bitmap, int scale, long long mostPixels) {
   bitmap.Free();
   if (!path || !FileExists(path)) return FALSE;
   CQVTiffFile tiff;
   tiff.SetFileForOperation(path);
   CQVTiffFile::ReadScope scope(tiff);
   const bool reduced = scale == 2 || scale == 4 || scale == 8;
-  // A Group 4 page as stored is taken with one opening of the file; other pages need the info.
-  if (!reduced && tiff.LoadFaxG4Page(0, bitmap, TRUE)) return TRUE;
+  // A Group 4 page as stored is taken with one opening of the file, its pixels not yet made;
+  // other pages need the info.
+  if (!reduced && tiff.LoadFaxG4Page(0, bitmap, TRUE)) {
+    if (static_cast<long long>(bitmap.GetWidth()) * bitmap.GetHeight() <= mostPixels) return TRUE;
+    bitmap.Free();
+    return FALSE;
+  }
   tagTiffImageInfo info;
-  if (!tiff.GetTiffImageInfo(info)) return FALSE;
+  if (!tiff.GetTiffImageInfo(info) || static_cast<long long>(info.width) * info.height > mostPixels) return FALSE;
   BOOL ok = FALSE;
   if (IsJpegMode(info)) {
     BYTE* data = nullptr;

@@ -288,9 +288,9 @@ BOOL CQVBitmapHandle::LoadFaxG4Page(std::vector<BYTE> data, int width, int heigh
                                     BOOL deferDecoding) {
   Free();
   if (data.empty() || width <= 0 || height <= 0) return FALSE;
-  // The record the decoder makes: white is entry 0, as in a page whose set bits are black.
-  RGBQUAD palette[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
-  if (!imaging::Create(*m_bitmap, width, height, 1, imaging::kOrderBgr, palette, imaging::kTopLeft)) return FALSE;
+  // Only the page's size is recorded: the decoder makes the pixels, and a page passed on as its
+  // Group 4 data never needs them.
+  if (!imaging::Reset(*m_bitmap, width, height, 1)) return FALSE;
   m_bitmap->xResolution = xDpi;
   m_bitmap->yResolution = yDpi;
   m_faxG4 = std::move(data);
@@ -435,7 +435,7 @@ BOOL CQVBitmapHandle::CopyToClipboardAsDIB(HWND owner) { return CopyToClipboard(
 
 BOOL CQVBitmapHandle::CopyToClipboardAsDDB(HWND owner) { return CopyToClipboard(owner, CF_BITMAP); }
 
-BOOL CQVBitmapHandle::IsEmpty() const { return !m_bitmap->IsAllocated(); }
+BOOL CQVBitmapHandle::IsEmpty() const { return !m_bitmap->IsAllocated() && !m_decodePending; }
 BOOL CQVBitmapHandle::IsDamaged() const { return (Pixels().flags & imaging::kDamaged) != 0; }
 int CQVBitmapHandle::GetWidth() const { return IsEmpty() ? 0 : std::abs(m_bitmap->width); }
 int CQVBitmapHandle::GetHeight() const { return IsEmpty() ? 0 : std::abs(m_bitmap->height); }

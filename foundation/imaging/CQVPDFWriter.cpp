@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 
@@ -25,28 +26,18 @@ constexpr ULONGLONG kMaxOffset = 9999999999ull;
 
 std::string Number(long long value) { return std::to_string(value); }
 
-constexpr long long kUnits = 10000;  // to the point
-
-// A length in ten-thousandths of a point as text, without the process locale's decimal separator.
-std::string Decimal(long long units) {
-  std::string text = std::to_string(units / kUnits);
-  std::string fraction = std::to_string(units % kUnits + kUnits).substr(1);
-  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
-  return fraction.empty() ? text : text + "." + fraction;
-}
-
-// A page is its picture's physical size (so that an A4 page at 300 dpi is 595.2 x 841.92 points),
-// rounded to a ten-thousandth of a point and never below one point.
-long long PageUnits(int pixels, int dpi) {
-  return std::max(kUnits, (static_cast<long long>(pixels) * 72 * kUnits + dpi / 2) / dpi);
-}
-
-// The picture is drawn a little short of its exact size: a ten-thousandth of a point from the
-// page's left edge and from its top and bottom edges. Its edges then never fall on a pixel
-// boundary of a renderer at the picture's own resolution, where some count the pixel beyond as
-// covered and resample the whole picture to one pixel more.
-long long ImageUnits(int pixels, int dpi, long long margins) {
-  return std::max(kUnits, (static_cast<long long>(pixels) * 72 * kUnits + dpi - 1) / dpi - margins);
+// A page is its picture's physical size (an A4 page at 300 dpi is 595.2 x 841.92 points), never
+// below one point, and the picture fills it exactly. The size is taken to single precision and
+// written to four decimals, as the TIFF-to-PDF tool writes it: renderers round a page's size in
+// pixels up, so a size a hair larger or smaller than theirs would give a page a row more or less
+// at some resolutions. Written without the process locale's decimal separator.
+std::string PagePoints(int pixels, int dpi) {
+  const float points = std::max(1.0f, static_cast<float>(pixels * 72.0 / dpi));
+  char text[64];  // room for any int over any positive int, in points
+  std::string out(text, std::to_chars(text, text + sizeof(text), static_cast<double>(points), std::chars_format::fixed, 4).ptr);
+  while (out.back() == '0') out.pop_back();
+  if (out.back() == '.') out.pop_back();
+  return out;
 }
 
 // A PDF text string: ASCII text as it is, other text as UTF-16BE after a byte order mark; the
@@ -193,13 +184,11 @@ BOOL CQVPDFWriter::_AddImage(int width, int height, int xDpi, int yDpi, int bits
   if (!filterName) return FALSE;
 
   const DWORD n = m_imageCount, page = 5 * n + 4;
-  const long long pageHeight = PageUnits(height, yDpi), imageHeight = std::min(pageHeight, ImageUnits(height, yDpi, 2));
-  const std::string pw = Decimal(PageUnits(width, xDpi)), ph = Decimal(pageHeight), name = "Im" + Number(n);
+  const std::string pw = PagePoints(width, xDpi), ph = PagePoints(height, yDpi), name = "Im" + Number(n);
   PutObjectStart(page);
   Put("<</Type /Page\n/Parent 3 0 R\n/Resources<</XObject<</" + name + " " + Number(page + 3) + " 0 R>>\n/" + procSet +
       "\n/MediaBox [ 0 0 " + pw + " " + ph + " ]\n/Contents " + Number(page + 1) + " 0 R\n>>\nendobj\n");
-  const std::string content = Decimal(ImageUnits(width, xDpi, 1)) + " 0 0 " + Decimal(imageHeight) + " 0 " +
-                              Decimal((pageHeight - imageHeight) / 2) + " cm\n/" + name + " Do";
+  const std::string content = pw + " 0 0 " + ph + " 0 0 cm\n/" + name + " Do";
   PutObjectStart(page + 1);
   Put("<</Length " + Number(page + 2) + " 0 R>>\nstream\n" + content + "\nendstream\nendobj\n");
   PutObjectStart(page + 2);

@@ -101,11 +101,15 @@ CQVTiffFile::CQVTiffFile() {
   std::memcpy(m_lumaTable, kDefaultLumaTable, sizeof(m_lumaTable));
   InitFileInfo(m_stripInfo);
   m_stripInfo.producer = 3;
-  m_makeText = QVLoadAnsiText(u"STR_PDF_PRODUCTOR");
-  m_softwareText = QVLoadAnsiText(u"STR_TIF_VERSION");
-  m_descriptionText = QVLoadAnsiText(u"STR_TIF_IMAGEDESCRIPTION");
-  m_artistText = QVLoadAnsiText(u"STR_TIF_ARTIST");
-  m_ownDescriptionMark = QVLoadAnsiText(u"STR_TIF_BLN_IMAGEDESCRIPTION");
+}
+
+const CQVTiffFile::OwnTexts& CQVTiffFile::_Texts() const {
+  if (!m_texts) {
+    m_texts = OwnTexts { QVLoadAnsiText(u"STR_PDF_PRODUCTOR"), QVLoadAnsiText(u"STR_TIF_VERSION"),
+                         QVLoadAnsiText(u"STR_TIF_IMAGEDESCRIPTION"), QVLoadAnsiText(u"STR_TIF_ARTIST"),
+                         QVLoadAnsiText(u"STR_TIF_BLN_IMAGEDESCRIPTION") };
+  }
+  return *m_texts;
 }
 
 CQVTiffFile::~CQVTiffFile() { EnsureClose(); }
@@ -174,7 +178,7 @@ int CQVTiffFile::_Producer(const std::string& software, const std::string& descr
   std::string own = QVLoadAnsiText(u"STR_TIF_SOFTWARE");
   if (own.empty()) own = "Brisk lane";
   if (software.find(own) != std::string::npos) {
-    return description.find(m_ownDescriptionMark) == std::string::npos ? 1 : 2;
+    return description.find(_Texts().descriptionMark) == std::string::npos ? 1 : 2;
   }
   return software.find("xLMR") != std::string::npos ? 0 : 3;
 }

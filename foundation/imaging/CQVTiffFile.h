@@ -24,6 +24,7 @@
 #include "platform/core/wintypes.h"
 #include "platform/gdi/gditypes.h"
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -256,10 +257,16 @@ private:
   };
   Restore m_restore;
 
-  std::string m_makeText;
-  std::string m_softwareText;
-  std::string m_descriptionText;
-  std::string m_artistText;
-  std::string m_ownDescriptionMark;
+  // The texts this file's writers put in a page's tags, loaded when first needed: most files
+  // are only read.
+  struct OwnTexts {
+    std::string make;
+    std::string software;
+    std::string description;
+    std::string artist;
+    std::string descriptionMark;
+  };
+  const OwnTexts& _Texts() const;
+  mutable std::optional<OwnTexts> m_texts;
 };
 #pragma GCC visibility pop

@@ -63,9 +63,9 @@ void CQVTiffFile::_SetStandardTags(const char* description) {
   TIFFSetField(m_tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
   TIFFSetField(m_tiff, TIFFTAG_DATETIME, stamp);
   TIFFSetField(m_tiff, TIFFTAG_IMAGEDESCRIPTION, description);
-  TIFFSetField(m_tiff, TIFFTAG_SOFTWARE, m_softwareText.c_str());
-  TIFFSetField(m_tiff, TIFFTAG_MAKE, m_makeText.c_str());
-  TIFFSetField(m_tiff, TIFFTAG_ARTIST, m_artistText.c_str());
+  TIFFSetField(m_tiff, TIFFTAG_SOFTWARE, _Texts().software.c_str());
+  TIFFSetField(m_tiff, TIFFTAG_MAKE, _Texts().make.c_str());
+  TIFFSetField(m_tiff, TIFFTAG_ARTIST, _Texts().artist.c_str());
 }
 
 static void SetResolution(TIFF* tif, int xDpi, int yDpi) {
@@ -282,7 +282,7 @@ BOOL CQVTiffFile::EncodeTif(WORD position, CQVBitmapHandle& handle, TagCallback 
   TIFFSetField(m_tiff, TIFFTAG_SAMPLESPERPIXEL, samples);
   TIFFSetField(m_tiff, TIFFTAG_BITSPERSAMPLE, bpp / samples);
   TIFFSetField(m_tiff, TIFFTAG_PHOTOMETRIC, photometric);
-  _SetStandardTags(m_descriptionText.c_str());
+  _SetStandardTags(_Texts().description.c_str());
   SetResolution(m_tiff, bitmap.xResolution, bitmap.yResolution);
   if (photometric == PHOTOMETRIC_PALETTE) {
     uint16_t red[256] = {}, green[256] = {}, blue[256] = {};
@@ -434,7 +434,7 @@ BOOL CQVTiffFile::WriteFaxG4Clump(WORD position, BYTE* data, DWORD size, int wid
   TIFFSetField(m_tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
   TIFFSetField(m_tiff, TIFFTAG_BITSPERSAMPLE, 1);
   TIFFSetField(m_tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  _SetStandardTags(m_descriptionText.c_str());
+  _SetStandardTags(_Texts().description.c_str());
   SetResolution(m_tiff, xDpi, yDpi);
   TIFFSetField(m_tiff, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height));
   TIFFSetField(m_tiff, TIFFTAG_COMPRESSION, COMPRESSION_CCITTFAX4);
@@ -462,7 +462,7 @@ BOOL CQVTiffFile::WriteJpegClump(WORD position, BYTE* data, DWORD size, int xDpi
   TIFFSetField(m_tiff, TIFFTAG_SAMPLESPERPIXEL, frame.components);
   TIFFSetField(m_tiff, TIFFTAG_BITSPERSAMPLE, frame.precision);
   TIFFSetField(m_tiff, TIFFTAG_PHOTOMETRIC, frame.photometric);
-  _SetStandardTags(m_descriptionText.c_str());
+  _SetStandardTags(_Texts().description.c_str());
   SetResolution(m_tiff, xDpi, yDpi);
   TIFFSetField(m_tiff, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(frame.height));
   TIFFSetField(m_tiff, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
@@ -486,7 +486,7 @@ BOOL CQVTiffFile::BeginWriteRawStrip(const tagTiffImageInfo& info) {
   TIFFSetField(m_tiff, TIFFTAG_SAMPLESPERPIXEL, info.samplesPerPixel);
   TIFFSetField(m_tiff, TIFFTAG_BITSPERSAMPLE, info.bitsPerSample);
   TIFFSetField(m_tiff, TIFFTAG_PHOTOMETRIC, info.photometric);
-  _SetStandardTags(m_ownDescriptionMark.c_str());
+  _SetStandardTags(_Texts().descriptionMark.c_str());
   TIFFSetField(m_tiff, TIFFTAG_PLANARCONFIG, info.planarConfig);
   TIFFSetField(m_tiff, TIFFTAG_ORIENTATION, info.orientation);
   SetResolution(m_tiff, static_cast<int>(info.xResolution), static_cast<int>(info.yResolution));

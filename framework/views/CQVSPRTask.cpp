@@ -162,14 +162,19 @@ void CQVSPRTaskEx::UpdateProgress() {
     percent = CalculateProgress();
     done = m_bDone;
     CString number;
+    if ((m_nMode == 1 || m_nMode == 2) && m_nDescriptionMode != m_nMode) {
+      m_strDescription.Empty();
+      CQVRCM::LoadText(m_nMode == 1 ? u"STR_SPR_PROGRESSDESC_PERCENTAGE" : u"STR_SPR_PROGRESSDESC_XOFY", m_strDescription);
+      m_nDescriptionMode = m_nMode;
+    }
     if (m_nMode == 1) {
       number.Format(u"%d", percent);
-      CQVRCM::LoadText(u"STR_SPR_PROGRESSDESC_PERCENTAGE", text);
+      text = m_strDescription;
       text.Replace(u"<%progress%>", number);
     } else if (m_nMode == 2) {
       const int y = std::max(m_nL1Total, 0);
       const int x = std::min(std::max(m_nL1Completed, 0), y);
-      CQVRCM::LoadText(u"STR_SPR_PROGRESSDESC_XOFY", text);
+      text = m_strDescription;
       number.Format(u"%d", x);
       text.Replace(u"<%x%>", number);
       number.Format(u"%d", y);

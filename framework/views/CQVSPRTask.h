@@ -105,5 +105,11 @@ protected:
   int m_nL2Completed { 0 };
   int m_nL3Total { 1 };
   int m_nL3Completed { 0 };
+
+private:
+  // The description's wording for the mode it was loaded for (under the progress lock): a task
+  // reports at every step, and looking the wording up each time costs more than a page's work.
+  CString m_strDescription;
+  int m_nDescriptionMode { 0 };
 };
 #pragma GCC visibility pop

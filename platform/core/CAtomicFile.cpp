@@ -18,6 +18,8 @@ namespace {
 
 // Names longer than this are shortened in the temporary name, which must stay within NAME_MAX.
 constexpr size_t kMaxNameInTemporary = 200;
+// The disk is asked to start writing the file out after each this many bytes written.
+constexpr unsigned long long kWriteOutStep = 2ull << 20;
 
 void SyncFolder(const std::string& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -111,6 +113,7 @@ BOOL CAtomicFile::Open(LPCWSTR target, UINT, CFileException* error) {
   if (exists) ::fchmod(fd, st.st_mode & 07777);
   m_strFileName = CString(qvcore::FullPath(PathFromNative(m_targetPath).View()));
   m_writeFailure = 0;
+  m_unstarted = 0;
   return TRUE;
 }
 
@@ -151,6 +154,12 @@ void CAtomicFile::Write(const void* buffer, UINT count) {
   } catch (CFileException* e) {
     m_writeFailure = e->m_lOsError > 0 ? static_cast<int>(e->m_lOsError) : EIO;
     throw;
+  }
+  m_unstarted += count;
+  if (m_unstarted >= kWriteOutStep) {
+    m_unstarted = 0;
+    // Only a start: the data is durable after Commit's sync, whatever this does.
+    ::sync_file_range(m_hFile, 0, 0, SYNC_FILE_RANGE_WRITE);
   }
 }
 

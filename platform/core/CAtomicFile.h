@@ -19,6 +19,10 @@
 // it is open, so that the temporary files of writers that were killed are told from those still
 // being written, and each replacement of a target deletes the ones its killed writers left.
 //
+// A large file goes to the disk while it is written: every few megabytes the disk is asked to
+// start writing what has come so far, without waiting, so that the sync of Commit finds little
+// left to write.
+//
 // Writers that need a path rather than the open file (libraries that open files themselves) write
 // to TemporaryPath() while the replacement is open and commit as usual.
 
@@ -61,5 +65,7 @@ private:
   int m_writeFailure { 0 };
   int m_lockFile { -1 };  // holds the temporary file's lock
   unsigned m_newFileMode { 0666 };
+  // Bytes written since the disk was last asked to start writing the file out.
+  unsigned long long m_unstarted { 0 };
 };
 #pragma GCC visibility pop

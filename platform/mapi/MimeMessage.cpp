@@ -201,11 +201,19 @@ std::string Base64(std::string_view bytes, bool breakLines) {
 bool ParseAddress(std::string_view text, MailAddress& out) {
   text = Trim(text);
   MailAddress parsed;
-  const size_t open = text.rfind('<');
+  // The first '<' outside the quotes of a name opens the address, whose '>' must end the text:
+  // of a text with two addresses in brackets, or more after the one, neither is taken, so that
+  // the address a mail goes to is never one that the rest of the text hides.
+  size_t open = std::string_view::npos;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size() && open == std::string_view::npos; ++i) {
+    if (quoted && text[i] == '\\') ++i;
+    else if (text[i] == '"') quoted = !quoted;
+    else if (!quoted && (text[i] == '<' || text[i] == '>')) open = i;
+  }
   if (open != std::string_view::npos) {
-    const size_t close = text.find('>', open);
-    if (close == std::string_view::npos) return false;
-    parsed.address = std::string(Trim(text.substr(open + 1, close - open - 1)));
+    if (text[open] != '<' || text.back() != '>') return false;
+    parsed.address = std::string(Trim(text.substr(open + 1, text.size() - open - 2)));
     std::string_view name = Trim(text.substr(0, open));
     if (name.size() >= 2 && name.front() == '"' && name.back() == '"') {
       name = name.substr(1, name.size() - 2);

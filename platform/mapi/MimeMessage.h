@@ -33,8 +33,8 @@ struct MailContent {
   std::vector<MailAttachment> attachments;
 };
 
-// "Name <address>", "address", or an address read out of the text; false when no address that
-// IsMailAddress takes is there.
+// "Name <address>" (the name may be quoted) or "address"; false when the text is neither, when
+// more follows the address in brackets, or when the address is none that IsMailAddress takes.
 bool ParseAddress(std::string_view text, MailAddress& out);
 
 // Every recipient's address, To then Cc then Bcc.

@@ -95,7 +95,8 @@ BOOL CaptureApp::OpenJob(CQVJDEJobItem& job) {
   letter->SetName(u"Letter");
   struct Field {
     LPCWSTR name, mask, defaultValue;
-  } const fields[] = {{u"Customer", u"99999", u""}, {u"Sender", u"?<1,40>", u""}, {u"Kind", u"A<1,20>", u"\"Invoice\""}};
+  } const fields[] = {{u"Customer", u"99999", u""}, {u"Sender", u"?<1,40>", u""}, {u"Kind", u"A<1,20>", u"\"Invoice\""},
+                       {u"Mail", u"?<1,60>", u""}};
   for (const Field& wanted : fields) {
     auto* field = static_cast<CQVJDEIndexFieldItem*>(letter->GetIndexFieldItems().Add(index));
     if (!field) return FALSE;
@@ -120,6 +121,8 @@ BOOL CaptureApp::OnInitInstance() {
                                                {ID_PAGE_REMARKS, u"PAGE_REMARKS"}};
   for (const auto& [id, name] : commands)
     if (!RegisterID(id, name)) return FALSE;
+  for (const auto& [id, name] : CaptureServices::kCommands)
+    if (!RegisterID(id, name)) return FALSE;
   if (!m_users.Open()) return FALSE;
   if (!DrivePath().isEmpty()) ServeCaptureState();
   CaptureLogonDialog logon(m_users);
@@ -128,6 +131,7 @@ BOOL CaptureApp::OnInitInstance() {
 
 void CaptureApp::OnPostShowMainFrame(CWnd* main) {
   static_cast<CaptureFrame*>(main)->OpenStore();
+  static_cast<CaptureFrame*>(main)->m_services.Start();
 }
 
 CaptureApp g_app;

@@ -18,6 +18,7 @@
 #include "framework/bars/CQVDockableBar.h"
 #include "framework/dialogs/CQVLogonDialog.h"
 #include "tests/capture-demo/CaptureScan.h"
+#include "tests/capture-demo/CaptureServices.h"
 #include "tests/capture-demo/CaptureViews.h"
 
 enum : UINT {
@@ -112,6 +113,15 @@ public:
   CQVDockableBar m_wndIndexBar;
   CaptureViews m_views;
   CaptureScan m_scan;
+  CaptureServices m_services { *this };
+
+  // The docking layout of the bars, for the services.
+  BOOL DockState(CDPXGMemBuffer& state) { return GetDockState(state); }
+  BOOL ApplyDockState(CDPXGMemBuffer& state) { return SetDockState(state); }
+  BOOL LoadLayoutFile(LPCWSTR path) { return LoadDockStateFile(path); }
+  BOOL SaveLayoutFile(LPCWSTR path) { return SaveDockStateFile(path); }
+  BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
+  void OnSelectUserScreenLayout(int index) override { m_services.ApplyLayout(index); }
 
 protected:
   int OnCreate(LPCREATESTRUCT cs);

@@ -115,6 +115,7 @@ void ServeCaptureState() {
     GridLines(out, *frame);
     ScanLines(out, frame->m_scan);
     frame->m_views.StateLines(out);
+    frame->m_services.StateLines(out);
     return out;
   });
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-class CaptureMenu : public CQVMenu {
+class CaptureMenu : public CaptureServicesMenu {
   DECLARE_DYNCREATE(CaptureMenu)
 protected:
   void Menu_Script() override {
@@ -29,9 +29,10 @@ protected:
     AddItem(ID_PAGE_REMARKS, FALSE, FALSE);
     AddItem(ID_CAPTURE_EXIT, u"MNU_APP_EXIT", FALSE, FALSE);
     EndPopup();
+    Services_Script();
   }
 };
-IMPLEMENT_DYNCREATE(CaptureMenu, CQVMenu)
+IMPLEMENT_DYNCREATE(CaptureMenu, CaptureServicesMenu)
 
 CaptureFrame* Frame() { return static_cast<CaptureFrame*>(CQVWinApp::GetMainFrame()); }
 
@@ -134,9 +135,14 @@ BOOL CaptureFrame::CreateControl(CWnd* pane) {
 
 void CaptureFrame::OnClose() {
   m_scan.Shutdown();
+  m_services.Quit();
   m_grid.SetCatalogData(0, nullptr, FALSE);
   m_grid.SetCatalog(0, u"", nullptr, FALSE);
   CFrameWnd::OnClose();
+}
+
+BOOL CaptureFrame::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {
+  return m_services.OnCmdMsg(id, code, extra, info) || CQVMainFrame::OnCmdMsg(id, code, extra, info);
 }
 
 void CaptureFrame::UpdateMainTitle() {

@@ -31,7 +31,8 @@ std::string RealPath(const std::string& path) {
 }
 }  // namespace
 
-CIBSImage::Refusal CIBSImage::CheckFile() const {
+// What the page's place alone refuses: a path that names no regular file of the batch.
+CIBSImage::Refusal CIBSImage::CheckPlace() const {
   if (m_strPath.IsEmpty()) return refusalUnreadable;
   if (m_strBatchRoot.IsEmpty()) return refusalOutsideBatch;
   const std::string path = ResolvePath(m_strPath);
@@ -44,15 +45,25 @@ CIBSImage::Refusal CIBSImage::CheckFile() const {
   if (real.empty() || root.empty()) return refusalOutsideBatch;
   if (root.back() != '/') root += '/';
   if (real.compare(0, root.size(), root) != 0) return refusalOutsideBatch;
+  return refusalNone;
+}
 
+CIBSImage::Refusal CIBSImage::CheckFile() const {
+  const Refusal place = CheckPlace();
+  if (place != refusalNone) return place;
   int width = 0, height = 0, bitsPerPixel = 0;
   if (!CQVBDEImageFormat::LoadImageInfo(m_strPath, width, height, bitsPerPixel)) return refusalUnreadable;
   return static_cast<long long>(width) * height > kMostPixels ? refusalTooLarge : refusalNone;
 }
 
 BOOL CIBSImage::LoadImage(CQVBitmapHandle& bitmap, Refusal* refusal) const {
-  Refusal why = CheckFile();
-  if (why == refusalNone && !CQVBDEImageFormat::LoadImage(m_strPath, bitmap, kFullSize)) why = refusalUnreadable;
+  // The load itself refuses a page too large from its header, so that the file is opened once;
+  // only when it fails is the header asked why.
+  Refusal why = CheckPlace();
+  if (why == refusalNone && !CQVBDEImageFormat::LoadImage(m_strPath, bitmap, kFullSize, kMostPixels)) {
+    why = CheckFile();
+    if (why == refusalNone) why = refusalUnreadable;
+  }
   if (refusal) *refusal = why;
   if (why == refusalNone) return TRUE;
   bitmap.Free();

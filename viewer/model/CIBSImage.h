@@ -64,6 +64,8 @@ public:
   static BOOL StretchToPaper(CQVBitmapHandle& bitmap);
 
 private:
+  // What CheckFile refuses from the file's place alone, without opening it.
+  Refusal CheckPlace() const;
   // Replaces the loaded image by a copy of width x scaleX / divisor by height x scaleY / divisor.
   static BOOL Scale(CQVBitmapHandle& bitmap, int scaleX, int scaleY, int divisor);
 

@@ -360,3 +360,47 @@ TEST_F(MailSessionDelivery, AProfileThatIsNotThereFailsWithTheProvidersCode) {
   EXPECT_FALSE(session.LoggedOn());
   EXPECT_EQ(session.GetLastError(), ULONG(MAPI_E_LOGON_FAILURE));
 }
+
+// A value from outside (an index field's, say) taken as one recipient's address or name: whatever
+// line breaks, separators or brackets it holds, it never reaches another recipient nor makes a
+// header of its own. A value that is no single address stops the mail before anything goes out.
+TEST_F(MailSessionDelivery, AValueTakenAsOneRecipientNeverAddsRecipientsOrHeaders) {
+  const struct {
+    const char* what;
+    const char16_t* name;
+    const char16_t* address;
+  } refused[] = {
+      {"a header after a line break", u"", u"a@x.org\r\nBcc: spy@evil.example"},
+      {"a bare line break", u"", u"a@x.org\nspy@evil.example"},
+      {"a list", u"", u"a@x.org, spy@evil.example"},
+      {"a list after a semicolon", u"", u"a@x.org; spy@evil.example"},
+      {"a name and a list in brackets", u"", u"Ann <a@x.org>, <spy@evil.example>"},
+      {"a second address in brackets", u"", u"<a@x.org> <spy@evil.example>"},
+      {"a header in the name where the address belongs", u"a@x.org\r\nBcc: spy@evil.example", u""},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    CQVMAPIMessage message;
+    message.m_aTo.Add(CQVMAPIRecipient(c.name, c.address));
+    message.m_strSubject = u"s";
+    CQVMAPISession session;
+    ASSERT_TRUE(session.Logon(u"", u"", nullptr, FALSE));
+    EXPECT_FALSE(session.Send(message, FALSE, FALSE, nullptr));
+    EXPECT_EQ(session.GetLastError(), ULONG(MAPI_E_INVALID_RECIPS));
+  }
+  EXPECT_TRUE(m_sink.Mails().empty());
+
+  // A name with a header in it stays the name of its own address.
+  CQVMAPIMessage message;
+  message.m_aTo.Add(CQVMAPIRecipient(u"Ann\r\nBcc: spy@evil.example", u"a@x.org"));
+  message.m_strSubject = u"Letter\r\nBcc: spy@evil.example";
+  CQVMAPISession session;
+  ASSERT_TRUE(session.Logon(u"", u"", nullptr, FALSE));
+  ASSERT_TRUE(session.Send(message, FALSE, FALSE, nullptr)) << session.GetLastError();
+  const auto mails = m_sink.Mails();
+  ASSERT_EQ(mails.size(), 1u);
+  EXPECT_EQ(mails[0].recipients, std::vector<std::string> {"a@x.org"});
+  EXPECT_EQ(mails[0].to, (std::vector<ReceivedAddress> {{"Ann  Bcc: spy@evil.example", "a@x.org"}}));
+  EXPECT_FALSE(mails[0].bccHeader);
+  EXPECT_EQ(mails[0].raw.find("\nBcc:"), std::string::npos);
+}

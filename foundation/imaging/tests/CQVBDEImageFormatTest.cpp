@@ -160,7 +160,7 @@ TEST(CQVBDEImageFormatTest, AFailedWriteKeepsTheImageThatWasThere) {
   EXPECT_EQ(Output("ls " + Quote(dir.Path(""))), "image.tif\n");
 }
 
-TEST(CQVBDEImageFormatTest, ReadyDataAndReducedLoads) {
+TEST(CQVBDEImageFormatTest, ReadyDataReducedAndLimitedLoads) {
   TempDir dir;
   // Group 4 data of a 1000 x 1402 page, stored as it is and loaded at a quarter.
   imaging::Bitmap page;
@@ -201,6 +201,23 @@ TEST(CQVBDEImageFormatTest, ReadyDataAndReducedLoads) {
   EXPECT_EQ(loaded.GetXDPI(), 150);
   EXPECT_FALSE(CQVBDEImageFormat::LoadImage(Wide(dir.Path("missing.tif")).c_str(), loaded, 1));
   EXPECT_TRUE(loaded.IsEmpty());
+
+  // A limit on the pixels refuses a page above it, of every kind, and loads a page at it.
+  CQVBitmapHandle grey;
+  ASSERT_TRUE(HandleOf(Pattern(300, 200), 8, grey));
+  const std::u16string plain = Wide(dir.Path("grey.tif"));
+  ASSERT_TRUE(CQVBDEImageFormat::CreateImage(plain.c_str(), grey));
+  const struct {
+    const std::u16string& path;
+    long long pixels;
+  } limited[] = { { g4, 1000 * 1402 }, { jpg, 800 * 600 }, { plain, 300 * 200 } };
+  for (const auto& page : limited) {
+    SCOPED_TRACE(page.pixels);
+    EXPECT_FALSE(CQVBDEImageFormat::LoadImage(page.path.c_str(), loaded, 1, page.pixels - 1));
+    EXPECT_TRUE(loaded.IsEmpty());
+    ASSERT_TRUE(CQVBDEImageFormat::LoadImage(page.path.c_str(), loaded, 1, page.pixels));
+    EXPECT_EQ(static_cast<long long>(loaded.GetWidth()) * loaded.GetHeight(), page.pixels);
+  }
 }
 
 }  // namespace

@@ -440,6 +440,28 @@ TEST(BitmapHandleFaxG4Source, MovesWithTheBitmapAndDamagedDataShowsWhenDecoded) 
   EXPECT_FALSE(damaged.LoadFaxG4Page(coded, 0, 217, 200, 200, TRUE));
 }
 
+// A page kept as its Group 4 data takes no memory for pixels until they are wanted: a blank page of
+// 200 MB of pixels loads, tells its size and gives its data on within 64 MB.
+TEST(BitmapHandleFaxG4Source, APageKeptAsItsDataHasNoPixelsYet) {
+  constexpr int kSide = 40000;
+  // Every row of a blank page is coded as the row above it (one bit); the end of the page follows.
+  std::vector<BYTE> blank(kSide / 8 + 3, 0xFF);
+  blank[kSide / 8] = 0x00;
+  blank[kSide / 8 + 1] = 0x10;
+  blank[kSide / 8 + 2] = 0x01;
+  imaging::test::AddressSpaceLimit limit(64u << 20);
+  CQVBitmapHandle page;
+  ASSERT_TRUE(page.LoadFaxG4Page(blank, kSide, kSide, 300, 300, TRUE));
+  EXPECT_FALSE(page.IsEmpty());
+  EXPECT_EQ(page.GetWidth(), kSide);
+  EXPECT_EQ(page.GetHeight(), kSide);
+  EXPECT_EQ(page.GetBitsPerPixel(), 1);
+  std::vector<BYTE> data;
+  ASSERT_TRUE(page.TakeFaxG4Source(data));
+  EXPECT_EQ(data, blank);
+  EXPECT_TRUE(page.IsEmpty());
+}
+
 // A Group 4 page with a damaged line shows the rows that decode as libtiff's tiff2rgba does, and
 // says that it is damaged: loaded as the viewer loads a page, and from its raw data kept for later
 // decoding, which still goes on whole (as to a PDF). The sound page is not damaged.

@@ -119,11 +119,61 @@ bool EmbeddedImage(const std::string& pdf, int page, const TempDir& dir, Picture
   return false;
 }
 
+// The TIFF-to-PDF tool's PDF of a picture at a resolution: the picture stored as a bilevel
+// (black where it is black) or colour TIFF without compression.
+bool PeerPdf(const Picture& picture, int xDpi, int yDpi, bool bilevel, const std::string& tif, const std::string& pdf) {
+  TIFF* out = TIFFOpen(tif.c_str(), "w");
+  if (!out) return false;
+  TIFFSetField(out, TIFFTAG_IMAGEWIDTH, picture.width);
+  TIFFSetField(out, TIFFTAG_IMAGELENGTH, picture.height);
+  TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, bilevel ? 1 : 8);
+  TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, bilevel ? 1 : 3);
+  TIFFSetField(out, TIFFTAG_PHOTOMETRIC, bilevel ? PHOTOMETRIC_MINISWHITE : PHOTOMETRIC_RGB);
+  TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(out, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  TIFFSetField(out, TIFFTAG_XRESOLUTION, static_cast<float>(xDpi));
+  TIFFSetField(out, TIFFTAG_YRESOLUTION, static_cast<float>(yDpi));
+  std::vector<BYTE> row(bilevel ? (picture.width + 7) / 8 : static_cast<size_t>(picture.width) * 3);
+  bool ok = true;
+  for (int y = 0; ok && y < picture.height; ++y) {
+    if (bilevel) {
+      std::fill(row.begin(), row.end(), 0);
+      for (int x = 0; x < picture.width; ++x) {
+        if (picture.At(x, y)[0] < 128) row[x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+      }
+    } else {
+      std::memcpy(row.data(), picture.At(0, y), row.size());
+    }
+    ok = TIFFWriteScanline(out, row.data(), static_cast<uint32_t>(y), 0) == 1;
+  }
+  TIFFClose(out);
+  return ok && Shell("tiff2pdf -o " + Quote(pdf) + " " + Quote(tif));
+}
+
+// Page `number` of the PDF renders pixel for pixel as the one page of the peer's PDF, at the
+// page's own resolution and at common ones (bilevel pages in grey, where any resampling shows).
+void ExpectRendersAlike(const std::string& pdf, int number, const std::string& peer, int xDpi, int yDpi, bool grey,
+                        const TempDir& dir) {
+  const std::string own = std::to_string(xDpi) + " -ry " + std::to_string(yDpi);
+  for (const std::string& dpi : { own, std::string("150"), std::string("200"), std::string("300") }) {
+    SCOPED_TRACE("page " + std::to_string(number) + " at -rx " + dpi);
+    const std::string options = " -rx " + dpi + (dpi == own ? "" : " -ry " + dpi) + " -aa no -aaVector no " +
+                                (grey ? "-gray " : "") + "-singlefile ";
+    const std::string ours = dir.Path("ours"), theirs = dir.Path("theirs"), kind = grey ? ".pgm" : ".ppm";
+    ASSERT_TRUE(Shell("pdftoppm -f " + std::to_string(number) + " -l " + std::to_string(number) + options + Quote(pdf) +
+                      " " + Quote(ours)));
+    ASSERT_TRUE(Shell("pdftoppm" + options + Quote(peer) + " " + Quote(theirs)));
+    const std::vector<BYTE> a = ReadAll(ours + kind), b = ReadAll(theirs + kind);
+    EXPECT_FALSE(a.empty());
+    EXPECT_TRUE(a == b) << "sizes " << a.size() << " and " << b.size();
+  }
+}
+
 // The checks every PDF of these tests passes. qpdf finds nothing wrong; pdfimages lists one image
 // per page, with the page's size, encoding and resolution, and decodes it to the source picture
-// (exactly for Group 4, within the tolerance for JPEG); pdftoppm, at the image's own resolution
-// and without anti-aliasing, renders the page as exactly that image (rounding the page's exact
-// size up may add a row or column of the blank page at the far edges).
+// (exactly for Group 4, within the tolerance for JPEG); pdftoppm renders each page pixel for pixel
+// as the TIFF-to-PDF tool's page of that image.
 void CheckPdf(const std::string& pdf, const std::vector<ExpectedPage>& pages, const TempDir& dir) {
   std::string report;
   EXPECT_TRUE(QpdfCheck(pdf, &report)) << report;
@@ -148,19 +198,10 @@ void CheckPdf(const std::string& pdf, const std::vector<ExpectedPage>& pages, co
     if (!page.rendered) continue;
     EXPECT_EQ(row[12], std::to_string(page.xDpi));
     EXPECT_EQ(row[13], std::to_string(page.yDpi));
-    // Bilevel pages render in grey, where any resampling would show as grey levels.
-    const std::string out = dir.Path("rendered");
     const bool grey = page.encoding == "ccitt";
-    ASSERT_TRUE(Shell("pdftoppm -f " + std::to_string(number) + " -l " + std::to_string(number) + " -rx " +
-                      std::to_string(page.xDpi) + " -ry " + std::to_string(page.yDpi) + " -aa no -aaVector no " +
-                      (grey ? "-gray " : "") + "-singlefile " + Quote(pdf) + " " + Quote(out)));
-    Picture rendered;
-    ASSERT_TRUE(ReadPnm(out + (grey ? ".pgm" : ".ppm"), rendered));
-    ASSERT_TRUE(rendered.width - embedded.width == 0 || rendered.width - embedded.width == 1) << rendered.width;
-    ASSERT_TRUE(rendered.height - embedded.height == 0 || rendered.height - embedded.height == 1) << rendered.height;
-    Picture drawn(embedded.width, embedded.height);
-    for (int y = 0; y < drawn.height; ++y) std::memcpy(drawn.At(0, y), rendered.At(0, y), static_cast<size_t>(drawn.width) * 3);
-    EXPECT_EQ(MaxDifference(drawn, embedded), 0);
+    const std::string peer = dir.Path("peer.pdf");
+    ASSERT_TRUE(PeerPdf(embedded, page.xDpi, page.yDpi, grey, dir.Path("peer.tif"), peer));
+    ExpectRendersAlike(pdf, number, peer, page.xDpi, page.yDpi, grey, dir);
   }
 }
 
@@ -378,7 +419,7 @@ TEST(CQVPDFWriterTest, ObjectLayoutOfPagesWithoutOutline) {
     EXPECT_EQ(writer.GetLength(), before);
   }
   CheckPdf(pdf, { Page(letter, 300, 300, "jpeg", 6.0), Page(small, 72, 72, "jpeg", 4.0) }, dir);
-  // The letter page is exactly a letter page; its picture is drawn a hair short of the page's edges.
+  // The letter page is exactly a letter page, and its picture fills it.
   const std::string info = Output("pdfinfo " + Quote(pdf));
   EXPECT_NE(info.find(" 612 x 792 pts (letter)"), std::string::npos) << info;
   const std::string text = Text(pdf);
@@ -386,8 +427,8 @@ TEST(CQVPDFWriterTest, ObjectLayoutOfPagesWithoutOutline) {
   EXPECT_NE(text.find("4 0 obj\n<</Type /Page\n/Parent 3 0 R\n/Resources<</XObject<</Im0 7 0 R>>\n"
                       "/ProcSet [ /PDF /ImageC ]>>\n/MediaBox [ 0 0 612 792 ]\n/Contents 5 0 R\n>>\nendobj\n"),
             std::string::npos);
-  EXPECT_NE(text.find("5 0 obj\n<</Length 6 0 R>>\nstream\n611.9999 0 0 791.9998 0 0.0001 cm\n/Im0 Do\nendstream\nendobj\n"
-                      "6 0 obj\n41\nendobj\n"),
+  EXPECT_NE(text.find("5 0 obj\n<</Length 6 0 R>>\nstream\n612 0 0 792 0 0 cm\n/Im0 Do\nendstream\nendobj\n"
+                      "6 0 obj\n26\nendobj\n"),
             std::string::npos);
   EXPECT_NE(text.find("9 0 obj\n<</Type /Page"), std::string::npos);
   EXPECT_NE(text.find("/MediaBox [ 0 0 100 50 ]"), std::string::npos);
@@ -404,7 +445,7 @@ TEST(CQVPDFWriterTest, ObjectLayoutOfPagesWithoutOutline) {
   }
 }
 
-// Pages are their pictures' exact physical size, to a ten-thousandth of a point; sizes keep their
+// Pages are their pictures' physical size, to a ten-thousandth of a point; sizes keep their
 // decimals whatever the process locale writes as a separator, and a page is never less than one
 // point wide.
 TEST(CQVPDFWriterTest, PageSizesAreWrittenWithoutTheLocale) {
@@ -436,8 +477,8 @@ TEST(CQVPDFWriterTest, PageSizesAreWrittenWithoutTheLocale) {
   CheckPdf(pdf, { Page(fax, 204, 98, "jpeg", 4.0), tinyPage, Page(odd, 200, 200, "jpeg", 4.0), Page(a4, 300, 300, "jpeg", 4.0) },
            dir);
   const std::string text = Text(pdf);
-  EXPECT_NE(text.find("/MediaBox [ 0 0 609.8824 794.9388 ]"), std::string::npos);
-  EXPECT_NE(text.find("609.8823 0 0 794.9386 0 0.0001 cm\n"), std::string::npos);
+  EXPECT_NE(text.find("/MediaBox [ 0 0 609.8823 794.9388 ]"), std::string::npos);
+  EXPECT_NE(text.find("609.8823 0 0 794.9388 0 0 cm\n"), std::string::npos);
   EXPECT_NE(text.find("/MediaBox [ 0 0 1 1 ]"), std::string::npos);
   EXPECT_NE(text.find("/MediaBox [ 0 0 36.36 36.36 ]"), std::string::npos);
   EXPECT_NE(text.find("/MediaBox [ 0 0 595.2 841.92 ]"), std::string::npos);
@@ -445,24 +486,19 @@ TEST(CQVPDFWriterTest, PageSizesAreWrittenWithoutTheLocale) {
   EXPECT_NE(info.find(" 595.2 x 841.92 pts (A4)"), std::string::npos) << info;
 }
 
-// Stored page files written to a PDF the way an export does it (each loaded, then added) render,
-// page by page, exactly as they did before the path from file to PDF was made a plain copy: the
-// digests of pdftoppm's renderings were recorded then. Bilevel pages of several sizes and
-// resolutions, one changed after loading, and grey and colour pages.
-TEST(CQVPDFWriterTest, StoredPagesRenderAsRecorded) {
+// Stored page files written to a PDF the way an export does it (each loaded, then added) render
+// as the TIFF-to-PDF tool renders them: a Group 4 page as that tool's PDF of the stored file, a page
+// coded again (changed after loading, grey or colour) as its PDF of the picture embedded. Bilevel
+// pages of several sizes and resolutions, fax resolutions among them.
+TEST(CQVPDFWriterTest, StoredPagesRenderAsTheTiffToPdfToolRendersThem) {
   TempDir dir;
   struct Source {
     int width, height, bitsPerPixel, xDpi, yDpi;
     bool change;
-    const char* digest;  // FNV-1a of the rendering
   };
   const Source sources[] = {
-      {2480, 3508, 1, 300, 300, false, "ea56d023ac0ccc68"},
-      // Since pages have their exact physical size, pdftoppm rounds this one up by a blank row.
-      {1728, 2200, 1, 204, 196, false, "c2f0abb6fce91637"},
-      {1001, 777, 1, 200, 200, true, "0c507990517258fe"},
-      {600, 400, 8, 100, 100, false, "494e826c9905acf7"},
-      {500, 300, 24, 150, 150, false, "0188ecafb8970915"},
+      {2480, 3508, 1, 300, 300, false}, {1728, 2200, 1, 204, 196, false}, {1728, 1100, 1, 204, 98, false},
+      {1001, 777, 1, 200, 200, true},   {600, 400, 8, 100, 100, false},   {500, 300, 24, 150, 150, false},
   };
   const std::string pdf = dir.Path("stored.pdf");
   {
@@ -487,16 +523,17 @@ TEST(CQVPDFWriterTest, StoredPagesRenderAsRecorded) {
   }
   for (size_t i = 0; i < std::size(sources); ++i) {
     const Source& s = sources[i];
-    const std::string number = std::to_string(i + 1), out = dir.Path("rendered" + number);
-    const bool grey = s.bitsPerPixel == 1;
-    ASSERT_TRUE(Shell("pdftoppm -f " + number + " -l " + number + " -rx " + std::to_string(s.xDpi) + " -ry " +
-                      std::to_string(s.yDpi) + " -aa no -aaVector no " + (grey ? "-gray " : "") + "-singlefile " + Quote(pdf) +
-                      " " + Quote(out)));
-    uint64_t hash = 14695981039346656037ull;
-    for (BYTE b : ReadAll(out + (grey ? ".pgm" : ".ppm"))) hash = (hash ^ b) * 1099511628211ull;
-    char digest[20];
-    std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(hash));
-    EXPECT_STREQ(digest, s.digest) << "page " << number;
+    const int number = static_cast<int>(i + 1);
+    const bool bilevel = s.bitsPerPixel == 1;
+    const std::string peer = dir.Path("peer" + std::to_string(number) + ".pdf");
+    if (bilevel && !s.change) {
+      ASSERT_TRUE(Shell("tiff2pdf -o " + Quote(peer) + " " + Quote(dir.Path("page" + std::to_string(i) + ".tif"))));
+    } else {
+      Picture embedded;
+      ASSERT_TRUE(EmbeddedImage(pdf, number, dir, embedded));
+      ASSERT_TRUE(PeerPdf(embedded, s.xDpi, s.yDpi, bilevel, dir.Path("peer.tif"), peer));
+    }
+    ExpectRendersAlike(pdf, number, peer, s.xDpi, s.yDpi, bilevel, dir);
   }
 }
 

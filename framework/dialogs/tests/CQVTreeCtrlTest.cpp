@@ -44,6 +44,11 @@ public:
     for (HTREEITEM at = GetRootItem(); at && at != first; at = GetNextSiblingItem(at)) ++index;
     firstVisibleAtOver.push_back(index);
     CQVTreeCtrl::ExpandItem(item);
+    const bool expanded = (GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+    const char* keys = GetKeyState(VK_SHIFT) < 0 ? "shift" : GetKeyState(VK_CONTROL) < 0 ? "ctrl" : "none";
+    // Each change of what the drag saw, not every step: the loop also steps on its timer.
+    std::string seen = GetItemText(item).ToUtf8() + " " + keys + (expanded ? " expanded" : " collapsed");
+    if (expandedOver.empty() || expandedOver.back() != seen) expandedOver.push_back(seen);
   }
   HMENU CreatePopupMenu(UINT menuId) override {
     menuAsked.push_back(menuId);
@@ -70,6 +75,7 @@ public:
   std::vector<std::string> moved;
   std::vector<HTREEITEM> selected;
   std::vector<int> firstVisibleAtOver;
+  std::vector<std::string> expandedOver;
   std::vector<UINT> menuAsked;
   std::vector<HTREEITEM> menuFor;
   bool offerMenu {};
@@ -481,25 +487,18 @@ TEST_F(TreeCtrl, ShiftExpandsAndCtrlCollapsesTheItemUnderTheDrag) {
   HTREEITEM b = Add("b");
   Add("b1", b);
   Pump(20);
-  auto expanded = [&] { return (tree.GetItemState(b, TVIS_EXPANDED) & TVIS_EXPANDED) != 0; };
-  struct Step {
-    Qt::KeyboardModifiers modifiers;
-    bool expanded;
-  };
-  const Step steps_[] = {
-      {Qt::NoModifier, false}, {Qt::ShiftModifier, true}, {Qt::NoModifier, true}, {Qt::ControlModifier, false}};
-  std::vector<bool> seen;
+  // What the tree did at each move is recorded as it happens, so that a loaded machine delivering
+  // a move late cannot make a check look too early.
+  const Qt::KeyboardModifiers moves[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::NoModifier, Qt::ControlModifier};
   POINT over = OnItem(b);
   int dx = 0;
-  for (const Step& s : steps_) {
-    MoveTo(POINT {over.x + ++dx, over.y}, s.modifiers);
-    Then([&] { seen.push_back(expanded()); });
-  }
+  for (Qt::KeyboardModifiers modifiers : moves) MoveTo(POINT {over.x + ++dx, over.y}, modifiers);
   Cancel();
   DragItem(Find("a"));
-  std::vector<bool> wanted;
-  for (const Step& s : steps_) wanted.push_back(s.expanded);
-  EXPECT_EQ(seen, wanted);
+  std::vector<std::string> overB;
+  for (const std::string& seen : tree.expandedOver)
+    if (seen.starts_with("b ")) overB.push_back(seen);
+  EXPECT_EQ(overB, (std::vector<std::string> {"b none collapsed", "b shift expanded", "b none expanded", "b ctrl collapsed"}));
 }
 
 }  // namespace

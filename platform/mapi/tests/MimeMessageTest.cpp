@@ -41,6 +41,15 @@ TEST(MimeAddress, ParsingTakesNameAndAddressAndRefusesWhatCannotBeDeliveredTo) {
       {"a b@x.org", false, "", ""},
       {"a@x.org\r\nBcc: evil@x.org", false, "", ""},
       {"", false, "", ""},
+      {"\"Doe <office>\" <j@x.org>", true, "Doe <office>", "j@x.org"},
+      // A second address, or anything after the first, makes no address: taking either would
+      // send to an address the text does not plainly name.
+      {"Ann <a@x.org>, <evil@x.org>", false, "", ""},
+      {"<a@x.org> <evil@x.org>", false, "", ""},
+      {"<a@x.org> and more", false, "", ""},
+      {"<a@x.org>\r\nBcc: <evil@x.org>", false, "", ""},
+      {"a@x.org> <evil@x.org>", false, "", ""},
+      {"\"Ann <a@x.org> <evil@x.org>", false, "", ""},
   };
   for (const Case& c : cases) {
     MailAddress address;

@@ -1,4 +1,5 @@
 #pragma once
+
 // Internal to platform/ui: included only by its own files (a test of the build checks this).
 // Inside the window layer: the records behind window handles, and the calls the layer's own files
 // make on them. Not for use outside platform/ui.
@@ -18,6 +19,7 @@
 #include <QRect>
 #include <QRegion>
 
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -257,6 +259,12 @@ void FocusFromWidget(HWND hwnd);
 // it unless the pointer is still over that window.
 void PointerLeftWidget();
 void UpdateKeyState(int virtualKey, bool down);
+// The keys and buttons held, as GetKeyState answers. Each queued input message carries the state
+// of its own moment, which becomes the state when the message is taken from the queue: a handler
+// asks about the input it handles, not about input that arrived behind it.
+using KeyState = std::array<BYTE, 256>;
+const KeyState& CurrentKeyState();
+void RestoreKeyState(const KeyState& keys);
 void SetButtonState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
 __attribute__((visibility("default"))) QCursor CursorFor(HCURSOR cursor);
 void KillAllTimers(WindowRecord& rec);

@@ -5,6 +5,7 @@
 #include "platform/ui/tests/UiTestSupport.h"
 
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,34 @@ TEST_F(Input, KeysCarryVirtualKeysCharactersAndTheKeyState) {
     }
   }
   EXPECT_GE(GetKeyState(VK_CONTROL), 0);  // released again
+}
+
+// A loop that takes the messages itself (a drag, a menu) asks about the keys of the input it has
+// just taken, though later input queued up behind it meanwhile: a move made with Shift held is a
+// move with Shift, whenever the program gets to it.
+TEST_F(Input, TheKeyStateIsThatOfTheMessageTaken) {
+  QWidget* host = HostOf(child);
+  auto move = [host](int x, Qt::KeyboardModifiers modifiers) {
+    QMouseEvent e(QEvent::MouseMove, QPointF(x, 30), host->mapToGlobal(QPointF(x, 30)), Qt::NoButton, Qt::NoButton,
+                  modifiers);
+    QCoreApplication::sendEvent(host, &e);
+  };
+  QTimer::singleShot(0, [&] {
+    move(20, Qt::ShiftModifier);
+    move(21, Qt::NoModifier);
+    move(22, Qt::ControlModifier);
+  });
+  QTimer::singleShot(5000, [this] { PostMessageW(top, WM_APP, 0, 0); });  // never waits for ever
+  std::vector<std::string> seen;
+  MSG msg {};
+  while (seen.size() < 3 && GetMessageW(&msg, nullptr, 0, 0) && msg.message != WM_APP) {
+    if (msg.message == WM_MOUSEMOVE)
+      seen.push_back(GetKeyState(VK_SHIFT) < 0 ? "shift" : GetKeyState(VK_CONTROL) < 0 ? "ctrl" : "none");
+    else DispatchMessageW(&msg);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string> {"shift", "none", "ctrl"}));
+  move(23, Qt::NoModifier);
+  EXPECT_GE(GetKeyState(VK_CONTROL), 0);
 }
 
 TEST_F(Input, RightButtonUpAsksForAContextMenuUpTheParents) {

@@ -27,7 +27,7 @@ namespace {
 HWND g_focus = nullptr;
 bool g_settingFocus = false;
 HWND g_capture = nullptr;
-std::array<BYTE, 256> g_keys {};
+KeyState g_keys {};
 HCURSOR g_cursor = nullptr;
 QPointer<QWidget> g_cursorWidget;
 // The window that asked to hear when the pointer leaves its client area (TrackMouseEvent).
@@ -426,6 +426,10 @@ HWND WindowOfWidget(const QWidget* widget) {
 }
 
 // ---- State --------------------------------------------------------------------------------------
+
+const KeyState& CurrentKeyState() { return g_keys; }
+
+void RestoreKeyState(const KeyState& keys) { g_keys = keys; }
 
 void UpdateKeyState(int virtualKey, bool down) {
   BYTE& k = g_keys[static_cast<BYTE>(virtualKey)];

@@ -19,6 +19,7 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include <unistd.h>
 
@@ -34,7 +35,13 @@ struct QueueItem {
   MSG msg {};
   QString text;                      // characters typed with a key-down, for TranslateMessage
   std::shared_ptr<SentCall> sent;    // a SendMessageW from another thread
+  std::optional<KeyState> keys;      // of a mouse or key message: the keys held as it happened
 };
+
+bool IsKeyOrMouse(UINT message) {
+  return (message >= WM_KEYFIRST && message <= WM_KEYLAST) || (message >= WM_MOUSEFIRST && message <= WM_MOUSELAST) ||
+         (message >= WM_NCMOUSEMOVE && message <= WM_NCMBUTTONDBLCLK);
+}
 
 const QEvent::Type kWakeEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -162,6 +169,7 @@ void Pump(QueueItem& item) {
     return;
   }
   MSG m = item.msg;
+  if (item.keys) RestoreKeyState(*item.keys);
   g_lastPos = static_cast<DWORD>(MAKELONG(m.pt.x, m.pt.y));
   g_lastTime = static_cast<LONG>(m.time);
   g_lastKey = m;
@@ -225,6 +233,7 @@ bool Retrieve(LPMSG msg, HWND hwnd, UINT lo, UINT hi, bool remove, bool wait) {
         if (remove) {
           g_lastKey = it->msg;
           g_lastKeyText = it->text;
+          if (it->keys) RestoreKeyState(*it->keys);
           q->items.erase(it);
         }
         g_lastPos = static_cast<DWORD>(MAKELONG(msg->pt.x, msg->pt.y));
@@ -265,7 +274,9 @@ void QueueInput(const MSG& msg, const QString& text) {
   auto q = CurrentQueue();
   {
     std::lock_guard<std::mutex> guard(q->lock);
-    q->items.push_back(QueueItem {msg, text, nullptr});
+    QueueItem item {msg, text, nullptr, std::nullopt};
+    if (IsKeyOrMouse(msg.message)) item.keys = CurrentKeyState();
+    q->items.push_back(std::move(item));
   }
   if (g_waitDepth == 0) ProcessQueue();
 }

@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """Drives the demonstration capture program on an X display as a user would, with xdotool.
 
-Usage: capture.py --program EXE --artifacts DIR   (on a virtual X display of its own)
+Usage: capture.py --program EXE --artifacts DIR --mail-provider LIB --smtp-sink SCRIPT --plugins LIB LIB
+       (on a virtual X display of its own)
 
 Under openbox, in a fresh application folder (its workgroup and store made by the first start):
 bert logs on, first with a wrong password, which is refused; he has no scan right, so the scan
 command stays disabled once he has made a batch. anna logs on next, finds the batch, sees the scan
 command enabled, makes a document (its default value appears) and keys index values into the grid:
 a customer number against its mask is marked and not stored, a right one is stored; she scans three
-pages from the flatbed into the first document, then works with the page views (capture_views.py):
-pages imported, one dragged to another document, a region marked on a thumbnail and shown in the
-preview, remarks keyed. A third start shows the store, the pages and the values as they were left,
-and the page goes back; a fourth scans from the feeder into the second document and stops the batch
+pages from the flatbed into the first document and mails them to the address keyed as its Mail
+value, picks and sets up a plug-in (capture_services.py), then works with the page views
+(capture_views.py): pages imported, one dragged to another document, a region marked on a thumbnail
+and shown in the preview, remarks keyed; last she saves, changes and restores the screen layout and
+leaves it changed. A third start shows the layout, the plug-in, the store, the pages and the values
+as they were left, and the page goes back; a fourth scans from the feeder into the second document and stops the batch
 after its second page (capture_scan.py). Screenshots of each step are kept.
 """
 import argparse
@@ -24,6 +27,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "platform", "ui", "tests", "e2e"))
 from drive import Program, run, start_window_manager, wait_for, x_window  # noqa: E402
 import capture_scan  # noqa: E402
+from capture_services import Services  # noqa: E402
 import capture_views  # noqa: E402
 
 TITLE = "Capture demonstration"
@@ -126,6 +130,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--artifacts", required=True)
+    parser.add_argument("--mail-provider", required=True)
+    parser.add_argument("--smtp-sink", required=True)
+    parser.add_argument("--plugins", nargs=2, required=True)
     args = parser.parse_args()
     os.makedirs(args.artifacts, exist_ok=True)
     appdir = tempfile.mkdtemp(prefix="capture-app-")
@@ -138,7 +145,9 @@ def main():
 
     manager = start_window_manager("openbox")
     program = None
+    services = None
     try:
+        services = Services(appdir, args.artifacts, args.mail_provider, args.smtp_sink, args.plugins)
         # bert: a wrong password is refused, the right one lets him in; no scan right.
         program = Capture(args.program, appdir)
         program.logon("bert", "nope")
@@ -188,7 +197,10 @@ def main():
         program.click(program.state()["tree.00000001"])
         program.expect_all(("tree.selected", "1"), ("field.Customer", "12345"), ("field.Sender", "Miller and Sons"))
         capture_scan.scan_three_pages(program, sane, store, shot)
+        services.send_mail(program, shot)
+        services.choose_plugins(program, shot)
         capture_views.pages_and_regions(program, appdir, store, shot, args.artifacts)
+        batch_width = services.layouts(program, shot)
         program.quit()
         program.close()
 
@@ -197,9 +209,11 @@ def main():
         program.logon("anna", "anna1")
         program.main_window()
         program.expect_all(("batch", batch), ("tree.documents", "2"), ("tree.selected", "2"), ("field.Customer", ""))
+        services.layout_kept(program, batch_width, shot)
+        services.plugins_kept(program)
         program.click(program.state()["tree.00000001"])
         program.expect_all(("tree.selected", "1"), ("field.Customer", "12345"), ("field.Sender", "Miller and Sons"),
-                           ("field.Kind", "Invoice"))
+                           ("field.Kind", "Invoice"), ("field.Mail", "office@example.org"))
         shot("05-next-start")
         capture_views.after_restart(program, store, shot)
         program.quit()
@@ -222,6 +236,8 @@ def main():
     finally:
         if program:
             program.close()
+        if services:
+            services.stop()
         manager.terminate()
         manager.wait(10)
         shutil.rmtree(appdir, ignore_errors=True)

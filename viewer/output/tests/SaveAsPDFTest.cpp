@@ -181,7 +181,9 @@ TEST_F(SaveAsPDF, TheChosenRangeOfImagesBecomesThePages) {
   EXPECT_EQ(PageSizes(pdf).size(), 3u) << "a result's image list writes every image, whatever the range";
 }
 
-TEST_F(SaveAsPDF, GroupFourPagesRenderAsTheSourcePages) {
+// Each page renders pixel for pixel as the TIFF-to-PDF tool's PDF of its source file, at the page's
+// own resolution and at common ones, in grey where any resampling would show.
+TEST_F(SaveAsPDF, GroupFourPagesRenderAsTheTiffToPdfToolsPages) {
   CIBSImageListTasks task(m_images.get());
   const fs::path pdf = m_folder.Path() / "document.pdf";
   Run(task, Options(CString(pdf.u16string().c_str())));
@@ -190,25 +192,24 @@ TEST_F(SaveAsPDF, GroupFourPagesRenderAsTheSourcePages) {
   EXPECT_EQ(RunCommand("qpdf --check '" + pdf.string() + "'", output), 0) << output;
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(kPages[i]);
-    const std::string page = std::to_string(i + 1), dpi = std::to_string(kPageDpi[i]);
-    const fs::path rendered = m_folder.Path() / ("rendered" + page), source = m_folder.Path() / ("source" + page + ".pgm");
-    ASSERT_EQ(RunCommand("pdftoppm -f " + page + " -l " + page + " -r " + dpi + " -aa no -aaVector no -gray -singlefile '" +
-                             pdf.string() + "' '" + rendered.string() + "'", output), 0) << output;
-    ASSERT_EQ(RunCommand("convert '" + (fs::path(QV_TESTDATA_DIR) / "tiff" / kPages[i]).string() + "' -depth 8 '" + source.string() + "'",
+    const std::string page = std::to_string(i + 1);
+    const fs::path peer = m_folder.Path() / ("peer" + page + ".pdf");
+    ASSERT_EQ(RunCommand("tiff2pdf -o '" + peer.string() + "' '" + (fs::path(QV_TESTDATA_DIR) / "tiff" / kPages[i]).string() + "'",
                          output), 0) << output;
-    Grey drawn, expected;
-    ASSERT_TRUE(ReadPgm(rendered.string() + ".pgm", drawn));
-    ASSERT_TRUE(ReadPgm(source, expected));
-    // Rounding the page's exact size up may add a blank row or column at the far edges.
-    ASSERT_LE(drawn.width - expected.width, 1);
-    ASSERT_LE(drawn.height - expected.height, 1);
-    ASSERT_GE(drawn.width, expected.width);
-    ASSERT_GE(drawn.height, expected.height);
-    int differences = 0;
-    for (int y = 0; y < expected.height; ++y)
-      for (int x = 0; x < expected.width; ++x)
-        differences += drawn.pixels[static_cast<size_t>(y) * drawn.width + x] != expected.pixels[static_cast<size_t>(y) * expected.width + x];
-    EXPECT_EQ(differences, 0);
+    for (const std::string& dpi : { std::to_string(kPageDpi[i]), std::string("150"), std::string("200"), std::string("300") }) {
+      SCOPED_TRACE(dpi + " dpi");
+      const std::string options = " -r " + dpi + " -aa no -aaVector no -gray -singlefile '";
+      const fs::path ours = m_folder.Path() / "ours", theirs = m_folder.Path() / "theirs";
+      ASSERT_EQ(RunCommand("pdftoppm -f " + page + " -l " + page + options + pdf.string() + "' '" + ours.string() + "'", output), 0)
+          << output;
+      ASSERT_EQ(RunCommand("pdftoppm" + options + peer.string() + "' '" + theirs.string() + "'", output), 0) << output;
+      Grey drawn, expected;
+      ASSERT_TRUE(ReadPgm(ours.string() + ".pgm", drawn));
+      ASSERT_TRUE(ReadPgm(theirs.string() + ".pgm", expected));
+      EXPECT_EQ(drawn.width, expected.width);
+      EXPECT_EQ(drawn.height, expected.height);
+      EXPECT_TRUE(drawn.pixels == expected.pixels);
+    }
   }
 }
 

@@ -16,51 +16,19 @@ import argparse
 import datetime
 import os
 import re
-import select
 import shutil
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "..", "platform", "mapi", "tests"))
+from mail_sink import Sink, register_mail_program  # noqa: E402,F401 (orbel_mouse.py takes both from here)
 from orbel_session import Session, geometry, run, wait_for  # noqa: E402
 
-MAIL_PROGRAM = "Desk Mail"
 SUBJECT = '"Invoice "<Invoice No>" for "<Customer>'
 TO = '"Doe, John <john@example.org>"'
 CC = '"accounts@example.org"'
-
-
-class Sink:
-    """The local SMTP server, in a folder of its own."""
-
-    def __init__(self, script, folder):
-        self.folder = folder
-        os.makedirs(folder)
-        self.proc = subprocess.Popen(["/usr/bin/python3", script, folder], stdout=subprocess.PIPE, text=True)
-        if not select.select([self.proc.stdout], [], [], 30)[0]:
-            raise AssertionError("the mail server did not start")
-        self.port = int(self.proc.stdout.readline())
-
-    def mails(self):
-        return sorted((name for name in os.listdir(self.folder) if name.isdigit()), key=int)
-
-    def read(self, number, name):
-        with open(os.path.join(self.folder, number, name), encoding="utf-8", newline="") as f:
-            return f.read()
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            self.proc.wait(10)
-
-
-def register_mail_program(registry, port):
-    os.makedirs(registry)
-    with open(os.path.join(registry, "HKEY_LOCAL_MACHINE.reg"), "w", encoding="utf-8") as f:
-        f.write('[Software\\Clients\\Mail]\n@="%s"\n' % MAIL_PROGRAM)
-        f.write('[Software\\Clients\\Mail\\%s]\n"DLLPath"="MAPI32.DLL"\n"Transport"="smtp"\n' % MAIL_PROGRAM)
-        f.write('"Server"="smtp://127.0.0.1:%d"\n"From"="Scan Desk <desk@example.org>"\n' % port)
 
 
 def tiff_pages(path):

@@ -111,7 +111,8 @@ class Queue:
 
 
 def check_pdf(pdf, pages, work):
-    """The PDF passes qpdf, and its pages are the TIFF pages, pixel for pixel."""
+    """The PDF passes qpdf, and its pages render as tiff2pdf's PDF of the same TIFF pages: Group 4
+    pages pixel for pixel, JPEG pages close."""
     check = subprocess.run(["qpdf", "--check", pdf], capture_output=True, text=True)
     if check.returncode != 0:
         raise AssertionError("qpdf --check: %s" % check.stdout[-300:])
@@ -122,9 +123,16 @@ def check_pdf(pdf, pages, work):
         width, height = sheets.image_size(source)
         rendered = sheets.render(pdf, number, os.path.join(work, "rendered.pgm"),
                                  ("-scale-to-x", str(width), "-scale-to-y", str(height)))
-        # A Group 4 page goes in as it is; a JPEG page is coded again, so it comes out close.
+        # Each page renders as tiff2pdf's PDF of the same TIFF page renders: a Group 4 page goes in
+        # as it is, so pixel for pixel; a JPEG page is coded again, so it comes out close. tiff2pdf
+        # is told to decode a JPEG page (-n): the pages are stored in strips, whose JPEG streams it
+        # would put one after another into a single image that readers cannot decode.
         group4 = sheets.compression(page) == "Group4"
-        if sheets.differing(source, rendered) != 0 if group4 else sheets.likeness(rendered, (0, 0, width, height), page, work) > 0.02:
+        peer = os.path.join(work, "peer.pdf")
+        subprocess.run(["tiff2pdf", *([] if group4 else ["-n"]), "-o", peer, page], check=True, capture_output=True)
+        expected = sheets.render(peer, 1, os.path.join(work, "peer.pgm"),
+                                 ("-scale-to-x", str(width), "-scale-to-y", str(height)))
+        if sheets.differing(expected, rendered) != 0 if group4 else sheets.likeness(rendered, (0, 0, width, height), expected, work) > 0.02:
             raise AssertionError("page %d of %s differs from %s" % (number, os.path.basename(pdf), page))
 
 
