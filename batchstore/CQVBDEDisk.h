@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Internal to the batch store: not part of the kernel's interface.
 //
 // __CQVBDEDisk: the file-system work of the batch store on native paths. The store resolves the
@@ -35,3 +36,4 @@ public:
     return folder.empty() ? name : folder + "/" + name;
   }
 };
+#pragma GCC visibility pop

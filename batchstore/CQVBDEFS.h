@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVBDEFS: the batch store, scanned batches kept as plain folders and files under a job root
 // folder. Its address record names the job root folder and the active batch:
 //
@@ -238,3 +239,4 @@ private:
 
   CQVBDEHelper m_helper;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVBDEHelper: the rules of batch-store IDs, the address record that says which job root folder
 // and batch a store object or batch window works on, and the picture helpers that make previews
 // and thumbnails of stored images.
@@ -90,3 +91,4 @@ private:
   CCriticalSection m_cs;
   Values m_values;
 };
+#pragma GCC visibility pop

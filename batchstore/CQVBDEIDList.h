@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVBDEIDList: a growable array of batch-store IDs with the sort and the two position
 // calculations that dense renumbering is built on. Every public operation holds the list's lock
 // for its whole run, so one list may be shared between threads.
@@ -47,3 +48,4 @@ private:
   int m_nCapacity { 0 };
   int m_nSize { 0 };
 };
+#pragma GCC visibility pop

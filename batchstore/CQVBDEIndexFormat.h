@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVBDEIndexFormat: index files ("batch.<n>.index", "document.<n>.index"). UTF-8 with a
 // byte-order mark, lines ending in CR LF; one block per item, in list order:
 //
@@ -36,3 +37,4 @@ protected:
   // The line without its delimiters; FALSE, piece emptied, when it lacks them.
   static BOOL RetrieveLine(LPCWSTR line, CString& piece);
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Index data of a batch or document: for each index field of its job a value, where the value came
 // from and how certain it is. CQVBDEIndexItemList keeps the items in insertion order; names are
 // found without regard to case, the first item of a name winning. The job's index fields fill,
@@ -55,3 +56,4 @@ public:
 private:
   CDPXObList m_items;
 };
+#pragma GCC visibility pop

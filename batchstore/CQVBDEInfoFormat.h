@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The info files of the batch store: small script files beside a batch ("batch.info"), a document
 // ("document.info", naming the document type) and an image ("<image>.info", holding its remark
 // type). The store opens them on the right path (CQVBDEFS::Connect...InfoFile); a missing file
@@ -54,3 +55,4 @@ protected:
   // for a type other than 1 to 6 or when there is no workgroup.
   static BOOL GetRemarkDescFile(int type, CString& path, BOOL createFolders, CString& section);
 };
+#pragma GCC visibility pop

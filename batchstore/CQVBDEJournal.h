@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Internal to the batch store: not part of the kernel's interface.
 //
 // CQVBDEJournal: the intent record of a batch, which makes every change of the batch's tree
@@ -82,3 +83,4 @@ private:
   unsigned m_trashCounter { 0 };
   size_t m_failedAt { 0 };
 };
+#pragma GCC visibility pop

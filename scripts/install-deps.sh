@@ -17,7 +17,7 @@ packages=(
   # run time: the desktop opener the viewer hands its help file to
   xdg-utils
   # benchmarks: the peers a user would use instead
-  libvips-tools img2pdf
+  libvips-tools img2pdf evince libxdamage-dev
   # tests of the viewer's exports: xmllint, and Python's readers of CSV and XML
   libxml2-utils python3
   # fuzzing (scripts/fuzz.sh): clang with libFuzzer and the sanitizers

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The base of the job definitions: an item with a name and a description, and a list that owns
 // items of one run-time class and writes them as numbered script sections ("[Field #1]" ...).
 //
@@ -74,3 +75,4 @@ BOOL QVJDEIsOneLine(const CString& value);
 BOOL QVJDEAppendKey(CString& text, LPCWSTR key, const CString& value);
 // Writes a definition file (UTF-8 with byte-order mark) by replacing it as a whole.
 BOOL QVJDEWriteScript(LPCWSTR path, const CString& text);
+#pragma GCC visibility pop

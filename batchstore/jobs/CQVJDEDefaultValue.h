@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Internal to the job definitions: parsed default-value expressions. Callers use CQVJDEHelper.
 //
 // An expression is a row of alternatives separated by "or"; an alternative is a row of quoted
@@ -38,3 +39,4 @@ public:
     return static_cast<__CQVJDEDefaultValueItemList*>(GetAtIndex(index));
   }
 };
+#pragma GCC visibility pop

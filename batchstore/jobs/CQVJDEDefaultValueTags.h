@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The tags a capturing program offers to default-value expressions: each a name, a text and/or a
 // date and time, and how certain it is (0 to 10000, 10000 = certain). Names are trimmed, not empty
 // and unique without regard to case; date and time parts are -1 when not given.
@@ -43,3 +44,4 @@ public:
 private:
   CDPXObList m_tags;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The one front through which index fields, the batch store's index values and the capture
 // programs check input masks, format output masks and compute default values. Every call parses
 // its mask or expression afresh; nothing is cached, nothing raises. Results are numeric codes, 0
@@ -143,3 +144,4 @@ public:
 private:
   void* m_pOwner { nullptr };
 };
+#pragma GCC visibility pop

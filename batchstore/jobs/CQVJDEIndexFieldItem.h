@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Index fields of a job: how a value is entered, checked, pre-filled and shown, and the list of
 // fields that the files "batch.indexfields" and "doc.<type>.indexfields" hold.
 
@@ -114,3 +115,4 @@ public:
   // A file that does not load leaves the list empty.
   BOOL Load(LPCWSTR path);
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Internal to the job definitions: parsed input masks. Callers use CQVJDEHelper.
 //
 // A mask is a row of elements, each taking a fixed or (only the last) a variable number of
@@ -70,3 +71,4 @@ public:
   static int GetMaxTextLength(LPCWSTR mask);
   __CQVJDEInputMaskItem* Item(int index) const { return static_cast<__CQVJDEInputMaskItem*>(GetAtIndex(index)); }
 };
+#pragma GCC visibility pop

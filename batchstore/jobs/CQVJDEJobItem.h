@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // A job: its document types, each with its own index fields, the index fields of its batches and
 // the folder its batches are kept in; and the listing of the jobs of a folder.
 //
@@ -84,3 +85,4 @@ public:
   BOOL FindJobs(LPCWSTR folder);
   CQVJDEJobNameItem* GetJob(int index) const { return static_cast<CQVJDEJobNameItem*>(Get(index)); }
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Internal to the job definitions: parsed output masks. Callers use CQVJDEHelper.
 //
 // An output mask is a row of elements whose pieces are appended in order: literals, character
@@ -38,3 +39,4 @@ public:
                     CString& out);
   __CQVJDEOutputMaskItem* Item(int index) const { return static_cast<__CQVJDEOutputMaskItem*>(GetAtIndex(index)); }
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The page setups of one folder, each kept as two files named by its ID: "<ID>.pagesetup", a
 // profile with the record's sections (and a [Title] whose Title is a language-text key), and
 // "<ID>.data", the record's data block byte for byte. Files are replaced as a whole when written.
@@ -52,3 +53,4 @@ private:
   CString m_strRootDir;
   std::vector<CString> m_ids;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // A page setup in memory: where pages come from, how the scanner is set, how images are turned
 // and cropped, which pages are deleted automatically and how pages are split or merged, with an
 // opaque data block. Each part reads and writes its own section of the ".pagesetup" profile.
@@ -98,3 +99,4 @@ struct QVPAGESETUP_INFO {
   QVPAGESETUP_SPLITMERGE SplitMerge;
   HGLOBAL Data;  // the ".data" file's bytes in a movable block, or null; owned by the record
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The stages of the task pipeline. A stage is a worker thread that takes tasks from its input
 // queue and hands them on to up to ten output queues, each the input of a further stage; with
 // several output queues every task reaches each of them, slot 0 first.
@@ -134,3 +135,4 @@ private:
   std::multiset<std::unique_ptr<__CQVGTMReorderBufferItem>, BySequence> m_buffer;
   uint64_t m_nDesired { 0 };
 };
+#pragma GCC visibility pop

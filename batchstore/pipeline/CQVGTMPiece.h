@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The units of work of the task pipeline and the lists that carry them between its stages.
 //
 // A piece is kept by a piece list until every consumer has released it: it is added with a mask
@@ -74,3 +75,4 @@ private:
   CCriticalSection m_lock;
   std::deque<Task> m_tasks;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVBDEUIImageInfoWnd: the TIFF tags of the stored image at the active address: the owner sets
 // the job root folder, the batch and the active document, page and image in the address record
 // (GetHelper) and calls Refresh. When there is no such image file the window shows nothing.
@@ -27,3 +28,4 @@ private:
   CQVBDEHelper m_helper;
   CCriticalSection m_cs;
 };
+#pragma GCC visibility pop

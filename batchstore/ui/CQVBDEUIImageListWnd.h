@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVBDEUIImageListWnd: the thumbnails of one document of a stored batch, in a grid of cells over
 // the framework's image grid. Each cell shows one image, named by its page and image ID through
 // an image list; the decoded pictures of the visible cells are kept in a cache and every layout
@@ -197,3 +198,4 @@ private:
   BOOL StoreToolRegion(CRect region);
   BOOL FailTool();
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVBDEUIImageListWndCache: the decoded pictures a thumbnail window has on screen, keyed by page
 // and image ID. The window marks every entry, unmarks those it still shows and discards the
 // marked ones, so that the cache holds the visible images only.
@@ -53,3 +54,4 @@ private:
   CCriticalSection m_cs;
   CDPXObList m_entries;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVBDEUIImageListWndItem: one image of a thumbnail list, named by its page and image ID, with
 // flags. Bit 0 of the flags is the image's flag mark; the other bits are the derived windows'.
 // Items are shared with worker threads: every access takes the item's own lock.
@@ -25,3 +26,4 @@ private:
   ULONG m_nImage { 0 };
   DWORD m_dwFlags { 0 };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVBDEUIImageListWndList: the images of one document of a stored batch, as a thumbnail window
 // shows them, in ascending order of (page ID, image ID). The list is filled from the batch store
 // its address record names (job root folder, batch, active document), optionally through a filter
@@ -78,3 +79,4 @@ private:
   CDPXObArray m_items;
   CRuntimeClass* m_pItemClass { RUNTIME_CLASS(CQVBDEUIImageListWndItem) };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVBDEUIIndexPreviewWnd: the page image shown while index values are keyed, with the region of
 // the current index field framed in red. On request it zooms and scrolls so that the region fills
 // the view with a small margin.
@@ -42,3 +43,4 @@ private:
   LONG m_nRight { 0 };
   LONG m_nBottom { 0 };
 };
+#pragma GCC visibility pop

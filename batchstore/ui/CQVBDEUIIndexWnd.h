@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVBDEUIIndexWnd: the keying grid for index values. Two columns, field name and value, on the
 // framework's property grid: up to four catalogs, each a category row with one row per visible
 // index field of a job's field list, valued from an index value list of a batch or document. A row
@@ -114,3 +115,4 @@ private:
   CString m_strHeadFieldValue;
   CDPXObList m_map;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVBDEUITextEditor: a small modal dialog that edits one multi-line text, or only shows it when
 // read-only. The index grid opens it for long text fields; capture programs may use it directly.
 // Lines of the text end in CR LF, in and out.
@@ -25,3 +26,4 @@ protected:
   BOOL m_bReadOnly {FALSE};
   CEdit m_editText;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVBDEUITreeWnd: one stored batch as a tree of three levels: documents at the top, the pages of
 // a document below it, the images of a page below that. Every item shows its eight-digit ID and
 // carries the ID as its data word.
@@ -72,3 +73,4 @@ private:
   // Set while items are deleted, so that the selection moving off them is not reported.
   BOOL m_bSuppressNotify { FALSE };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Feature rights: which users and which groups may use each feature of the capture programs,
 // kept in "features.info" in the workgroup's Users folder: a section per feature with
 // "User = name" and "Group = name" lines. Saving replaces the file as a whole.
@@ -77,3 +78,4 @@ private:
   BOOL m_bLoaded { FALSE };
   CQVGroupManager* m_pGroupManager { nullptr };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // User groups, kept in one script file that the caller names: a section per group, in the order
 // of the groups, holding "Description = text" and one line per member. Every change saves the
 // file, replacing it as a whole.
@@ -51,3 +52,4 @@ private:
   CDPXScriptFile m_file;
   std::vector<CString> m_groups;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The user accounts of the capture suite: one folder per user under the users folder, holding the
 // profile "user.info" ([User] Password, Description, Language, Unit). The list is built from the
 // folders and kept sorted by name without regard to case; the profiles are read and written on
@@ -76,3 +77,4 @@ private:
   std::vector<CString> m_users;
   CQVGroupManager* m_pGroupManager { nullptr };
 };
+#pragma GCC visibility pop

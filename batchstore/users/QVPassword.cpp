@@ -7,6 +7,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <dlfcn.h>
+
 #include <string>
 #include <vector>
 
@@ -44,13 +46,40 @@ BOOL FromHex(const std::string& text, std::vector<unsigned char>& bytes) {
   return TRUE;
 }
 
-BOOL Derive(const std::string& password, const unsigned char* salt, int saltBytes, int iterations,
-            unsigned char* hash) {
-  return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt, saltBytes, iterations,
-                           EVP_sha256(), kHashBytes, hash) == 1;
+// The crypto library is loaded the first time a password is hashed or checked, so that programs
+// that never log a user on start without it.
+struct Crypto {
+  decltype(&PKCS5_PBKDF2_HMAC) deriveKey {};
+  decltype(&EVP_sha256) sha256 {};
+  decltype(&CRYPTO_memcmp) compare {};
+  decltype(&RAND_bytes) randomBytes {};
+};
+
+const Crypto* LoadCrypto() {
+  static const Crypto crypto = [] {
+    Crypto c;
+    void* library = dlopen(QV_CRYPTO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!library) return c;
+    c.deriveKey = reinterpret_cast<decltype(c.deriveKey)>(dlsym(library, "PKCS5_PBKDF2_HMAC"));
+    c.sha256 = reinterpret_cast<decltype(c.sha256)>(dlsym(library, "EVP_sha256"));
+    c.compare = reinterpret_cast<decltype(c.compare)>(dlsym(library, "CRYPTO_memcmp"));
+    c.randomBytes = reinterpret_cast<decltype(c.randomBytes)>(dlsym(library, "RAND_bytes"));
+    return c;
+  }();
+  return crypto.deriveKey && crypto.sha256 && crypto.compare && crypto.randomBytes ? &crypto : nullptr;
 }
 
-BOOL Same(const void* a, const void* b, size_t count) { return CRYPTO_memcmp(a, b, count) == 0; }
+BOOL Derive(const std::string& password, const unsigned char* salt, int saltBytes, int iterations,
+            unsigned char* hash) {
+  const Crypto* crypto = LoadCrypto();
+  return crypto && crypto->deriveKey(password.data(), static_cast<int>(password.size()), salt, saltBytes, iterations,
+                                     crypto->sha256(), kHashBytes, hash) == 1;
+}
+
+BOOL Same(const void* a, const void* b, size_t count) {
+  const Crypto* crypto = LoadCrypto();
+  return crypto && crypto->compare(a, b, count) == 0;
+}
 
 BOOL CheckHash(const std::string& stored, const std::string& password) {
   // "$pbkdf2-sha256$" iterations "$" salt "$" hash
@@ -74,7 +103,8 @@ BOOL CheckHash(const std::string& stored, const std::string& password) {
 
 BOOL QVHashPassword(LPCWSTR password, CString& stored) {
   unsigned char salt[kSaltBytes], hash[kHashBytes];
-  if (RAND_bytes(salt, kSaltBytes) != 1) return FALSE;
+  const Crypto* crypto = LoadCrypto();
+  if (!crypto || crypto->randomBytes(salt, kSaltBytes) != 1) return FALSE;
   if (!Derive(CString(password ? password : u"").ToUtf8(), salt, kSaltBytes, kIterations, hash)) return FALSE;
   stored = CString::FromUtf8(kPrefix + std::to_string(kIterations) + "$" + Hex(salt, kSaltBytes) + "$" +
                              Hex(hash, kHashBytes));

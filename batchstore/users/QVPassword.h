@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The stored forms of user passwords.
 //
 // What is written is a salted, slow hash: "$pbkdf2-sha256$<iterations>$<salt>$<hash>", PBKDF2
@@ -14,3 +15,4 @@ BOOL QVHashPassword(LPCWSTR password, CString& stored);
 // TRUE when the password matches the stored form, in either of its forms; `name` is the user's
 // name, which the older form digests with the password.
 BOOL QVCheckPassword(LPCWSTR name, LPCWSTR password, const CString& stored);
+#pragma GCC visibility pop

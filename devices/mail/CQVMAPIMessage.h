@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVMAPIMessage: a mail for CQVMAPISession::Send: recipients by class, subject, text and the
 // files to attach. A caller that wants the files to reach the receiver under other names fills
 // m_aAttachmentNames itself, index for index with m_aAttachmentPaths.
@@ -44,3 +45,4 @@ public:
   // Passed to the provider as the message's flags.
   ULONG m_nFlags { 0 };
 };
+#pragma GCC visibility pop

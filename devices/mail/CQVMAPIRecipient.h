@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVMAPIRecipient: one recipient of a mail, an address and the name shown for it.
 
 #include "platform/core/CString.h"
@@ -18,3 +19,4 @@ public:
   CString m_strAddress;
   CString m_strName;
 };
+#pragma GCC visibility pop

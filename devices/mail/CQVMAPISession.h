@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVMAPISession: sends mail through the system's mail provider ("MAPI32.DLL" in the program's
 // folder), loaded when the session is made. Without the provider, or with one that lacks any of
 // its eight entry points, nothing is bound and every call answers FALSE without reaching it.
@@ -58,3 +59,4 @@ private:
   LHANDLE m_hSession { 0 };
   ULONG m_nLastError { 0 };
 };
+#pragma GCC visibility pop

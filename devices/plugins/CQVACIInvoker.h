@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The base of the invokers, which bind a general interface of a plug-in (named entries resolved
 // through the session of a proxy) and move configuration data between the kernel's buffers and
 // the carriers that cross the interface.
@@ -34,3 +35,4 @@ protected:
 private:
   CQVAPIProxy* m_pProxy { nullptr };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The plug-ins found by a folder search: for each file found, the keeper reads the plug-in's
 // information, makes the typed proxy that fits its type and versions and connects it. Files that
 // are no plug-in, or that no proxy fits, are passed over. The search hooks run on the search's
@@ -64,3 +65,4 @@ private:
   CCriticalSection m_csKeeper;
   std::vector<std::unique_ptr<__CQVAPIPluginItem>> m_plugins;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // A plug-in library with an open session: Connect loads the library, tells the plug-in about its
 // host through a QVAPI_PROXY_INFO record and keeps the session that the plug-in answers; every
 // further call into the plug-in passes that session.
@@ -62,3 +63,4 @@ private:
 void QVAPICopyText(LPCWSTR text, WCHAR* field, int units);
 // The text of a fixed field a plug-in filled, up to its NUL or the end of the field.
 CString QVAPIFieldText(const WCHAR* field, int units);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // One plug-in library loaded by path, with its five exports bound.
 //
 // The libraries a plug-in needs itself are looked for in the folders that a "path.msc" profile
@@ -65,3 +66,4 @@ private:
   static CString g_strAppDir;
   static CString g_strSharedDir;
 };
+#pragma GCC visibility pop

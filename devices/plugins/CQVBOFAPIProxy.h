@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Proxy of a batch-output plug-in (type 2), with the plug-in's error and configuration interfaces.
 // The records the caller passes go to the plug-in unread. Each method raises CQVException (no code)
 // while the proxy is not connected.
@@ -53,3 +54,4 @@ private:
   CQVERRACIInvoker m_errorInvoker { this };
   CQVCFGACIInvoker m_configInvoker { this };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The configuration interface of a plug-in: default, current and user-interface configurations,
 // their checks and named stores, and the plug-in's own configuration interface inside a host
 // window. Configuration data moves between the caller's buffer and the plug-in without copies:
@@ -63,3 +64,4 @@ private:
 
   std::array<void*, kEntryCount> m_entries {};
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVCFGACIUIEX: the base of the configuration pages the host shows for a plug-in. It adds the
 // framework's dialog services to the SDK page: OnInitDialog runs OnInitControls, OnInitIDMap,
 // OnInitLayout (layout script, translation of the items and title) and OnInitSettings in this
@@ -41,3 +42,4 @@ protected:
   BOOL m_bToolTips { TRUE };
   BOOL m_bEraseBkgnd { TRUE };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Proxy of the sample arithmetic plug-in (type 1). Each method raises CQVException (no code) while
 // the proxy is not connected.
 
@@ -34,3 +35,4 @@ private:
 
   std::array<void*, kEntryCount> m_entries {};
 };
+#pragma GCC visibility pop

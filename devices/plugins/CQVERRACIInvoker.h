@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The error interface of a plug-in: its last error and the texts of its error codes. Every method
 // raises CQVException (no code) while the interface is not connected.
 
@@ -27,3 +28,4 @@ private:
 
   std::array<void*, kEntryCount> m_entries {};
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Proxy of a recognition-engine plug-in (type 3): bar codes, OCR, OMR, image enhancement and zones.
 // The records the caller passes go to the plug-in unread; "void" methods ignore the plug-in's
 // answer. Each method raises CQVException (no code) while the proxy is not connected, except
@@ -57,3 +58,4 @@ private:
 
   std::array<void*, kEntryCount> m_entries {};
 };
+#pragma GCC visibility pop

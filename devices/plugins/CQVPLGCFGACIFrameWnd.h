@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVPLGCFGACIFrameWnd: a child window that hosts the configuration interface of one plug-in. The
 // plug-in draws its own interface into the frame when it has one; otherwise the frame shows its
 // default page when the plug-in allows it, or its error page. While nothing is up it shows an
@@ -68,3 +69,4 @@ protected:
   CQVCFGACIUIEX* m_pDefaultView { nullptr };
   CQVCFGACIUIEX* m_pErrorView { nullptr };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVPLGCFGACIFrameWndEx: the configuration frame that loads the plug-in itself from a path and
 // keeps it connected while its interface is up.
 
@@ -26,3 +27,4 @@ protected:
   CQVAPIProxy m_proxy;
   CQVCFGACIInvoker m_invoker;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The host's own pages of the plug-in configuration frame: the empty page while nothing is up, the
 // default page for a plug-in that allows one, and the error page for a plug-in that cannot be
 // configured. Each is made from its own template unless given another.
@@ -41,3 +42,4 @@ protected:
   void OnSize(UINT type, int cx, int cy);
   DECLARE_MESSAGE_MAP()
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVPLGComboBox: the combo box twin of CQVPLGListBox.
 
 #include "devices/plugins/CQVPLGListBox.h"
@@ -10,3 +11,4 @@ public:
   // See CQVPLGListBox::__BuildList.
   BOOL BuildList(CQVPLGList& list, LPCWSTR language) { return CQVPLGListBox::__BuildList(this, list, language); }
 };
+#pragma GCC visibility pop

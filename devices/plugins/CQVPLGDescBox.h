@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVPLGDescBox: an edit control that describes one plug-in library in its window text. The
 // description is put together from the kernel's text templates: each item template
 // ("STR_PLG_DESC_NAME", ...) takes its value at its placeholder ("<%name%>", ...), then the filled
@@ -30,3 +31,4 @@ protected:
   BOOL FormatDescription(LPCWSTR shellVersion, LPCWSTR type, LPCWSTR apiVersion, LPCWSTR version, LPCWSTR name,
                          LPCWSTR description, LPCWSTR copyright, LPCWSTR filename, CString& result);
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // An ordered list of plug-ins of one kind for a host program, kept in a profile file. Each entry
 // has a generated name (an upper-case UUID text) and the path of its library relative to a plug-in
 // root folder; each entry can keep up to ten data files (slots 0 to 9) beside the profile, named
@@ -106,3 +107,4 @@ private:
   // While a scan runs: the names of the entries before it, by relative path.
   std::vector<std::unique_ptr<__CQVPLGListItem>> m_previous;
 };
+#pragma GCC visibility pop

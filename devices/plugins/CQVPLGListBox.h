@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVPLGListBox: a list box that shows the plug-ins of a CQVPLGList by their names, item i for
 // entry i of the list whatever the control's sorting style.
 
@@ -22,3 +23,4 @@ protected:
   // or added; FALSE, with the control unchanged, for any other window.
   static BOOL __BuildList(CWnd* wnd, CQVPLGList& list, LPCWSTR language);
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVPLGSelectDialog: lets the user pick one of the plug-ins of a type found under a root folder,
 // with a description of the chosen one. Its texts come from the kernel's language file. One object
 // serves one DoDialog.
@@ -36,3 +37,4 @@ protected:
   CQVPLGDescBox m_editDesc;
   int m_nSelected { -1 };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVPLGSetupDialog: lets the user pick one of the plug-ins of a type found under a root folder and
 // set it up in place: the chosen plug-in's configuration interface runs in a configuration frame
 // inside the dialog. Its texts come from the kernel's language file. One object serves one DoDialog.
@@ -49,3 +50,4 @@ protected:
   // Whether OK got the chosen plug-in's configuration.
   BOOL m_bConfigured { FALSE };
 };
+#pragma GCC visibility pop

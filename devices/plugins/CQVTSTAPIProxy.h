@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Proxy of the test plug-in (type 0x80000001), which draws, with the plug-in's error and
 // configuration interfaces. Each method raises CQVException (no code) while the proxy is not
 // connected.
@@ -40,3 +41,4 @@ private:
   CQVERRACIInvoker m_errorInvoker { this };
   CQVCFGACIInvoker m_configInvoker { this };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The records of a plug-in's error and configuration interfaces, for x86-64 Linux. Every named
 // entry point of these interfaces takes the session and one of these records (or null) and
 // answers a BOOL. Configuration data crosses as a QVACI_DATA, which hands its block over rather
@@ -43,3 +44,4 @@ struct QVACI_ERROR_PARAM {
   WCHAR szMessage[QVAPI_TEXT_UNITS];
 };
 static_assert(sizeof(QVACI_ERROR_PARAM) == 516);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The binary interface between the kernel and its plug-in libraries, for x86-64 Linux: every text is
 // UTF-16 (char16_t), every word is 32 bits, pointers and handles are 8 bytes. The records are laid out
 // exactly as the asserts below say; a plug-in built against this header reads them the same way.
@@ -76,3 +77,4 @@ using PFN_QVAPI_CLOSESESSION = BOOL (*)(QVAPI_SESSION_INFO* session);
 
 // Named entry points take the session and one record; their integer result is a BOOL.
 using PFN_QVAPI_ENTRY = BOOL (*)(QVAPI_SESSION_INFO* session, void* record);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The records that the typed proxies build for the entries of their plug-in types, for x86-64
 // Linux. Records named "..._PARAM" without a layout here belong to the plug-ins of that type and
 // pass through the kernel unread, so the kernel only declares them.
@@ -127,3 +128,4 @@ struct QVTSTAPI_DRAW_PARAM {
 struct QVTSTAPI_DRAWEX_PARAM {
   HWND hWnd;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Internal to the plug-in dialogs: the search each of them starts with.
 
 #include "devices/plugins/CQVPLGList.h"
@@ -9,3 +10,4 @@
 // empty one `noneKey`, and answers FALSE.
 BOOL QVPLGSearchForDialog(CQVDialogHelper& dialog, CQVPLGList& list, LPCWSTR root, DWORD type, LPCWSTR extension,
                           LPCWSTR path, LPCWSTR failedKey, LPCWSTR noneKey, int& index);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Internal to the plug-in loader.
 //
 // The dynamic loader does not look into a plug-in's own folders for the libraries the plug-in needs,
@@ -34,3 +35,4 @@ private:
 
   std::vector<void*> m_handles;
 };
+#pragma GCC visibility pop

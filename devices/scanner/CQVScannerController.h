@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVScannerController: the virtual scanner's link to its scan thread (internal to the kernel).
 // It starts the thread on first use, posts start and stop requests to the thread's window and
 // waits for their answers, and calls the window's engine directly for everything else.
@@ -92,3 +93,4 @@ private:
   TWWnd* m_window {};
   ScanThread* m_thread {};
 };
+#pragma GCC visibility pop

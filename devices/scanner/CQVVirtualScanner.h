@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVVirtualScanner: the kernel's scanner facade. A capture program derives from it, overrides the
 // event hooks of the transfer style it wants and calls Start; images then arrive as calls of those
 // hooks, on the scan thread (the On...Start hooks run on the caller's thread). The facade keeps no
@@ -170,3 +171,4 @@ private:
   CQVScannerController* m_controller {};
   int m_startMode { 0 };
 };
+#pragma GCC visibility pop

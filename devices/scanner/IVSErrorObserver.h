@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // IVSErrorObserver: hears of every data-source call that failed or was cancelled, with the
 // triplet, the return code and the source's condition code. Called on the thread that made the
 // call (the scan thread for transfers). A scan that the source closes before its first page (an
@@ -14,3 +15,4 @@ public:
 protected:
   ~IVSErrorObserver() = default;
 };
+#pragma GCC visibility pop

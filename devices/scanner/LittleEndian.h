@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Internal to devices/scanner: little-endian fields of the packed image description.
 
 #include "platform/core/wintypes.h"
@@ -17,3 +18,4 @@ inline void WriteLE32(BYTE* p, DWORD v) {
 }
 
 }  // namespace qvscanner
+#pragma GCC visibility pop

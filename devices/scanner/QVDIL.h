@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // QVDIL: the small integer values that describe scanned images and camera set-ups, each kind with
 // its valid range, and the conversions between resolutions and lengths. No state.
 //
@@ -154,3 +155,4 @@ struct QVDIL_IMAGEPOS : virtual QVDIL {
   int order { 0 };
   int rotate { 0 };
 };
+#pragma GCC visibility pop

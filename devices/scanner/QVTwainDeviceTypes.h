@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Records the virtual scanner fills from a data source's own capabilities: what its cameras are set
 // to and the entries of its profile list.
 
@@ -33,3 +34,4 @@ struct TW_PROFILES {
 };
 static_assert(sizeof(TW_PROFILES) == 2320 && offsetof(TW_PROFILES, Key) == 258 && offsetof(TW_PROFILES, Name) == 514 &&
               offsetof(TW_PROFILES, Text) == 770);
+#pragma GCC visibility pop

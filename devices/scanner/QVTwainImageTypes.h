@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The TWAIN records that describe a scanned image (the image information and the block of
 // extended image attributes, declared with the rest of TWAIN in platform/twain/twain.h) and the
 // attribute constants and helpers the kernel reads them with.
@@ -39,3 +40,4 @@ inline const TW_INFO* QVExtImageInfoEntries(const TW_EXTIMAGEINFO* block) {
 }
 // TRUE when the entry's value lives in a global block rather than in Item.
 BOOL QVExtImageInfoIsOutOfLine(const TW_INFO& entry);
+#pragma GCC visibility pop

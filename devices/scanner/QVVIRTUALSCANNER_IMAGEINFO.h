@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // QVVIRTUALSCANNER_IMAGEINFO: what the virtual scanner knows of one delivered image, namely the
 // TWAIN image information (absent for native and file transfers) and the block of extended image
 // attributes the data source reported (absent when it reported none). The object owns both. It
@@ -155,3 +156,4 @@ private:
   std::unique_ptr<TW_IMAGEINFO> m_record;
   std::unique_ptr<TW_EXTIMAGEINFO, AttributesDeleter> m_attributes;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // ScanThread: the thread that owns one TWWnd, so that every request and every data-source event
 // of that engine is handled on it (internal to the kernel's scanner services).
 //
@@ -41,3 +42,4 @@ private:
   TWEvent m_windowMade;
   int m_exitCode { 0 };
 };
+#pragma GCC visibility pop

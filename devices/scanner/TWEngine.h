@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // TWEngine: one connection to the TWAIN source manager and one data source (internal to the
 // kernel's scanner services).
 //
@@ -182,3 +183,4 @@ private:
   TWEvent m_started;
   TWEvent m_stopped;
 };
+#pragma GCC visibility pop

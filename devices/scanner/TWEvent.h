@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // TWEvent: a manual-reset event that one thread signals and others wait for (internal).
 
 #include <chrono>
@@ -36,3 +37,4 @@ private:
   std::condition_variable m_changed;
   bool m_signalled { false };
 };
+#pragma GCC visibility pop

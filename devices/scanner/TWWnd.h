@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // TWWnd: the scan thread's window and TWAIN engine (internal to the kernel's scanner services).
 //
 // It serves the scan requests that the virtual scanner posts to the scan thread (WM_SCAN_REQUEST,
@@ -171,3 +172,4 @@ private:
   int m_stopResult { 0 };
   BOOL m_quitRequested { FALSE };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVSTI: a capture program's use of the system's Still Image service: registering the program to
 // be started by a device's events (its buttons), learning which device and event started it,
 // listing the devices, finding the first of the maker's brand, naming a device's TWAIN data source
@@ -51,3 +52,4 @@ public:
 private:
   IStillImageW* m_pSTI { nullptr };
 };
+#pragma GCC visibility pop

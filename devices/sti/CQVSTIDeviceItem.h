@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVSTIDeviceItem: one still-image device as the system lists it; CQVSTIDeviceItemList: the
 // devices of one listing, in the system's order (the list owns its items).
 
@@ -37,3 +38,4 @@ public:
 private:
   CQVSTIDeviceItem* Item(int index) const;
 };
+#pragma GCC visibility pop

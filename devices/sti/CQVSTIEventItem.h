@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVSTIEventItem: one event a still-image device raises (its registry key, its name and its GUID
 // text); CQVSTIEventItemList: a device's events (the list owns its items), which sort by name.
 
@@ -39,3 +40,4 @@ private:
   CQVSTIEventItem* Item(int index) const;
   int Find(CString CQVSTIEventItem::*column, LPCWSTR text) const;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // BMP files: the 14-byte file header ("BM", file size, two reserved words, offset of the rows)
 // directly followed by a packed DIB whose rows follow its palette.
 
@@ -16,3 +17,4 @@ protected:
   // The DIB must be valid; it stays the caller's.
   BOOL OnWrite(CFile* file, DWORD& written, HGLOBAL dib) override;
 };
+#pragma GCC visibility pop

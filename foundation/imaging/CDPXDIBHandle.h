@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Packed DIBs: a 40-byte BITMAPINFOHEADER, the palette and the pixel rows in one movable global
 // memory block, at 1, 8 or 24 bits per pixel, uncompressed:
 //
@@ -70,3 +71,4 @@ private:
   HGLOBAL m_hDIB { nullptr };
   LPBYTE m_pLocked { nullptr };
 };
+#pragma GCC visibility pop

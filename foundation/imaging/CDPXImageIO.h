@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Reading and writing packed DIBs (CDPXDIBHandle.h) in files. The base class reads and writes
 // the length-prefixed form: a 32-bit byte count n, then n bytes of packed DIB. Derived classes
 // put other formats behind the same operations by overriding the three On... operations.
@@ -40,3 +41,4 @@ protected:
   // Reads `count` bytes into a new block that must hold a valid packed DIB; null otherwise.
   static HGLOBAL ReadPackedDIB(CFile* file, DWORD count);
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The JPEG codec: JPEG streams to and from packed DIBs (CDPXDIBHandle.h) of 8 bits (grey) and
 // 24 bits (colour), in files and in memory, over libjpeg. Decoding can reduce the picture to 1/2,
 // 1/4 or 1/8 of its size (rounded up) while it decodes. Encoding honours the custom quantisation
@@ -79,3 +80,4 @@ private:
   int m_scaleDenom { 1 };
   int m_quality { 75 };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Automatic corrections and checks of scanned pages: grey conversion with smoothing, skew
 // detection and correction, cropping of a dark scanner background, and blank-page detection.
 // The caller's bitmap is changed only by the final rotation or crop; work is done on copies.
@@ -30,3 +31,4 @@ public:
   // nothing to examine.
   static BOOL IsBlankImage(CQVBitmapHandle& bitmap, BOOL& isBlank, BID_PARAM* parameters = nullptr);
 };
+#pragma GCC visibility pop

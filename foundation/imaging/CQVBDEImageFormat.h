@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVBDEImageFormat: stored images, one-page TIFF files whose private tag 65501 holds the image
 // record QVBDEIMAGEINFO and an optional block of extra data.
 //
@@ -80,3 +81,4 @@ protected:
 private:
   CQVTiffFile m_tiff;
 };
+#pragma GCC visibility pop

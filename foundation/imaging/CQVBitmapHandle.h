@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVBitmapHandle: the one image in memory of the whole system, over a bitmap of the bitmap store
 // (platform/imaging) and a device context that draws into it.
 //
@@ -204,3 +205,4 @@ private:
   mutable std::vector<BYTE> m_faxG4;
   mutable BOOL m_decodePending { FALSE };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Reads the table segments (DQT, DHT) and the frame header of a JPEG stream held in memory, without
 // decoding image data. It builds the table-only stream that a TIFF page's JPEGTables field holds,
 // and hands out quantisation tables so that a re-encoded page keeps them.
@@ -48,3 +49,4 @@ private:
   QuantSlot m_quant[4];
   HuffSlot m_huff[4];
 };
+#pragma GCC visibility pop

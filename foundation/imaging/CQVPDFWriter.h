@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVPDFWriter: writes a PDF 1.4 file of scanned pages, one image per page, each page the size of
 // its image at the image's resolution, with a three-level outline (documents, pages, images)
 // whose image entries open the image's page.
@@ -89,3 +90,4 @@ private:
   std::string m_buffer;
   BOOL m_finished { FALSE };
 };
+#pragma GCC visibility pop

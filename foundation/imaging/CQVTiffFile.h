@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVTiffFile: the kernel's multi-page TIFF reader and writer.
 //
 // It stands on libtiff for directories, fields and codecs, and adds its own reading and patching
@@ -268,3 +269,4 @@ private:
   const OwnTexts& _Texts() const;
   mutable std::optional<OwnTexts> m_texts;
 };
+#pragma GCC visibility pop

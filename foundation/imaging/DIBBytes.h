@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Little-endian fields of the DIB and BMP headers, read from and written to bytes one by one, so
 // that no record is laid over bytes from a file.
 
@@ -38,3 +39,4 @@ inline BITMAPINFOHEADER InfoHeader(const BYTE* p) {
 }
 
 }  // namespace dibbytes
+#pragma GCC visibility pop

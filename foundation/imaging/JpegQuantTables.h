@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Custom JPEG quantisation tables: one process-wide setting that every JPEG encoder of the kernel
 // honours (the TIFF layer's JPEG pages and the JPEG codec). While it is on, pages are coded with
 // the two tables as they stand instead of libjpeg's standard tables scaled for a quality.
@@ -18,3 +19,4 @@ void TIFFSetJpegQuantTables(BOOL use, const UINT* chroma, const UINT* luma);
 void JpegSetLinearQuality(jpeg_compress_struct* info, int scale, BOOL forceBaseline);
 // The same for a quality from 1 to 100, as jpeg_set_quality.
 void JpegSetQuality(jpeg_compress_struct* info, int quality, BOOL forceBaseline);
+#pragma GCC visibility pop

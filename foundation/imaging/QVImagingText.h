@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Language texts that the imaging layer writes into the files it makes (TIFF tags, PDF document
 // information), in the ANSI code page as the file formats carry them.
 
@@ -7,3 +8,4 @@
 #include <string>
 
 std::string QVLoadAnsiText(LPCWSTR key);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The imaging layer's JPEG encoder: baseline streams with libjpeg's standard tables at a quality,
 // or with quantisation tables chosen by the caller, passed per call (no process-wide state).
 
@@ -23,3 +24,4 @@ using QVJpegRowSource = const BYTE* (*)(void* context, int row);
 // picture; 3-component pictures are coded as YCbCr with the chroma halved both ways.
 BOOL QVJpegEncode(int width, int height, int components, QVJpegRowSource rows, void* context,
                   const QVJpegEncodeParams& params, std::vector<BYTE>& stream);
+#pragma GCC visibility pop

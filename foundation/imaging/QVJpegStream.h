@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Facts read from a JPEG stream's marker segments without decoding it, for the TIFF layer's
 // JPEG pages. Every read is checked against the end of the data.
 
@@ -27,3 +28,4 @@ BOOL QVFindJpegFrame(const BYTE* stream, DWORD size, QVJpegFrame& frame);
 // A strip stream written without tables (no DQT before its first SOS) gets the table segments
 // of a table-only stream inserted behind its SOI, so that it decodes on its own.
 void QVJoinJpegTables(const BYTE* tables, DWORD tablesSize, std::vector<BYTE>& stream);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDPXBitmapButton: an owner-drawn button with six pictures from a language file's button item
 // and the item's four numbers. The button shows picture 1 when up, 2 when pressed, 3 when it has
 // the focus and 4 when disabled; a missing picture falls back to picture 1. Pictures 5 and 6 and
@@ -30,3 +31,4 @@ private:
   CBitmap m_images[6];
   int m_numbers[4] {};
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDPXDRSReader: reads a module's language file. The file holds languages, each with texts,
 // bitmaps, six-image button sets and data blocks found by a key that ignores case.
 //
@@ -131,3 +132,4 @@ private:
   CDPXObList m_Languages;
   CString m_strCurrentLanguage;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Typed files: binary files that begin with a 32-byte header naming their kind. The first 16
 // bytes are a mark shared by every typed file, the next 16 the signature of the file's kind.
 // Offsets inside a typed file ("data offsets") count from the end of the header.
@@ -37,3 +38,4 @@ public:
   static constexpr ULONGLONG kSignatureFirst = 0x7A922BEBF240B30CULL;
   static constexpr ULONGLONG kSignatureLast = 0xACF7559C27BD455EULL;
 };
+#pragma GCC visibility pop

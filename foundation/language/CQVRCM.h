@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVRCM: the language resources of every module, found by key. Each module registers its
 // language file once; any code then asks for a text, bitmap or data item by key and the instance handle
 // of the module it belongs to (null: the main program). See CQVRCMModuleItemList for the order in
@@ -31,3 +32,4 @@ public:
 
   static CQVRCMModuleItemList g_RCM;
 };
+#pragma GCC visibility pop

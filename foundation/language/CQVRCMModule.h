@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVRCMModule binds an object to the module whose language file answers its lookups, so that a
 // dialog, view or menu asks for its texts by key alone. The framework's classes derive from it
 // virtually: one object holds one module handle however many such bases it has. Null, the
@@ -26,3 +27,4 @@ public:
 private:
   HINSTANCE m_hRCMModule { nullptr };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The registry of modules and their language files behind CQVRCM.
 //
 // A module registers its instance handle (null: the main program) with the name of its language
@@ -74,3 +75,4 @@ private:
   BOOL m_bLanguagePushed { FALSE };
   CString m_strPushedLanguage;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The kernel library's plain exports.
 
 #include "platform/core/wintypes.h"
@@ -10,3 +11,4 @@ extern "C" DWORD QVKERNEL_GETVERSION();
 // The kernel library's own module, whose language file "QVKERNEL.drs" its classes look their
 // texts up in first; null before the library has joined the program.
 HINSTANCE QVKernelInstance();
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Owned blocks of bytes with a size and a lock pointer: CDPXMemBuffer over a heap block and
 // CDPXGMemBuffer over a movable global memory block, the form in which images and data blocks
 // pass between components. A buffer frees its block when it is freed, reallocated or destroyed,
@@ -85,3 +86,4 @@ BOOL DPXReadFileToBuffer(LPCWSTR path, CDPXBuffer& buffer);
 // Writes the buffer's bytes as the whole file (none for an empty buffer). The file is replaced as
 // a whole: on failure the file that was there stays.
 BOOL DPXWriteBufferToFile(CDPXBuffer& buffer, LPCWSTR path);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The utility library's exception. Every failed step inside a CDPX class raises it through
 // DPXThrowException; the operation's own handler deletes it and answers FALSE, 0 or null.
 
@@ -18,3 +19,4 @@ private:
 };
 
 [[noreturn]] void DPXThrowException();
+#pragma GCC visibility pop

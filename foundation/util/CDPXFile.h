@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The utility library's binary file: exact reads and writes, and the two counted forms of the
 // system's binary formats, all little-endian:
 //   counted string: 32-bit byte count, then that many bytes of UTF-16LE text, no terminator;
@@ -48,3 +49,4 @@ private:
   CString m_openPath;
   UINT m_openFlags { 0 };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The base of a folder search that runs on a thread of its own and reports what it meets to
 // overridable hooks: OnBeginSearch once, OnCheckFolder for each sub-folder before it is entered,
 // OnCheckFile with the full path of each matching file, then OnStopSearch and OnEndSearch. Other
@@ -67,3 +68,4 @@ private:
   BOOL m_bStop { FALSE };
   CSearchThread m_thread { *this };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The MD5 digest (RFC 1321) of a byte block or of a text in a code page, given as four words or
 // as 32 upper-case hexadecimal digits. Password digests of the user accounts are stored this way.
 
@@ -23,3 +24,4 @@ public:
 private:
   BYTE m_digest[16] {};
 };
+#pragma GCC visibility pop

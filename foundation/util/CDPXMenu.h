@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDPXMenu: a menu built in code. Between BeginMenu and EndMenu the caller opens and closes pop-up
 // levels and adds command items with their final texts; EndMenu writes the items as a standard
 // in-memory menu template and loads it into the object. Misuse of the levels and failed steps
@@ -45,3 +46,4 @@ private:
   __CDPXMenuItem* m_pRoot { nullptr };
   CDPXObList m_levels;  // borrowed: the root at the head, the innermost open pop-up at the tail
 };
+#pragma GCC visibility pop

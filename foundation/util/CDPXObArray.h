@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDPXObArray: a growable array of object slots, each owned or borrowed. Objects the array makes
 // from a run-time class are owned and deleted when their slot is cleared, removed or overwritten.
 // Storage grows in steps of whole blocks (10 slots).
@@ -44,3 +45,4 @@ private:
   int m_nCount { 0 };
   int m_nGrowBy { 10 };
 };
+#pragma GCC visibility pop

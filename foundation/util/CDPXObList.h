@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDPXObList: a doubly linked list of objects in which every entry records whether the list owns
 // its object. Owned objects are deleted when their entry is removed and when the list goes away;
 // borrowed ones are left alone. Objects made by the list from a run-time class (the "New"
@@ -109,3 +110,4 @@ private:
   int m_nSortOrder { 0 };
   std::unordered_set<Node*> m_nodes;
 };
+#pragma GCC visibility pop

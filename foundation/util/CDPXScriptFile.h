@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDPXScriptFile: a script (profile) file held as its parsed lines in file order. Typed reads
 // find a key by section and key; edits change lines in place, so that saving writes the file back
 // with its comments, free text and order, and only the edited lines changed.
@@ -103,3 +104,4 @@ private:
   // could not read until a load or save succeeds.
   BOOL m_bHoldAutoSave { FALSE };
 };
+#pragma GCC visibility pop

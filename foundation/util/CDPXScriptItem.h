@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDPXScriptItem: one line of a script (profile) file, parsed. CDPXScriptItemList: the lines of a
 // file, or a view of some of them that a query of the file filled.
 //
@@ -58,3 +59,4 @@ private:
 
   BOOL m_bOwnsItems { TRUE };
 };
+#pragma GCC visibility pop

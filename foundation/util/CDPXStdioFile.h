@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDPXStdioFile: a text file read and written a line at a time, in one of four encodings.
 //
 //   encoding        byte-order mark (written on creation, recognised on opening)
@@ -55,3 +56,4 @@ BOOL DPXReadTextFile(LPCWSTR path, CString& text);
 // Writes a text file in the encoding (with its mark), every CR LF of the text turned into LF. The
 // file is replaced as a whole: on failure the file that was there stays.
 BOOL DPXWriteTextFile(LPCWSTR text, LPCWSTR path, int encoding);
+#pragma GCC visibility pop

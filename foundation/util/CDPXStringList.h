@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDPXStringList: a list of texts that normalises every text on the way in (trimming, then case
 // folding), may refuse empty texts and duplicates, and may keep itself sorted by plain code-unit
 // comparison. Texts are compared case-sensitively after normalising.
@@ -58,3 +59,4 @@ private:
   BOOL m_bUnique { FALSE };
   BOOL m_bAllowEmpty { TRUE };
 };
+#pragma GCC visibility pop

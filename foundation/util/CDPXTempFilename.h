@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDPXTempFilename: holds a new, uniquely named, empty file in the system's temporary folder
 // ("dp" + hexadecimal digits + ".tmp") and deletes it when a new one is made, on Delete and when
 // the holder goes away, unless it was let go with Detach.
@@ -24,3 +25,4 @@ public:
 private:
   CString m_strFilename;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // A worker thread: one thread per object, running four steps (OnInitialize, OnProcess, OnAbort,
 // OnExit) on the worker, with a cooperative stop request and a bounded wait for the end.
 //
@@ -68,3 +69,4 @@ private:
   // A terminated worker that had not yet ended when the object was closed.
   HANDLE m_hAbandoned { nullptr };
 };
+#pragma GCC visibility pop

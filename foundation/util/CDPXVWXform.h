@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The transform between a zoomed, scrolled view (a window's client area, in pixels) and a world
 // (an image, in image pixels). Scales are in ten-thousandths: 10000 shows one world pixel per view
 // pixel, 20000 enlarges twofold. The origin is the world point at the view's top-left corner; it
@@ -68,3 +69,4 @@ private:
   int m_worldWidth { 0 };
   int m_worldHeight { 0 };
 };
+#pragma GCC visibility pop

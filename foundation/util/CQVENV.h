@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The process environment behind a process-wide lock: one variable read or written at a time, and
 // the program search path read, replaced or extended. Names are found without regard to case, so
 // "path" is PATH. Folders in the search path are separated by ':' on this platform.
@@ -27,3 +28,4 @@ private:
 
   static CCriticalSection g_csVariable;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The expression reader: walks an expression text character by character and cuts literal tokens
 // out of it (quoted characters and strings, integers and decimal numbers). A token reader gets the
 // character that starts its token and hands back, in the same variable, the first significant
@@ -87,3 +88,4 @@ private:
   int m_nLength { 0 };
   int m_nReadPtr { 0 };
 };
+#pragma GCC visibility pop

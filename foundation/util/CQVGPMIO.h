@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The record of one ID opened from the ID store: its lock (held while it is open for writing),
 // its name, the temporary working copy the caller edits, and whether it is open for reading only.
 // Derived classes read and write their data in the working copy through OnOpen and OnClose.
@@ -36,3 +37,4 @@ private:
   CString m_strWorkingPath;
   int m_nState { stateClosed };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // A lock file: mutual exclusion between processes and threads over one protected file or folder.
 // The lock file ("<protected path>.lck", empty) exists and is held open with an exclusive lock
 // while the lock is held, and is deleted on release. A lock file that nobody holds, for example
@@ -60,3 +61,4 @@ private:
   BOOL m_bLocked { FALSE };
   CFile m_file;
 };
+#pragma GCC visibility pop

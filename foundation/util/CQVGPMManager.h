@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The ID store: named entries under one root folder, each a file or a folder (one kind per
 // store). It checks names, lists, creates and deletes entries, and opens them for editing through
 // a temporary working copy that is copied back on closing. Writers of one entry exclude each other
@@ -106,3 +107,4 @@ private:
   CString m_strRoot;
   CDPXStringList m_list;
 };
+#pragma GCC visibility pop

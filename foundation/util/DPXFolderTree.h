@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Files and folders, and whole folder trees. The tree walkers never go through a symbolic link:
 // a link inside a tree is deleted as a link, not copied, and not searched, so that nothing outside
 // the tree is touched and a link that leads back into the tree cannot make them loop.
@@ -20,3 +21,4 @@ void DPXDeleteFolderTree(LPCWSTR folder);
 // files there. TRUE at once, copying nothing, when both name the same folder on disk; FALSE for a
 // target inside the source. Stops at the first failure, leaving what was copied.
 BOOL DPXCopyFolderTree(LPCWSTR source, LPCWSTR target);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Two fixed tables: language tags of Windows locale identifiers, and the names of virtual-key
 // codes. The first row that matches wins in every direction.
 
@@ -11,3 +12,4 @@ void DPXVirtualKeyToName(int key, CString& out);
 // The code of a VK_ name (any letter case), or of a single digit or letter ('q' gives the code of
 // Q); 0 for anything else.
 void DPXNameToVirtualKey(LPCWSTR name, int& key);
+#pragma GCC visibility pop

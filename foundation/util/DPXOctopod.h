@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // A selection rectangle with eight square handles over a view transform, for the region tools of
 // the image windows. Handles are numbered the same everywhere: 0 top-left, 1 top, 2 top-right,
 // 3 left, 4 right, 5 bottom-left, 6 bottom, 7 bottom-right. The rectangle is given in world
@@ -20,3 +21,4 @@ void DPXDrawOctopodHandles(const CDPXVWXform& xform, int l, int t, int r, int b,
                            CBrush* brush, int dx, int dy);
 // The first handle (in the order above) that contains the point, or -1.
 int DPXHitTestOctopod(const CDPXVWXform& xform, int l, int t, int r, int b, int half, POINT pt, int dx, int dy);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Path arithmetic on wide paths. Both '/' and '\' separate folders (a '\' comes from data written
 // on Windows); a folder path made here ends with '/'. There are no drive letters.
 
@@ -23,3 +24,4 @@ void DPXGetTempPath(CString& out);
 void DPXGetModuleFilePath(HMODULE module, CString& out);
 // The folder of a module's file with a trailing separator; empty on failure.
 void DPXGetModuleFolder(HMODULE module, CString& out);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Writes a file that holds data by replacing it as a whole: a new file beside it takes the bytes
 // and is renamed over it only when everything was written, so that a failure at any step leaves
 // the file that was there.
@@ -6,3 +7,4 @@
 #include "platform/core/wintypes.h"
 
 BOOL DPXReplaceFile(LPCWSTR path, const void* bytes, size_t size);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Text conversion between wide and 8-bit strings, and splitting a text into a string list.
 
 #include "platform/core/CString.h"
@@ -14,3 +15,4 @@ BOOL DPXMultiByteToWide(LPCSTR text, CString& out, UINT codePage);
 // reset to keep its pieces as they come, trimmed at both ends, empty ones included. A final
 // delimiter adds an empty piece. Returns the number of pieces; 0 for a blank text.
 int DPXSplitString(LPCWSTR text, CDPXStringList& out, LPCWSTR delimiters = nullptr);
+#pragma GCC visibility pop

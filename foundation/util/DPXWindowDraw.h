@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Drawing helpers that need a window or a device context: a bitmap blit, and the rubber band a
 // user drags with the mouse to select a rectangle.
 
@@ -20,3 +21,4 @@ BOOL DPXDrawBitmap(CDC* dc, CBitmap* bitmap, int x, int y, DWORD rop);
 // rectangle when the button is released; FALSE when the right button cancels, the window goes,
 // the capture is taken away or the program is asked to quit (that request is passed on).
 BOOL DPXTrackRubberBand(CWnd* wnd, CDC* dc, int anchorX, int anchorY, CPen* pen, CBrush* brush, CRect& out);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVAppFolders: the folders of an installation, for code that has no window. The application
 // folder comes from a source that the running application registers (CQVWinApp does when it is
 // made); without one, every folder answers FALSE. CQVWinApp's folder statics answer these.
@@ -31,3 +32,4 @@ public:
   // The workgroup's codes that callers outside the application name.
   enum : int { kWorkgroupSys = 1, kWorkgroupUsers = 3, kWorkgroupJobs = 4 };
 };
+#pragma GCC visibility pop

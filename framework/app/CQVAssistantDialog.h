@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVAssistantDialog: the floating help panel, an always-on-top tool window without a parent that
 // shows help pages in an HTML pane. A derived class may give it an outline (the mask of a bitmap
 // from the language files, joined with the pane's rectangle) and a background bitmap by setting
@@ -78,3 +79,4 @@ private:
   CCriticalSection m_lock;     // guards the help address
   CString m_strHelpAddress;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVBitmapList: device-dependent bitmaps of the language files, kept by key, size and mirroring,
 // for menu icons and the like. One entry per key: asking for a key in another size or mirroring
 // replaces its entry, and the bitmap handed out before is gone with it.
@@ -39,3 +40,4 @@ protected:
 private:
   CDPXObList m_cache;  // of __CQVBitmapListItem, owned, in the order made
 };
+#pragma GCC visibility pop

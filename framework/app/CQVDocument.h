@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVDocument: the document base of programs built on the kernel. The first one made is the
 // application's current document until it goes.
 
@@ -10,3 +11,4 @@ public:
   CQVDocument();
   ~CQVDocument() override;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVGUIRegistry: finds the application's tool windows, dialogs and control bars by a numeric GUI
 // ID, so that code that knows only the ID can show, hide or query them. The application object
 // owns one, made from a run-time class the application chooses; a subclass may change how a
@@ -57,3 +58,4 @@ private:
 
   CDPXObList m_items;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVHotKeyList: the keyboard shortcuts of the main window, as (modifiers, key, command, description)
 // entries compiled into one accelerator table. Entries come from hot-key scripts: a profile section
 // (default "Hotkeys") whose lines bind a registered command name to a key,
@@ -85,3 +86,4 @@ private:
   HACCEL m_hAccel { nullptr };
   BOOL m_bEnabled { FALSE };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVIDRegistry: the symbolic names of the application's command IDs. A name is the stem of the
 // command's text keys (menu text and icons, item texts, tool tips) and what hot-key scripts call
 // the command. The application object owns one, made from a run-time class the application
@@ -40,3 +41,4 @@ protected:
 private:
   CDPXObList m_items;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVImageList: an image list filled from bitmaps of the language files, found by key. Tool bars
 // keep their button pictures as one horizontal strip per key. Lists made here hold 24-bit
 // colour images with a mask.
@@ -27,3 +28,4 @@ private:
   // Makes the list from the strip of key; cx, cy 0 take the strip's height.
   BOOL CreateFromStrip(LPCWSTR key, int cx, int cy, COLORREF mask);
 };
+#pragma GCC visibility pop

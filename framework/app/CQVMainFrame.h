@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVMainFrame: the base of the application's main window. It takes the application's own window
 // class (so that a second start finds the first), builds its menu bar from a scripted menu class
 // with command icons from the language files ("MNU_" + name, "MNC_" + name when checked), answers
@@ -120,3 +121,4 @@ private:
 
   DECLARE_MESSAGE_MAP()
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVMenu: the base of the framework's menus, the main menu bar and context menus. A derived menu
 // writes its items in Menu_Script with command IDs and text keys; the texts come from the language
 // files of the object's module, each command item may show its hot key after a tab, and the
@@ -68,3 +69,4 @@ private:
 
   BOOL m_bShowHotKeys { FALSE };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVWinApp: the application class of every program built on the kernel. It owns the program's
 // window registry, command-name registry and main hot-key list, and static members reach them from
 // any code without holding the application object. The statics answer FALSE, null or nothing
@@ -141,3 +142,4 @@ private:
   CQVIDRegistry* m_pIDRegistry { nullptr };
   CQVHotKeyList* m_pHotKeyList { nullptr };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVBarState: a frame's dock-state block with the remembered sizes of its sizing bars. The block
 // is the frame's CDockState record followed by the bars' record (every field little-endian):
 //   DWORD 0x42535651 ("QVSB"), WORD version 1, DWORD number of bars (at most 4096); per sizing
@@ -40,3 +41,4 @@ private:
   CDockState m_state;
   std::vector<Record> m_records;
 };
+#pragma GCC visibility pop

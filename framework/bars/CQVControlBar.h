@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVControlBar: a control bar that docks on any side of its frame, floats, and is resized by
 // dragging its edges. The sizing bars of one row share the row's length and keep one common
 // thickness. Each bar remembers three sizes (docked along the top or bottom, docked along the
@@ -129,3 +130,4 @@ private:
   static int MinAlong(const CQVControlBar* bar, BOOL horz) { return horz ? bar->m_szMinHorz.cx : bar->m_szMinVert.cy; }
   static int MinAcross(const CQVControlBar* bar, BOOL horz) { return horz ? bar->m_szMinHorz.cy : bar->m_szMinVert.cx; }
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVDockContext: the drag of a sizing bar (CQVControlBar::EnableDocking gives every sizing bar
 // one). It drags, floats and resizes as the platform's dock context does, but decides differently
 // where a moved bar docks, and outlines the bar as it will sit in the row:
@@ -26,3 +27,4 @@ private:
   // The outline over a dock bar of the side (CBRS_ALIGN_*).
   CRect DockedOutline(CDockBar* dockBar, DWORD side);
 };
+#pragma GCC visibility pop

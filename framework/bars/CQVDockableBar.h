@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVDockableBar: a sizing bar that hosts a child frame, which makes its view from a creation
 // context, so that any view can live in a dockable, resizable pane. While docked the bar draws a
 // caption strip with its title and a close button (left of the view when docked along the top or
@@ -68,3 +69,4 @@ private:
   BOOL m_bBtnArmed {};
   CPoint m_ptBtn;
 };
+#pragma GCC visibility pop

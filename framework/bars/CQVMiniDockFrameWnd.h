@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVMiniDockFrameWnd: the floating frame of sizing bars (CQVControlBar). While it holds one, the
 // frame's size is the bar's floating size: sizing the frame changes it, and the frame cannot be
 // made smaller than the bar's least floating size. On its first move or resize with a sizing bar
@@ -25,3 +26,4 @@ protected:
 
   DECLARE_MESSAGE_MAP()
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVStatusBar: a status bar whose panes are made by count rather than from an indicator table.
 // Panes may be drawn by the owner (OnDrawPane), carry icons and tips, and the bar may refresh
 // itself on a timer (OnUpdateStatus).
@@ -50,3 +51,4 @@ protected:
   int m_bRefreshTimer {0};
   int m_nRefreshInterval {kDefaultRefreshInterval};
 };
+#pragma GCC visibility pop

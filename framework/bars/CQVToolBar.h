@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVToolBar: the framework's tool bar. Button labels and tips come from the language files by
 // command name ("TXT_" and "TIP_" + the name the command is registered under); buttons can carry
 // drop-down arrows or be check buttons; child controls (combo boxes, edit fields, buttons, static
@@ -101,3 +102,4 @@ private:
   int m_nTextMode {-1};
   BOOL m_bForwarding {};       // a drop-down press is on its way to the owner
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDPXEditWithButton: an edit with a small button showing three dots at its right (or left) end.
 // The button lives in the edit's frame: the client area, and with it the text, gives up a strip
 // for it. A completed click on the button, or Ctrl with the keypad's decimal key, calls
@@ -77,3 +78,4 @@ private:
   RECT m_buttonRect {};
   int m_pressed {0};
 };
+#pragma GCC visibility pop

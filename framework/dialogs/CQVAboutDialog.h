@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVAboutDialog: a ready-made about box. It paints the logo where the hidden item 1006 stands,
 // shows the product name, version and copyright line, optionally a more-information page in an
 // HTML pane where item 1004 stands, and optionally a system-information button whose action a
@@ -44,3 +45,4 @@ protected:
 private:
   CQVHtmlWnd m_wndHtml;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVBlankView: the empty view an application's document template uses when the program names
 // none; it fills itself with its back colour. CQVChildFrame: the framework's frame window, which
 // does not repaint everything when it is resized.
@@ -31,3 +32,4 @@ protected:
   int OnCreate(LPCREATESTRUCT cs);
   DECLARE_MESSAGE_MAP()
 };
+#pragma GCC visibility pop

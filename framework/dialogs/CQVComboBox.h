@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVComboBox: a combo box that can change its kind while it runs (1 simple, 2 drop-down with an
 // edit field, 3 drop-down list) and offers the option-list operations of CQVListBox on itself.
 
@@ -35,3 +36,4 @@ public:
   BOOL MoveNext(int& index) { return CQVListBox::__MoveNext(this, index); }
   BOOL MoveLast(int& index) { return CQVListBox::__MoveLast(this, index); }
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVDialog: the base of the framework's dialogs. OnInitDialog runs four hooks in this order:
 // OnInitControls, OnInitIDMap, OnInitLayout (layout script, translation, topmost), OnInitSettings;
 // the first that answers FALSE ends the sequence (the dialog still opens, without tool tips).
@@ -83,3 +84,4 @@ protected:
   POINT m_ptDragStart {};
   RECT m_rcDragStart {};
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVDialogHelper: what every framework dialog, property page and form view carries beside its
 // window class. It ties the child items' IDs to name keys (the item map), translates item texts,
 // tips and the title through the language module ("TXT_" + name, "TIP_" + name, the map's own
@@ -137,3 +138,4 @@ private:
   CString m_strToolTip;
   int m_nShowingMessage { 0 };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVFolderBrowser: the folder browser with a root folder, an initial selection, a title and its
 // flags (BIF_...), and virtual hooks for what the browser tells while it runs. Set everything
 // before Browse.
@@ -61,3 +62,4 @@ private:
   UINT m_nFlags { 0 };
   ITEMIDLIST* m_pDefault { nullptr };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVFormView: the base of the framework's form views. When its template's window is made
 // (WM_INITDIALOG) it puts the members into the controls, then runs OnInitControls, OnInitIDMap,
 // OnInitLayout and OnInitSettings, stopping at the first FALSE; tool tips come on only when all
@@ -62,3 +63,4 @@ protected:
   void OnSize(UINT type, int cx, int cy);
   DECLARE_MESSAGE_MAP()
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVHtmlWnd: a window that hosts an HTML view as a child over its client area, for the about box
 // and the assistant panel. Unless told otherwise it keeps the page's own right-click menu away.
 
@@ -36,3 +37,4 @@ private:
   __CQVHtmlView* m_pView { nullptr };
   BOOL m_bAllowContextMenu { FALSE };
 };
+#pragma GCC visibility pop

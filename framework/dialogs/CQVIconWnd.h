@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVIconWnd: a small window that shows one bitmap, optionally over a transparency mask, in one of
 // five placements:
 //   0 stretched over the client area (any other value is taken as 0)
@@ -53,3 +54,4 @@ private:
   CQVBitmapHandle m_icon;
   CQVBitmapHandle m_mask;
 };
+#pragma GCC visibility pop

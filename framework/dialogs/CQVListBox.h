@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVListBox: one set of operations for option lists in list boxes and combo boxes. Each item of
 // an option list carries an integer option value in its item data; lists are filled from the
 // "Option" lines of a script-file section or from an array of numbers, selected by value and
@@ -88,3 +89,4 @@ private:
   static CString FormatOption(LPCWSTR format, int value);
   static BOOL MoveTo(CWnd* wnd, int& index, int target);
 };
+#pragma GCC visibility pop

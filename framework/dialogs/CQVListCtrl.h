@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVListCtrl: a report list whose columns are declared before its window is made, each sortable
 // or not. Clicking a sortable column's header (or SortItems(column, TRUE)) cycles it through
 // ascending, descending and unsorted; the sorted column shows an arrow in the header, and the
@@ -115,3 +116,4 @@ private:
   static inline CBitmap s_bmpSortAsc;
   static inline CBitmap s_bmpSortDesc;
 };
+#pragma GCC visibility pop

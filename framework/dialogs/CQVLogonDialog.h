@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVLogonDialog asks for a user name and a password; CQVChangePasswordDialog for the old password
 // and a new one twice. Neither knows where users are kept: each asks virtual hooks that a derived
 // class implements against the application's user store, and stays open with a message while a
@@ -62,3 +63,4 @@ protected:
   CEdit m_editNewPassword;
   CEdit m_editRetype;
 };
+#pragma GCC visibility pop

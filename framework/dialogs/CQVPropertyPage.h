@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVPropertyPage: the base of the framework's property pages, and CQVPropertySheet, the sheet
 // that asks them before taking them. A page builds its item map when it is added (OnAddPage),
 // which also gives its tab the translated title; OnInitDialog then runs OnInitControls,
@@ -67,3 +68,4 @@ protected:
 private:
   BOOL m_bKeepTabControl { TRUE };
 };
+#pragma GCC visibility pop

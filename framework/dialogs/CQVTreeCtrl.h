@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVTreeCtrl: the framework's tree control. Items carry a text, an image pair and a data word.
 // Items are inserted before or after siblings, moved with their whole subtree, merged and split;
 // an item can be dragged onto another item of the same tree, with auto-scroll near the edges and
@@ -124,3 +125,4 @@ private:
   // Set while the tree runs a drag of its own, so that its drop target ignores other drags.
   BOOL m_bOwnDrag {FALSE};
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Inside the framework's dialogs: reading a number where a text starts, as "%d" reads it.
 
 #include <climits>
@@ -27,3 +28,4 @@ inline bool ReadDecimal(const char16_t*& p, int& value) {
 }
 
 }  // namespace qvdialogs
+#pragma GCC visibility pop

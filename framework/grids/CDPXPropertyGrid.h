@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDPXPropertyGrid: the index-field grid, a child window that shows a tree of rows in columns:
 // group rows at the top level and below each group data rows whose cells are edited in place.
 // It owns the row pane (control ID 33333, scrolling, painting and input), the description box
@@ -205,3 +206,4 @@ private:
   int m_nextCellId {1};
   std::vector<int> m_freeCellIds;
 };
+#pragma GCC visibility pop

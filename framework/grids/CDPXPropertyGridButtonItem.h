@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDPXPropertyGridButtonItem: a cell of the index-field grid edited in an edit control with a "..."
 // button; a click on the button asks the owner's callback for the cell's new text. Its value
 // (GetValue, SetValue) is the text as LPCWSTR.
@@ -39,3 +40,4 @@ private:
   CDPXPropertyGridButtonCallback m_callback {};
   LPARAM m_user {0};
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDPXPropertyGridComboItem: a list cell of the index-field grid, edited in a combo box over the
 // cell: a drop-down list (the default), or an editable combo (CBS_DROPDOWN) that also takes texts
 // that are not in its list ("free text"). Its value (GetValue, SetValue) is a
@@ -90,3 +91,4 @@ private:
   CString m_textAtBegin;  // the value's text when the edit began
   DWORD m_comboStyle {WS_CHILD | WS_VSCROLL | WS_HSCROLL | CBS_AUTOHSCROLL};
 };
+#pragma GCC visibility pop

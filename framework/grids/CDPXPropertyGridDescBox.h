@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDPXPropertyGridDescBox: the box along the bottom of a grid with style 0x01 that shows the
 // current row's caption in bold and its description beneath, word-wrapped.
 
@@ -20,3 +21,4 @@ protected:
 private:
   CDPXPropertyGrid* m_grid {};
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDPXPropertyGridEditItem: a text cell of the index-field grid, edited in an edit control over
 // the cell. Its value (GetValue, SetValue) is the text as LPCWSTR.
 //
@@ -33,3 +34,4 @@ protected:
 private:
   int m_createFlags {0};
 };
+#pragma GCC visibility pop

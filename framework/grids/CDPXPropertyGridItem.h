@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDPXPropertyGridItem: one cell of the index-field grid. The three editor classes (text, list and
 // button cells) implement it beside their window base; the grid paints a cell's text while its
 // editor window is hidden and shows the editor over the cell while the user edits it.
@@ -103,3 +104,4 @@ private:
   COLORREF m_bkColor {0};
   COLORREF m_textColor {0};
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDPXPropertyGridPane: the grid's scrolling row pane (control ID 33333). It paints the displayed
 // rows into a memory bitmap, and takes the mouse, the keyboard, the scroll bar and the wheel for
 // the grid: it selects rows, expands and collapses them, opens cell editors, drags column
@@ -76,3 +77,4 @@ private:
   int m_dragging {0};
   bool m_inSize {false};
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDPXPropertyGridRow: one row of the index-field grid. Top-level rows are groups; below them sit
 // data rows with one cell per column, a header row showing the column titles and the placeholder
 // row for new entries (grid styles 0x40 and 0x80).
@@ -123,3 +124,4 @@ private:
   COLORREF m_headerColor {0};
   COLORREF m_headerTextColor {0};
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVTiffInfoWnd: the tags of a TIFF file's first page as a two-column grid (name, value) under
 // one group row. Names are translated through the window's language module ("TAGNAME_" + the
 // upper-cased name, the name itself when there is no text); values are formatted by type. A file
@@ -75,3 +76,4 @@ private:
   CString m_filename;
   CDPXObList m_tags;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Internal to framework/grids: drawing helpers the grid's rows, cells and boxes share.
 
 #include "platform/core/CRect.h"
@@ -43,3 +44,4 @@ private:
 };
 
 }  // namespace grid_painting
+#pragma GCC visibility pop

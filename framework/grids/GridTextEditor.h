@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Internal to framework/grids: what the text cell and the button cell share, both edited in an
 // edit control over the cell and both keeping their value as a text (LPCWSTR through GetValue and
 // SetValue). The text cell's read-only flag keeps its editor closed; the button cell's does not,
@@ -57,3 +58,4 @@ protected:
 private:
   bool m_readOnlyKeepsClosed;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVSCLDeleteDialog: deletes one screen layout of the shared store, or all of them. A layout
 // that another workstation holds open cannot be deleted, which the dialog tells, staying open.
 // The store's ID list is read as it stands: the caller refreshes it (IDList_Refresh) first.
@@ -37,3 +38,4 @@ protected:
   CQVComboBox m_cbName;
   CButton m_btnDeleteAll;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVSCLItem: one screen layout opened from the shared store (CQVSCLManager::Open). Its keys are
 // in the "Screen Layout" section of the working copy's "profile" file and its dock state in the
 // working copy's "dockstate" file; everything acts on the working copy, which the store's Close
@@ -51,3 +52,4 @@ protected:
 
   CDPXScriptFile m_profile;
 };
+#pragma GCC visibility pop

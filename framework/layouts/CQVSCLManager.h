@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVSCLManager: the shared store of screen layouts, one folder per layout under a root folder
 // that the caller sets (SetRootDir), built on the ID store: "<root>/<ID>/profile" holds the
 // layout's keys (CQVSCLItem) and "<root>/<ID>/dockstate" its dock state; "<root>/<ID>.lck" is the
@@ -32,3 +33,4 @@ private:
   // Moves the folder out of the store (under a name that is no ID) and deletes it there.
   BOOL DeleteOutOfPlace(const CString& path);
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVSCLSaveDialog: saves the current screen layout in the shared store under a name typed or
 // picked from the layouts there. The list shows display names: a text that is one of them means
 // that layout, whatever its ID; any other text is the ID of the layout to save. The layout is
@@ -35,3 +36,4 @@ protected:
   CStatic m_stName;
   CQVComboBox m_cbName;
 };
+#pragma GCC visibility pop

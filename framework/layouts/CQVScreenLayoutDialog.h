@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVScreenLayoutDialog: names a screen layout of a profile to save, or picks one (or all) to
 // delete. The saving itself is the program's (OnSaveScreenLayout); the base refuses it, so the
 // dialog stays open. A save that the hook refuses leaves the profile file and the layout's
@@ -51,3 +52,4 @@ private:
   void OnSaveOK();
   void OnDeleteOK();
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVScreenLayoutProfile: the named screen layouts of one profile file. Each layout is a section
 // named like the layout, with its descriptive keys ("Title", tried as a text key first, and what
 // the program stores with SetLayoutInfo); the bars' dock state of a layout lies beside the profile
@@ -73,3 +74,4 @@ private:
   // The layouts' section names in file order.
   std::vector<CString> m_layouts;
 };
+#pragma GCC visibility pop

@@ -395,7 +395,16 @@ BOOL CQVImageListWnd::PaintThroughVBuffer(CDC* dc, int direct, const std::functi
   return TRUE;
 }
 
+BOOL CQVImageListWnd::WaitForPaint(CDC* dc) {
+  if (dc || !GetSafeHwnd() || IsWindowVisible()) return FALSE;
+  m_vbuffer.DeleteObject();
+  m_nVBufferWidth = m_nVBufferHeight = 0;
+  Invalidate(FALSE);
+  return TRUE;
+}
+
 void CQVImageListWnd::RepaintItem(int cell, CDC* dc, int direct) {
+  if (WaitForPaint(dc)) return;
   WindowDC target(this, dc);
   if (!target.get()) return;
   const auto paint = [&](CDC* to) { __RepaintItem(cell, to); };
@@ -405,6 +414,7 @@ void CQVImageListWnd::RepaintItem(int cell, CDC* dc, int direct) {
 void CQVImageListWnd::RepaintAllItems(CDC* dc, int direct) {
   const int cells = GetItemCount();
   if (cells <= 0) return;
+  if (WaitForPaint(dc)) return;
   WindowDC target(this, dc);
   if (!target.get()) return;
   if (m_bOffscreen && !direct) {
@@ -425,6 +435,7 @@ void CQVImageListWnd::RepaintAllItems(CDC* dc, int direct) {
 }
 
 void CQVImageListWnd::Repaint(int background, CDC* dc, int direct) {
+  if (WaitForPaint(dc)) return;
   WindowDC target(this, dc);
   if (!target.get()) return;
   const auto paint = [&](CDC* to) {
@@ -435,6 +446,7 @@ void CQVImageListWnd::Repaint(int background, CDC* dc, int direct) {
 }
 
 void CQVImageListWnd::RepaintBackground(CDC* dc, int direct) {
+  if (WaitForPaint(dc)) return;
   WindowDC target(this, dc);
   if (!target.get()) return;
   const auto paint = [&](CDC* to) { __RepaintBackground(to); };

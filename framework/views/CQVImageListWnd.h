@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVImageListWnd: a grid of image cells. The window lays out a window-full of cells in rows and
 // columns, scrolls through a longer list of images one image index at a time, keeps a selected
 // and a focused image and a zoom-and-pan transform per image, and paints the cells straight to
@@ -109,6 +110,10 @@ protected:
   void FlushVBuffer(CDC* dc);
   void FlushVBuffer(CDC& bufferDC, CDC* dc);
 
+  // Outside a paint (no `dc`) a hidden window is not drawn: it is marked for its paint, which
+  // draws it whole when it is shown, and the bitmap is let go until then, so the resizes of a
+  // window being laid out paint nothing. TRUE when the repaint waits for that paint.
+  BOOL WaitForPaint(CDC* dc);
   void RepaintBackground(CDC* dc, int direct);
   void __RepaintBackground(CDC* dc);
   // The whole client area, or only what lies outside the cells; white without a brush.
@@ -163,3 +168,4 @@ private:
   // when the painting is to go straight to the DC, or the bitmap cannot be prepared.
   BOOL PaintThroughVBuffer(CDC* dc, int direct, const std::function<void(CDC*)>& paint);
 };
+#pragma GCC visibility pop

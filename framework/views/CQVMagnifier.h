@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVMagnifier: an enlarged piece of an image in a rectangular lens that follows the mouse while
 // the left button is held. It runs as a modal, borderless window over the whole screen that holds
 // the caller's window, showing a snapshot of that screen taken at the start with the lens drawn on
@@ -62,3 +63,4 @@ protected:
   CBitmap m_bmpWork;
   CBitmap m_bmpScreen;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVPreviewWnd: a child window that shows one image through a view transform (world = image
 // pixels, view = client area) and lets the left mouse button act on it by the current tool:
 //   0 magnify the spot under the cursor in a lens (CQVMagnifier) while the button is held
@@ -92,3 +93,4 @@ private:
   // False once the object is gone: a band tracked in a nested message loop outlives it then.
   std::shared_ptr<bool> m_alive { std::make_shared<bool>(true) };
 };
+#pragma GCC visibility pop

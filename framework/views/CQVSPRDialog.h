@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVSPRDialog: the framework's modal progress window: an icon, a task description, a progress
 // description, a bar from 0 to 100, a Stop and a Close button (template "DLG_SPR"; its texts are
 // looked up in the kernel's language file first).
@@ -135,3 +136,4 @@ private:
   BOOL m_bStarted { FALSE };
   BOOL m_bClosing { FALSE };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Progress tasks: units of background work that a progress dialog (CQVSPRDialog) shows.
 //
 // CQVSPRTask is a worker thread that keeps a progress text, a percentage (0..100) and a done flag
@@ -111,3 +112,4 @@ private:
   CString m_strDescription;
   int m_nDescriptionMode { 0 };
 };
+#pragma GCC visibility pop

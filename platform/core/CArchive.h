@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CArchive: a buffered stream of values stored into, or loaded from, a CFile.
 //
 // Layout of the values (the system's own; every field little-endian, no padding):
@@ -113,3 +114,4 @@ private:
   UINT m_begin { 0 };  // loading: next byte to hand out
   UINT m_end { 0 };    // loading: end of what was read ahead; storing: bytes gathered
 };
+#pragma GCC visibility pop

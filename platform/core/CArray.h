@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CArray: a growable array of values, indexed from 0. Elements are copied in and out; the array
 // owns its storage, not what elements point to.
 
@@ -37,3 +38,4 @@ public:
 private:
   std::vector<TYPE> m_items;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CAtomicFile: writes a file that holds data by replacing it as a whole.
 //
 // Open creates a new, empty temporary file in the target's folder; the caller writes it through
@@ -67,3 +68,4 @@ private:
   // Bytes written since the disk was last asked to start writing the file out.
   unsigned long long m_unstarted { 0 };
 };
+#pragma GCC visibility pop

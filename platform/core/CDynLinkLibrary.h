@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Extension modules: shared libraries that join the program's chain of modules, through which
 // each module's resources are found later.
 //
@@ -44,3 +45,4 @@ public:
 
 // The chain, most recently joined first. The entries stay valid while no module leaves.
 std::vector<CDynLinkLibrary*> AfxGetDynLinkLibraries();
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The MFC exception family: exceptions are made with new, thrown as pointers and released by the
 // catcher with Delete():
 //
@@ -62,3 +63,4 @@ public:
 [[noreturn]] void AfxThrowMemoryException();
 [[noreturn]] void AfxThrowNotSupportedException();
 [[noreturn]] void AfxThrowFileException(int cause, LONG osError = -1, LPCWSTR fileName = nullptr);
+#pragma GCC visibility pop

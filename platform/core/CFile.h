@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CFile: a binary file over a POSIX file descriptor, with the MFC file's flags, exceptions and
 // members.
 //
@@ -94,3 +95,4 @@ protected:
 
   CString m_strFileName;
 };
+#pragma GCC visibility pop

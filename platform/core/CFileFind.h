@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CFileFind: the entries of one folder that match a pattern, as FindFirstFileW finds them
 // (fileapi.h: case-insensitive wildcards, sorted by name, "." and ".." included).
 //
@@ -51,3 +52,4 @@ private:
   std::vector<WIN32_FIND_DATAW> m_entries;
   size_t m_next { 0 };  // one past the current entry; 0 before FindNextFile
 };
+#pragma GCC visibility pop

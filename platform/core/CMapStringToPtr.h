@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CMapStringToPtr: a map from texts (compared exactly, with case) to untyped pointers. The map
 // does not own what the pointers point to. Walking it with GetStartPosition / GetNextAssoc visits
 // every entry once, in the order the keys were first added; removing the entry just visited does
@@ -41,3 +42,4 @@ private:
   qvcore::PositionList<Entry> m_entries;
   std::unordered_map<std::u16string, POSITION> m_byKey;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CMemFile: a CFile over a block of memory that grows as it is written.
 //
 // - A file made with grow bytes owns its block: it allocates it on the first write, enlarges it
@@ -60,3 +61,4 @@ protected:
   BYTE* m_lpBuffer { nullptr };
   BOOL m_bAutoDelete { TRUE };  // the block is the file's own (Alloc'd), freed by Close
 };
+#pragma GCC visibility pop

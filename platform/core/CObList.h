@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CObList: a list of object pointers in the order they were added. The list does not own the
 // objects: removing an entry, or the list itself, leaves the object alone. Positions that the
 // list did not hand out, or that name removed entries, are treated as no position.
@@ -33,3 +34,4 @@ public:
 private:
   qvcore::PositionList<CObject*> m_list;
 };
+#pragma GCC visibility pop

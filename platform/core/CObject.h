@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CObject and run-time class records: every object of the system can tell its class, test whether
 // it derives from another, and classes declared creatable can be made from their record alone.
 // Records of all loaded modules join one process-wide list, so a class is also found by name.
@@ -72,3 +73,4 @@ public:                                                   \
 #define IMPLEMENT_DYNCREATE(class_name, base_class_name)                  \
   CObject* class_name::CreateObject() { return new class_name; }           \
   QV_IMPLEMENT_RUNTIMECLASS(class_name, base_class_name, 0xFFFF, &class_name::CreateObject)
+#pragma GCC visibility pop

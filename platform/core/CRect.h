@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Plane geometry in integer pixels: CPoint, CSize and CRect over the Win32 records, and the Win32
 // rectangle functions they stand on.
 //
@@ -113,3 +114,4 @@ public:
   CRect operator&(const RECT& other) const { CRect r; ::IntersectRect(&r, this, &other); return r; }
   CRect operator|(const RECT& other) const { CRect r; ::UnionRect(&r, this, &other); return r; }
 };
+#pragma GCC visibility pop

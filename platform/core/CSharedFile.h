@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CSharedFile: a memory file whose block is movable global memory (globalmem.h), so that what
 // was written can be handed on as an HGLOBAL, and a block received as one can be read as a file.
 //
@@ -39,3 +40,4 @@ private:
   UINT m_nGrowStep;          // the grow bytes to use again after a fixed SetHandle
   HGLOBAL m_hGlobalMemory { nullptr };
 };
+#pragma GCC visibility pop

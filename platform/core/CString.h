@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CString: a UTF-16 string with the operations of the MFC string the system is written with.
 // CStringA: its 8-bit counterpart, used inside file formats and towards libraries.
 //
@@ -184,3 +185,4 @@ int WStrLen(LPCWSTR text);
 // Simple Unicode case mapping of one UTF-16 code unit.
 WCHAR FoldLower(WCHAR ch);
 WCHAR FoldUpper(WCHAR ch);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Code pages. CP_ACP is Windows-1252 on every machine, whatever the process locale says.
 // Converters never fail on bad input: invalid bytes become U+FFFD, and characters that the
 // target code page lacks become '?'.
@@ -34,3 +35,4 @@ std::string WideToUtf8(std::u16string_view wide);
 // are not UTF-8 survive the trip through UTF-16.
 std::u16string Utf8ToWideKeepingBytes(std::string_view utf8);
 std::string WideToUtf8KeepingBytes(std::u16string_view wide);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Helpers that the sources of platform/core share among themselves. Not part of the platform's
 // interface: nothing outside platform/core includes this header.
 
@@ -56,3 +57,4 @@ int MovePath(LPCWSTR source, LPCWSTR target, DWORD flags);
 BOOL ListMatches(LPCWSTR pattern, CString& root, std::vector<WIN32_FIND_DATAW>& entries);
 
 }  // namespace qvcore
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The process environment with Win32's functions. Names are found as Windows finds them, without
 // regard to case: the exact name wins, otherwise the first variable whose name differs only in
 // case is read or changed, so "path" reads and sets PATH. Every call holds one process-wide lock.
@@ -12,3 +13,4 @@
 DWORD GetEnvironmentVariableW(LPCWSTR name, LPWSTR buffer, DWORD size);
 // Sets the variable; a null value removes it (removing a missing variable succeeds).
 BOOL SetEnvironmentVariableW(LPCWSTR name, LPCWSTR value);
+#pragma GCC visibility pop

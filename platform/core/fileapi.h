@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Win32 file and folder functions over POSIX. Every path is resolved as paths.h describes, so
 // names are found without regard to case; every failure sets GetLastError to the Win32 code.
 //
@@ -80,3 +81,4 @@ DWORD GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* filePart
 HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data);
 BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW data);
 BOOL FindClose(HANDLE find);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Whether two paths name one file or folder on disk.
 
 #include "platform/core/wintypes.h"
@@ -8,3 +9,4 @@
 // matter, so "/a", "/a/" and "/x/../a" are the same folder, while "/a" and "/A" are two folders
 // when both exist.
 BOOL IsSameFileW(LPCWSTR a, LPCWSTR b);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Movable global memory. A handle names a block whose size is exactly what was asked for; Lock
 // gives the address of its bytes, which stays valid until the matching Unlock. Handles are checked
 // against the live set, so a stale or foreign handle fails instead of touching memory.
@@ -36,3 +37,4 @@ HGLOBAL GlobalFree(HGLOBAL block);
 HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
 // Null on success.
 HLOCAL LocalFree(HLOCAL block);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Kernel-object handles. A handle names a reference to an object that can be waited for (a thread,
 // for now); handles are small numbers that are never reused, so a closed or foreign handle fails
 // instead of reaching another object. The object lives until its last handle is closed and nothing
@@ -29,3 +30,4 @@ std::shared_ptr<CKernelObject> GetKernelObject(HANDLE handle);
 BOOL CloseHandle(HANDLE handle);
 // WAIT_OBJECT_0 when the object is signalled, WAIT_TIMEOUT, or WAIT_FAILED for a bad handle.
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds);
+#pragma GCC visibility pop

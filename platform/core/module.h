@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Modules: the program and the shared libraries loaded into it.
 //
 // An HINSTANCE (HMODULE) is the record of one loaded module: the program itself, or a shared
@@ -49,3 +50,4 @@ struct BUILTIN_EXPORT {
 // regard to case) the new exports, and answers its handle; the table is copied. Null (and
 // ERROR_INVALID_PARAMETER) for an empty name, a name with a folder, or a null table of entries.
 HMODULE RegisterBuiltinModule(LPCWSTR name, const BUILTIN_EXPORT* exports, int count);
+#pragma GCC visibility pop

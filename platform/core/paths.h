@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Where file names cross into the operating system.
 //
 // A path of the system is UTF-16 and may use '\' or '/' as its separator (paths that come from
@@ -26,3 +27,4 @@ CString PathFromNative(std::string_view native);
 // The native path of an existing file or folder (or of one to create), found as described above.
 std::string ResolvePath(LPCWSTR path);
 std::string ResolveNativePath(std::string_view native);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // POSITION: an opaque place in a list, handed out by a list and given back to it. Lists check a
 // position against the ones they handed out for entries they still hold before they use it.
 
@@ -68,3 +69,4 @@ private:
 };
 
 }  // namespace qvcore
+#pragma GCC visibility pop

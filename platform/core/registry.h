@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // A small registry kept in files, with the Win32 calls the system makes.
 //
 // Each root key is one text file in the suite's configuration folder: $QV_REGISTRY_DIR when set
@@ -63,3 +64,4 @@ LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LP
                       LPDWORD classLength, PFILETIME lastWriteTime);
 LSTATUS RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameLength, LPDWORD reserved,
                       LPDWORD type, LPBYTE data, LPDWORD dataSize);
+#pragma GCC visibility pop

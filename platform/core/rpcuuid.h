@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // UUIDs with the RPC run-time's functions, made by libuuid. A GUID keeps the Windows layout
 // (a 32-bit, two 16-bit and eight single bytes); its text form is the lower-case
 // "xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx" with Data1 to Data3 written as numbers, as Windows
@@ -33,3 +34,4 @@ RPC_STATUS UuidToStringW(const UUID* uuid, RPC_WSTR* text);
 // braces. A null text gives the nil UUID.
 RPC_STATUS UuidFromStringW(RPC_WSTR text, UUID* uuid);
 RPC_STATUS RpcStringFreeW(RPC_WSTR* text);
+#pragma GCC visibility pop

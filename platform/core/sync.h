@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Synchronisation objects. A critical section is re-entrant, as on Win32: the thread that holds it
 // may take it again and must release it as often.
 
@@ -38,3 +39,4 @@ private:
   CSyncObject* m_object { nullptr };
   BOOL m_locked { FALSE };
 };
+#pragma GCC visibility pop

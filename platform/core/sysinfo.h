@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Clocks, sleeping, and the identities of the process and thread.
 
 #include "platform/core/wintypes.h"
@@ -15,3 +16,4 @@ void GetSystemTime(LPSYSTEMTIME time);
 DWORD GetCurrentProcessId();
 // The kernel's thread ID, unique among the threads alive in the system.
 DWORD GetCurrentThreadId();
+#pragma GCC visibility pop

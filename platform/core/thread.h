@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Threads. A thread is made with CreateThread, optionally suspended behind a start gate that
 // ResumeThread opens; its handle is waited for with WaitForSingleObject (signalled once the thread
 // routine has returned) and released with CloseHandle, which never stops the thread.
@@ -39,3 +40,4 @@ BOOL TerminateThread(HANDLE thread, DWORD exitCode);
 BOOL SetThreadPriority(HANDLE thread, int priority);
 // STILL_ACTIVE until the routine has returned, then its result.
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
+#pragma GCC visibility pop

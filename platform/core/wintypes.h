@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The Win32 base types, with their Win32 widths on every platform: DWORD and LONG are 32 bits,
 // never `long`. Pointer-sized types follow the pointer. Text is UTF-16 (WCHAR is char16_t).
 
@@ -218,3 +219,4 @@ DWORD GetLastError();
 void SetLastError(DWORD error);
 // The Win32 error code that stands for a POSIX errno value.
 DWORD ErrorFromErrno(int errnoValue);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CBitmap: a device-dependent bitmap, monochrome (1 bit per pixel, 1 = white) or colour (32 bits
 // per pixel, bytes blue, green, red, unused), or a DIB section made with CreateDIBSection.
 
@@ -31,3 +32,4 @@ public:
   }
   operator HBITMAP() const { return static_cast<HBITMAP>(m_hObject); }
 };
+#pragma GCC visibility pop

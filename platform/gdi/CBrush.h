@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CBrush: a solid, hatched, pattern (from a bitmap) or null brush.
 
 #include "platform/gdi/CGdiObject.h"
@@ -25,3 +26,4 @@ public:
   int GetLogBrush(LOGBRUSH* brush) const { return GetObject(sizeof(LOGBRUSH), brush); }
   operator HBRUSH() const { return static_cast<HBRUSH>(m_hObject); }
 };
+#pragma GCC visibility pop

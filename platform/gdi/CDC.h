@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDC: a device context. It draws on a surface (CDCSurface.h): the bitmap selected into a memory
 // DC, a window's retained image, a printer page. Coordinates are logical; the mapping mode is
 // MM_TEXT, so a logical unit is a pixel and only the origins move things.
@@ -188,3 +189,4 @@ public:
   HDC m_hDC { nullptr };
   HDC m_hAttribDC { nullptr };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // What a device context draws on. A surface owns (or lends) the pixels of one device: a bitmap,
 // a window's retained image, a printer page. Device contexts are made on a surface with
 // CreateDCForSurface; the window and printing layers plug their devices in that way:
@@ -106,3 +107,4 @@ void SetDragOutlinePresenter(CDragOutlinePresenter* presenter);
 // The font of a GDI font handle as Qt draws it (with the same stand-ins for missing faces), for
 // widgets that show text in it; Qt's default font for a handle that is not a font.
 QFont QtFontOf(HFONT font);
+#pragma GCC visibility pop

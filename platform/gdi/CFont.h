@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CFont: a font described by a LOGFONT. Faces of the original desktop that Debian lacks are drawn
 // with stand-ins of the same widths (Arial, MS Sans Serif, Tahoma -> Liberation Sans; Times New
 // Roman -> Liberation Serif; Courier New -> Liberation Mono). Creating a font needs no
@@ -26,3 +27,4 @@ public:
   int GetLogFont(LOGFONTW* font) const { return GetObject(sizeof(LOGFONTW), font); }
   operator HFONT() const { return static_cast<HFONT>(m_hObject); }
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CGdiObject: the base of the MFC wrappers of GDI objects (CPen, CBrush, CFont, CBitmap, CRgn,
 // CPalette). A wrapper owns the handle it holds: the destructor deletes it unless it was
 // detached.
@@ -33,3 +34,4 @@ public:
 
   HGDIOBJ m_hObject { nullptr };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CPalette: a logical palette. Drawing is in true colour, so a palette only carries its entries;
 // selecting and realising it changes no pixel.
 
@@ -21,3 +22,4 @@ public:
   }
   operator HPALETTE() const { return static_cast<HPALETTE>(m_hObject); }
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CPen: a pen (PS_SOLID, PS_DASH, PS_DOT, PS_DASHDOT, PS_DASHDOTDOT, PS_NULL, PS_INSIDEFRAME).
 // Widths 0 and 1 draw one-pixel lines, styled ones included; wider pens are solid with round
 // ends and joins.
@@ -19,3 +20,4 @@ public:
   int GetLogPen(LOGPEN* pen) const { return GetObject(sizeof(LOGPEN), pen); }
   operator HPEN() const { return static_cast<HPEN>(m_hObject); }
 };
+#pragma GCC visibility pop

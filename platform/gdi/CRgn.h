@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CRgn: a region of whole pixels. Combining needs a region already made:
 //
 //   CRgn result; result.CreateRectRgn(0, 0, 0, 0); result.CombineRgn(&a, &b, RGN_XOR);
@@ -38,3 +39,4 @@ public:
   int GetRegionData(LPRGNDATA data, int size) const { return int(::GetRegionData(*this, DWORD(size), data)); }
   operator HRGN() const { return static_cast<HRGN>(m_hObject); }
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Internal to the drawing layer: the record behind an HDC and every drawing operation on it.
 // Coordinates are logical (MM_TEXT: device = logical - window origin + viewport origin); a device
 // point lies at `origin` in the surface's image. A DC is used by one thread at a time.
@@ -142,3 +143,4 @@ private:
 };
 
 }  // namespace gdi
+#pragma GCC visibility pop

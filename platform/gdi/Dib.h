@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Internal to the drawing layer: device-independent bitmap rows in and out of Format_RGB32
 // pixels, and the row layout of device-dependent bitmap bits.
 
@@ -68,3 +69,4 @@ void ImageToDdbBits(const QImage& image, int bitsPixel, BYTE* bits, size_t size)
 void DdbBitsToImage(const BYTE* bits, size_t size, int bitsPixel, QImage& image);
 
 }  // namespace gdi
+#pragma GCC visibility pop

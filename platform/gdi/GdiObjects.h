@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Internal to the drawing layer: the records behind GDI handles and the process-wide tables that
 // map handles to them. Records are shared: deleting a handle while a device context still uses
 // the object keeps the record alive until the DC lets go of it.
@@ -126,3 +127,4 @@ std::shared_ptr<BitmapData> NewDibSection(const DibFormat& format);
 std::shared_ptr<BrushData> NewBrush(const LOGBRUSH& brush);
 
 }  // namespace gdi
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Pictures a module carries among its resources: bitmaps, icons and cursors, each by a name or by
 // MAKEINTRESOURCEW(id). They are image files (PNG, BMP) built into the module from a resource list
 // of its res/ folder (qv_add_image_resources in CMake), registered when the module loads and
@@ -35,3 +36,4 @@ ModuleImage FindModuleImage(HMODULE module, ModuleImageKind kind, LPCWSTR name);
 // The module that has such a picture: the program, else the first other module that registered
 // one; null when none has.
 HMODULE FindModuleImageModule(ModuleImageKind kind, LPCWSTR name);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Internal to the drawing layer: pixel arithmetic on Format_RGB32 images. Raster operations are
 // computed bit by bit on the colour bytes, as the drawing interface defines them; the alpha byte
 // of every written pixel stays 0xFF.
@@ -140,3 +141,4 @@ QRect Blit(QImage& image, const QRegion& clip, const BlitRequest& request, const
            const Pattern* pattern, bool monochrome);
 
 }  // namespace gdi
+#pragma GCC visibility pop

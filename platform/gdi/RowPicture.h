@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Pictures made row by row while they are drawn: the drawing layer asks for the rows it needs
 // and, for a copy at full size, has them written straight into the device's pixels, so that a
 // picture computed for the screen needs no bitmap of its own in between.
@@ -24,3 +25,4 @@ public:
 BOOL DrawRowPicture(HDC dc, int x, int y, int width, int height, const RowPicture& picture, DWORD rop);
 
 }  // namespace gdi
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Internal to the drawing layer: fonts and text. Fonts need a QGuiApplication (Qt's font
 // database); without one every function here reports failure and draws nothing.
 
@@ -33,3 +34,4 @@ QRect DrawTextRun(QImage& image, const QRegion& clip, FontData& font, bool monoc
 std::vector<TextRun> LayoutText(FontData& font, std::u16string_view text, UINT format, int width);
 
 }  // namespace gdi
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Internal to the drawing layer: which wrapper object (CDC, CGdiObject) stands for a handle.
 // Attached wrappers are shared by all threads. A handle without one gets a temporary wrapper
 // owned by the calling thread, kept until the thread clears its temporaries or ends; `Forget`
@@ -64,3 +65,4 @@ private:
 };
 
 }  // namespace gdi
+#pragma GCC visibility pop

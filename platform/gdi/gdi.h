@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The drawing interface on handles: device contexts, GDI objects, regions, palettes, DIBs and
 // blits, as the Win32 functions of the same names. The MFC classes (CDC, CPen, CBrush, CFont,
 // CBitmap, CRgn, CPalette) stand on these.
@@ -135,3 +136,4 @@ int AbortDoc(HDC dc);
 // stock objects.
 COLORREF GetSysColor(int index);
 HBRUSH GetSysColorBrush(int index);
+#pragma GCC visibility pop

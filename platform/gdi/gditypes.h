@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Records and numbers of the drawing interface: raster operations, mix modes, pen, brush and font
 // descriptions, bitmap and DIB headers, regions, palettes, device capabilities and system colours.
 // The numbers are the Win32 values, so that values stored or passed around keep their meaning.
@@ -459,3 +460,4 @@ using LPDOCINFO = DOCINFOW*;
 
 // Printer settings; the printing layer defines the record.
 struct DEVMODEW;
+#pragma GCC visibility pop

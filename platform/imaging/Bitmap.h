@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The bitmap store: the images in memory of the whole system.
 //
 // A bitmap is one movable global block laid out as a packed DIB: a 40-byte header, the palette,
@@ -145,3 +146,4 @@ bool RectToBitmap(const Bitmap& bitmap, int perspective, RECT& rect);
 bool RectFromBitmap(const Bitmap& bitmap, int perspective, RECT& rect);
 
 }  // namespace imaging
+#pragma GCC visibility pop

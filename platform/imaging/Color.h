@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Colour resolution and filters of bitmaps of the store, in place.
 
 #include "platform/imaging/Bitmap.h"
@@ -20,3 +21,4 @@ bool GrayScale(Bitmap& bitmap);
 bool SpecialFilter(Bitmap& bitmap, int divisor, int bias, int size, const int* matrix);
 
 }  // namespace imaging
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Packed DIBs in movable global memory (header, palette, rows) and bitmaps of the store: the
 // Change operations move the block, the Convert operation copies.
 
@@ -19,3 +20,4 @@ HGLOBAL ChangeToDIB(Bitmap& bitmap, int headerKind = kDibInfoHeader);
 HGLOBAL ConvertToDIB(const Bitmap& bitmap, int headerKind = kDibInfoHeader);
 
 }  // namespace imaging
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Image files and memory images for bitmaps of the store.
 //
 // Paths are found without regard to case where the exact name is missing. Loading tells formats
@@ -69,3 +70,4 @@ bool Save(LPCWSTR path, const Bitmap& bitmap, int format, int bitsPerPixel, int 
 bool SaveMemory(const Bitmap& bitmap, int format, int bitsPerPixel, int quality, HGLOBAL* block, DWORD* size);
 
 }  // namespace imaging
+#pragma GCC visibility pop

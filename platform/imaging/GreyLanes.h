@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Internal to the grey reduction: greys of eight target columns at a time through byte shuffles,
 // for reductions to between half and full size (every target column one or two source pixels
 // wide). Per source pixel the reduction has counted the set bits of a target row's source rows;
@@ -46,3 +47,4 @@ private:
 };
 
 }  // namespace imaging
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // A 1-bit page reduced to grey row by row, for drawing straight onto a screen: each pixel is the
 // dark share of the area it covers, so that thin lines stay visible in a reduced page.
 
@@ -38,3 +39,4 @@ private:
 };
 
 }  // namespace imaging
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // What every JPEG codec of the system sets up on a libjpeg object the same way.
 //
 // Fatal errors: libjpeg's error exit must not return, so it jumps back to the setjmp of the small
@@ -38,3 +39,4 @@ bool ChooseJpegOutput(jpeg_decompress_struct& info, int scale);
 bool DataCanFill(const jpeg_decompress_struct& info, SIZE_T size);
 
 }  // namespace imaging
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Bitmaps of the store on device contexts of the drawing layer: painting (with the reductions
 // that keep pages readable when they are shown small), printing, palettes, device-dependent
 // bitmaps, and a device context that draws into a bitmap.
@@ -31,3 +32,4 @@ HBITMAP MakeDDB(HDC dc, const Bitmap& bitmap);
 HDC OpenDC(Bitmap& bitmap);
 
 }  // namespace imaging
+#pragma GCC visibility pop

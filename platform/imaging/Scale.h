@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Resampling bitmaps of the store into other sizes.
 
 #include "platform/imaging/Bitmap.h"
@@ -21,3 +22,4 @@ bool Resize(Bitmap& bitmap, int width, int height, UINT flags);
 bool ScaleToGray(const Bitmap& source, const RECT& sourceRect, Bitmap& target, int width, int height);
 
 }  // namespace imaging
+#pragma GCC visibility pop

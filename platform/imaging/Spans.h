@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Internal to the bitmap store: how the pixels of a reduced or enlarged axis map onto the source's,
 // and counting set bits of packed 1-bit rows.
 
@@ -47,3 +48,4 @@ inline std::vector<Span> Spans(int offset, int sourceSize, int targetSize) {
 }
 
 }  // namespace imaging
+#pragma GCC visibility pop

@@ -218,24 +218,30 @@ bool ReadFax(TIFF* tif, TiffStream& stream, const Page& p, Bitmap& b) {
     return false;
   }
   SetIndexedPalette(tif, p, b);
-  std::vector<BYTE> strip(static_cast<SIZE_T>(scanline));
+  std::vector<BYTE> line(static_cast<SIZE_T>(scanline));
   stream.ForgetErrors();
-  if (TIFFReadScanline(tif, strip.data(), 0, 0) < 0 || stream.Failed() || stream.Warned()) return false;
+  if (TIFFReadScanline(tif, line.data(), 0, 0) < 0 || stream.Failed() || stream.Warned()) return false;
   uint32_t rowsPerStrip = 0;
   TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
   rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, p.height);
-  strip.resize(static_cast<SIZE_T>(scanline) * rowsPerStrip);
+  // Where the bitmap's rows are the page's, one after the other, the strips decode straight into
+  // them; otherwise through a strip buffer.
+  const bool direct = b.bytesPerLine == scanline && b.perspective == kTopLeft;
+  std::vector<BYTE> strip(direct ? 0 : static_cast<SIZE_T>(scanline) * rowsPerStrip);
   const BYTE white = p.photometric == PHOTOMETRIC_MINISBLACK ? 0xFF : 0x00;
   bool damaged = false;
   for (uint32_t y0 = 0; y0 < p.height; y0 += rowsPerStrip) {
     const uint32_t rows = std::min(rowsPerStrip, p.height - y0);
-    std::fill(strip.begin(), strip.end(), white);
+    const tmsize_t bytes = scanline * static_cast<tmsize_t>(rows);
+    BYTE* target = direct ? ViewRow(b, static_cast<int>(y0)) : strip.data();
+    // What a damaged strip leaves undecoded stays white.
+    std::memset(target, white, static_cast<SIZE_T>(bytes));
     stream.ForgetErrors();
-    const tmsize_t read = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, 0), strip.data(), scanline * rows);
+    const tmsize_t read = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, 0), target, bytes);
     // Long lines in some rows only are damage, not a writer's padding.
     const bool someLong = stream.LongLines() > 0 && stream.LongLines() < rows;
-    damaged = damaged || read < scanline * static_cast<tmsize_t>(rows) || stream.Failed() || stream.Warned() || someLong;
-    for (uint32_t r = 0; r < rows; ++r) {
+    damaged = damaged || read < bytes || stream.Failed() || stream.Warned() || someLong;
+    for (uint32_t r = 0; r < rows && !direct; ++r) {
       std::memcpy(ViewRow(b, static_cast<int>(y0 + r)), strip.data() + r * static_cast<SIZE_T>(scanline), static_cast<SIZE_T>(scanline));
     }
   }

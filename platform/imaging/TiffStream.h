@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // A libtiff handle over bytes in memory (not for callers): reading the caller's bytes in place,
 // or writing into a growing buffer. libtiff's messages go to the stream, not to the console: an
 // error marks the stream as failed, a warning is only noted (the fax codecs warn of damaged lines
@@ -58,3 +59,4 @@ private:
 };
 
 }  // namespace imaging
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Geometry of bitmaps of the store, in place.
 
 #include "platform/imaging/Bitmap.h"
@@ -17,3 +18,4 @@ bool Trim(Bitmap& bitmap, int left, int top, int width, int height);
 bool Rotate(Bitmap& bitmap, int angle, UINT flags, COLORREF fill);
 
 }  // namespace imaging
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The file codecs behind File.h (not for callers). Decoders leave the bitmap empty on failure and
 // make top-left bitmaps whose colour pixels are B, G, R; encoders append a whole file image.
 
@@ -34,3 +35,4 @@ bool BmpInfo(const BYTE* data, SIZE_T size, FileInfo& info);
 bool EncodeBmp(const Bitmap& bitmap, std::vector<BYTE>& file);
 
 }  // namespace imaging
+#pragma GCC visibility pop

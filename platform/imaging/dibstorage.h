@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // How the store keeps a bitmap in its global block (not for callers): a 40-byte DIB header, then
 // colorCount palette entries, then the rows.
 
@@ -18,3 +19,4 @@ int DpiFromPelsPerMeter(long long pelsPerMeter);
 void CopyAttributes(Bitmap& target, const Bitmap& source);
 
 }  // namespace imaging
+#pragma GCC visibility pop

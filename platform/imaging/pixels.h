@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Pixel helpers shared by the store's own code (not for callers).
 
 #include "platform/imaging/Bitmap.h"
@@ -89,3 +90,4 @@ bool FromPlane(Bitmap& b, const Plane& plane);
 void LuminanceRow(const Bitmap& b, int viewRow, BYTE* out);
 
 }  // namespace imaging
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Whether a text is one mail address, "local@domain", that every way of sending takes as it
 // stands: exactly one '@' with text on both sides; no blanks or controls; none of the characters
 // that part or bracket an address list, quote, or name a scheme (<>()[]\",;:); no '?', which would
@@ -11,3 +12,4 @@
 #include <string_view>
 
 bool IsMailAddress(std::string_view address);
+#pragma GCC visibility pop

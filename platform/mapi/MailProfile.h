@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The provider's profiles: one per mail program registered under "Software\Clients\Mail" of the
 // local machine. The key's default value names the program that is the default; each program's
 // subkey says how its mail is delivered:
@@ -40,3 +41,4 @@ struct MailProfile {
 bool LoadMailProfile(const std::string& name, MailProfile& profile);
 
 }  // namespace qvmapi
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The three ways the provider delivers a mail (see MailProfile.h). Each answers a Simple MAPI
 // code: SUCCESS_SUCCESS only when the mail was handed over whole.
 //
@@ -24,3 +25,4 @@ ULONG SendWithSendmail(const MailProfile& profile, const MailContent& content, c
 ULONG SendWithDesktop(const MailContent& content);
 
 }  // namespace qvmapi
+#pragma GCC visibility pop

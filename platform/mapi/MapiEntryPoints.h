@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // MapiEntryPoints: the eight entry points of a loaded mail provider, bound by name. A provider
 // that lacks any of them is not one a session can use, so binding is all or nothing. The struct
 // does not own the library: whoever loaded it frees it after Clear.
@@ -20,3 +21,4 @@ struct MapiEntryPoints {
   LPMAPIFINDNEXT FindNext { nullptr };
   LPMAPIDELETEMAIL DeleteMail { nullptr };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // MapiMailRecords: the records of one mail for the provider's MAPISendMail, with the UTF-8 texts
 // they point into. The message that Message answers points into the object: it is good while the
 // object lives and nothing more is added to it.
@@ -26,3 +27,4 @@ private:
   std::vector<MapiRecipDesc> m_recips;
   std::vector<MapiFileDesc> m_files;
 };
+#pragma GCC visibility pop

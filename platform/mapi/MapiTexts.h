@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // MapiTexts: the UTF-8 copies of the texts handed to the mail provider in one call. Each copy
 // stays where it is until the holder goes, however many follow it, so the records of the call can
 // point into them.
@@ -19,3 +20,4 @@ public:
 private:
   std::deque<std::string> m_texts;  // a deque does not move what it holds when it grows
 };
+#pragma GCC visibility pop

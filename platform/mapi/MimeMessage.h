@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // A mail as the provider delivers it, and the Internet message it is written as: UTF-8 text,
 // headers that hold other than plain ASCII as encoded words, display names quoted where commas,
 // quotes or other specials would break the address list, the text and the attachments as base64
@@ -56,3 +57,4 @@ ULONG BuildMessage(const MailContent& content, std::string& out);
 std::string PlainAddress(const MailAddress& address);
 
 }  // namespace qvmapi
+#pragma GCC visibility pop

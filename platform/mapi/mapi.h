@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Simple MAPI: the mail interface that the mail provider library ("MAPI32.DLL" in the program's
 // folder) exports and that its callers bind at run time with LoadLibraryW and GetProcAddress.
 //
@@ -100,3 +101,4 @@ using LPMAPIFINDNEXT = ULONG (*)(LHANDLE session, ULONG_PTR uiParam, LPSTR messa
                                  FLAGS flags, ULONG reserved, LPSTR messageId);
 using LPMAPIDELETEMAIL = ULONG (*)(LHANDLE session, ULONG_PTR uiParam, LPSTR messageId, FLAGS flags,
                                    ULONG reserved);
+#pragma GCC visibility pop

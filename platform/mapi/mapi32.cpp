@@ -93,6 +93,8 @@ ULONG Deliver(const MailProfile& profile, const MapiMessage& message) {
 
 using namespace qvmapi;
 
+// The entry points are what the provider exports: programs look them up by name.
+#pragma GCC visibility push(default)
 extern "C" {
 
 // A named profile is that mail program's; without a name, the default program's. The password,
@@ -167,3 +169,4 @@ ULONG MAPIFindNext(LHANDLE, ULONG_PTR, LPSTR, LPSTR, FLAGS, ULONG, LPSTR) { retu
 ULONG MAPIDeleteMail(LHANDLE, ULONG_PTR, LPSTR, FLAGS, ULONG) { return MAPI_E_NOT_SUPPORTED; }
 
 }  // extern "C"
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CQVCFGACIUI: the dialog base of the pages that configure a plug-in inside a host window. A page is
 // made from its own template as a child of the host (Create), shows its data again on Refresh and
 // takes the controls' values back before the configuration is saved (OnPreSave). The page object
@@ -28,3 +29,4 @@ protected:
   void OnCancel() override {}
   void PostNcDestroy() override {}
 };
+#pragma GCC visibility pop

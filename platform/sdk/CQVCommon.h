@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Version numbers of the suite's binaries.
 
 #include "platform/core/wintypes.h"
@@ -12,3 +13,4 @@ public:
   // FALSE, with `packed` left alone, when a number does not fit that form.
   static BOOL MakeVersion(ULONG major, ULONG minor, ULONG build, ULONG& packed);
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The SDK's exception: raised by a failed step of a kernel operation, with or without an error
 // code, and caught by that operation's single handler, which deletes it.
 
@@ -19,3 +20,4 @@ public:
 private:
   int m_errorCode { kNoErrorCode };
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Carries one movable global-memory block across the plug-in configuration interface and owns it
 // while it holds it.
 
@@ -22,3 +23,4 @@ private:
 
   HGLOBAL m_block { nullptr };
 };
+#pragma GCC visibility pop

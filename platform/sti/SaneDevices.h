@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The devices SANE finds, listed by its scanimage program in a process of its own.
 //
 // Internal to the Still Image service.
@@ -23,3 +24,4 @@ bool ListSaneDevices(std::vector<SaneDevice>& devices);
 std::vector<SaneDevice> ParseSaneListing(const std::string& listing);
 
 }  // namespace qvsti
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Still Image: the system's list of scanners and cameras, the programs that a device's events
 // (its buttons) start, and what such a program is told about the event that started it.
 //
@@ -86,3 +87,4 @@ using PSTIW = IStillImageW*;
 // Creates the interface for the module `instance` (not null); `version` must hold STI_VERSION_REAL
 // and the Unicode flag. `outer` must be null. STIERR_SERVICE_DISABLED when the service is off.
 extern "C" HRESULT StiCreateInstanceW(HINSTANCE instance, DWORD version, IStillImageW** result, LPVOID outer);
+#pragma GCC visibility pop

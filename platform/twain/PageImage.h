@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // PageImage: one scanned page as SANE delivered it (rows top-down, SANE's sample layout) and the
 // forms the source hands it out in: the TWAIN image description, a device-independent bitmap in
 // global memory, and BMP or TIFF files (internal to the source manager).
@@ -29,3 +30,4 @@ struct PageImage {
 };
 
 }  // namespace qvtwain
+#pragma GCC visibility pop

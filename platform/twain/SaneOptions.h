@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // SaneOptions: the options of a SANE device that make up a source's settings (internal to the
 // source manager): scan mode, bit depth, scan source, resolution and the page area, read, checked
 // against what the device allows, applied, and shown as text.
@@ -38,3 +39,4 @@ bool ParseNumber(const SANE_Option_Descriptor* d, const std::string& text, SANE_
 const char* UnitName(SANE_Unit unit);
 
 }  // namespace qvtwain
+#pragma GCC visibility pop

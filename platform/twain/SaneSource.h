@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // SaneSource: one TWAIN data source over one SANE device (internal to the source manager).
 //
 // The source answers the triplets its callers send once it is open (state 4 and above):
@@ -118,3 +119,4 @@ private:
 };
 
 }  // namespace qvtwain
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // SelectDialog: the source manager's modal dialog that lists the sources and lets the user pick
 // one (internal to the source manager). Shown on the UI thread only (SourceDialog::CanShow).
 
@@ -18,3 +19,4 @@ inline constexpr int kSelectNotShown = -2;
 int ChooseSource(HWND owner, const std::vector<std::string>& lines, int current);
 
 }  // namespace qvtwain
+#pragma GCC visibility pop

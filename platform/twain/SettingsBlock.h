@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // SettingsBlock: a source's settings as the self-describing block that DAT_CUSTOMDSDATA hands out
 // and takes back (internal to the source manager).
 //
@@ -34,3 +35,4 @@ std::vector<unsigned char> WriteSettingsBlock(const std::vector<SourceSetting>& 
 bool ReadSettingsBlock(const unsigned char* data, size_t size, std::vector<SourceSetting>& settings);
 
 }  // namespace qvtwain
+#pragma GCC visibility pop

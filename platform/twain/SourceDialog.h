@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // SourceDialog: a source's own settings dialog over its SANE device (internal to the source
 // manager).
 //
@@ -69,3 +70,4 @@ private:
 };
 
 }  // namespace qvtwain
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The items of the source manager's dialogs (res/twain.dlg), by which programs and tests that
 // drive the dialogs find them.
 
@@ -18,3 +19,4 @@
 #define IDC_SET_RIGHT 1216
 #define IDC_SET_BOTTOM 1217
 #define IDC_SET_STATUS 1232
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // TWAIN 1.9: the records, constants and entry point that the source manager library
 // ("TWAIN_32.DLL" in the program's folder) exports and its callers bind at run time.
 //
@@ -352,3 +353,4 @@ using DSMENTRYPROC = TW_UINT16 (*)(pTW_IDENTITY pOrigin, pTW_IDENTITY pDest, TW_
 TW_UINT16 DSM_Entry(pTW_IDENTITY pOrigin, pTW_IDENTITY pDest, TW_UINT32 DG, TW_UINT16 DAT, TW_UINT16 MSG,
                     TW_MEMREF pData);
 }
+#pragma GCC visibility pop

@@ -237,6 +237,13 @@ TEST_F(SpineDemo, OnX11TheLanguageMenuSwitchesAndThePicturesShowBothLanguages) {
   if (QGuiApplication::platformName() != QStringLiteral("xcb")) GTEST_SKIP() << "needs an X display";
   QProcess manager;
   manager.start("openbox", {});  // decorations, so that the title shows
+  // As on a desktop, the manager runs before the program starts.
+  ASSERT_TRUE(PumpUntil([] {
+    QProcess xprop;
+    xprop.start("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
+    xprop.waitForFinished(10000);
+    return xprop.readAllStandardOutput().contains("window id");
+  }, 10000));
   Demo demo(dir.path());
   ASSERT_EQ(demo.WaitFor("READY"), "READY");
   EXPECT_EQ(demo.Ask("assistant show"), "ok");

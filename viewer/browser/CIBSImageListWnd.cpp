@@ -152,7 +152,7 @@ void CIBSImageListWnd::OnLayoutChange() {
 void CIBSImageListWnd::OnUpdateLayoutAndCursor(int repaint) {
   OnLayoutChange();
   UpdateScrollBars();
-  if (!repaint || !GetSafeHwnd()) return;
+  if (!repaint || !GetSafeHwnd() || WaitForPaint(nullptr)) return;
   if (!m_bOffscreen) {
     RepaintBackground(nullptr, FALSE);
     RepaintAllItems(nullptr, FALSE);

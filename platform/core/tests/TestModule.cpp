@@ -15,4 +15,4 @@ __attribute__((destructor)) void LeaveModules() { AfxTermExtensionModule(g_exten
 
 }  // namespace
 
-extern "C" int TestModuleAnswer() { return 42; }
+extern "C" __attribute__((visibility("default"))) int TestModuleAnswer() { return 42; }

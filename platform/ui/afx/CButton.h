@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CButton: a BUTTON control (push button, check box, radio button, group box, owner-drawn).
 
 #include "platform/ui/afx/CWnd.h"
@@ -24,3 +25,4 @@ public:
 protected:
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CCmdTarget: an object that takes commands through a message map, and CCmdUI, the object that
 // asks a command's update handler whether it is enabled, checked or what its text is.
 //
@@ -123,3 +124,4 @@ public:
 };
 
 #include "platform/ui/afx/MessageMap.h"
+#pragma GCC visibility pop

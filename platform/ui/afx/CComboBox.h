@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CComboBox: a COMBOBOX control.
 
 #include "platform/ui/afx/CWnd.h"
@@ -42,3 +43,4 @@ public:
   BOOL GetDroppedState() const { return static_cast<BOOL>(SendMessage(CB_GETDROPPEDSTATE)); }
   BOOL SetEditSel(int start, int end) { return static_cast<BOOL>(SendMessage(CB_SETEDITSEL, 0, MAKELPARAM(start, end))); }
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Dialog data exchange: CDataExchange and the DDX_ and DDV_ helpers that move values between a
 // window's controls and its members (CWnd::UpdateData, DoDataExchange). A check that fails tells
 // the user, puts the focus on the control and throws a CUserException, which UpdateData catches.
@@ -47,3 +48,4 @@ void DDV_MinMaxInt(CDataExchange* dx, int value, int minimum, int maximum);
 void DDV_MinMaxUInt(CDataExchange* dx, UINT value, UINT minimum, UINT maximum);
 void DDV_MinMaxLong(CDataExchange* dx, LONG value, LONG minimum, LONG maximum);
 void DDV_MinMaxDouble(CDataExchange* dx, double value, double minimum, double maximum);
+#pragma GCC visibility pop

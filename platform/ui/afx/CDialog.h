@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDialog: a window made from a dialog template, modal (DoModal) or modeless (Create). The dialog
 // manager's keys reach it through PreTranslateMessage: Enter sends IDOK (or the focused or default
 // push button's ID) and Escape IDCANCEL as commands, so OnOK and OnCancel decide what happens; the
@@ -62,3 +63,4 @@ private:
   const DialogTemplate* m_pTemplate {};
   BOOL m_bModal {};
 };
+#pragma GCC visibility pop

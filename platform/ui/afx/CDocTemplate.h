@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Document templates: which document, frame and view classes go together, and the making of a
 // document with its frame and view. A single-document template keeps one document and reuses it.
 
@@ -45,3 +46,4 @@ public:
       : CDocTemplate(resourceId, docClass, frameClass, viewClass) {}
   CDocument* OpenDocumentFile(LPCWSTR path, BOOL makeVisible = TRUE) override;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDocument: the data a frame's views show. It routes commands it does not handle to its
 // document template, keeps its views, and by default deletes itself when it is closed.
 
@@ -49,3 +50,4 @@ protected:
   BOOL m_bModified {};
   std::vector<CView*> m_viewList;
 };
+#pragma GCC visibility pop

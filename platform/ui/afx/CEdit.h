@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CEdit: an EDIT control.
 
 #include "platform/ui/afx/CWnd.h"
@@ -35,3 +36,4 @@ public:
   BOOL Undo() { return static_cast<BOOL>(SendMessage(EM_UNDO)); }
   void Clear() { ReplaceSel(u""); }
 };
+#pragma GCC visibility pop

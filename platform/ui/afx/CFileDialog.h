@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CFileDialog: the file dialog with the program's own panel. The object is the panel (a child
 // dialog made from m_ofn.lpTemplateName with OFN_ENABLETEMPLATE, else an empty one), so GetParent()
 // is the file dialog itself and a derived class handles its panel's messages (OnInitDialog,
@@ -47,3 +48,4 @@ private:
   WCHAR m_fileName[MAX_PATH * 4] {};
   WCHAR m_fileTitle[MAX_PATH] {};
 };
+#pragma GCC visibility pop

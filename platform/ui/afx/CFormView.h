@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CFormView: a view whose window is a dialog template's, inside its frame. It gets WM_INITDIALOG
 // when it is made and the dialog manager's keys while it has the focus; OnInitialUpdate puts the
 // members into the controls (UpdateData(FALSE)).
@@ -25,3 +26,4 @@ protected:
 private:
   CString m_templateName;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CFrameWnd: a top-level window with a menu bar, control bars along its edges and a view in the
 // rest of its client area.
 //
@@ -128,3 +129,4 @@ protected:
 
   DECLARE_MESSAGE_MAP()
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CHeaderCtrl: a header control (a report list's, through CListCtrl::GetHeaderCtrl).
 
 #include "platform/ui/afx/CWnd.h"
@@ -31,3 +32,4 @@ public:
 protected:
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CHtmlView: a view that shows HTML pages (the help pages of the program) in a pane of the window
 // class WC_HTMLPANEW, which follows local links itself and hands web links to the desktop's
 // browser. A right click asks for WM_CONTEXTMENU, whose default shows the pane's menu; a window
@@ -43,3 +44,4 @@ protected:
 private:
   HWND m_hPane {};
 };
+#pragma GCC visibility pop

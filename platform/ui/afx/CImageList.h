@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CImageList: the object side of an image list.
 
 #include "platform/core/CObject.h"
@@ -32,3 +33,4 @@ public:
 
   HIMAGELIST m_hImageList {};
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CListBox: a LISTBOX control.
 
 #include "platform/ui/afx/CWnd.h"
@@ -43,3 +44,4 @@ public:
   int GetTopIndex() const { return static_cast<int>(SendMessage(LB_GETTOPINDEX)); }
   int SetTopIndex(int index) { return static_cast<int>(SendMessage(LB_SETTOPINDEX, static_cast<WPARAM>(index))); }
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CListCtrl: a list view in report view.
 
 #include "platform/core/CRect.h"
@@ -80,3 +81,4 @@ public:
 protected:
   BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) override;
 };
+#pragma GCC visibility pop

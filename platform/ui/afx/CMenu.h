@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CMenu: the object side of a menu handle. The destructor destroys a menu still attached.
 
 #include "platform/core/CObject.h"
@@ -50,3 +51,4 @@ public:
 
 // Frees the wrappers FromHandle made (the idle moment calls it).
 void AfxDeleteTempMenus();
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CProgressCtrl: a progress bar.
 
 #include "platform/ui/afx/CWnd.h"
@@ -24,3 +25,4 @@ public:
   int SetStep(int step) { return static_cast<int>(SendMessage(PBM_SETSTEP, static_cast<WPARAM>(step))); }
   int StepIt() { return static_cast<int>(SendMessage(PBM_STEPIT)); }
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CPropertyPage and CPropertySheet: pages made from dialog templates on the tabs of a sheet. A
 // page's window is made the first time its tab is shown (its OnInitDialog runs then); leaving a
 // page asks OnKillActive, which checks its data and may keep the page. The sheet is modal
@@ -92,3 +93,4 @@ private:
   CString m_caption;
   int m_active {-1};
 };
+#pragma GCC visibility pop

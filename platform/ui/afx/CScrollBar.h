@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CScrollBar: a SCROLLBAR control.
 
 #include "platform/ui/afx/CWnd.h"
@@ -19,3 +20,4 @@ public:
     return ::GetScrollInfo(m_hWnd, SB_CTL, info);
   }
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CSpinButtonCtrl: an up-down control (two arrows beside a buddy edit).
 
 #include "platform/ui/afx/CWnd.h"
@@ -28,3 +29,4 @@ public:
   }
   CWnd* GetBuddy() const { return CWnd::FromHandle(reinterpret_cast<HWND>(SendMessage(UDM_GETBUDDY))); }
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CStatic: a STATIC control.
 
 #include "platform/ui/afx/CWnd.h"
@@ -15,3 +16,4 @@ public:
   }
   HBITMAP GetBitmap() const { return reinterpret_cast<HBITMAP>(SendMessage(STM_GETIMAGE, IMAGE_BITMAP)); }
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CTabCtrl: a tab control.
 
 #include "platform/ui/afx/CWnd.h"
@@ -24,3 +25,4 @@ public:
   }
   void AdjustRect(BOOL larger, LPRECT rect) { SendMessage(TCM_ADJUSTRECT, larger, reinterpret_cast<LPARAM>(rect)); }
 };
+#pragma GCC visibility pop

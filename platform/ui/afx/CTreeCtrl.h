@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CTreeCtrl: a tree view.
 
 #include "platform/core/CRect.h"
@@ -68,4 +69,4 @@ public:
     return reinterpret_cast<HIMAGELIST>(SendMessage(TVM_GETIMAGELIST, static_cast<WPARAM>(which)));
   }
 };
-
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CView: a child window of a frame that shows a document. It routes commands it does not handle
 // to its document and is deleted with its window.
 
@@ -45,3 +46,4 @@ protected:
 
   DECLARE_MESSAGE_MAP()
 };
+#pragma GCC visibility pop

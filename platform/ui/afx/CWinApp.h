@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CWinThread and CWinApp: the application object and its message loop over QApplication.
 //
 // A program has one application object (usually a global). Its main() calls AfxWinMain, which
@@ -100,3 +101,4 @@ LPCWSTR AfxGetAppName();
 // The program's entry: makes the QApplication (on X11 unless QT_QPA_PLATFORM says otherwise,
 // without high-DPI scaling: a pixel is a device pixel), runs the application object.
 int AfxWinMain(int argc, char** argv);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CWnd: the object side of a window. A CWnd is attached to its window from the first message of
 // CreateEx until WM_NCDESTROY; its message map gets the window's messages first, and whatever it
 // does not handle (or hands on with Default()) goes to the window class's procedure.
@@ -337,3 +338,4 @@ LPCWSTR AfxRegisterWndClass(UINT classStyle, HCURSOR cursor = nullptr, HBRUSH ba
                             HICON icon = nullptr);
 // The message being handled on this thread (for Default()).
 const MSG* AfxGetCurrentMessage();
+#pragma GCC visibility pop

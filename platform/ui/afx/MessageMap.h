@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Message maps: the macros that build a class's map and the crackers that unpack each message
 // into its handler's arguments.
 //
@@ -334,3 +335,4 @@ protected:                                           \
 #define ON_NOTIFY_REFLECT_EX(code, memberFxn)                                     \
   {WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0, AfxKind::NotifyEx, \
    &AfxNotifyEx<static_cast<BOOL (ThisClass::*)(UINT, NMHDR*, LRESULT*)>(memberFxn)>},
+#pragma GCC visibility pop

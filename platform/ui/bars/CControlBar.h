@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CControlBar: a bar along an edge of its frame (tool bar, status bar, dockable bar). The frame's
 // layout asks each visible bar for its size and gives it a strip of the client area; the idle
 // moment asks it to bring its items up to date.
@@ -153,3 +154,4 @@ protected:
 
   DECLARE_MESSAGE_MAP()
 };
+#pragma GCC visibility pop

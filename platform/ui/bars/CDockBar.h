@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDockBar: the strip along one side of a frame (or the inside of a floating frame) that holds
 // docked control bars in rows.
 //
@@ -96,3 +97,4 @@ private:
   void ReleaseBars();
   CSize Measure(CControlBar* bar, BOOL horz) const;
 };
+#pragma GCC visibility pop

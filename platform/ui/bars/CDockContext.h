@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDockContext: dragging a dockable control bar to another side or into a floating frame, and
 // resizing a floating bar by its frame's border. Every bar made dockable has one
 // (CControlBar::EnableDocking).
@@ -99,3 +100,4 @@ private:
   // takes the bar (and this context) away.
   bool* m_pLoopAlive {};
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CDockState: the docking layout of a frame's control bars as CFrameWnd::GetDockState takes it
 // and SetDockState puts it back, one CControlBarInfo per bar and per dock bar that holds bars.
 //
@@ -53,3 +54,4 @@ public:
 
   CArray<CControlBarInfo*, CControlBarInfo*> m_arrBarInfo;  // owned
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CMiniFrameWnd: a small top-level frame (a tool window of its owner) that draws its own caption
 // and border: a small caption (SM_CYSMCAPTION) with the title and, with WS_SYSMENU, a close
 // button; a thick border (SM_CXFRAME) with MFS_THICKFRAME, MFS_4THICKFRAME, MFS_MOVEFRAME or
@@ -89,3 +90,4 @@ private:
   // The bar the caption stands for (the first one), when the dock bar holds bars one at a time.
   CControlBar* CaptionBar() const;
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CStatusBarCtrl and CStatusBar: the status bar control, and the control bar a frame keeps along
 // its bottom edge. The bar's panes are made from indicator IDs; a pane with SBPS_STRETCH takes the
 // width the others leave; owner-drawn panes (SBPS_OWNERDRAW) draw in DrawItem; the idle moment asks
@@ -84,3 +85,4 @@ private:
   std::vector<Pane> m_panes;
   bool m_sending {};  // the bar is sending its panes to the control itself
 };
+#pragma GCC visibility pop

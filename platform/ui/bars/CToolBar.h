@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // CToolBarCtrl and CToolBar: the tool bar control, and the control bar a frame keeps along an edge
 // with one button per command. A click sends the command to the frame (WM_COMMAND with code 0 and
 // the bar, so a command its update handler disables does not run); the idle moment asks the
@@ -151,3 +152,4 @@ private:
   std::unique_ptr<CImageList> m_pImages;  // the pictures of SetBitmap
   CSize m_sizeImage {16, 15};
 };
+#pragma GCC visibility pop

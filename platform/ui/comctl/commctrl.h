@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The window layer's common controls: the progress bar, up-down arrows, tool tips, tabs, property
 // sheets, image lists, tree and list views, headers, status bars and tool bars.
 
@@ -732,3 +733,4 @@ struct NMTOOLBARW {
   RECT rcButton;
 };
 using LPNMTOOLBARW = NMTOOLBARW*;
+#pragma GCC visibility pop

@@ -34,8 +34,8 @@ QString PdfPrinterFolder();
 QString NewPdfPrinterFile(const QString& title);
 std::optional<PrinterEntry> FindPrinter(const QString& name);
 QString DefaultPrinterName();
-// Replaces the desktop's printers (for tests); nullopt gives them back.
-void SetPrinterList(std::optional<std::vector<PrinterEntry>> printers);
+// Replaces the desktop's printers (for tests, hence exported); nullopt gives them back.
+__attribute__((visibility("default"))) void SetPrinterList(std::optional<std::vector<PrinterEntry>> printers);
 
 // The settings of a printer: its defaults, changed by `input` where its dmFields say so.
 DEVMODEW SettingsOf(const QString& printer, const DEVMODEW* input);

@@ -43,15 +43,26 @@ namespace qvui {
 class WindowHost;
 
 // The retained image of a window (its rectangle less the desktop's frame). What device contexts
-// draw on it goes to the screen when the drawing call ends.
+// draw on it goes to the screen when the drawing call ends. A resize only records the new size:
+// the image is made at that size when something next draws on it or shows it, so the many
+// resizes of a window being laid out cost nothing. What it keeps of the old image is what every
+// resize in between would have kept.
 class WindowSurface : public CImageSurface {
 public:
-  WindowSurface(HWND hwnd, QImage image) : CImageSurface(std::move(image)), m_hwnd(hwnd) {}
+  WindowSurface(HWND hwnd, QSize size) : CImageSurface(QImage()), m_hwnd(hwnd), m_size(size) {}
+  // The window's new size; with `discard` the pixels are not kept when the size changes.
+  void Resize(QSize size, bool discard);
+  // The image at the window's size.
+  const QImage& Current();
+  QImage* BeginAccess() override;
   void EndAccess(const QRect& changed) override;
+  QSize GetSize() const override { return m_size; }
   std::optional<QPoint> ScreenPosition() const override;
 
 private:
   HWND m_hwnd {};
+  QSize m_size;
+  QSize m_kept;  // the top-left part of the image that survives the resizes since it was made
 };
 
 struct WindowClass {
@@ -115,7 +126,8 @@ struct WindowRecord {
 };
 
 // ---- The table ----------------------------------------------------------------------------------
-WindowRecord* Find(HWND hwnd);
+// Find, the message filter and CursorFor are exported: the layer's tests reach them.
+__attribute__((visibility("default"))) WindowRecord* Find(HWND hwnd);
 // The record, or null with ERROR_INVALID_WINDOW_HANDLE set.
 WindowRecord* Get(HWND hwnd);
 WindowRecord& Add(std::unique_ptr<WindowRecord> record);
@@ -226,8 +238,8 @@ void FlushToScreen(WindowRecord& rec, const QRect& surfaceRect);
 void QueueInput(const MSG& msg, const QString& text = QString());
 // The application's pre-translation filter (CWinThread installs it); TRUE eats the message.
 using MessageFilter = BOOL (*)(MSG*);
-void SetMessageFilter(MessageFilter filter);
-MessageFilter GetMessageFilter();
+__attribute__((visibility("default"))) void SetMessageFilter(MessageFilter filter);
+__attribute__((visibility("default"))) MessageFilter GetMessageFilter();
 void EnsureMessageQueue();
 // Called when the UI thread is about to wait for events and nothing is queued.
 // It is called with a count that starts at 0 after each message and goes on while it answers TRUE.
@@ -254,7 +266,7 @@ using KeyState = std::array<BYTE, 256>;
 const KeyState& CurrentKeyState();
 void RestoreKeyState(const KeyState& keys);
 void SetButtonState(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers);
-QCursor CursorFor(HCURSOR cursor);
+__attribute__((visibility("default"))) QCursor CursorFor(HCURSOR cursor);
 void KillAllTimers(WindowRecord& rec);
 
 // ---- Drag and drop (COleDropTarget.cpp) -----------------------------------------------------------

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // COleDataObject: what a drop target is shown of the data being dragged. Inside this program the
 // object stands for the dragging data source; it offers no clipboard format of its own.
 
@@ -26,3 +27,4 @@ public:
 private:
   COleDataSource* m_source {};
 };
+#pragma GCC visibility pop

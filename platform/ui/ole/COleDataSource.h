@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // COleDataSource: the data being dragged, and the drag itself. DoDragDrop runs a modal loop in
 // this program: it takes the mouse, follows the cursor over the windows that have a drop target
 // registered (a child window without one belongs to its nearest registered ancestor), tells them
@@ -24,3 +25,4 @@ public:
   DROPEFFECT DoDragDrop(DROPEFFECT allowed = DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK,
                         LPCRECT startDragRect = nullptr, void* dropSource = nullptr);
 };
+#pragma GCC visibility pop

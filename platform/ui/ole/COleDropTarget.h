@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // COleDropTarget: a window's answer to data dragged over it. Register puts the target on a
 // window; from then on a drag inside this program that moves over the window (or over a child
 // window without a target of its own) calls the handlers below. Points are in the window's client
@@ -43,3 +44,4 @@ public:
 private:
   HWND m_hWnd {};
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Drag and drop between windows of this program: the effects a drop can have, the key-state bit
 // of the Alt key, and the clipboard format type the data object is asked about.
 
@@ -15,3 +16,4 @@ using CLIPFORMAT = WORD;
 #define DROPEFFECT_SCROLL 0x80000000u
 
 #define MK_ALT 0x0020
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The window layer's common dialogs: opening and saving files (GetOpenFileNameW,
 // GetSaveFileNameW and CFileDialog) and printing (PrintDlgW and CPrintDialog, in printdlg.h).
 //
@@ -75,3 +76,4 @@ using OPENFILENAME = OPENFILENAMEW;
 BOOL GetOpenFileNameW(LPOPENFILENAMEW ofn);
 BOOL GetSaveFileNameW(LPOPENFILENAMEW ofn);
 DWORD CommDlgExtendedError();
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The print dialog: a printer, its settings, the range and the copies (PrintDlgW, CPrintDialog).
 // The chosen printer comes back as a DEVMODEW and a DEVNAMES in movable global memory that the
 // caller owns, and with PD_RETURNDC as a printer DC.
@@ -95,3 +96,4 @@ public:
 private:
   void Release();
 };
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The window layer's shell: item ID lists for folders, the folders of the user (CSIDL_*), the
 // folder browser (SHBrowseForFolderW) and opening documents (ShellExecuteW).
 //
@@ -135,3 +136,4 @@ HINSTANCE ShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR paramete
 // this way): TRUE when it was opened. Null restores the desktop. Answers the opener before.
 using DocumentOpener = BOOL (*)(LPCWSTR url);
 DocumentOpener SetDocumentOpener(DocumentOpener opener);
+#pragma GCC visibility pop

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The window layer's spooler: printers, their settings (DEVMODEW) and printer device contexts.
 //
 // CreateDCW(u"WINSPOOL", printer, port, settings) gives a DC on a printer: StartDoc, StartPage,
@@ -152,3 +153,4 @@ BOOL ClosePrinter(HANDLE printer);
 // settings, changed by `input` under DM_IN_BUFFER; DM_IN_PROMPT lets the user change them first
 // (IDCANCEL when the user cancels). IDOK on success, a negative number on failure.
 LONG DocumentPropertiesW(HWND owner, HANDLE printer, LPWSTR deviceName, PDEVMODEW output, PDEVMODEW input, DWORD mode);
+#pragma GCC visibility pop

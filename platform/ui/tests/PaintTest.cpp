@@ -117,6 +117,29 @@ TEST_F(Painting, InvalidPartsArePaintedAgainAfterTheBackgroundIsErased) {
   EXPECT_EQ(shot.pixel(2 + 100, 2 + 10), Rgb(GetSysColor(COLOR_WINDOW)));
 }
 
+TEST_F(Painting, ResizesWithoutAPaintBetweenKeepWhatWasDrawnInTheSmallestSize) {
+  PaintingWnd child;
+  ASSERT_TRUE(child.CreateEx(0, AfxRegisterWndClass(CS_DBLCLKS, nullptr, GetSysColorBrush(COLOR_WINDOW)), u"child",
+                             WS_CHILD | WS_VISIBLE, 10, 10, 80, 60, wnd.GetSafeHwnd(), nullptr));
+  ASSERT_TRUE(PumpUntil([&] { return child.paints > 0; }));
+  {
+    CClientDC dc(&child);
+    dc.FillSolidRect(0, 0, 80, 60, kDirect);
+  }
+  child.quarter = true;  // what the paint leaves of the uncovered part is erased to the background
+  // Laid out twice before anything is painted: smaller, then back to its size.
+  child.SetWindowPos(nullptr, 0, 0, 30, 20, SWP_NOMOVE | SWP_NOZORDER);
+  child.SetWindowPos(nullptr, 0, 0, 80, 60, SWP_NOMOVE | SWP_NOZORDER);
+  child.UpdateWindow();
+  Pump(30);
+  QImage shot = Screen(wnd.GetSafeHwnd());
+  const int x = 2 + 10, y = 2 + 10;  // the child's origin on the screen shot
+  EXPECT_EQ(shot.pixel(x + 15, y + 10), Rgb(kDirect));  // inside the smaller size: kept
+  EXPECT_EQ(shot.pixel(x + 35, y + 25), Rgb(kPaint));   // uncovered, painted again
+  EXPECT_EQ(shot.pixel(x + 60, y + 50), Rgb(GetSysColor(COLOR_WINDOW)));
+  child.DestroyWindow();
+}
+
 TEST_F(Painting, TheWindowDcDrawsTheFrameToo) {
   {
     CWindowDC dc(&wnd);

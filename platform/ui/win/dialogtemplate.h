@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Dialog templates: what a dialog and its items are made of, read from the dialog scripts of a
 // module's res/ folder. A module's scripts are built into it (qv_add_dialog_templates in CMake)
 // and read the first time one of its templates is asked for.
@@ -66,3 +67,4 @@ void RegisterDialogScript(HINSTANCE module, const char* scriptName, const char* 
 const DialogTemplate* FindDialogTemplate(HINSTANCE module, LPCWSTR name);
 // The module whose template FindDialogTemplate finds, or null.
 HINSTANCE FindDialogTemplateModule(LPCWSTR name);
+#pragma GCC visibility pop

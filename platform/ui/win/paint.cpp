@@ -24,6 +24,31 @@ QRect FromRect(LPCRECT r) { return QRect(QPoint(r->left, r->top), QPoint(r->righ
 
 }  // namespace
 
+void WindowSurface::Resize(QSize size, bool discard) {
+  if (size == m_size) return;
+  m_kept = discard ? QSize() : m_kept.boundedTo(size);
+  m_size = size;
+}
+
+const QImage& WindowSurface::Current() {
+  if (Image().size() == m_size && m_kept == m_size) return Image();
+  QImage image(m_size, QImage::Format_RGB32);
+  image.fill(SysColor(COLOR_WINDOW));
+  if (!m_kept.isEmpty()) {
+    QPainter p(&image);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(QPoint(0, 0), Image(), QRect(QPoint(0, 0), m_kept));
+  }
+  SetImage(std::move(image));
+  m_kept = m_size;
+  return Image();
+}
+
+QImage* WindowSurface::BeginAccess() {
+  Current();
+  return CImageSurface::BeginAccess();
+}
+
 void WindowSurface::EndAccess(const QRect& changed) {
   if (changed.isEmpty()) return;
   if (WindowRecord* rec = Find(m_hwnd)) FlushToScreen(*rec, changed);
@@ -57,16 +82,9 @@ QRegion RegionOf(HRGN region) {
 void ResizeSurface(WindowRecord& rec, bool redrawAll) {
   QSize size = IsTopLevel(rec) ? rec.window.marginsRemoved(rec.frame).size() : rec.window.size();
   size = size.expandedTo(QSize(1, 1));
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(SysColor(COLOR_WINDOW));
   QRect oldClient = rec.paintedClient;
-  if (rec.surface && !redrawAll) {
-    QPainter p(&image);
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.drawImage(0, 0, rec.surface->Image());
-  }
-  if (!rec.surface) rec.surface = std::make_shared<WindowSurface>(rec.handle, image);
-  else if (rec.surface->Image().size() != size) rec.surface->SetImage(image);
+  if (!rec.surface) rec.surface = std::make_shared<WindowSurface>(rec.handle, size);
+  else rec.surface->Resize(size, redrawAll);
   rec.paintedClient = rec.client;
   QRect client(QPoint(), rec.client.size());
   if (redrawAll || oldClient.topLeft() != rec.client.topLeft()) {
@@ -155,7 +173,7 @@ void WindowHost::paintEvent(QPaintEvent* e) {
   if (!rec || !rec->surface) return;
   QPainter p(this);
   p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.drawImage(e->rect(), rec->surface->Image(), e->rect());
+  p.drawImage(e->rect(), rec->surface->Current(), e->rect());
 }
 
 }  // namespace qvui

@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The window layer's dialogs and standard controls: dialog styles and the dialog manager's calls,
 // the BUTTON, STATIC, EDIT, COMBOBOX, LISTBOX and SCROLLBAR classes with their styles, messages
 // and notifications, window scroll bars, owner-drawn items and message boxes.
@@ -474,3 +475,4 @@ BOOL SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw);
 BOOL GetScrollRange(HWND hwnd, int bar, LPINT minPos, LPINT maxPos);
 BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
 BOOL EnableScrollBar(HWND hwnd, UINT bar, UINT arrows);
+#pragma GCC visibility pop

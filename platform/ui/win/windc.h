@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // Device contexts of windows: CPaintDC for a paint message (BeginPaint/EndPaint), CClientDC for
 // the client area at any time, CWindowDC for the whole window rectangle (the non-client area too).
 
@@ -43,3 +44,4 @@ public:
 protected:
   HWND m_hWnd {};
 };
+#pragma GCC visibility pop

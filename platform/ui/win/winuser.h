@@ -1,4 +1,5 @@
 #pragma once
+#pragma GCC visibility push(default)
 // The window layer's Win32 USER surface: window and message numbers, styles, the records that
 // messages carry, and the functions the system calls on windows, menus, accelerators, the
 // keyboard, the mouse, timers and the clipboard.
@@ -981,3 +982,4 @@ BOOL EmptyClipboard();
 HANDLE SetClipboardData(UINT format, HANDLE data);
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
+#pragma GCC visibility pop
