@@ -32,6 +32,10 @@ struct SentCall {
 };
 
 struct QueueItem {
+  QueueItem() = default;
+  explicit QueueItem(const MSG& m, QString typed = {}, std::shared_ptr<SentCall> call = {})
+      : msg(m), text(std::move(typed)), sent(std::move(call)) {}
+
   MSG msg {};
   QString text;                      // characters typed with a key-down, for TranslateMessage
   std::shared_ptr<SentCall> sent;    // a SendMessageW from another thread
@@ -274,7 +278,7 @@ void QueueInput(const MSG& msg, const QString& text) {
   auto q = CurrentQueue();
   {
     std::lock_guard<std::mutex> guard(q->lock);
-    QueueItem item {.msg = msg, .text = text};
+    QueueItem item(msg, text);
     if (IsKeyOrMouse(msg.message)) item.keys = CurrentKeyState();
     q->items.push_back(std::move(item));
   }
@@ -328,7 +332,7 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   if (!q) return 0;
   auto call = std::make_shared<SentCall>();
   std::future<LRESULT> result = call->result.get_future();
-  Push(*q, QueueItem {.msg = MSG {hwnd, message, wParam, lParam, 0, {}}, .sent = call});
+  Push(*q, QueueItem(MSG {hwnd, message, wParam, lParam, 0, {}}, QString(), call));
   while (result.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready) {
     if (!UiQueue() || !IsWindow(hwnd)) return 0;
   }
@@ -345,7 +349,7 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto q = UiQueue();
   if (!q) return FALSE;
   POINT pt {};
-  return Push(*q, QueueItem {.msg = MSG {hwnd, message, wParam, lParam, static_cast<DWORD>(MessageTime()), pt}});
+  return Push(*q, QueueItem(MSG {hwnd, message, wParam, lParam, static_cast<DWORD>(MessageTime()), pt}));
 }
 
 BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -354,7 +358,7 @@ BOOL PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPARAM lPar
     SetLastError(ERROR_INVALID_THREAD_ID);
     return FALSE;
   }
-  return Push(*q, QueueItem {.msg = MSG {nullptr, message, wParam, lParam, static_cast<DWORD>(MessageTime()), {}}});
+  return Push(*q, QueueItem(MSG {nullptr, message, wParam, lParam, static_cast<DWORD>(MessageTime()), {}}));
 }
 
 void PostQuitMessage(int exitCode) {
@@ -394,7 +398,7 @@ BOOL TranslateMessage(const MSG* msg) {
     c.message = charMessage;
     c.wParam = g_lastKeyText.at(i).unicode();
     std::lock_guard<std::mutex> guard(q->lock);
-    q->items.push_front(QueueItem {.msg = c});
+    q->items.push_front(QueueItem(c));
   }
   g_lastKeyText.clear();
   Wake(*q);
