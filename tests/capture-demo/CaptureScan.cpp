@@ -170,6 +170,7 @@ LRESULT CaptureFrame::OnScanEvent(WPARAM, LPARAM document) {
   HTREEITEM item = m_tree.FindItem(nullptr, id);
   if (!item) item = m_tree.InsertItemAuto(nullptr, id);
   if (item && m_tree.OpenItem(item, TRUE, TRUE)) m_tree.Expand(item, TVE_EXPAND);
+  if (id == m_nDocument) m_views.ShowDocument(id);
   return 0;
 }
 

@@ -145,6 +145,13 @@ def wait_idle(program):
     return program.state()
 
 
+def check_thumbnails(program, count):
+    """The document's scanned pages are in sight in the thumbnail list as they arrive."""
+    shown = program.state().get("thumbs.count")
+    if shown != str(count):
+        raise AssertionError("the thumbnail list shows %s pages of the scanned document, not %d" % (shown, count))
+
+
 def scan_three_pages(program, sane, store, shot):
     """Three pages from the flatbed, one Scan each, into the document chosen in the tree."""
     reference = sane.reference()
@@ -159,6 +166,7 @@ def scan_three_pages(program, sane, store, shot):
         if len(stored_pages(store, batch, document)[0]) != n:
             raise AssertionError("scan %d left %d pages" % (n, len(stored_pages(store, batch, document)[0])))
     shot("scan-01-three-pages")
+    check_thumbnails(program, 3)
     check_pages(store, batch, document, 3, reference)
 
 
@@ -194,6 +202,7 @@ def stop_feeder_scan(program, sane, store, shot):
     if wait_idle(program)["scan.delivered"] != "3":
         raise AssertionError("pages arrived after the batch ended")
     shot("scan-03-feeder-stopped")
+    check_thumbnails(program, 3)
     check_pages(store, batch, document, 3, reference)
     return reference
 
