@@ -207,7 +207,8 @@ BOOL CQVBDEImageFormat::LoadImage(LPCWSTR path, CQVBitmapHandle& bitmap, int sca
   return ok;
 }
 
-BOOL CQVBDEImageFormat::LoadImageToFit(LPCWSTR path, CQVBitmapHandle& bitmap, int width, int height, long long mostBytes) {
+BOOL CQVBDEImageFormat::LoadImageToFit(LPCWSTR path, CQVBitmapHandle& bitmap, int width, int height, long long mostBytes,
+                                       long long mostPixels) {
   int scale = 1;
   CQVTiffFile tiff;
   tiff.SetFileForOperation(path);
@@ -220,7 +221,7 @@ BOOL CQVBDEImageFormat::LoadImageToFit(LPCWSTR path, CQVBitmapHandle& bitmap, in
     const double fitted = std::min(width / across, height / down);
     while (scale < 8 && 2 * scale * fitted <= 1) scale *= 2;
   }
-  return LoadImage(path, bitmap, scale);
+  return LoadImage(path, bitmap, scale, mostPixels);
 }
 
 BOOL CQVBDEImageFormat::LoadImageInfo(LPCWSTR path, int& width, int& height, int& bitsPerPixel) {

@@ -10,6 +10,8 @@
 #include "platform/core/CObject.h"
 #include "platform/core/CString.h"
 
+#include <limits>
+
 class CDPXGMemBuffer;
 class CQVBitmapHandle;
 
@@ -51,8 +53,9 @@ public:
   // For a caller that fits a page of more than mostBytes decoded into a box of width x height: such
   // a page, when it is JPEG coded, comes reduced by the largest of 2, 4 and 8 that keeps it at
   // least as large as fitted to the box (the JPEG decoder reduces it on the way); any other page
-  // as LoadImage gives it whole.
-  static BOOL LoadImageToFit(LPCWSTR path, CQVBitmapHandle& bitmap, int width, int height, long long mostBytes);
+  // as LoadImage gives it whole. A page of more than mostPixels pixels is refused, as LoadImage does.
+  static BOOL LoadImageToFit(LPCWSTR path, CQVBitmapHandle& bitmap, int width, int height, long long mostBytes,
+                             long long mostPixels = std::numeric_limits<long long>::max());
   static BOOL LoadImageInfo(LPCWSTR path, int& width, int& height, int& bitsPerPixel);
   static BOOL LoadImageInfo(LPCWSTR path, QVBDEIMAGEINFO& info, BOOL withExtraData);
   // Rewrites the record in place. The stored extra data is kept unless the record brings its own.

@@ -71,9 +71,12 @@ BOOL CIBSImage::LoadImage(CQVBitmapHandle& bitmap, Refusal* refusal) const {
 }
 
 BOOL CIBSImage::LoadImageToFit(CQVBitmapHandle& bitmap, CSize box, long long mostBytes, Refusal* refusal) const {
-  Refusal why = CheckFile();
-  if (why == refusalNone && !CQVBDEImageFormat::LoadImageToFit(m_strPath, bitmap, box.cx, box.cy, mostBytes)) {
-    why = refusalUnreadable;
+  // As LoadImage: the header is asked why only when the load fails.
+  Refusal why = CheckPlace();
+  if (why == refusalNone &&
+      !CQVBDEImageFormat::LoadImageToFit(m_strPath, bitmap, box.cx, box.cy, mostBytes, kMostPixels)) {
+    why = CheckFile();
+    if (why == refusalNone) why = refusalUnreadable;
   }
   if (refusal) *refusal = why;
   if (why == refusalNone) return TRUE;
