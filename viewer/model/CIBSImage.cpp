@@ -56,11 +56,11 @@ CIBSImage::Refusal CIBSImage::CheckFile() const {
   return static_cast<long long>(width) * height > kMostPixels ? refusalTooLarge : refusalNone;
 }
 
-BOOL CIBSImage::LoadImage(CQVBitmapHandle& bitmap, Refusal* refusal) const {
+BOOL CIBSImage::LoadChecked(CQVBitmapHandle& bitmap, Refusal* refusal, const std::function<BOOL()>& load) const {
   // The load itself refuses a page too large from its header, so that the file is opened once;
   // only when it fails is the header asked why.
   Refusal why = CheckPlace();
-  if (why == refusalNone && !CQVBDEImageFormat::LoadImage(m_strPath, bitmap, kFullSize, kMostPixels)) {
+  if (why == refusalNone && !load()) {
     why = CheckFile();
     if (why == refusalNone) why = refusalUnreadable;
   }
@@ -70,18 +70,15 @@ BOOL CIBSImage::LoadImage(CQVBitmapHandle& bitmap, Refusal* refusal) const {
   return FALSE;
 }
 
+BOOL CIBSImage::LoadImage(CQVBitmapHandle& bitmap, Refusal* refusal) const {
+  return LoadChecked(bitmap, refusal,
+                     [&] { return CQVBDEImageFormat::LoadImage(m_strPath, bitmap, kFullSize, kMostPixels); });
+}
+
 BOOL CIBSImage::LoadImageToFit(CQVBitmapHandle& bitmap, CSize box, long long mostBytes, Refusal* refusal) const {
-  // As LoadImage: the header is asked why only when the load fails.
-  Refusal why = CheckPlace();
-  if (why == refusalNone &&
-      !CQVBDEImageFormat::LoadImageToFit(m_strPath, bitmap, box.cx, box.cy, mostBytes, kMostPixels)) {
-    why = CheckFile();
-    if (why == refusalNone) why = refusalUnreadable;
-  }
-  if (refusal) *refusal = why;
-  if (why == refusalNone) return TRUE;
-  bitmap.Free();
-  return FALSE;
+  return LoadChecked(bitmap, refusal, [&] {
+    return CQVBDEImageFormat::LoadImageToFit(m_strPath, bitmap, box.cx, box.cy, mostBytes, kMostPixels);
+  });
 }
 
 CSize CIBSImage::ShownSize(const CQVBitmapHandle& bitmap) {

@@ -11,6 +11,8 @@
 #include "platform/core/CRect.h"
 #include "platform/core/CString.h"
 
+#include <functional>
+
 class CQVBitmapHandle;
 
 class CIBSImage : public CObject {
@@ -66,6 +68,8 @@ public:
 private:
   // What CheckFile refuses from the file's place alone, without opening it.
   Refusal CheckPlace() const;
+  // Runs the load of a page whose place is sound; when it fails, the header tells why.
+  BOOL LoadChecked(CQVBitmapHandle& bitmap, Refusal* refusal, const std::function<BOOL()>& load) const;
   // Replaces the loaded image by a copy of width x scaleX / divisor by height x scaleY / divisor.
   static BOOL Scale(CQVBitmapHandle& bitmap, int scaleX, int scaleY, int divisor);
 
