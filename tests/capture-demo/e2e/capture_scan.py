@@ -14,7 +14,7 @@ import subprocess
 import tempfile
 import time
 
-from drive import wait_for
+from drive import read_pnm, wait_for
 
 BASE = ["mode Color", "depth 8", "resolution 150", "geometry_max 297.0", "tl_x 0.0", "tl_y 0.0", "br_x 210.0",
         "br_y 297.0", 'test-picture "Color pattern"']
@@ -42,21 +42,10 @@ class Sane:
         """scanimage's page for the settings: its rows of RGB samples, top row first."""
         out = subprocess.run(["scanimage", "-d", "test:0", "--format=pnm"], capture_output=True, timeout=60,
                              env=dict(os.environ, SANE_CONFIG_DIR=self.folder)).stdout
-        fields, at = [], 0
-        while len(fields) < 4:
-            while out[at:at + 1].isspace():
-                at += 1
-            if out[at:at + 1] == b"#":
-                at = out.index(b"\n", at)
-                continue
-            end = at
-            while not out[end:end + 1].isspace():
-                end += 1
-            fields.append(out[at:end])
-            at = end
-        if fields[0] != b"P6" or (int(fields[1]), int(fields[2])) != (WIDTH, HEIGHT) or fields[3] != b"255":
-            raise AssertionError("scanimage gave %r" % fields)
-        return out[at + 1:]
+        width, height, pixels = read_pnm(out, b"P6", "scanimage's page")
+        if (width, height) != (WIDTH, HEIGHT):
+            raise AssertionError("scanimage gave a page of %d x %d" % (width, height))
+        return pixels
 
 
 def tiff_rgb(path):

@@ -58,6 +58,29 @@ def run(*cmd):
     return subprocess.run(cmd, capture_output=True, text=True).stdout
 
 
+def read_pnm(data, magic, what="picture"):
+    """Width, height and the samples of a binary 8-bit PNM picture (magic b"P5" grey, b"P6" RGB)."""
+    words, pos = [], 0
+    while len(words) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            pos = data.index(b"\n", pos)
+            continue
+        end = pos
+        while end < len(data) and not data[end:end + 1].isspace():
+            end += 1
+        if end == pos:
+            raise AssertionError("%s is cut short" % what)
+        words.append(data[pos:end])
+        pos = end
+    if words[0] != magic or words[3] != b"255":
+        raise AssertionError("%s is no 8-bit %s picture" % (what, magic.decode()))
+    width, height = int(words[1]), int(words[2])
+    size = width * height * (3 if magic == b"P6" else 1)
+    return width, height, data[pos + 1:pos + 1 + size]
+
+
 def wait_for(what, probe, timeout=TIMEOUT):
     end = time.monotonic() + timeout
     while True:

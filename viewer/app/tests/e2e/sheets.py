@@ -4,28 +4,16 @@ source page. Pure Python with the poppler and ImageMagick command-line tools.
 """
 import os
 import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "..", "platform", "ui", "tests", "e2e"))
+from drive import read_pnm  # noqa: E402
 
 
 def read_pgm(path):
     """Width, height and the bytes of a binary grey picture (P5, 8 bits)."""
     with open(path, "rb") as f:
-        data = f.read()
-    words, pos = [], 0
-    while len(words) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b"#":
-            pos = data.index(b"\n", pos)
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        words.append(data[pos:end])
-        pos = end
-    if words[0] != b"P5" or words[3] != b"255":
-        raise AssertionError("%s is no 8-bit grey picture" % path)
-    width, height = int(words[1]), int(words[2])
-    return width, height, data[pos + 1:pos + 1 + width * height]
+        return read_pnm(f.read(), b"P5", path)
 
 
 def page_count(pdf):
