@@ -72,7 +72,8 @@ int Digits(const CString& text) {
   int value = 0;
   for (WCHAR c : text.View()) {
     if (!IsDigit(c)) return -1;
-    value = value * 10 + (c - u'0');
+    // A run of digits past the range of int counts as the largest value, not as an overflow.
+    value = value > (INT_MAX - 9) / 10 ? INT_MAX : value * 10 + (c - u'0');
   }
   return value;
 }

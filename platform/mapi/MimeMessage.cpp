@@ -249,7 +249,8 @@ std::string FormatAddress(const MailAddress& address) {
   const std::string name = OneLine(Trim(address.name));
   if (name.empty() || name == address.address) return address.address;
   std::string phrase;
-  if (!IsPrintableAscii(name) || name.find("=?") != std::string::npos) {
+  // A long name goes in encoded words, which fold: quoted, it could make a line longer than mail allows.
+  if (!IsPrintableAscii(name) || name.find("=?") != std::string::npos || name.size() > 300) {
     phrase = EncodedWords(name);
   } else {
     bool plain = true;
