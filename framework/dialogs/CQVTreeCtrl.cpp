@@ -24,21 +24,28 @@ DROPEFFECT __CQVTreeDropTarget::Answer(CQVTreeCtrl* tree) {
   return tree->CanDrop(tree->GetSelectedItem(), tree->GetDropHilightItem()) ? DROPEFFECT_MOVE : DROPEFFECT_NONE;
 }
 
-DROPEFFECT __CQVTreeDropTarget::OnDragEnter(CWnd* wnd, COleDataObject*, DWORD, CPoint) {
+HTREEITEM __CQVTreeDropTarget::ItemAt(CQVTreeCtrl* tree, CPoint point) {
+  UINT flags = 0;
+  HTREEITEM hit = tree->HitTest(point, &flags);
+  return hit && (flags & kOnItem) ? hit : nullptr;
+}
+
+// The answers are for the item under the cursor now, so that a release drops where it shows, also
+// a release right after entering.
+DROPEFFECT __CQVTreeDropTarget::OnDragEnter(CWnd* wnd, COleDataObject*, DWORD, CPoint point) {
   CQVTreeCtrl* tree = OwnDragOf(wnd);
-  return tree ? Answer(tree) : DROPEFFECT_NONE;
+  if (!tree) return DROPEFFECT_NONE;
+  if (HTREEITEM hit = ItemAt(tree, point)) tree->SelectDropTarget(hit);
+  return Answer(tree);
 }
 
 DROPEFFECT __CQVTreeDropTarget::OnDragOver(CWnd* wnd, COleDataObject*, DWORD, CPoint point) {
   CQVTreeCtrl* tree = OwnDragOf(wnd);
   if (!tree) return DROPEFFECT_NONE;
-  UINT flags = 0;
-  HTREEITEM hit = tree->HitTest(point, &flags);
-  if (hit && (flags & kOnItem)) {
+  if (HTREEITEM hit = ItemAt(tree, point)) {
     tree->ExpandItem(hit);
     tree->SelectDropTarget(hit);
   }
-  // The answer is for the item under the cursor now, so that a release drops where it shows.
   DROPEFFECT answer = Answer(tree);
 
   CRect client;
@@ -347,11 +354,18 @@ void CQVTreeCtrl::OnRClick(NMHDR*, LRESULT* result) {
 
 void CQVTreeCtrl::OnBeginDrag(NMHDR* header, LRESULT* result) {
   if (result) *result = 0;
-  HTREEITEM item = reinterpret_cast<NMTREEVIEWW*>(header)->itemNew.hItem;
+  const auto* nm = reinterpret_cast<NMTREEVIEWW*>(header);
+  HTREEITEM item = nm->itemNew.hItem;
   SelectItem(item);
   if (!CanDrag(item)) return;
+  // The control has seen the mouse leave the press's neighbourhood: the drag starts at once, even
+  // when the release is already waiting behind that move.
+  CPoint press(nm->ptDrag);
+  ClientToScreen(&press);
+  const int dx = GetSystemMetrics(SM_CXDRAG), dy = GetSystemMetrics(SM_CYDRAG);
+  const CRect start(press.x - dx, press.y - dy, press.x + dx + 1, press.y + dy + 1);
   COleDataSource source;
   m_bOwnDrag = TRUE;
-  source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK);
+  source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, &start);
   m_bOwnDrag = FALSE;
 }

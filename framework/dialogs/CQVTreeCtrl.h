@@ -29,6 +29,8 @@ private:
   // The tree the window is, while it runs a drag of its own; null otherwise.
   static CQVTreeCtrl* OwnDragOf(CWnd* wnd);
   static DROPEFFECT Answer(CQVTreeCtrl* tree);
+  // The item whose icon, label or state icon is under the point (client coordinates), or null.
+  static HTREEITEM ItemAt(CQVTreeCtrl* tree, CPoint point);
 };
 
 class CQVTreeCtrl : public CTreeCtrl {

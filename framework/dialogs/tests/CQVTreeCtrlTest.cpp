@@ -34,6 +34,10 @@ public:
     EXPECT_FALSE(GetChildItem(oldItem)) << "everything below has moved already";
     moved.push_back(GetItemText(newItem).ToUtf8());
   }
+  BOOL CanDrag(HTREEITEM item) override {
+    if (onCanDrag) onCanDrag();
+    return CQVTreeCtrl::CanDrag(item);
+  }
   BOOL OnSelectChanged(HTREEITEM item) override {
     selected.push_back(item);
     return TRUE;
@@ -72,6 +76,7 @@ public:
     menuId = 4711;
   }
 
+  std::function<void()> onCanDrag;
   std::vector<std::string> moved;
   std::vector<HTREEITEM> selected;
   std::vector<int> firstVisibleAtOver;
@@ -427,6 +432,25 @@ TEST_F(TreeCtrl, DraggingAnItemOntoAnotherMovesItsSubtreeThere) {
   // The dragged item was selected and went with the drop: the tree hears where the selection is now.
   ASSERT_NE(tree.GetSelectedItem(), nullptr);
   EXPECT_EQ(tree.selected, std::vector<HTREEITEM> {tree.GetSelectedItem()});
+}
+
+TEST_F(TreeCtrl, AQuickDragWhoseMovesCameAsOneDropsWhereTheButtonComesUp) {
+  // A busy program gets the press, then one move where the pointer ended, the release behind it.
+  HTREEITEM a = Add("a");
+  Add("b");
+  HTREEITEM c = Add("c");
+  Pump(20);
+  POINT from = OnItem(a), to = OnItem(c);
+  SetCursorPos(from.x, from.y);
+  Pump(10);
+  SendMouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+  CPoint release = to;
+  tree.ScreenToClient(&release);
+  tree.onCanDrag = [&] { tree.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(release.x, release.y)); };
+  SetCursorPos(to.x, to.y);
+  SendMouse(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+  EXPECT_EQ(Dump(), "b c(a)");
+  EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
 }
 
 TEST_F(TreeCtrl, DropsOntoTheDraggedItemOrItsSubtreeAreRefused) {

@@ -71,10 +71,12 @@ public:
     if (!m_tracker) return DROPEFFECT_NONE;
     SetCapture(m_tracker);
     SetTimer(m_tracker, kStepTimer, kStepInterval, nullptr);
-    if (!WaitForStart(startRect)) return DROPEFFECT_NONE;
+    const Start start = WaitForStart(startRect);
+    if (start == Start::Not) return DROPEFFECT_NONE;
     QGuiApplication::setOverrideCursor(DragCursor(DROPEFFECT_NONE));
     m_cursorShown = true;
     Step();
+    if (start == Start::Released) return Release();
     for (;;) {
       // The target, or its window, that went away ends the drag.
       if (!Alive(m_current)) return DROPEFFECT_NONE;
@@ -84,9 +86,7 @@ public:
       case Input::Moved:
       case Input::Tick:
       case Input::KeysChanged: Step(); break;
-      case Input::Released:
-        if (m_pos.x != m_stepped.x || m_pos.y != m_stepped.y) Step();
-        return Alive(m_current) ? Drop() : DROPEFFECT_NONE;
+      case Input::Released: return Release();
       case Input::Cancelled: return Cancel();
       case Input::Other: break;
       }
@@ -95,6 +95,8 @@ public:
 
 private:
   enum class Input { Other, Moved, Released, Cancelled, Tick, KeysChanged };
+  // How the wait for the drag's start ended: no drag, a drag, or a drag whose button is up already.
+  enum class Start { Not, Begun, Released };
 
   // The window a target talks about and its registration.
   struct Hovered {
@@ -116,19 +118,23 @@ private:
     return Hovered {};
   }
 
-  bool WaitForStart(LPCRECT startRect) {
+  // The drag starts once the cursor is outside the start rectangle or has rested there for the
+  // delay. The cursor can be outside already, or come up outside: a busy program gets a quick
+  // drag's moves as one, the release right behind it.
+  Start WaitForStart(LPCRECT startRect) {
     CRect start = startRect ? CRect(*startRect) : CRect(m_pos.x, m_pos.y, m_pos.x + 1, m_pos.y + 1);
+    if (!start.PtInRect(m_pos)) return Start::Begun;
     LONG began = qvui::MessageTime();
     for (;;) {
       switch (Next()) {
       case Input::Moved:
-        if (!start.PtInRect(m_pos)) return true;
+        if (!start.PtInRect(m_pos)) return Start::Begun;
         break;
       case Input::Tick:
-        if (qvui::MessageTime() - began >= kStartDelay) return true;
+        if (qvui::MessageTime() - began >= kStartDelay) return Start::Begun;
         break;
-      case Input::Released:
-      case Input::Cancelled: return false;
+      case Input::Released: return start.PtInRect(m_pos) ? Start::Not : Start::Released;
+      case Input::Cancelled: return Start::Not;
       default: break;
       }
     }
@@ -214,6 +220,12 @@ private:
     }
     m_effect &= m_allowed | DROPEFFECT_SCROLL;
     QGuiApplication::changeOverrideCursor(DragCursor(m_effect));
+  }
+
+  // The button came up at m_pos: the target there, asked about that point, takes the drop.
+  DROPEFFECT Release() {
+    if (m_pos.x != m_stepped.x || m_pos.y != m_stepped.y) Step();
+    return Alive(m_current) ? Drop() : DROPEFFECT_NONE;
   }
 
   DROPEFFECT Drop() {

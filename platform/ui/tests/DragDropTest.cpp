@@ -606,6 +606,28 @@ TEST_F(DragDrop, ADragStartsOnLeavingTheStartRectangleOrAfterAPause) {
   EXPECT_EQ(target.heard.drops, 1);
 }
 
+TEST_F(DragDrop, ACursorOutsideTheStartRectangleStartsTheDragAndAReleaseThereDrops) {
+  // A busy program gets a quick drag's moves as one: the cursor is outside the rectangle when the
+  // drag is asked for, or the release comes outside it with no move before.
+  POINT start = ScreenOf(other, 50, 50);
+  CRect around(start.x - 10, start.y - 10, start.x + 10, start.y + 10);
+  struct Case {
+    const char* what;
+    POINT cursor;
+  };
+  const Case cases[] = {{"the cursor outside already", ScreenOf(other, 70, 60)}, {"the release outside", start}};
+  for (const Case& c : cases) {
+    FixedTarget target(DROPEFFECT_COPY);
+    ASSERT_TRUE(target.Register(&other));
+    SetCursorPos(c.cursor.x, c.cursor.y);
+    Pump(10);
+    other.PostMessage(WM_LBUTTONUP, 0, MAKELPARAM(70, 60));
+    EXPECT_EQ(source.DoDragDrop(DROPEFFECT_COPY, &around), DROPEFFECT_COPY) << c.what;
+    EXPECT_EQ(target.heard.drops, 1) << c.what;
+    EXPECT_EQ(target.heard.lastPoint, CPoint(70, 60)) << c.what;
+  }
+}
+
 TEST(DropTargets, EachWindowTakesOneTargetAndEachTargetOneWindow) {
   CWnd first, second, none;
   ASSERT_TRUE(first.CreateEx(0, u"AfxWnd", u"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr));

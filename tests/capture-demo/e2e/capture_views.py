@@ -11,12 +11,14 @@ the index preview shows that region of that page, framed in red, in the middle o
 drag inside the region moves it, and the preview follows. The page's remarks are keyed in the text
 editor and stored.
 
-after_restart: the next start shows the moved pages as they were left; the page goes back.
+after_restart: the next start shows the moved pages as they were left; the page goes back in a drag
+made while the program is busy (stopped), which it finds waiting as one move and the release.
 """
 import collections
 import hashlib
 import os
 import shutil
+import signal
 import subprocess
 
 from drive import run, wait_for
@@ -96,17 +98,25 @@ def red(p):
     return p[0] > 200 and p[1] < 60 and p[2] < 60
 
 
-def drag(start, end, steps=12):
-    """Presses the left button at start, moves to end in small steps and lets go there."""
+def drag(start, end, steps=12, busy=None):
+    """Presses the left button at start, moves to end in small steps and lets go there. With busy
+    (a process), the process is stopped from the press to the release: like a busy program, it
+    then finds the whole drag waiting, its moves taken as one."""
     run("xdotool", "mousemove", "--sync", str(start[0]), str(start[1]))
-    run("xdotool", "mousedown", "1")
+    if busy:
+        os.kill(busy.pid, signal.SIGSTOP)
     try:
-        for i in range(1, steps + 1):
-            x = start[0] + (end[0] - start[0]) * i // steps
-            y = start[1] + (end[1] - start[1]) * i // steps
-            run("xdotool", "mousemove", "--sync", str(x), str(y))
+        run("xdotool", "mousedown", "1")
+        try:
+            for i in range(1, steps + 1):
+                x = start[0] + (end[0] - start[0]) * i // steps
+                y = start[1] + (end[1] - start[1]) * i // steps
+                run("xdotool", "mousemove", "--sync", str(x), str(y))
+        finally:
+            run("xdotool", "mouseup", "1")
     finally:
-        run("xdotool", "mouseup", "1")
+        if busy:
+            os.kill(busy.pid, signal.SIGCONT)
 
 
 def expect_region(program, expected, tolerance):
@@ -326,7 +336,7 @@ def after_restart(program, store_root, shot):
              set(program.state()))
     state = program.state()
     before = store_files(batch_dir)
-    drag(rect(state["tree.00000002.00000001"]), rect(state["tree.00000001.00000001"]))
+    drag(rect(state["tree.00000002.00000001"]), rect(state["tree.00000001.00000001"]), busy=program.proc)
     wait_for("page %d of document 1 in the tree" % total, lambda: "tree.00000001.%08d" % total in program.state())
     # Document 1's pages from 2 on make room for the page that came back.
     moves = {("00000001", "00000001"): ("00000001", "00000001"), ("00000001", "00000002"): ("00000002", "00000001")}
