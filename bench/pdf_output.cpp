@@ -13,7 +13,10 @@
 // img2pdf sync nothing; tiff2pdf is timed a second time with the same two syncs of its output
 // (made by this program after the process ends), which is the line to set ours against. The cost per page and the fixed cost of a process follow from the two
 // sizes. A process that only loads the kernel library (--start) shows what of the fixed cost is
-// loading. Last, our writer in one process with every page changed after loading (one pixel set to
+// loading. tiffcp takes its turns apart, after the others: it runs for seconds, and this machine's
+// host takes back memory left free for a couple of seconds, so that the step after such a pause
+// pays several times its own time faulting memory in again (the viewer's save below: 20 ms alone,
+// 70-200 ms after tiffcp or a sleep). The steps left in the turns last a second at most. Last, our writer in one process with every page changed after loading (one pixel set to
 // the colour it has), so that each is decoded and coded again.
 //
 // The viewer's own path takes its turn too, inside this process as inside the running viewer:
@@ -268,25 +271,28 @@ int main(int argc, char** argv) {
   CIBSPlant plant;
   if (!OpenPublished(plant, (dir / "published").string())) return 1;
   const bool haveImg2pdf = std::system("command -v img2pdf >/dev/null 2>&1") == 0;
+  // The viewer's save runs between tiff2pdf's synced runs, the line it is set against.
   std::vector<Step> steps { Command(self + " --write " + out + few), Command(self + " --write " + out + many),
                             Command("tiff2pdf -o " + out + " " + fewTiff), Command("tiff2pdf -o " + out + " " + manyTiff),
-                            Command("tiffcp" + few + " " + fewTiff), Command("tiffcp" + many + " " + manyTiff),
-                            [&] { return SaveDocument(out, plant); }, Command(self + " --start"), Command("/bin/true"),
                             Synced(Command("tiff2pdf -o " + out + " " + fewTiff), out),
-                            Synced(Command("tiff2pdf -o " + out + " " + manyTiff), out) };
+                            [&] { return SaveDocument(out, plant); },
+                            Synced(Command("tiff2pdf -o " + out + " " + manyTiff), out), Command(self + " --start"),
+                            Command("/bin/true") };
   if (haveImg2pdf) {
     steps.push_back(Command("img2pdf -o " + out + few));
     steps.push_back(Command("img2pdf -o " + out + many));
   }
-  // tiffcp makes tiff2pdf's input first, which the turns then make again.
-  if (!Command("tiffcp" + few + " " + fewTiff)() || !Command("tiffcp" + many + " " + manyTiff)()) return 1;
+  // tiffcp makes tiff2pdf's input; its turns come after the others (see the top).
+  const std::vector<Step> making { Command("tiffcp" + few + " " + fewTiff), Command("tiffcp" + many + " " + manyTiff) };
+  if (!making[0]() || !making[1]()) return 1;
   const std::vector<Cost> t = TimeInTurns(steps, out, runs);
-  const Line ours { "our writer", t[0], t[1] }, tiff2pdf { "tiff2pdf", t[2], t[3] }, tiffcp { "tiffcp (its input)", t[4], t[5] };
-  const Cost viewer = t[6], start = t[7], none = t[8];
-  const Line synced { "tiff2pdf, synced", t[9], t[10] };
+  const std::vector<Cost> made = TimeInTurns(making, out, runs);
+  const Line ours { "our writer", t[0], t[1] }, tiff2pdf { "tiff2pdf", t[2], t[3] }, synced { "tiff2pdf, synced", t[4], t[6] };
+  const Cost viewer = t[5], start = t[7], none = t[8];
+  const Line tiffcp { "tiffcp (its input)", made[0], made[1] };
   const Line both { "tiffcp + tiff2pdf", { tiffcp.few.wall + tiff2pdf.few.wall, tiffcp.few.cpu + tiff2pdf.few.cpu },
                     { tiffcp.many.wall + tiff2pdf.many.wall, tiffcp.many.cpu + tiff2pdf.many.cpu } };
-  const Line img2pdf { "img2pdf", haveImg2pdf ? t[11] : Cost { -1, -1 }, haveImg2pdf ? t[12] : Cost { -1, -1 } };
+  const Line img2pdf { "img2pdf", haveImg2pdf ? t[9] : Cost { -1, -1 }, haveImg2pdf ? t[10] : Cost { -1, -1 } };
   const auto changedStart = std::chrono::steady_clock::now();
   const bool changedOk = std::system((self + " --changed " + out + few + " >/dev/null 2>&1").c_str()) == 0;
   const double changed = Seconds(changedStart);
