@@ -51,13 +51,20 @@ bool IsJpegMode(const tagTiffImageInfo& info) {
   return (info.producer == 0 && info.compression == kOldStyleJpeg) || (info.producer == 1 && info.compression == kJpeg);
 }
 
+bool IsReduction(int scale) { return scale == 2 || scale == 4 || scale == 8; }
+
+// The page's width and height as shown: orientations 5 to 8 turn it a quarter.
+CSize ShownSize(const tagTiffImageInfo& info) {
+  const bool turned = info.orientation >= 5 && info.orientation <= 8;
+  return CSize(static_cast<int>(turned ? info.height : info.width), static_cast<int>(turned ? info.width : info.height));
+}
+
 // A page decoded for a reduced load becomes width / scale by height / scale of the page as shown.
 // The JPEG decoder reduces on the way and rounds up, so that at most the last row and column,
 // the remains of the page's partial blocks, go; a page it did not reduce is resized.
 BOOL ReduceDecoded(CQVBitmapHandle& bitmap, const tagTiffImageInfo& info, int scale) {
-  const bool turned = info.orientation >= 5 && info.orientation <= 8;
-  const int width = std::max(1, static_cast<int>((turned ? info.height : info.width) / scale));
-  const int height = std::max(1, static_cast<int>((turned ? info.width : info.height) / scale));
+  const CSize shown = ShownSize(info);
+  const int width = std::max(1, shown.cx / scale), height = std::max(1, shown.cy / scale);
   const int extraColumns = bitmap.GetWidth() - width, extraRows = bitmap.GetHeight() - height;
   if (extraColumns == 0 && extraRows == 0) return TRUE;
   if (extraColumns < 0 || extraColumns > 1 || extraRows < 0 || extraRows > 1) return bitmap.Resize(width, height, 0);
@@ -165,26 +172,47 @@ BOOL CQVBDEImageFormat::CreateImage(LPCWSTR path, void* data, DWORD size, QVBDEI
   return format._Write(path, nullptr, data, size, &info);
 }
 
-BOOL CQVBDEImageFormat::LoadImage(LPCWSTR path, CQVBitmapHandle& bitmap, int scale) {
-  return LoadImage(path, bitmap, scale, std::numeric_limits<long long>::max());
+namespace {
+
+// A box that a JPEG page of more than mostBytes decoded is fitted into (LoadImageToFit).
+struct FitBox {
+  int width;
+  int height;
+  long long mostBytes;
+};
+
+// The largest of 2, 4 and 8 that keeps the page at least as large as fitted to the box, for a
+// JPEG page too large to keep whole; 1 for any other page.
+int FittingScale(const tagTiffImageInfo& info, const FitBox& box) {
+  int scale = 1;
+  const CSize shown = ShownSize(info);
+  if (box.width > 0 && box.height > 0 && (info.compression == kOldStyleJpeg || info.compression == kJpeg) &&
+      shown.cx > 0 && shown.cy > 0 && static_cast<long long>(info.width) * info.height * info.samplesPerPixel > box.mostBytes) {
+    const double fitted = std::min(box.width / static_cast<double>(shown.cx), box.height / static_cast<double>(shown.cy));
+    while (scale < 8 && 2 * scale * fitted <= 1) scale *= 2;
+  }
+  return scale;
 }
 
-BOOL CQVBDEImageFormat::LoadImage(LPCWSTR path, CQVBitmapHandle& bitmap, int scale, long long mostPixels) {
+// Loads the file's page at `scale`, or at the scale that fits it to `box` where one is given, in
+// one opening of the file.
+BOOL LoadPage(LPCWSTR path, CQVBitmapHandle& bitmap, int scale, long long mostPixels, const FitBox* box) {
   bitmap.Free();
   if (!path || !FileExists(path)) return FALSE;
   CQVTiffFile tiff;
   tiff.SetFileForOperation(path);
   CQVTiffFile::ReadScope scope(tiff);
-  const bool reduced = scale == 2 || scale == 4 || scale == 8;
-  // A Group 4 page as stored is taken with one opening of the file, its pixels not yet made;
-  // other pages need the info.
-  if (!reduced && tiff.LoadFaxG4Page(0, bitmap, TRUE)) {
+  // A Group 4 page as stored (never reduced to fit a box) is taken with one opening of the file,
+  // its pixels not yet made; other pages need the info.
+  if (!IsReduction(scale) && tiff.LoadFaxG4Page(0, bitmap, TRUE)) {
     if (static_cast<long long>(bitmap.GetWidth()) * bitmap.GetHeight() <= mostPixels) return TRUE;
     bitmap.Free();
     return FALSE;
   }
   tagTiffImageInfo info;
   if (!tiff.GetTiffImageInfo(info) || static_cast<long long>(info.width) * info.height > mostPixels) return FALSE;
+  if (box) scale = FittingScale(info, *box);
+  const bool reduced = IsReduction(scale);
   BOOL ok = FALSE;
   if (IsJpegMode(info)) {
     BYTE* data = nullptr;
@@ -207,21 +235,16 @@ BOOL CQVBDEImageFormat::LoadImage(LPCWSTR path, CQVBitmapHandle& bitmap, int sca
   return ok;
 }
 
+}  // namespace
+
+BOOL CQVBDEImageFormat::LoadImage(LPCWSTR path, CQVBitmapHandle& bitmap, int scale, long long mostPixels) {
+  return LoadPage(path, bitmap, scale, mostPixels, nullptr);
+}
+
 BOOL CQVBDEImageFormat::LoadImageToFit(LPCWSTR path, CQVBitmapHandle& bitmap, int width, int height, long long mostBytes,
                                        long long mostPixels) {
-  int scale = 1;
-  CQVTiffFile tiff;
-  tiff.SetFileForOperation(path);
-  tagTiffImageInfo info;
-  if (width > 0 && height > 0 && path && FileExists(path) && tiff.GetTiffImageInfo(info) &&
-      (info.compression == kOldStyleJpeg || info.compression == kJpeg) && info.width > 0 && info.height > 0 &&
-      static_cast<long long>(info.width) * info.height * info.samplesPerPixel > mostBytes) {
-    const bool turned = info.orientation >= 5 && info.orientation <= 8;
-    const double across = turned ? info.height : info.width, down = turned ? info.width : info.height;
-    const double fitted = std::min(width / across, height / down);
-    while (scale < 8 && 2 * scale * fitted <= 1) scale *= 2;
-  }
-  return LoadImage(path, bitmap, scale, mostPixels);
+  const FitBox box { width, height, mostBytes };
+  return LoadPage(path, bitmap, 1, mostPixels, &box);
 }
 
 BOOL CQVBDEImageFormat::LoadImageInfo(LPCWSTR path, int& width, int& height, int& bitsPerPixel) {

@@ -45,15 +45,16 @@ public:
   // Scale 2, 4 or 8 loads the picture reduced; any other scale at full size. A Group 4 page at
   // full size keeps its data and is decoded when its pixels are first used (so that a page that
   // is only passed on, as to a PDF, is never decoded); damaged data shows only then.
-  static BOOL LoadImage(LPCWSTR path, CQVBitmapHandle& bitmap, int scale);
-  // The same for a caller that takes no page of more than `mostPixels` pixels: such a page is
-  // refused (FALSE) from the size in its header, before anything of it is decoded, in the one
-  // opening of the file that loads it.
-  static BOOL LoadImage(LPCWSTR path, CQVBitmapHandle& bitmap, int scale, long long mostPixels);
+  // A caller that takes no page of more than `mostPixels` pixels has such a page refused (FALSE)
+  // from the size in its header, before anything of it is decoded, in the one opening of the file
+  // that loads it.
+  static BOOL LoadImage(LPCWSTR path, CQVBitmapHandle& bitmap, int scale,
+                        long long mostPixels = std::numeric_limits<long long>::max());
   // For a caller that fits a page of more than mostBytes decoded into a box of width x height: such
   // a page, when it is JPEG coded, comes reduced by the largest of 2, 4 and 8 that keeps it at
   // least as large as fitted to the box (the JPEG decoder reduces it on the way); any other page
-  // as LoadImage gives it whole. A page of more than mostPixels pixels is refused, as LoadImage does.
+  // as LoadImage gives it whole. A page of more than mostPixels pixels is refused, as LoadImage does;
+  // the file is opened once.
   static BOOL LoadImageToFit(LPCWSTR path, CQVBitmapHandle& bitmap, int width, int height, long long mostBytes,
                              long long mostPixels = std::numeric_limits<long long>::max());
   static BOOL LoadImageInfo(LPCWSTR path, int& width, int& height, int& bitsPerPixel);

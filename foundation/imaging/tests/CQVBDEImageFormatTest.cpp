@@ -241,8 +241,6 @@ bool Fill(CDPXGMemBuffer& buffer, const std::vector<BYTE>& bytes) {
 
 }  // namespace
 
-// The tables a stored JPEG page was coded with come back in natural order; a grey page has no
-// chroma table and leaves the caller's as it was.
 // Old-style JPEG pages, ours as any other writer's, reduce in the JPEG decoder; a page the decoder
 // does not reduce is reduced after decoding; a caller that fits large pages into a box gets JPEG
 // pages reduced no further than that box needs, and every other page whole.
@@ -292,6 +290,8 @@ TEST(CQVBDEImageFormatTest, JpegPagesReducedOnTheWayToWhatIsShown) {
   EXPECT_LE(MaxDifference(PictureOf(whole), expected), 1);
 }
 
+// The tables a stored JPEG page was coded with come back in natural order; a grey page has no
+// chroma table and leaves the caller's as it was.
 TEST(CQVBDEImageFormatTest, JpegTablesOfStoredPages) {
   TempDir dir;
   UINT luma[64], chroma[64];
