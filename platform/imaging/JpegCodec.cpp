@@ -2,6 +2,7 @@
 #include "platform/imaging/codecs.h"
 #include "platform/imaging/pixels.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,15 @@ bool DataCanFill(const jpeg_decompress_struct& info, SIZE_T size) {
     blocks += static_cast<unsigned long long>(info.comp_info[i].width_in_blocks) * info.comp_info[i].height_in_blocks;
   }
   return blocks * (info.progressive_mode ? 1 : 2) / 8 <= size;
+}
+
+void ReadJpegRows(jpeg_decompress_struct& info, Bitmap& bitmap, int top, int rows) {
+  while (static_cast<int>(info.output_scanline) < rows) {
+    JSAMPROW targets[8];
+    const int count = std::min(8, rows - static_cast<int>(info.output_scanline));
+    for (int i = 0; i < count; ++i) targets[i] = ViewRow(bitmap, top + static_cast<int>(info.output_scanline) + i);
+    jpeg_read_scanlines(&info, targets, static_cast<JDIMENSION>(count));
+  }
 }
 
 namespace {
@@ -87,12 +97,7 @@ bool DecodeJpeg(const BYTE* data, SIZE_T size, int scale, Bitmap& bitmap) {
   bitmap.xResolution = DensityToDpi(info.density_unit, info.X_density);
   bitmap.yResolution = DensityToDpi(info.density_unit, info.Y_density);
   jpeg_start_decompress(&info);
-  while (info.output_scanline < info.output_height) {
-    JSAMPROW rows[8];
-    const int count = static_cast<int>(std::min<JDIMENSION>(8, info.output_height - info.output_scanline));
-    for (int i = 0; i < count; ++i) rows[i] = ViewRow(bitmap, static_cast<int>(info.output_scanline) + i);
-    jpeg_read_scanlines(&info, rows, static_cast<JDIMENSION>(count));
-  }
+  ReadJpegRows(info, bitmap, 0, static_cast<int>(info.output_height));
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
   return true;

@@ -12,6 +12,7 @@
 //   if (setjmp(errors.jump)) return false;
 
 #include "platform/core/wintypes.h"
+#include "platform/imaging/Bitmap.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -37,6 +38,10 @@ bool ChooseJpegOutput(jpeg_decompress_struct& info, int scale);
 // end of its block) and one in a progressive one (its first DC scan). A stream that declares far
 // more is refused before the picture is allocated.
 bool DataCanFill(const jpeg_decompress_struct& info, SIZE_T size);
+
+// After the decompression has started: decodes the picture's rows up to `rows` straight into the
+// bitmap's rows from `top` on, several at a time.
+void ReadJpegRows(jpeg_decompress_struct& info, Bitmap& bitmap, int top, int rows);
 
 }  // namespace imaging
 #pragma GCC visibility pop

@@ -290,20 +290,13 @@ bool DecodeSegments(jpeg_decompress_struct& info, JpegErrors& errors, const Layo
     const int left = static_cast<int>(s.x) / scale, top = static_cast<int>(s.y) / scale;
     const int height = std::min(static_cast<int>(info.output_height), b.height - top);
     const int width = std::min(static_cast<int>(info.output_width), b.width - left);
-    // Frames as wide as the page decode straight into its rows.
-    const bool direct = left == 0 && static_cast<int>(info.output_width) <= b.width;
+    // Frames as wide as the page decode straight into its rows; others row by row through `scratch`.
+    if (left == 0 && static_cast<int>(info.output_width) <= b.width) ReadJpegRows(info, b, top, height);
     while (static_cast<int>(info.output_scanline) < height) {
       const int y = top + static_cast<int>(info.output_scanline);
-      if (direct) {
-        JSAMPROW rows[8];
-        const int count = std::min(8, height - static_cast<int>(info.output_scanline));
-        for (int i = 0; i < count; ++i) rows[i] = ViewRow(b, y + i);
-        jpeg_read_scanlines(&info, rows, static_cast<JDIMENSION>(count));
-      } else {
-        JSAMPROW row = scratch;
-        jpeg_read_scanlines(&info, &row, 1);
-        std::memcpy(ViewRow(b, y) + static_cast<SIZE_T>(left) * bytesPerPixel, scratch, static_cast<SIZE_T>(width) * bytesPerPixel);
-      }
+      JSAMPROW row = scratch;
+      jpeg_read_scanlines(&info, &row, 1);
+      std::memcpy(ViewRow(b, y) + static_cast<SIZE_T>(left) * bytesPerPixel, scratch, static_cast<SIZE_T>(width) * bytesPerPixel);
     }
     // Rows past the page's edge are not decoded; the tables stay for the next segment.
     jpeg_abort_decompress(&info);
