@@ -94,6 +94,8 @@ public:
   void UpdateMainTitle() override;
   // Room for the tree, the page views and the index grid side by side.
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  // A message box over the frame with the text of the key, "%1" replaced by `detail`.
+  void Tell(LPCWSTR key, const CString& detail = CString(), UINT icon = MB_ICONERROR);
   // Escape stops a running scan.
   BOOL PreTranslateMessage(MSG* msg) override;
   // The batch list of the store into the tree; the last batch becomes the active one.
@@ -175,5 +177,13 @@ private:
 };
 
 CaptureApp& TheApp();
+// The main frame; nullptr before it is made and after it has gone.
+inline CaptureFrame* Frame() { return static_cast<CaptureFrame*>(CQVWinApp::GetMainFrame()); }
+// A text as the driver's state lines carry it.
+inline QByteArray Utf8(const CString& text) { return QByteArray::fromStdString(text.ToUtf8()); }
+// The bitmap as a new last page of the document, with its thumbnail and preview; `info`, when given,
+// says how the image is kept. A page whose image cannot be stored is taken out again, so that the
+// numbering stays dense (CaptureViews.cpp).
+BOOL AppendPage(CQVBDEFS& store, ULONG document, CQVBitmapHandle& bitmap, QVBDEIMAGEINFO* info = nullptr);
 // Answers the driver's requests for the program's state, from the logon on.
 void ServeCaptureState();

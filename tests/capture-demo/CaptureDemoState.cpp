@@ -26,8 +26,6 @@
 
 namespace {
 
-QByteArray Utf8(const CString& text) { return QByteArray::fromStdString(text.ToUtf8()); }
-
 QByteArray MenuState(HWND frame, UINT id) {
   const UINT state = GetMenuState(::GetMenu(frame), id, MF_BYCOMMAND);
   return state == static_cast<UINT>(-1) ? "missing" : (state & (MF_GRAYED | MF_DISABLED)) ? "disabled" : "enabled";

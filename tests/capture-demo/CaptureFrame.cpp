@@ -34,8 +34,6 @@ protected:
 };
 IMPLEMENT_DYNCREATE(CaptureMenu, CaptureServicesMenu)
 
-CaptureFrame* Frame() { return static_cast<CaptureFrame*>(CQVWinApp::GetMainFrame()); }
-
 }  // namespace
 
 // ---- Tree and panes -------------------------------------------------------------------------------
@@ -143,6 +141,14 @@ void CaptureFrame::OnClose() {
 
 BOOL CaptureFrame::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) {
   return m_services.OnCmdMsg(id, code, extra, info) || CQVMainFrame::OnCmdMsg(id, code, extra, info);
+}
+
+void CaptureFrame::Tell(LPCWSTR key, const CString& detail, UINT icon) {
+  CString text, caption;
+  CQVRCM::LoadText(key, text);
+  CQVRCM::LoadText(u"STR_TITLE", caption);
+  text.Replace(u"%1", detail);
+  ::MessageBoxW(GetSafeHwnd(), text, caption, MB_OK | icon);
 }
 
 void CaptureFrame::UpdateMainTitle() {

@@ -4,7 +4,6 @@
 #include "tests/capture-demo/CaptureDemo.h"
 
 #include "foundation/imaging/CQVBDEImageFormat.h"
-#include "foundation/language/CQVRCM.h"
 #include "platform/core/thread.h"
 #include "platform/ui/win/winctrl.h"
 
@@ -128,17 +127,11 @@ void CaptureScan::Ended(End how) {
 
 BOOL CaptureScan::StorePage(CapturePage& page) {
   if (!m_store.GetHelper().SetActiveBatch(page.batch)) return FALSE;
-  ULONG low = 0, high = 0;
-  if (!m_store.GetPageRange(page.document, low, high)) return FALSE;
-  const ULONG number = high + 1;
   QVBDEIMAGEINFO info;
   info.compression = kUncompressed;
   info.xDpi = page.bitmap.GetXDPI();
   info.yDpi = page.bitmap.GetYDPI();
-  return m_store.CreatePage(page.document, number) &&
-         m_store.CreateImage(page.document, number, 1, page.bitmap, info) &&
-         m_store.CreateThumbImage(page.document, number, 1, page.bitmap) &&
-         m_store.CreatePreviewImage(page.document, number, 1, page.bitmap);
+  return AppendPage(m_store, page.document, page.bitmap, &info);
 }
 
 void CaptureScan::Notify(Event event, ULONG document) {
@@ -153,11 +146,7 @@ void CaptureFrame::OnScan() {
   CString root, batch;
   m_store.GetHelper().GetJobRootDir(root);
   m_store.GetHelper().GetActiveBatch(batch);
-  if (!m_nDocument || m_scan.Start(GetSafeHwnd(), root, batch, m_nDocument)) return;
-  CString text, title;
-  CQVRCM::LoadText(u"STR_SCAN_NOT_STARTED", text);
-  CQVRCM::LoadText(u"STR_TITLE", title);
-  ::MessageBoxW(GetSafeHwnd(), text, title, MB_OK | MB_ICONERROR);
+  if (m_nDocument && !m_scan.Start(GetSafeHwnd(), root, batch, m_nDocument)) Tell(u"STR_SCAN_NOT_STARTED");
 }
 
 void CaptureFrame::OnScanStop() { m_scan.Stop(); }

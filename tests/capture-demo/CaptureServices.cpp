@@ -26,10 +26,6 @@ constexpr const char16_t* kMailField = u"Mail";
 constexpr const char16_t* kLayoutFile = u"capture.dockstate";
 constexpr const char16_t* kPluginProfile = u"plugins.dps";
 
-CaptureFrame* Frame() { return static_cast<CaptureFrame*>(CQVWinApp::GetMainFrame()); }
-
-QByteArray Utf8(const CString& text) { return QByteArray::fromStdString(text.ToUtf8()); }
-
 QByteArray Point(CPoint point) { return QByteArray::number(point.x) + ',' + QByteArray::number(point.y); }
 
 CString Number(ULONG n) { return CString::FromUtf8(std::to_string(n).c_str()); }
@@ -96,14 +92,6 @@ void CaptureServices::Start() {
 
 void CaptureServices::Quit() { m_frame.SaveLayoutFile(AppFolder() + kLayoutFile); }
 
-void CaptureServices::Tell(LPCWSTR key, const CString& detail, UINT icon) {
-  CString text, caption;
-  CQVRCM::LoadText(key, text);
-  CQVRCM::LoadText(u"STR_TITLE", caption);
-  text.Replace(u"%1", detail);
-  ::MessageBoxW(m_frame.GetSafeHwnd(), text, caption, MB_OK | icon);
-}
-
 // ---- Plug-in --------------------------------------------------------------------------------------
 
 // The plug-ins of the list profile beside the program, with the chosen one first; its
@@ -138,7 +126,7 @@ void CaptureServices::OnSelectPlugin() {
   // The configuration was made for the plug-in chosen before.
   m_strPlugin = path;
   m_config.Free();
-  if (!KeepPlugin()) Tell(u"STR_PLUGIN_NOT_KEPT", path, MB_ICONERROR);
+  if (!KeepPlugin()) m_frame.Tell(u"STR_PLUGIN_NOT_KEPT", path);
 }
 
 void CaptureServices::OnSetupPlugin() {
@@ -146,7 +134,7 @@ void CaptureServices::OnSetupPlugin() {
   CString path = m_strPlugin;
   if (!dialog.DoDialog(PluginRoot(), QVAPI_TYPE_TST, u"", path, m_config)) return;
   m_strPlugin = path;
-  if (!KeepPlugin()) Tell(u"STR_PLUGIN_NOT_KEPT", path, MB_ICONERROR);
+  if (!KeepPlugin()) m_frame.Tell(u"STR_PLUGIN_NOT_KEPT", path);
 }
 
 // ---- Mail -----------------------------------------------------------------------------------------
@@ -164,7 +152,7 @@ void CaptureServices::OnSendMail() {
   if (!document || !store.LoadDocumentIndexData(values, document, 0) ||
       !values.GetIndex(kMailField, address, source, accuracy) || address.IsEmpty()) {
     m_strMailResult = u"no recipient";
-    Tell(u"STR_MAIL_NO_RECIPIENT", CString(), MB_ICONERROR);
+    m_frame.Tell(u"STR_MAIL_NO_RECIPIENT");
     return;
   }
   CQVBDEHelper::ID(document, documentID);
@@ -209,7 +197,7 @@ void CaptureServices::OnSendMail() {
   }
   const CString code = Number(session.GetLastError());
   m_strMailResult = u"refused " + code;
-  Tell(u"STR_MAIL_FAILED", code, MB_ICONERROR);
+  m_frame.Tell(u"STR_MAIL_FAILED", code);
 }
 
 // ---- Layouts --------------------------------------------------------------------------------------
@@ -228,12 +216,12 @@ void CaptureServices::ApplyLayout(int index) {
   CQVSCLItem item;
   CDPXGMemBuffer state;
   if (!m_layouts.Open(id, &item, TRUE)) {
-    Tell(u"STR_LAYOUT_FAILED", id, MB_ICONERROR);
+    m_frame.Tell(u"STR_LAYOUT_FAILED", id);
     return;
   }
   const BOOL read = item.Get_DockState(state);
   m_layouts.Discard(id, &item);
-  if (!read || !m_frame.ApplyDockState(state)) Tell(u"STR_LAYOUT_FAILED", id, MB_ICONERROR);
+  if (!read || !m_frame.ApplyDockState(state)) m_frame.Tell(u"STR_LAYOUT_FAILED", id);
 }
 
 CControlBar* CaptureServices::BarOf(UINT id) const {

@@ -63,8 +63,6 @@ private:
   // The plug-in choice and its configuration, as the set-up dialog handed them back.
   BOOL KeepPlugin();
   void ReadPlugin();
-  // A message box over the frame with the text of the key, "%1" replaced by `detail`.
-  void Tell(LPCWSTR key, const CString& detail, UINT icon);
 
   CaptureFrame& m_frame;
   CQVSCLManager m_layouts;

@@ -15,23 +15,6 @@
 
 namespace {
 
-CaptureFrame* Frame() { return static_cast<CaptureFrame*>(CQVWinApp::GetMainFrame()); }
-
-// The image file as a new last page of the document, with its thumbnail and preview. A page whose
-// image cannot be stored is taken out again, so that the numbering stays dense.
-BOOL ImportPage(CQVBDEFS& store, ULONG document, const CString& path) {
-  CQVBitmapHandle bitmap;
-  ULONG low = 0, high = 0;
-  if (!bitmap.Load(path) || !store.GetPageRange(document, low, high) || !store.CreatePage(document, high + 1))
-    return FALSE;
-  const ULONG page = high + 1;
-  if (store.CreateImage(document, page, 1, bitmap) && store.CreateThumbImage(document, page, 1, bitmap) &&
-      store.CreatePreviewImage(document, page, 1, bitmap))
-    return TRUE;
-  store.RemovePage(document, page);
-  return FALSE;
-}
-
 void Warn(const CString& text) {
   CaptureFrame* frame = Frame();
   ::MessageBoxW(frame ? frame->GetSafeHwnd() : nullptr, text, u"Warning", MB_OK | MB_ICONWARNING);
@@ -60,6 +43,17 @@ int CaptureViewPane::OnCreate(LPCREATESTRUCT cs) {
 }
 
 }  // namespace
+
+BOOL AppendPage(CQVBDEFS& store, ULONG document, CQVBitmapHandle& bitmap, QVBDEIMAGEINFO* info) {
+  ULONG low = 0, high = 0;
+  if (!store.GetPageRange(document, low, high) || !store.CreatePage(document, high + 1)) return FALSE;
+  const ULONG page = high + 1;
+  if ((info ? store.CreateImage(document, page, 1, bitmap, *info) : store.CreateImage(document, page, 1, bitmap)) &&
+      store.CreateThumbImage(document, page, 1, bitmap) && store.CreatePreviewImage(document, page, 1, bitmap))
+    return TRUE;
+  store.RemovePage(document, page);
+  return FALSE;
+}
 
 // ---- Thumbnails ----------------------------------------------------------------------------------
 
@@ -327,9 +321,11 @@ void CaptureViews::ImportPages() {
   }
   std::sort(files.begin(), files.end());
   CString refused;
-  for (const auto& file : files)
-    if (!ImportPage(m_pFrame->m_store, m_nDocument, PathFromNative(file.string())))
+  for (const auto& file : files) {
+    CQVBitmapHandle bitmap;
+    if (!bitmap.Load(PathFromNative(file.string())) || !AppendPage(m_pFrame->m_store, m_nDocument, bitmap))
       refused += u"\n" + CString::FromUtf8(file.filename().string().c_str());
+  }
   PagesMoved();
   if (!refused.IsEmpty()) Warn(u"These files were not imported:" + refused);
 }

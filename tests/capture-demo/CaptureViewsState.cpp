@@ -22,8 +22,6 @@
 
 namespace {
 
-QByteArray Utf8(const CString& text) { return QByteArray::fromStdString(text.ToUtf8()); }
-
 QByteArray Numbers(std::initializer_list<long> values) {
   QByteArray out;
   for (long value : values) out += (out.isEmpty() ? "" : ",") + QByteArray::number(static_cast<qlonglong>(value));

@@ -18,7 +18,8 @@ import shutil
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "..", "platform", "mapi", "tests"))
-from drive import run, wait_for  # noqa: E402
+from capture_views import drag  # noqa: E402
+from drive import wait_for  # noqa: E402
 from mail_sink import Sink, register_mail_program  # noqa: E402
 
 LAYOUT = "Wide"
@@ -149,10 +150,7 @@ class Services:
 
     def drag_edge(self, program, bar, by):
         x, y = map(int, program.state()["bar.%s.edge" % bar].split(","))
-        run("xdotool", "mousemove", "--sync", str(x), str(y), "mousedown", "1")
-        for step in range(1, 6):
-            run("xdotool", "mousemove", "--sync", str(x + by * step // 5), str(y))
-        run("xdotool", "mouseup", "1")
+        drag((x, y), (x + by, y), steps=5)
 
     def wider(self, program, bar, than):
         """The bar's width once it has grown by more than 40 pixels."""

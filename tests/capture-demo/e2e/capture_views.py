@@ -154,6 +154,19 @@ def thumb_region(state, index):
     return (left * 10000 // width, top * 10000 // height, right * 10000 // width, bottom * 10000 // height)
 
 
+def wait_marked_region(program, how, after, fits):
+    """Waits until the marked thumbnail's region (in its pixels) fits, then checks that the preview
+    shows exactly that region; a region that never fits is named with what was done (after)."""
+
+    def region():
+        return program.state().get("thumbs.%d.region" % MARKED, "")
+    try:
+        wait_for("the region " + how, lambda: (now := region()) and fits(rect(now)))
+    except AssertionError:
+        raise AssertionError("the region is %s after %s" % (region(), after))
+    expect_region(program, thumb_region(program.state(), MARKED), 0)
+
+
 def check_frame(program, screenshot):
     """The preview frames the region in red, in the middle of its window (the region lies inside
     the page, so the view centres it)."""
@@ -275,15 +288,8 @@ def pages_and_regions(program, appdir, store_root, shot, artifacts):
     drag(inside, (inside[0] + dx, inside[1] + dy))
     shift = (dx * width / (right - left), dy * height / (bottom - top))
 
-    def moved():
-        now = program.state().get("thumbs.%d.region" % MARKED, "")
-        return now and all(abs(a - b - shift[i % 2]) <= 1 for i, (a, b) in enumerate(zip(rect(now), before)))
-    try:
-        wait_for("the region moved by the drag", moved)
-    except AssertionError:
-        raise AssertionError("the region is %s after a move of %s from %s" % (
-            program.state().get("thumbs.%d.region" % MARKED), shift, before))
-    expect_region(program, thumb_region(program.state(), MARKED), 0)
+    wait_marked_region(program, "moved by the drag", "a move of %s from %s" % (shift, before),
+                       lambda now: all(abs(a - b - shift[i % 2]) <= 1 for i, (a, b) in enumerate(zip(now, before))))
 
     # The bottom-right handle dragged further out takes the region's corner to where it is let go
     # (within two pixels of the thumbnail, as for the band); the top-left corner stays.
@@ -294,15 +300,8 @@ def pages_and_regions(program, appdir, store_root, shot, artifacts):
     drag(corner, drop)
     wanted = ((drop[0] - left) * width / (right - left), (drop[1] - top) * height / (bottom - top))
 
-    def grown():
-        now = rect(program.state().get("thumbs.%d.region" % MARKED, "0,0,0,0"))
-        return now[:2] == before[:2] and all(abs(now[2 + i] - wanted[i]) <= 2 for i in (0, 1))
-    try:
-        wait_for("the region grown by its handle", grown)
-    except AssertionError:
-        raise AssertionError("the region is %s after its corner went from %s to about %s" % (
-            program.state().get("thumbs.%d.region" % MARKED), before, wanted))
-    expect_region(program, thumb_region(program.state(), MARKED), 0)
+    wait_marked_region(program, "grown by its handle", "its corner went from %s to about %s" % (before, wanted),
+                       lambda now: now[:2] == before[:2] and all(abs(now[2 + i] - wanted[i]) <= 2 for i in (0, 1)))
     shot("10-region-moved")
     check_frame(program, os.path.join(artifacts, "capture-10-region-moved.png"))
 
