@@ -28,7 +28,7 @@
 //   page_display --decode FILE SCALE     (the measured processes)
 //   page_display --show SET_FOLDER
 
-#include "bench/search/BenchTiming.h"
+#include "bench/BenchTiming.h"
 #include "foundation/imaging/CQVBDEImageFormat.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/imaging/CQVTiffFile.h"

@@ -26,6 +26,7 @@
 // on its worker thread, as the viewer's "Save as PDF" does (durably, as our writer); set against
 // tiff2pdf on the same 200 pages, with and without the syncs.
 
+#include "bench/BenchTiming.h"
 #include "foundation/imaging/CQVBDEImageFormat.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/imaging/CQVPDFWriter.h"
@@ -36,7 +37,6 @@
 #include "viewer/output/CSaveAsPDFTask.h"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,15 +56,6 @@ namespace {
 
 constexpr int kFew = 200;
 constexpr int kMany = 800;
-
-double Seconds(const std::chrono::steady_clock::time_point& start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 // Writes the PDF of the page files through our writer; false on failure.
 bool WritePdf(const std::string& pdf, char** files, int count, bool change) {
@@ -153,15 +144,7 @@ struct Cost {
   double cpu { 0 };
 };
 
-double ProcessorSeconds() {
-  double total = 0;
-  for (int who : { RUSAGE_SELF, RUSAGE_CHILDREN }) {
-    rusage usage {};
-    getrusage(who, &usage);
-    for (const timeval& t : { usage.ru_utime, usage.ru_stime }) total += t.tv_sec + t.tv_usec / 1e6;
-  }
-  return total;
-}
+double ProcessorSeconds() { return CpuSeconds(RUSAGE_SELF) + CpuSeconds(RUSAGE_CHILDREN); }
 
 // A step to time: a whole process (a shell command) or work inside this process.
 using Step = std::function<bool()>;

@@ -3,6 +3,7 @@
 // scanning the same pages with the same settings (the whole process, as a user would run it).
 // Medians of five runs, printed as ratios; the target is 1.5 x scanimage or less.
 
+#include "bench/BenchTiming.h"
 #include "devices/scanner/CQVVirtualScanner.h"
 
 #include <algorithm>
@@ -37,11 +38,6 @@ public:
     return 0;
   }
 };
-
-double Median(std::vector<double> times) {
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 // One SANE configuration with only the test backend, written once for the process and scanimage.
 std::string Configure(const std::string& source) {

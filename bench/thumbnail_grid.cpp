@@ -8,6 +8,7 @@
 //
 //   thumbnail_grid [pages [rounds]]   (default 1000 and 3; runs on the offscreen display unless one is set)
 
+#include "bench/BenchTiming.h"
 #include "foundation/imaging/CQVBDEImageFormat.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "framework/views/CQVImageListWnd.h"
@@ -18,8 +19,6 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -37,9 +36,6 @@ namespace {
 constexpr int kCellWidth = 150;
 constexpr int kCellHeight = 200;
 constexpr int kMargin = 6;
-
-using Clock = std::chrono::steady_clock;
-double Milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // The grid of the viewer's page browser, reduced to what the measurement needs: a thumbnail per
 // page, made when its cell first shows it.
@@ -114,20 +110,13 @@ struct Times {
   double cpu {};   // milliseconds of user and system time
 };
 
-double CpuOf(int who) {
-  rusage usage {};
-  getrusage(who, &usage);
-  auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
 // Times work done in this process (all its threads).
 template <typename Work>
 Times TimeHere(Work work) {
-  const double cpu = CpuOf(RUSAGE_SELF);
-  const auto start = Clock::now();
+  const double cpu = CpuSeconds(RUSAGE_SELF);
+  const auto start = std::chrono::steady_clock::now();
   work();
-  return {Milliseconds(Clock::now() - start), CpuOf(RUSAGE_SELF) - cpu};
+  return {Seconds(start) * 1e3, (CpuSeconds(RUSAGE_SELF) - cpu) * 1e3};
 }
 
 // vipsthumbnail over the pages as a whole process; a negative wall time when it fails.
@@ -135,15 +124,9 @@ Times RunVips(const std::vector<std::string>& pages, const std::string& folder) 
   std::string command = "vipsthumbnail -s " + std::to_string(kCellWidth - 2 * kMargin) + "x" +
                         std::to_string(kCellHeight - 2 * kMargin) + " -o " + folder + "/%s-vips.png";
   for (const std::string& page : pages) command += " " + page;
-  const double cpu = CpuOf(RUSAGE_CHILDREN);
-  const auto start = Clock::now();
-  const int result = std::system(command.c_str());
-  return result == 0 ? Times {Milliseconds(Clock::now() - start), CpuOf(RUSAGE_CHILDREN) - cpu} : Times {-1, 0};
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  std::string output;
+  const ProcessCost cost = RunProcess(command, output);
+  return cost.wall < 0 ? Times {-1, 0} : Times {cost.wall * 1e3, cost.cpu * 1e3};
 }
 
 // The figures of one round: the grid's, then vipsthumbnail's on the same pages.

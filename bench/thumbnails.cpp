@@ -8,14 +8,12 @@
 //
 //   thumbnails [RUNS [page.tif ...]]   (pages given: one set of those instead)
 
+#include "bench/BenchTiming.h"
 #include "platform/core/codepage.h"
 #include "platform/imaging/File.h"
 #include "platform/imaging/Scale.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -60,31 +58,6 @@ long long MakeThumbnails(char** pages, int count) {
   return checksum;
 }
 
-struct Times {
-  double wall {};  // milliseconds
-  double cpu {};   // milliseconds of user and system time of the process and its children
-};
-
-double ChildrenCpu() {
-  rusage usage {};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
-  return ms(usage.ru_utime) + ms(usage.ru_stime);
-}
-
-// One run of the command as a whole process; a negative wall time when it fails.
-Times Run(const std::string& command) {
-  const double cpu = ChildrenCpu();
-  const auto start = std::chrono::steady_clock::now();
-  if (std::system((command + " >/dev/null").c_str()) != 0) return {-1, 0};
-  return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(), ChildrenCpu() - cpu};
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // Times both sides over 100 copies of the sources, taking turns; prints per page figures.
 bool Compare(const char* title, const std::vector<std::string>& sources, int runs, bool vips) {
   char folder[] = "/tmp/qv-thumbnails-XXXXXX";
@@ -106,10 +79,11 @@ bool Compare(const char* title, const std::vector<std::string>& sources, int run
     for (int turn = 0; turn < 2 && ok; ++turn) {
       const bool oursNow = (turn == 0) == (run % 2 == 0);
       if (!oursNow && !vips) continue;
-      const Times t = Run(oursNow ? ours : peer);
+      std::string output;
+      const ProcessCost t = RunProcess(oursNow ? ours : peer, output);
       ok = t.wall >= 0;
-      (oursNow ? oursWall : peerWall).push_back(t.wall / kPages);
-      (oursNow ? oursCpu : peerCpu).push_back(t.cpu / kPages);
+      (oursNow ? oursWall : peerWall).push_back(t.wall * 1e3 / kPages);
+      (oursNow ? oursCpu : peerCpu).push_back(t.cpu * 1e3 / kPages);
     }
   }
   std::filesystem::remove_all(folder);

@@ -9,6 +9,8 @@
 //
 //   viewer_start ORBELMAIN [RUNS]   (needs DISPLAY; ninja -C build bench_start runs it on Xvfb)
 
+#include "bench/BenchTiming.h"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/Xdamage.h>
 
@@ -147,11 +149,6 @@ private:
   int m_damageEvent {};
   std::vector<Damage> m_damages;
 };
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 std::string Which(const std::string& name) {
   for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {

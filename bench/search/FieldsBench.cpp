@@ -13,7 +13,7 @@
 // The time per field and document shows whether the growth is linear: it stays about the same
 // from one size to the next when it is.
 
-#include "bench/search/BenchTiming.h"
+#include "bench/BenchTiming.h"
 #include "viewer/model/CIBSPlant.h"
 #include "viewer/search/CNewSearchDialog.h"
 #include "viewer/search/CSearchResultsDlg.h"

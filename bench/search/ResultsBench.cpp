@@ -15,7 +15,7 @@
 // time and processor time (every thread of the search; grep and its shell) are medians of RUNS (5)
 // runs. Target: the results shown within twice the time of the search alone.
 
-#include "bench/search/BenchTiming.h"
+#include "bench/BenchTiming.h"
 #include "viewer/model/CIBSPlant.h"
 #include "viewer/search/CSearchResultsDlg.h"
 

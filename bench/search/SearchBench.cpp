@@ -19,7 +19,7 @@
 // Warm searches (each still reads every index afresh) time the search call alone, in one process.
 // The results' digest lets two builds be compared.
 
-#include "bench/search/BenchTiming.h"
+#include "bench/BenchTiming.h"
 #include "viewer/model/CIBSBatch.h"
 #include "viewer/model/CIBSPlant.h"
 

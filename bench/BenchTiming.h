@@ -1,7 +1,7 @@
 #pragma once
-// What the search benchmarks share: seconds since a moment, the median of runs, a whole process
-// timed with its output read (also held to one processor), the index files of a set of batches and grep's counts of them, and
-// the load of the machine.
+// What the benchmarks share: seconds since a moment, the median of runs, processor time so far, a
+// whole process timed with its output read (also held to one processor), the index files of a set
+// of batches and grep's counts of them, and the load of the machine.
 
 #include <sched.h>
 #include <sys/resource.h>
@@ -25,6 +25,20 @@ inline double Seconds(const std::chrono::steady_clock::time_point& since) {
 inline double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// User and system seconds of a usage record.
+inline double CpuSeconds(const rusage& usage) {
+  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// User and system seconds so far of this process (RUSAGE_SELF, all its threads) or of the processes
+// it has waited for (RUSAGE_CHILDREN).
+inline double CpuSeconds(int who) {
+  rusage usage {};
+  getrusage(who, &usage);
+  return CpuSeconds(usage);
 }
 
 // Runs the command, reads its output and answers the seconds it took (-1 when it failed); the
@@ -88,8 +102,7 @@ inline ProcessCost RunProcess(const std::string& command, std::string& output, i
   struct rusage usage {};
   if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return cost;
   cost.wall = Seconds(start);
-  const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-  cost.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  cost.cpu = CpuSeconds(usage);
   cost.peakMB = static_cast<double>(usage.ru_maxrss) * 1024 / 1e6;
   return cost;
 }
