@@ -105,7 +105,12 @@ int FirstSearch(const std::string& folder, int query, bool digest) {
 
 struct Costs {
   std::vector<double> wall, cpu, peak, oneWall;
-  void Add(const ProcessCost& cost) {
+  // A run held to one processor counts for the wall time on one processor alone.
+  void Add(const ProcessCost& cost, bool alone) {
+    if (alone) {
+      oneWall.push_back(cost.wall);
+      return;
+    }
     wall.push_back(cost.wall);
     cpu.push_back(cost.cpu);
     peak.push_back(cost.peakMB);
@@ -136,27 +141,20 @@ bool Compare(const std::string& self, const std::string& set, const std::string&
   for (int run = 0; run < runs; ++run) {
     // Who goes first changes from run to run; every run goes once on all processors, once on one.
     for (int turn = 0; turn < 4; ++turn) {
-      const int on = turn < 2 ? -1 : processor;
+      const bool alone = turn >= 2;
+      const int on = alone ? processor : -1;
       if ((turn % 2 == 0) == (run % 2 == 0)) {
         const ProcessCost cost = RunProcess(ours, output, on);
         if (cost.wall < 0 || std::sscanf(output.c_str(), "%d %zu", &hits, &heap) != 2) {
           std::fprintf(stderr, "qv_search_bench: the search failed: %s\n", ours.c_str());
           return false;
         }
-        if (on < 0) {
-          our.Add(cost);
-        } else {
-          our.oneWall.push_back(cost.wall);
-        }
+        our.Add(cost, alone);
       } else {
         const ProcessCost cost = RunProcess(grep, output, on);
         // grep answers 1 when nothing matched; its counts are still there.
         grepHits = SumOfCounts(output);
-        if (on < 0) {
-          their.Add(cost);
-        } else {
-          their.oneWall.push_back(cost.wall);
-        }
+        their.Add(cost, alone);
       }
     }
   }

@@ -11,12 +11,6 @@ using namespace std::literals;
 
 namespace {
 
-std::u16string Folded(std::string_view native) {
-  std::u16string text = Utf8ToWideKeepingBytes(native);
-  for (auto& unit : text) unit = FoldLower(unit);
-  return text;
-}
-
 bool Exists(const std::string& native) {
   struct stat st;
   return ::lstat(native.c_str(), &st) == 0;
@@ -27,12 +21,12 @@ bool Exists(const std::string& native) {
 std::string FindIgnoringCase(const std::string& folder, std::string_view name) {
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return {};
-  const std::u16string wanted = Folded(name);
+  const std::u16string wanted = FoldedName(name);
   std::string found;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view candidate(entry->d_name);
     if (candidate == "."sv || candidate == ".."sv) continue;
-    if ((found.empty() || candidate < found) && Folded(candidate) == wanted) found = candidate;
+    if ((found.empty() || candidate < found) && FoldedName(candidate) == wanted) found = candidate;
   }
   ::closedir(dir);
   return found;
@@ -48,6 +42,12 @@ std::string PathToNative(LPCWSTR path) {
 }
 
 CString PathFromNative(std::string_view native) { return CString(Utf8ToWideKeepingBytes(native)); }
+
+std::u16string FoldedName(std::string_view native) {
+  std::u16string text = Utf8ToWideKeepingBytes(native);
+  for (auto& unit : text) unit = FoldLower(unit);
+  return text;
+}
 
 std::string ResolvePath(LPCWSTR path) { return ResolveNativePath(PathToNative(path)); }
 

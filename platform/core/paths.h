@@ -27,4 +27,6 @@ CString PathFromNative(std::string_view native);
 // The native path of an existing file or folder (or of one to create), found as described above.
 std::string ResolvePath(LPCWSTR path);
 std::string ResolveNativePath(std::string_view native);
+// A native name as resolution compares names without regard to case: UTF-16, lower-cased.
+std::u16string FoldedName(std::string_view native);
 #pragma GCC visibility pop

@@ -214,6 +214,13 @@ bool ContainsNoCase(std::string_view text, const std::string& literal) {
   return false;
 }
 
+// Marks a valid document as a hit and adds it to the results; an invalid one is left out.
+void AddHit(CIBSDocument& document, CIBSDocumentList& results) {
+  if (!document.IsValid()) return;
+  document.SetHit(TRUE);
+  results.push_back(&document);
+}
+
 // Lets a line's reading go on past its image folder: the search looks at the folder only once
 // the line is a hit.
 class AnyFolder : public CIBSIndexLine::FolderCheck {
@@ -381,7 +388,6 @@ CIBSDocument& CIBSBatch::DocumentOfLine(size_t index, bool parsed) {
 template <class Matches>
 int CIBSBatch::SearchStream(Matches& matches, CIBSDocumentList& results) {
   const size_t first = results.size();
-  int hits = 0;
   std::string_view line;
   for (uint32_t index = 0;; ++index) {
     const CIBSIndexStream::Step step = m_stream.Next(line);
@@ -393,15 +399,11 @@ int CIBSBatch::SearchStream(Matches& matches, CIBSDocumentList& results) {
       return step == CIBSIndexStream::stepWholeText ? -1 : 0;
     }
     if (!matches(line)) continue;
-    CIBSDocument& document = BuildDocument(line);
     m_orderedLines.push_back(index);
-    if (!document.IsValid()) continue;
-    document.SetHit(TRUE);
-    results.push_back(&document);
-    ++hits;
+    AddHit(BuildDocument(line), results);
   }
   m_stream.Close();
-  return hits;
+  return static_cast<int>(results.size() - first);
 }
 
 int CIBSBatch::Search(LPCWSTR numberPattern, const CDPXStringList& names, const CDPXStringList& values,
@@ -448,17 +450,11 @@ int CIBSBatch::Search(LPCWSTR numberPattern, const CDPXStringList& names, const 
     if (hits >= 0) return hits;
   }
   if (!ReadWholeText()) return 0;
-  const size_t lines = m_text.GetLineCount();
-  int hits = 0;
-  for (size_t i = 0; i < lines; ++i) {
-    if (!matches(m_text.Line(i))) continue;
-    CIBSDocument& document = DocumentOfLine(i, true);
-    if (!document.IsValid()) continue;
-    document.SetHit(TRUE);
-    results.push_back(&document);
-    ++hits;
+  const size_t first = results.size();
+  for (size_t i = 0; i < m_text.GetLineCount(); ++i) {
+    if (matches(m_text.Line(i))) AddHit(DocumentOfLine(i, true), results);
   }
-  return hits;
+  return static_cast<int>(results.size() - first);
 }
 
 BOOL CIBSBatch::GetHeaderLine(int line, CString& text) const {

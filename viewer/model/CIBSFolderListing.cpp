@@ -1,21 +1,10 @@
 #include "viewer/model/CIBSFolderListing.h"
 
 #include "platform/core/CString.h"
-#include "platform/core/codepage.h"
 #include "platform/core/paths.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
-
-namespace {
-
-std::u16string Folded(std::string_view native) {
-  std::u16string text = Utf8ToWideKeepingBytes(native);
-  for (char16_t& unit : text) unit = FoldLower(unit);
-  return text;
-}
-
-}  // namespace
 
 CIBSFolderListing::CIBSFolderListing(LPCWSTR folder) : m_strFolder(folder ? folder : u"") {}
 
@@ -27,7 +16,7 @@ const CIBSFolderListing::Listing& CIBSFolderListing::ListingOf(const std::string
     while (const dirent* entry = ::readdir(dir)) {
       const std::string_view name(entry->d_name);
       if (name == "." || name == "..") continue;
-      listing.push_back({std::string(name), Folded(name), entry->d_type});
+      listing.push_back({std::string(name), FoldedName(name), entry->d_type});
     }
     ::closedir(dir);
   }
@@ -36,7 +25,7 @@ const CIBSFolderListing::Listing& CIBSFolderListing::ListingOf(const std::string
 
 const CIBSFolderListing::Entry* CIBSFolderListing::Find(const Listing& listing, std::u16string_view name) {
   const std::string native = PathToNative(CString(name));
-  const std::u16string wanted = Folded(native);
+  const std::u16string wanted = FoldedName(native);
   const Entry* found = nullptr;
   for (const Entry& entry : listing) {
     if (entry.name == native) return &entry;

@@ -39,15 +39,7 @@ CIBSIndexStream::Step CIBSIndexStream::Next(std::string_view& line) {
     if (const Step step = Fill(); step != stepLine) return step;
     if (m_nPos >= m_nLines) return stepEnd;
   }
-  const char* start = m_pBuffer.get() + m_nPos;
-  const void* lf = std::memchr(start, '\n', m_nLines - m_nPos);
-  size_t length = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : m_nLines - m_nPos;
-  m_nPos += lf ? length + 1 : length;
-  if (length > 0 && start[length - 1] == '\r') --length;
-  if (m_bHasNul) {
-    if (const void* nul = std::memchr(start, '\0', length)) length = static_cast<size_t>(static_cast<const char*>(nul) - start);
-  }
-  line = {start, length};
+  CIBSIndexText::NextLineOf({m_pBuffer.get(), m_nLines}, m_bHasNul, m_nPos, line);
   return stepLine;
 }
 

@@ -217,23 +217,4 @@ void CIBSIndexText::Clear() {
   m_bHasNul = false;
 }
 
-bool CIBSIndexText::NextLine(size_t& pos, std::string_view& line) const {
-  const std::string_view text = GetText();
-  if (pos >= text.size()) return false;
-  const void* lf = std::memchr(text.data() + pos, '\n', text.size() - pos);
-  const size_t length = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text.data()) - pos : text.size() - pos;
-  line = LineAt(pos, length);
-  pos += lf ? length + 1 : length;
-  return true;
-}
-
-std::string_view CIBSIndexText::LineAt(size_t pos, size_t length) const {
-  const char* start = GetText().data() + pos;
-  if (length > 0 && start[length - 1] == '\r') --length;
-  if (m_bHasNul) {
-    if (const void* nul = std::memchr(start, '\0', length)) length = static_cast<size_t>(static_cast<const char*>(nul) - start);
-  }
-  return {start, length};
-}
-
 bool CIBSIndexText::CheckUtf8(std::string_view text, bool& hasNul) { return ScanUtf8(text, nullptr, &hasNul); }

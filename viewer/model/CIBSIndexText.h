@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -42,19 +43,33 @@ public:
     return length;
   }
   // The line that starts at `pos`, moving `pos` to the next one; false at the end of the text.
-  bool NextLine(size_t& pos, std::string_view& line) const;
-  // The lines the file held when it was read (lines added later are not among them): line
-  // `index` is the one NextLine gives from its start, which is at LineStart(index).
-  size_t GetLineCount() const { return m_lineStarts.empty() ? 0 : m_lineStarts.size() - 1; }
-  size_t LineStart(size_t index) const { return m_lineStarts[index]; }
-  std::string_view Line(size_t index) const {
-    return LineAt(m_lineStarts[index], m_lineStarts[index + 1] - 1 - m_lineStarts[index]);
+  bool NextLine(size_t& pos, std::string_view& line) const { return NextLineOf(GetText(), m_bHasNul, pos, line); }
+  // The same in any text; `hasNul` when a NUL character may occur in it. Inline: a search calls
+  // it for every line.
+  static bool NextLineOf(std::string_view text, bool hasNul, size_t& pos, std::string_view& line) {
+    if (pos >= text.size()) return false;
+    const void* lf = std::memchr(text.data() + pos, '\n', text.size() - pos);
+    const size_t length = lf ? static_cast<size_t>(static_cast<const char*>(lf) - text.data()) - pos : text.size() - pos;
+    line = LineAt(text.data() + pos, length, hasNul);
+    pos += lf ? length + 1 : length;
+    return true;
   }
-  // The line of `length` bytes (its LF left out) that starts at `pos`, without its CR and cut at a
-  // NUL character, as NextLine gives it.
-  std::string_view LineAt(size_t pos, size_t length) const;
+  // The lines of the file: line `index` is the one NextLine gives from its start.
+  size_t GetLineCount() const { return m_lineStarts.empty() ? 0 : m_lineStarts.size() - 1; }
+  std::string_view Line(size_t index) const {
+    return LineAt(GetText().data() + m_lineStarts[index], m_lineStarts[index + 1] - 1 - m_lineStarts[index], m_bHasNul);
+  }
 
 private:
+  // The line of `length` bytes (its LF left out) at `start`, without its CR and cut at a NUL
+  // character.
+  static std::string_view LineAt(const char* start, size_t length, bool hasNul) {
+    if (length > 0 && start[length - 1] == '\r') --length;
+    if (hasNul) {
+      if (const void* nul = std::memchr(start, '\0', length)) length = static_cast<size_t>(static_cast<const char*>(nul) - start);
+    }
+    return {start, length};
+  }
   void Decode();
   // Room for `capacity` bytes, the text kept.
   void Reserve(size_t capacity);

@@ -41,6 +41,9 @@ void ReadDocuments(CIBSBatch& batch) {
   }
 }
 
+// The pattern of the first search, which a later search over the whole text asks again.
+constexpr std::u16string_view kStreamedPattern = u"*a*";
+
 int SearchFor(CIBSBatch& batch, LPCWSTR pattern) {
   CDPXStringList names;
   batch.GetFieldNames(names);
@@ -54,10 +57,10 @@ int SearchFor(CIBSBatch& batch, LPCWSTR pattern) {
 
 // The first search of a read goes through the file in windows; the later ones read the whole text.
 void Search(CIBSBatch& batch, int streamedHits) {
-  for (LPCWSTR pattern : {u"*", u"*a*", u"?*1", u"\u00e5*"}) {
+  for (LPCWSTR pattern : {u"*", kStreamedPattern.data(), u"?*1", u"\u00e5*"}) {
     const int hits = SearchFor(batch, pattern);
     fuzz::Check(hits <= batch.GetDocumentCount(), "a search found more documents than the batch holds");
-    fuzz::Check(pattern[1] != u'a' || hits == streamedHits, "the first search and a later one found other documents");
+    fuzz::Check(pattern != kStreamedPattern || hits == streamedHits, "the first search and a later one found other documents");
   }
 }
 
@@ -76,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const BOOL header = batch.ReadIndexHeader();
   fuzz::Check(batch.ReadIndex(), "an index file that is there cannot be read");
   batch.SetIndexRead(TRUE);
-  const int streamedHits = header ? SearchFor(batch, u"*a*") : 0;
+  const int streamedHits = header ? SearchFor(batch, kStreamedPattern.data()) : 0;
   ReadDocuments(batch);
   if (header) Search(batch, streamedHits);
   return 0;

@@ -24,7 +24,7 @@ namespace {
 
 const std::vector<std::string> kFields = {"Customer", "City", "Note", "Customer"};
 
-// One line of the batch; `seed` picks what it holds.
+// One line of the batch, with document number `number`; `random` picks what it holds.
 std::string MakeLine(std::mt19937& random, int number) {
   static const char* const kCustomers[] = {
       "Meyer GmbH", "MEYER GMBH", "meyer gmbh & co", "Kelvin AG", "\xE2\x84\xAA" "elvin GmbH", "M\xC3\xBCller GmbH",
