@@ -5,19 +5,20 @@
 //
 // Our writer runs as a process of its own (this program started again with --write), loading each
 // stored page file and adding it to the PDF; tiff2pdf is given the same pages as one multi-page
-// file (tiffcp makes it, timed too, so that the time of making its input can be counted);
-// img2pdf takes the page files. Each is timed for 200 and 800 pages, the median of RUNS (7), all
-// of them taking turns in every run; wall and processor time (user and system, the process's and
-// its children's) both. Our writer replaces its file whole and durably: it writes a temporary
-// file, syncs it to the disk once at the end, renames it and syncs its folder. tiff2pdf and
-// img2pdf sync nothing; tiff2pdf is timed a second time with the same two syncs of its output
-// (made by this program after the process ends), which is the line to set ours against. The cost per page and the fixed cost of a process follow from the two
-// sizes. A process that only loads the kernel library (--start) shows what of the fixed cost is
-// loading. tiffcp takes its turns apart, after the others: it runs for seconds, and this machine's
-// host takes back memory left free for a couple of seconds, so that the step after such a pause
-// pays several times its own time faulting memory in again (the viewer's save below: 20 ms alone,
-// 70-200 ms after tiffcp or a sleep). The steps left in the turns last a second at most. Last, our writer in one process with every page changed after loading (one pixel set to
-// the colour it has), so that each is decoded and coded again.
+// file (tiffcp makes it, timed too, so that the time of making its input can be counted); img2pdf
+// takes the page files. Each is timed for 200 and 800 pages, the median of RUNS (7), all of them
+// taking turns in every run; wall and processor time (user and system, the process's and its
+// children's) both. Our writer replaces its file whole and durably: it writes a temporary file,
+// syncs it to the disk once at the end, renames it and syncs its folder. tiff2pdf and img2pdf sync
+// nothing; tiff2pdf is timed a second time with the same two syncs of its output (made by this
+// program after the process ends), which is the line to set ours against. The cost per page and the
+// fixed cost of a process follow from the two sizes. A process that only loads the kernel library
+// (--start) shows what of the fixed cost is loading. tiffcp takes its turns apart, after the
+// others: it runs for seconds, and this machine's host takes back memory left free for a couple of
+// seconds, so that the step after such a pause pays several times its own time faulting memory in
+// again (the viewer's save below: 20 ms alone, 70-200 ms after tiffcp or a sleep). The steps left
+// in the turns last a second at most. Last, our writer in one process with every page changed after
+// loading (one pixel set to the colour it has), so that each is decoded and coded again.
 //
 // The viewer's own path takes its turn too, inside this process as inside the running viewer:
 // a published batch holding one document of the 200 pages is opened and the document found once,

@@ -45,6 +45,13 @@ std::string OneLine(std::string_view text) {
   return out;
 }
 
+// Whether the text can stand in a header as written, at most `most` bytes long: printable ASCII
+// that does not look like an encoded word. Anything else goes in encoded words, which fold, so
+// that no header line grows past what mail allows.
+bool FitsAsWritten(std::string_view text, size_t most) {
+  return IsPrintableAscii(text) && text.size() <= most && text.find("=?") == std::string_view::npos;
+}
+
 // Encoded words of at most 39 bytes of text each (64 characters a word, so that a header's name
 // fits before the first), cut between characters.
 std::string EncodedWords(std::string_view utf8) {
@@ -241,16 +248,15 @@ std::vector<std::string> EnvelopeRecipients(const MailContent& content) {
 
 std::string EncodeHeaderText(std::string_view utf8) {
   const std::string line = OneLine(utf8);
-  if (IsPrintableAscii(line) && line.size() <= 900 && line.find("=?") == std::string::npos) return line;
-  return EncodedWords(line);
+  return FitsAsWritten(line, 900) ? line : EncodedWords(line);
 }
 
 std::string FormatAddress(const MailAddress& address) {
   const std::string name = OneLine(Trim(address.name));
   if (name.empty() || name == address.address) return address.address;
   std::string phrase;
-  // A long name goes in encoded words, which fold: quoted, it could make a line longer than mail allows.
-  if (!IsPrintableAscii(name) || name.find("=?") != std::string::npos || name.size() > 300) {
+  // A name leaves room on its line for the address beside it.
+  if (!FitsAsWritten(name, 300)) {
     phrase = EncodedWords(name);
   } else {
     bool plain = true;

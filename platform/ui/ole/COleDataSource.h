@@ -8,8 +8,9 @@
 //
 // The drag starts once the cursor leaves the start rectangle (screen coordinates; by default the
 // pixel the cursor is on) or the button has been held for 200 ms; a release inside the rectangle
-// before that ends it without a drag. A cursor already outside the rectangle starts it at once,
-// and a release outside it drops there. Escape, the right button, or losing the mouse to another window cancels it.
+// before that ends it without a drag. A cursor already outside the rectangle starts it at once, and
+// a release outside it drops there. Escape, the right button, or losing the mouse to another window
+// cancels it.
 // While the mouse rests over a target, the target is asked OnDragOver every 50 ms, so that a
 // target can scroll itself step by step. When the target's window is destroyed, or the target
 // revoked, during the drag, the drag ends.
