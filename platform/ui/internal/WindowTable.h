@@ -258,10 +258,13 @@ void FocusFromWidget(HWND hwnd);
 // Qt says the pointer left a widget of the layer: the watched window (TrackMouseEvent) hears of
 // it unless the pointer is still over that window.
 void PointerLeftWidget();
+// The key or button held or let go as input arrives.
 void UpdateKeyState(int virtualKey, bool down);
-// The keys and buttons held, as GetKeyState answers. Each queued input message carries the state
-// of its own moment, which becomes the state when the message is taken from the queue: a handler
-// asks about the input it handles, not about input that arrived behind it.
+// The keys and buttons held. Each queued input message carries the state of its own moment
+// (CurrentKeyState), which becomes what GetKeyState answers when the message is taken from the
+// queue (RestoreKeyState) and stays so until the next input message is taken: a handler, also one
+// of a timer or a posted message, asks about the input handled last, not about input that arrived
+// behind it.
 using KeyState = std::array<BYTE, 256>;
 const KeyState& CurrentKeyState();
 void RestoreKeyState(const KeyState& keys);

@@ -295,7 +295,8 @@ TEST_F(Input, KeysCarryVirtualKeysCharactersAndTheKeyState) {
 
 // A loop that takes the messages itself (a drag, a menu) asks about the keys of the input it has
 // just taken, though later input queued up behind it meanwhile: a move made with Shift held is a
-// move with Shift, whenever the program gets to it.
+// move with Shift, whenever the program gets to it. A message that is no input (a timer's, a
+// posted one) finds the keys of the input taken before it, though a move with Ctrl came behind it.
 TEST_F(Input, TheKeyStateIsThatOfTheMessageTaken) {
   QWidget* host = HostOf(child);
   auto move = [host](int x, Qt::KeyboardModifiers modifiers) {
@@ -306,17 +307,22 @@ TEST_F(Input, TheKeyStateIsThatOfTheMessageTaken) {
   QTimer::singleShot(0, [&] {
     move(20, Qt::ShiftModifier);
     move(21, Qt::NoModifier);
-    move(22, Qt::ControlModifier);
   });
   QTimer::singleShot(5000, [this] { PostMessageW(top, WM_APP, 0, 0); });  // never waits for ever
   std::vector<std::string> seen;
   MSG msg {};
-  while (seen.size() < 3 && GetMessageW(&msg, nullptr, 0, 0) && msg.message != WM_APP) {
-    if (msg.message == WM_MOUSEMOVE)
+  while (seen.size() < 4 && GetMessageW(&msg, nullptr, 0, 0) && msg.message != WM_APP) {
+    if (msg.message == WM_MOUSEMOVE || msg.message == WM_APP + 1)
       seen.push_back(GetKeyState(VK_SHIFT) < 0 ? "shift" : GetKeyState(VK_CONTROL) < 0 ? "ctrl" : "none");
     else DispatchMessageW(&msg);
+    if (seen.size() == 2 && msg.message == WM_MOUSEMOVE) {
+      QTimer::singleShot(0, [&] {
+        PostMessageW(top, WM_APP + 1, 0, 0);
+        move(22, Qt::ControlModifier);
+      });
+    }
   }
-  EXPECT_EQ(seen, (std::vector<std::string> {"shift", "none", "ctrl"}));
+  EXPECT_EQ(seen, (std::vector<std::string> {"shift", "none", "none", "ctrl"}));
   move(23, Qt::NoModifier);
   EXPECT_GE(GetKeyState(VK_CONTROL), 0);
 }

@@ -27,7 +27,10 @@ namespace {
 HWND g_focus = nullptr;
 bool g_settingFocus = false;
 HWND g_capture = nullptr;
+// The keys and buttons as GetKeyState answers: as of the input message last taken from the queue.
 KeyState g_keys {};
+// The keys and buttons held as input arrives; each queued input message carries a copy.
+KeyState g_heldKeys {};
 HCURSOR g_cursor = nullptr;
 QPointer<QWidget> g_cursorWidget;
 // The window that asked to hear when the pointer leaves its client area (TrackMouseEvent).
@@ -427,12 +430,12 @@ HWND WindowOfWidget(const QWidget* widget) {
 
 // ---- State --------------------------------------------------------------------------------------
 
-const KeyState& CurrentKeyState() { return g_keys; }
+const KeyState& CurrentKeyState() { return g_heldKeys; }
 
 void RestoreKeyState(const KeyState& keys) { g_keys = keys; }
 
 void UpdateKeyState(int virtualKey, bool down) {
-  BYTE& k = g_keys[static_cast<BYTE>(virtualKey)];
+  BYTE& k = g_heldKeys[static_cast<BYTE>(virtualKey)];
   if (down && !(k & 0x80)) k ^= 0x01;
   k = down ? (k | 0x80) : (k & ~0x80);
 }
@@ -582,7 +585,7 @@ SHORT GetAsyncKeyState(int virtualKey) {
   case VK_LBUTTON: down = b & Qt::LeftButton; break;
   case VK_RBUTTON: down = b & Qt::RightButton; break;
   case VK_MBUTTON: down = b & Qt::MiddleButton; break;
-  default: return static_cast<SHORT>(GetKeyState(virtualKey) & 0x8000);
+  default: return static_cast<SHORT>(g_heldKeys[static_cast<BYTE>(virtualKey)] & 0x80 ? 0x8000 : 0);
   }
   return static_cast<SHORT>(down ? 0x8000 : 0);
 }
