@@ -144,8 +144,20 @@ protected:
     SendMouse(QEvent::MouseButtonRelease, at, button, Qt::NoButton);
     Pump(20);
   }
-  // Steps that run inside the drag's loop, one after the other.
-  void Then(std::function<void()> step) { QTimer::singleShot(++queued * 40, steps.get(), std::move(step)); }
+  // Steps that run inside the next drag's loop, one after the other.
+  void Then(std::function<void()> step) { pending.push_back(std::move(step)); }
+  // Runs `start`, which enters a drag's loop, with the steps given before, 40 ms apart from now on
+  // (so that a slow set-up before the drag cannot make a step come before it); steps left when the
+  // drag has ended are dropped.
+  void RunDrag(const std::function<void()>& start) {
+    QObject context;
+    running = &context;
+    for (size_t i = 0; i < pending.size(); ++i)
+      QTimer::singleShot(static_cast<int>(i + 1) * 40, &context, std::move(pending[i]));
+    pending.clear();
+    start();
+    running = nullptr;
+  }
   void MoveTo(POINT at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     Then([this, at, modifiers] { SendMouse(QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton, modifiers); });
   }
@@ -162,6 +174,12 @@ protected:
   void Cancel() {
     Then([] { PostMessageW(GetCapture(), WM_KEYDOWN, VK_ESCAPE, 0); });
   }
+  // Cancels the drag once `done` holds, looking every 20 ms (a loaded machine takes longer).
+  void CancelWhen(std::function<bool()> done) { Then([this, done] { CancelOnceDone(done); }); }
+  void CancelOnceDone(const std::function<bool()>& done) {
+    if (done()) PostMessageW(GetCapture(), WM_KEYDOWN, VK_ESCAPE, 0);
+    else QTimer::singleShot(20, running, [this, done] { CancelOnceDone(done); });
+  }
   // Presses on the item and moves beyond the drag threshold: the tree runs its drag, with the
   // steps given before.
   void DragItem(HTREEITEM item) {
@@ -169,14 +187,12 @@ protected:
     SetCursorPos(from.x, from.y);
     Pump(10);
     SendMouse(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(QEvent::MouseMove, POINT {from.x + 6, from.y + 6}, Qt::NoButton, Qt::LeftButton);
-    steps = std::make_unique<QObject>();
-    queued = 0;
+    RunDrag([&] { SendMouse(QEvent::MouseMove, POINT {from.x + 6, from.y + 6}, Qt::NoButton, Qt::LeftButton); });
   }
 
   QTimer watchdog;
-  std::unique_ptr<QObject> steps {std::make_unique<QObject>()};
-  int queued {};
+  std::vector<std::function<void()>> pending;
+  QObject* running {};  // the context of the steps while a drag runs
   CWnd parent;
   NotingTree tree;
 };
@@ -479,9 +495,7 @@ TEST_F(TreeCtrl, ADragTheTreeDidNotStartFindsNothingToDropOn) {
   SetCursorPos(from.x, from.y);
   Pump(10);
   COleDataSource source;
-  EXPECT_EQ(source.DoDragDrop(), DROPEFFECT_NONE);
-  steps = std::make_unique<QObject>();
-  queued = 0;
+  RunDrag([&] { EXPECT_EQ(source.DoDragDrop(), DROPEFFECT_NONE); });
   EXPECT_EQ(Dump(), "a b");
   EXPECT_EQ(tree.GetDropHilightItem(), nullptr);
 }
@@ -492,13 +506,13 @@ TEST_F(TreeCtrl, ADragRestingNearTheBottomScrollsOneLinePerStep) {
   CRect client;
   tree.GetClientRect(&client);
   POINT edge = InTree(30, client.bottom - 8);
-  MoveTo(edge);
+  // What the drag did before it came to the edge is not counted.
+  Then([&] {
+    tree.firstVisibleAtOver.clear();
+    SendMouse(QEvent::MouseMove, edge, Qt::NoButton, Qt::LeftButton);
+  });
   MoveTo(POINT {edge.x + 1, edge.y});
-  Then([] {});
-  Then([] {});
-  Then([] {});
-  Then([] {});
-  Cancel();
+  CancelWhen([&] { return tree.firstVisibleAtOver.size() >= 5; });
   DragItem(tree.GetRootItem());
   const std::vector<int>& seen = tree.firstVisibleAtOver;
   ASSERT_GE(seen.size(), 4u);
@@ -515,6 +529,8 @@ TEST_F(TreeCtrl, ShiftExpandsAndCtrlCollapsesTheItemUnderTheDrag) {
   // a move late cannot make a check look too early.
   const Qt::KeyboardModifiers moves[] = {Qt::NoModifier, Qt::ShiftModifier, Qt::NoModifier, Qt::ControlModifier};
   POINT over = OnItem(b);
+  // The drag starts with the first move, onto b; each move after that is a step over b.
+  MoveTo(over);
   int dx = 0;
   for (Qt::KeyboardModifiers modifiers : moves) MoveTo(POINT {over.x + ++dx, over.y}, modifiers);
   Cancel();
