@@ -32,6 +32,18 @@ int OpenFlagsFor(UINT openFlags) {
   return flags;
 }
 
+// Folders are refused, as on Windows. So is reading anything but a plain file: a FIFO, a
+// socket or a device such as /dev/zero planted under a file's name would hang or flood the
+// reader. Writing to a device stays possible (/dev/null, /dev/full).
+int RefusalOf(int fd, UINT openFlags) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (S_ISREG(st.st_mode)) return 0;
+  if ((openFlags & 3) == CFile::modeRead) return EACCES;
+  return ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 CFile::CFile(LPCWSTR path, UINT openFlags) {
@@ -48,16 +60,16 @@ BOOL CFile::Open(LPCWSTR path, UINT openFlags, CFileException* error) {
   int failure = native.empty() ? ENOENT : (flags < 0 ? EINVAL : 0);
   int fd = -1;
   if (!failure) {
+    // Without O_NONBLOCK, opening a FIFO waits for a writer (or a reader) for ever.
     do {
-      fd = ::open(native.c_str(), flags, 0666);
+      fd = ::open(native.c_str(), flags | O_NONBLOCK, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) failure = errno;
   }
-  struct stat st;
-  if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fd >= 0) failure = RefusalOf(fd, openFlags);
+  if (failure && fd >= 0) {
     ::close(fd);
     fd = -1;
-    failure = EISDIR;
   }
   if (fd < 0) return qvcore::FailToOpen(failure, native, path, error);
   m_hFile = fd;

@@ -10,7 +10,8 @@
 //   through CAtomicFile instead of being rewritten in place, so readers never see half a file.
 // - New files get mode 0666 less the umask. Descriptors are never inherited by child processes
 //   (O_CLOEXEC), with or without modeNoInherit.
-// - Opening a folder fails (access denied), as it does on Windows.
+// - Opening a folder fails (access denied), as it does on Windows. So does opening anything but a
+//   plain file for reading only (a FIFO, a socket, a device), and it never blocks.
 // - Read, Write, Seek, SetLength, Flush and Close report failures by throwing CFileException*,
 //   whose m_lOsError is the errno value; Open answers FALSE and fills the optional exception.
 

@@ -78,6 +78,27 @@ TEST(CFile, ConstructorThrowsWhenTheFileCannotOpen) {
   EXPECT_EQ(osError, ENOENT);
 }
 
+// A FIFO or a device planted under a file's name must neither hang nor flood a reader; writing to
+// a device still works.
+TEST(CFile, ReadingOnlyOpensPlainFilesAndNeverWaits) {
+  TestFolder folder;
+  ASSERT_EQ(::mkfifo(folder.Native("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", folder.Native("zero").c_str()), 0);
+  for (const char* name : {"fifo", "zero"}) {
+    CFile file;
+    CFileException error;
+    EXPECT_FALSE(file.Open(folder.Wide(name), CFile::modeRead, &error)) << name;
+    EXPECT_EQ(error.m_cause, CFileException::accessDenied) << name;
+    EXPECT_EQ(error.m_lOsError, EACCES) << name;
+    EXPECT_EQ(file.m_hFile, CFile::hFileNull) << name;
+  }
+  CFile fifo;
+  EXPECT_FALSE(fifo.Open(folder.Wide("fifo"), CFile::modeWrite)) << "no reader: refused at once";
+  CFile null;
+  ASSERT_TRUE(null.Open(u"/dev/null", CFile::modeReadWrite));
+  null.Write("x", 1);
+}
+
 TEST(CFile, ReadStopsShortAtTheEndOfTheFile) {
   TestFolder folder;
   folder.Write("ten", "0123456789");
