@@ -124,6 +124,25 @@ protected:
   int m_nMinVert {150};
 
 private:
+  // A row of sizing bars elsewhere across the frame, as a thickness drag found it: the drag takes
+  // thickness from such rows once the room the frame left between its dock bars is used up.
+  struct TrackRow {
+    std::vector<CQVControlBar*> bars;
+    int thickness {};
+    int least {};
+  };
+  // The room the frame leaves between its dock bars across this bar's rows (the view's width for
+  // bars docked left or right); negative when the dock bars already take more than the frame has.
+  int FreeRoomAcross(BOOL horz) const;
+  // The other rows of sizing bars in this bar's dock bar, nearest first, then those of the dock
+  // bar on the frame's other side, innermost first.
+  std::vector<TrackRow> RowsAcross(BOOL horz) const;
+
+  std::vector<TrackRow> m_trackRows;  // while a thickness drag runs
+  int m_nTrackFree {};
+  int m_nTrackThickness {};  // this row's thickness when the drag began
+  int m_nTrackPosStart {};
+
   // This bar's row length, thickness and minimum length along the row (for its own row's direction).
   static int& Along(CQVControlBar* bar, BOOL horz) { return horz ? bar->m_szHorz.cx : bar->m_szVert.cy; }
   static int& Across(CQVControlBar* bar, BOOL horz) { return horz ? bar->m_szHorz.cy : bar->m_szVert.cx; }

@@ -218,6 +218,82 @@ TEST_F(SizingBars, DraggingAnEdgeMovesLengthBetweenNeighboursOrChangesTheRowsThi
   EXPECT_EQ(b.m_szHorz.cx, bBefore + 20) << "the drag had ended with the capture";
 }
 
+// Bars docked left and right stand side by side across the frame: a bar made wider takes the room
+// the frame leaves for its view, then thickness from the other bars across the frame (its own
+// side's nearest first) down to their least, and never pushes one past the frame's edge.
+TEST_F(SizingBars, AWiderBarTakesTheViewsRoomThenTheOtherBarsAcrossTheFrameNeverPushingOneOff) {
+  CQVControlBar a, b, c;
+  Make(a, ID_BAR_A);
+  Make(b, ID_BAR_B);
+  Make(c, ID_BAR_C);
+  a.m_szVert = CSize(150, 300);
+  b.m_szVert = CSize(200, 300);
+  c.m_szVert = CSize(180, 300);
+  frame->DockControlBar(&a, AFX_IDW_DOCKBAR_LEFT);
+  frame->DockControlBar(&b, AFX_IDW_DOCKBAR_LEFT);
+  frame->DockControlBar(&c, AFX_IDW_DOCKBAR_RIGHT);
+  Settle();
+  ASSERT_LT(ScreenRect(a).left, ScreenRect(b).left) << "two columns on the left";
+  ASSERT_GT(ScreenRect(view).Width(), 40);
+  const int least = a.m_szMinVert.cx;
+  struct Case {
+    const char* what;
+    int by;       // how far A's inner edge is dragged; 0: through the view's room and 50 further
+    int back;     // then moved back by this much before the button comes up
+    int bGives;   // what B and C give up: -1 all down to their least
+    int cGives;
+  };
+  const Case cases[] = {
+      {"into half the view's room", 0, 0, 0, 0},
+      {"past the view's room: the neighbour on its own side gives", 0, 0, 50, 0},
+      {"far out: every other bar down to its least", 2000, 0, -1, -1},
+  };
+  for (const Case& c0 : cases) {
+    const int room = ScreenRect(view).Width();
+    const int aNow = a.m_szVert.cx, bNow = b.m_szVert.cx, cNow = c.m_szVert.cx;
+    const int by = c0.by ? c0.by : c0.bGives ? room + c0.bGives : room / 2;
+    const CRect r = ScreenRect(a);
+    const CPoint from(r.right - 2, r.top + 60);
+    ASSERT_EQ(a.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(from.x, from.y)), static_cast<LRESULT>(HTRIGHT)) << c0.what;
+    a.SendMessage(WM_NCLBUTTONDOWN, HTRIGHT, MAKELPARAM(from.x, from.y));
+    a.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, At(a, from + CSize(by / 2, 0)));
+    a.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, At(a, from + CSize(by, 0)));
+    a.PostMessage(WM_LBUTTONUP, 0, At(a, from + CSize(by, 0)));
+    ASSERT_TRUE(PumpUntil([&] { return ::GetCapture() == nullptr; })) << c0.what;
+    Settle();
+    const int bLeft = c0.bGives < 0 ? least : bNow - c0.bGives;
+    const int cLeft = c0.cGives < 0 ? least : cNow - c0.cGives;
+    EXPECT_EQ(b.m_szVert.cx, bLeft) << c0.what;
+    EXPECT_EQ(c.m_szVert.cx, cLeft) << c0.what;
+    if (c0.by == 0) EXPECT_EQ(a.m_szVert.cx, aNow + by) << c0.what;
+    else EXPECT_EQ(a.m_szVert.cx, aNow + std::max(0, room) + (bNow - bLeft) + (cNow - cLeft)) << c0.what;
+    const CRect inside(origin, client.Size());
+    for (CQVControlBar* bar : {&a, &b, &c}) {
+      EXPECT_GE(ScreenRect(*bar).left, inside.left - 2) << c0.what;
+      EXPECT_LE(ScreenRect(*bar).right, inside.right + 2) << c0.what << ": a bar past the frame's right edge";
+      EXPECT_EQ(ScreenRect(*bar).Width(), bar->m_szVert.cx) << c0.what;
+    }
+    EXPECT_GE(ScreenRect(view).Width(), 0) << c0.what;
+  }
+
+  // Within one drag, moving back gives the other bars their thickness back.
+  a.m_szVert.cx = b.m_szVert.cx = c.m_szVert.cx = 150;
+  frame->RecalcLayout();
+  Settle();
+  const int room = ScreenRect(view).Width();
+  const CRect r = ScreenRect(a);
+  const CPoint from(r.right - 2, r.top + 60);
+  a.SendMessage(WM_NCLBUTTONDOWN, HTRIGHT, MAKELPARAM(from.x, from.y));
+  a.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(a, from + CSize(room + 100, 0)));
+  EXPECT_EQ(b.m_szVert.cx, 50);
+  a.SendMessage(WM_MOUSEMOVE, MK_LBUTTON, At(a, from + CSize(10, 0)));
+  a.SendMessage(WM_LBUTTONUP, 0, At(a, from + CSize(10, 0)));
+  Settle();
+  EXPECT_EQ(a.m_szVert.cx, 160);
+  EXPECT_EQ(b.m_szVert.cx, 150);
+  EXPECT_EQ(c.m_szVert.cx, 150);
+}
+
 // ---- Docking and floating -------------------------------------------------------------------------
 
 TEST_F(SizingBars, ABarIsFloatedByADragAndDockedAtAnotherSide) {
