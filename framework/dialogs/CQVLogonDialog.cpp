@@ -65,10 +65,14 @@ void CQVLogonDialog::DoDataExchange(CDataExchange* dx) {
 }
 
 void CQVLogonDialog::OnOK() {
-  m_strUserName = TextOf(m_editUserName);
-  m_strPassword = TextOf(m_editPassword);
-  if (!Logon(m_strUserName, m_strPassword)) {
+  const CString typedName = TextOf(m_editUserName);
+  const CString typedPassword = TextOf(m_editPassword);
+  m_strUserName = typedName;
+  m_strPassword = typedPassword;
+  if (!Logon(typedName, typedPassword)) {
     InfoMsg(u"MSG_DLG_LOGON_WRONGUSERNAMEORPASSWORD");
+    m_editPassword.SetFocus();
+    m_editPassword.SetSel(0, -1);
     return;
   }
   CQVDialog::OnOK();

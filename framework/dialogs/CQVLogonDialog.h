@@ -14,13 +14,17 @@ public:
   explicit CQVLogonDialog(CWnd* parent = nullptr);
 
   // Offers the user name (trimmed) with an empty password; TRUE when the dialog ended with OK,
-  // and then GetUserName and GetPassword give what was accepted.
+  // and then GetUserName and GetPassword give what was accepted. A refused password stays in its
+  // field, selected and with the focus, so that typing it again replaces it.
   BOOL DoLogon(LPCWSTR userName);
   const CString& GetUserName() const { return m_strUserName; }
   const CString& GetPassword() const { return m_strPassword; }
 
 protected:
-  // Whether the user may log on; nobody may in the base.
+  // Whether the user may log on; nobody may in the base. A store that finds users whatever the
+  // case of the name they type puts the name as it keeps it into m_strUserName before it accepts,
+  // so that GetUserName gives the name the user's rights are granted to. The texts passed are
+  // copies of what was typed.
   virtual BOOL Logon(LPCWSTR, LPCWSTR) { return FALSE; }
 
   void OnOK() override;

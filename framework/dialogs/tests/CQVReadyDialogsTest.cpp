@@ -171,6 +171,46 @@ TEST(LogonDialog, OffersTheTrimmedNameAndStaysOpenUntilTheHookAccepts) {
   EXPECT_EQ(cancelled.asked, 0);
 }
 
+// A store that finds its one user, "bert", whatever the case of the name typed, as user stores do.
+class StoreOfBert : public CQVLogonDialog {
+protected:
+  BOOL Logon(LPCWSTR user, LPCWSTR password) override {
+    if (CString(user).CompareNoCase(u"bert") != 0 || CString(password) != u"bert1") return FALSE;
+    m_strUserName = u"bert";
+    return TRUE;
+  }
+};
+
+TEST(LogonDialog, KeepsTheNameAsStoredAndSelectsARefusedPasswordForRetyping) {
+  UseLanguage(u"en-us");
+  StoreOfBert logon;
+  BoxRecorder boxes;
+  HWND focusAfterRefusal = nullptr, passwordField = nullptr;
+  int selStart = -1, selEnd = -1;
+  std::string retyped;
+  const INT_PTR result = RunModal(logon, [&](CDialog& d) {
+    d.SetDlgItemText(1016, u"BERT");
+    d.SetDlgItemText(1017, u"nope");
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    passwordField = d.GetDlgItem(1017)->GetSafeHwnd();
+    focusAfterRefusal = ::GetFocus();
+    const DWORD sel = static_cast<DWORD>(::SendMessageW(passwordField, EM_GETSEL, 0, 0));
+    selStart = LOWORD(sel);
+    selEnd = HIWORD(sel);
+    // What the user types next replaces the refused password instead of adding to it.
+    TypeText("bert1");
+    retyped = U8(ItemText(d, 1017));
+    d.SendMessage(WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  });
+  EXPECT_EQ(result, IDOK);
+  ASSERT_EQ(boxes.asked.size(), 1u);
+  EXPECT_EQ(focusAfterRefusal, passwordField) << "the refused password has the focus";
+  EXPECT_EQ(selStart, 0);
+  EXPECT_EQ(selEnd, 4) << "the whole refused password is selected";
+  EXPECT_EQ(retyped, "bert1");
+  EXPECT_EQ(U8(logon.GetUserName()), "bert") << "the name as the store keeps it, not as typed";
+}
+
 // A change-password dialog whose user's password is "old1" and whose store may refuse.
 class PasswordStore : public CQVChangePasswordDialog {
 public:
