@@ -132,15 +132,40 @@ BOOL CQVBDEUITreeWnd::OpenItem(HTREEITEM item, BOOL recursive, BOOL force) {
   case 1: read = store.GetPageList(document, ids); break;
   default: read = store.GetImageList(document, page, ids); break;
   }
-  if (!read || !DeleteAllItems(item)) return FALSE;
+  if (!read) return FALSE;
 
-  const int count = ids.GetSize();
-  for (int i = 0; i < count; ++i) {
-    ULONG id = 0;
-    if (!ids.GetAt(i, id) || !InsertItem(item, id, 0, nullptr)) return FALSE;
+  // A chosen item among those replaced stays chosen by its address: the control would otherwise
+  // move the selection elsewhere without a word, and the tree would no longer show what its owner
+  // shows beside it.
+  ULONG chosen[3] {};
+  const BOOL keepChoice = IsBelow(GetSelectedItem(), item) && GetAddress(GetSelectedItem(), chosen[0], chosen[1], chosen[2]);
+  auto fill = [&] {
+    if (!DeleteAllItems(item)) return FALSE;
+    const int count = ids.GetSize();
+    for (int i = 0; i < count; ++i) {
+      ULONG id = 0;
+      if (!ids.GetAt(i, id) || !InsertItem(item, id, 0, nullptr)) return FALSE;
+    }
+    if (!recursive) return TRUE;
+    for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child))
+      if (!OpenItem(child, recursive, force)) return FALSE;
+    return TRUE;
+  };
+  const BOOL filled = fill();
+  if (keepChoice) {
+    // The deepest item of the address that is still there; the opened item when none is.
+    HTREEITEM again = FindItem(chosen[0], chosen[1], chosen[2]);
+    if (!again) again = FindItem(chosen[0], chosen[1], 0);
+    if (!again) again = FindItem(chosen[0], 0, 0);
+    if (!again) again = item;
+    if (again) SelectItem(again);  // quietly, as every selection the program makes
   }
-  if (!recursive) return TRUE;
-  for (HTREEITEM child = GetChildItem(item); child; child = GetNextSiblingItem(child))
-    if (!OpenItem(child, recursive, force)) return FALSE;
-  return TRUE;
+  return filled;
+}
+
+BOOL CQVBDEUITreeWnd::IsBelow(HTREEITEM item, HTREEITEM ancestor) const {
+  if (!item) return FALSE;
+  for (HTREEITEM up = GetParentItem(item); up; up = GetParentItem(up))
+    if (up == ancestor) return TRUE;
+  return ancestor == nullptr;
 }

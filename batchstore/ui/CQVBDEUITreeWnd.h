@@ -49,6 +49,8 @@ public:
   // Reads the children of the item (null: the documents of the batch) from the store and puts
   // them in place of its children. Without `force` an item that has children already is left as
   // it is; with `recursive` the new children are opened the same way. An image has no children.
+  // A selected item among those replaced is selected again by its address (the deepest part of it
+  // still there, else the opened item), without OnSelChange.
   BOOL OpenItem(HTREEITEM item, BOOL recursive, BOOL force);
   BOOL CloseItem(HTREEITEM item) { return DeleteAllItems(item); }
 
@@ -68,6 +70,8 @@ protected:
 
 private:
   static ULONG IdOf(DWORD_PTR data) { return static_cast<ULONG>(data); }
+  // Whether the item lies below the ancestor (null: any item of the tree), not the ancestor itself.
+  BOOL IsBelow(HTREEITEM item, HTREEITEM ancestor) const;
 
   CQVBDEHelper m_helper;
   // Set while items are deleted, so that the selection moving off them is not reported.

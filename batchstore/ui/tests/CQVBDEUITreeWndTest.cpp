@@ -143,6 +143,43 @@ TEST_F(BatchTree, AnItemWithChildrenIsReadAgainOnlyWhenForced) {
   EXPECT_EQ(Dump(page), "2 3") << "replaced by what the store holds now";
 }
 
+// Reading an item's children again (pages imported into the document, say) keeps the chosen
+// item chosen by its address, and says nothing of it.
+TEST_F(BatchTree, ReadingAgainKeepsTheChosenItemByItsAddress) {
+  for (ULONG page : {1, 2, 3}) AddImage(1, page, 1);
+  AddImage(2, 1, 1);
+  ASSERT_TRUE(tree.OpenItem(nullptr, TRUE, FALSE));
+  tree.Expand(tree.FindItem(nullptr, 1), TVE_EXPAND);
+  Click(tree.FindItem(1, 3, 0));
+  ASSERT_EQ(tree.changes.size(), 1u);
+  auto chosen = [&] {
+    ULONG document = 0, page = 0, image = 0;
+    tree.GetAddress(tree.GetSelectedItem(), document, page, image);
+    return std::to_string(document) + "/" + std::to_string(page) + "/" + std::to_string(image);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    HTREEITEM (*opened)(NotingTree&);
+    std::string chosen;
+  } const cases[] = {
+      {"the document read again, a page added", [&] { AddImage(1, 4, 1); },
+       [](NotingTree& t) { return t.FindItem(nullptr, 1); }, "1/3/0"},
+      {"the whole batch read again", [] {}, [](NotingTree&) { return HTREEITEM {}; }, "1/3/0"},
+      {"the chosen page gone: its document", [&] { std::filesystem::remove_all(folder.Native("B1/00000001/00000003")); },
+       [](NotingTree& t) { return t.FindItem(nullptr, 1); }, "1/0/0"},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    EXPECT_TRUE(tree.OpenItem(c.opened(tree), TRUE, TRUE)) << c.what;
+    EXPECT_EQ(chosen(), c.chosen) << c.what;
+    EXPECT_EQ(tree.changes.size(), 1u) << c.what << ": nothing reported";
+  }
+  Click(tree.FindItem(nullptr, 2));
+  EXPECT_TRUE(tree.OpenItem(tree.FindItem(nullptr, 1), TRUE, TRUE));
+  EXPECT_EQ(chosen(), "2/0/0") << "a choice outside the item read stays as it is";
+}
+
 TEST_F(BatchTree, AFailedReadLeavesTheTreeAsItWas) {
   AddImage(1, 1, 1);
   AddImage(2, 1, 1);
