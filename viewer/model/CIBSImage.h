@@ -52,6 +52,8 @@ public:
   BOOL LoadQuarterImage(CQVBitmapHandle& bitmap) const;
   // The image scaled to fit a 100 by 100 box.
   BOOL LoadThumbnail(CQVBitmapHandle& bitmap) const;
+  // Both scaled variants keep the depth of colour and grey pages; a black-and-white page becomes
+  // 8-bit grey, averaged, so that its thin strokes stay visible.
   // Each loader frees the bitmap and answers FALSE when the file is refused or cannot be read, or
   // a scaled variant would have no pixels.
 

@@ -294,6 +294,57 @@ TEST(ImageFile, LoadsWholeAtAQuarterOrAsAThumbnail) {
   EXPECT_TRUE(bitmap.IsEmpty());
 }
 
+// A 300-dpi text page in Group 4, reduced: each pixel of the reduced page is as dark as the share
+// of black in the part of the page it stands for, so that the text stays where it was. A reduced
+// page kept in black and white would have no black left at a share of a quarter or so.
+TEST(ImageFile, AReducedTextPageKeepsItsTextAsGrey) {
+  TempFolder folder;
+  fs::copy_file(fs::path(QV_TESTDATA_DIR) / "tiff" / "G4.TIF", folder.Path() / "page.tif");
+  CIBSImage image;
+  image.SetPath(folder.Wide("page.tif"));
+  image.SetBatchRoot(folder.Wide());
+  CQVBitmapHandle page;
+  ASSERT_TRUE(image.LoadImage(page));
+  ASSERT_TRUE(page.SetPerspective(0));
+  ASSERT_EQ(page.GetBitsPerPixel(), 1);
+  struct Case {
+    const char* what;
+    BOOL (CIBSImage::*load)(CQVBitmapHandle&) const;
+  } const cases[] = {{"thumbnail", &CIBSImage::LoadThumbnail}, {"quarter", &CIBSImage::LoadQuarterImage}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CQVBitmapHandle reduced;
+    ASSERT_TRUE((image.*c.load)(reduced));
+    ASSERT_EQ(reduced.GetBitsPerPixel(), 8);
+    EXPECT_EQ(reduced.GetXDPI(), 300) << "the page's resolution, as the other depths keep it";
+    const int w = reduced.GetWidth(), h = reduced.GetHeight();
+    int inked = 0, shown = 0, strayDark = 0;
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const int left = static_cast<int>(static_cast<long long>(x) * page.GetWidth() / w);
+        const int right = static_cast<int>(static_cast<long long>(x + 1) * page.GetWidth() / w);
+        const int top = static_cast<int>(static_cast<long long>(y) * page.GetHeight() / h);
+        const int bottom = static_cast<int>(static_cast<long long>(y + 1) * page.GetHeight() / h);
+        int black = 0;
+        for (int py = top; py < bottom; ++py)
+          for (int px = left; px < right; ++px) black += IsBlack(page, px, py);
+        const double share = double(black) / ((right - left) * (bottom - top));
+        COLORREF colour = 0;
+        ASSERT_TRUE(reduced.GetPixelColor(x, y, colour));
+        const int grey = static_cast<int>(colour & 0xFF);
+        if (share >= 0.2) {
+          ++inked;
+          shown += grey <= 255 - 0.1 * 255;
+        }
+        strayDark += share == 0 && grey < 224;
+      }
+    }
+    ASSERT_GT(inked, 50) << "the page holds text";
+    EXPECT_GE(shown, inked * 9 / 10) << "of " << inked << " pixels where the text is";
+    EXPECT_EQ(strayDark, 0) << "dark pixels where the page is white";
+  }
+}
+
 // A colour page too large to keep whole, in old-style JPEG, comes reduced in its decoder by the
 // largest of 2, 4 and 8 that keeps it no smaller than fitted to the screen, and is kept so.
 TEST(ImageListItem, ALargeJpegPageIsKeptReducedInItsDecoder) {
