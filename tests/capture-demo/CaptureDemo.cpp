@@ -53,9 +53,9 @@ BOOL CaptureUsers::MakeFirstUsers() {
 BOOL CaptureUsers::Logon(LPCWSTR user, LPCWSTR password) {
   CString name(user);
   name.Trim();
-  if (!m_users.CheckUserPassword(m_users.FindUser(name), password)) return FALSE;
-  m_strUser = name;
-  return TRUE;
+  const int index = m_users.FindUser(name);
+  // Users are found whatever the case of the name typed; rights go by the name as it is kept.
+  return m_users.CheckUserPassword(index, password) && m_users.GetUserName(index, m_strUser);
 }
 
 // ---- Application ----------------------------------------------------------------------------------

@@ -43,6 +43,8 @@ public:
   // "anna1", in group "Scanning", which has the scan right) and "bert" (password "bert1", without
   // it).
   BOOL Open();
+  // The user found by the name typed (in any case) and the password; User() then is the name as
+  // the workgroup keeps it.
   BOOL Logon(LPCWSTR user, LPCWSTR password);
   BOOL HasFeature(LPCWSTR feature) { return m_features.IsUserHasFeature(m_strUser, feature); }
   const CString& User() const { return m_strUser; }
@@ -61,7 +63,11 @@ public:
   explicit CaptureLogonDialog(CaptureUsers& users) : m_users(users) {}
 
 protected:
-  BOOL Logon(LPCWSTR user, LPCWSTR password) override { return m_users.Logon(user, password); }
+  BOOL Logon(LPCWSTR user, LPCWSTR password) override {
+    if (!m_users.Logon(user, password)) return FALSE;
+    m_strUserName = m_users.User();
+    return TRUE;
+  }
 
 private:
   CaptureUsers& m_users;

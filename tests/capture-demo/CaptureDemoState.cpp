@@ -3,9 +3,11 @@
 //   logon.user, logon.password    the logon dialog's user name and the length of its password,
 //   logon.password.rect           and where the password field is, while the dialog is active
 //   user, batch, tree.documents   who logged on, the active batch, the documents in the tree
-//   tree.selected                 the ID of the document chosen in the tree, 0 for none
+//   tree.selected, tree.page      the IDs of the document and the page chosen in the tree, 0 for
+//                                 none (page 0: the document itself is chosen)
 //   tree.ID                       the middle of the document's item on the screen, "x,y"
 //   menu.scan, menu.document      "enabled" or "disabled" in the Batch menu as last shown
+//   bars.outside                  the titles of docked bars not wholly inside the frame, by commas
 //   field.NAME                    the grid's value cell of the field
 //   field.NAME.mark               1 while the row shows its error mark
 //   field.NAME.cell               the middle of the value cell on the screen, "x,y"
@@ -22,6 +24,7 @@
 
 #include "framework/grids/CDPXPropertyGridPane.h"
 #include "framework/grids/CDPXPropertyGridRow.h"
+#include "platform/ui/bars/CDockBar.h"
 #include "platform/ui/tests/DemoSupport.h"
 
 namespace {
@@ -61,6 +64,7 @@ void TreeLines(QByteArray& out, CaptureTree& tree) {
   ULONG selected = 0, page = 0, image = 0;
   tree.GetAddress(tree.GetSelectedItem(), selected, page, image);
   StateLine(out, "tree.selected", QByteArray::number(static_cast<qulonglong>(selected)));
+  StateLine(out, "tree.page", QByteArray::number(static_cast<qulonglong>(page)));
   int documents = 0;
   for (HTREEITEM item = tree.GetRootItem(); item; item = tree.GetNextSiblingItem(item), ++documents) {
     CRect rect;
@@ -72,6 +76,29 @@ void TreeLines(QByteArray& out, CaptureTree& tree) {
                                             QByteArray::number(rect.CenterPoint().y));
   }
   StateLine(out, "tree.documents", QByteArray::number(documents));
+}
+
+// The docked bars that do not lie wholly in the frame's client area (they may reach 2 pixels
+// past it, where the first and last bar of a row tuck under its edges).
+void DockedBarLines(QByteArray& out, CaptureFrame& frame) {
+  CRect client;
+  frame.GetClientRect(&client);
+  frame.ClientToScreen(&client);
+  client.InflateRect(2, 2);
+  QByteArray outside;
+  for (UINT side : {AFX_IDW_DOCKBAR_TOP, AFX_IDW_DOCKBAR_LEFT, AFX_IDW_DOCKBAR_RIGHT, AFX_IDW_DOCKBAR_BOTTOM}) {
+    auto* dock = dynamic_cast<CDockBar*>(frame.GetControlBar(side));
+    for (INT_PTR i = 0; dock && i < dock->m_arrBars.GetSize(); ++i) {
+      CControlBar* bar = dock->m_arrBars[i];
+      CRect rect;
+      if (!bar || !bar->IsWindowVisible()) continue;
+      bar->GetWindowRect(&rect);
+      CString title;
+      bar->GetWindowText(title);
+      if ((rect & client) != rect) outside += (outside.isEmpty() ? "" : ",") + Utf8(title);
+    }
+  }
+  StateLine(out, "bars.outside", outside);
 }
 
 void ScanLines(QByteArray& out, const CaptureScan& scan) {
@@ -111,6 +138,7 @@ void ServeCaptureState() {
     StateLine(out, "menu.scan", MenuState(frame->GetSafeHwnd(), ID_SCAN));
     StateLine(out, "menu.document", MenuState(frame->GetSafeHwnd(), ID_DOCUMENT_NEW));
     GridLines(out, *frame);
+    DockedBarLines(out, *frame);
     ScanLines(out, frame->m_scan);
     frame->m_views.StateLines(out);
     frame->m_services.StateLines(out);

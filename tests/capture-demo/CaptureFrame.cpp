@@ -43,10 +43,7 @@ IMPLEMENT_DYNCREATE(CaptureTree, CQVBDEUITreeWnd)
 BOOL CaptureTree::OnSelChange(HTREEITEM item) {
   ULONG document = 0, page = 0, image = 0;
   GetAddress(item, document, page, image);
-  CaptureFrame* frame = Frame();
-  if (!frame) return TRUE;
-  frame->ShowDocument(document);
-  if (page) frame->m_views.ShowPage(page, image ? image : 1);
+  if (CaptureFrame* frame = Frame()) frame->m_views.Choose(document, page, page && !image ? 1 : image);
   return TRUE;
 }
 

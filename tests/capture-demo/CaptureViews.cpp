@@ -167,8 +167,8 @@ void CaptureThumbs::Choose(int index) {
   int selected = -1;
   GetSelectedIndex(selected);
   if (selected != index) SetSelectedIndex(index, TRUE);
-  ULONG page = 0, image = 0;
-  if (Address(index, page, image)) m_views.ShowPage(page, image);
+  ULONG page = 0, image = 0, document = 0;
+  if (Address(index, page, image) && m_helper.GetActiveDocument(document)) m_views.Choose(document, page, image);
 }
 
 void CaptureThumbs::OnLButtonDown(UINT flags, CPoint point) {
@@ -257,6 +257,33 @@ void CaptureViews::ShowDocument(ULONG document) {
   ULONG page = 0, image = 0;
   if (document && m_thumbs.Address(0, page, image)) m_thumbs.SetSelectedIndex(0, TRUE);
   ShowPage(page, image);
+  if (!m_bChoosing) SelectInTree(0);
+}
+
+void CaptureViews::Choose(ULONG document, ULONG page, ULONG image) {
+  if (!m_pFrame) return;
+  if (document != m_pFrame->m_nDocument || !page) {
+    m_bChoosing = true;
+    m_pFrame->ShowDocument(document);
+    m_bChoosing = false;
+  }
+  if (page && (page != m_nPage || image != m_nImage)) ShowPage(page, image);
+  SelectInTree(page);
+}
+
+void CaptureViews::SelectInTree(ULONG page) {
+  if (!m_pFrame || !m_nDocument) return;
+  CaptureTree& tree = m_pFrame->m_tree;
+  HTREEITEM document = tree.FindItem(nullptr, m_nDocument);
+  if (!document) return;
+  HTREEITEM item = document;
+  if (page) {
+    tree.OpenItem(document, FALSE, FALSE);
+    tree.Expand(document, TVE_EXPAND);
+    if (HTREEITEM found = tree.FindItem(m_nDocument, page, 0)) item = found;
+  }
+  // Quietly: the tree's owner hears only what the user chooses there.
+  if (tree.GetSelectedItem() != item) tree.SelectItem(item);
 }
 
 void CaptureViews::ShowPage(ULONG page, ULONG image) {
@@ -281,6 +308,8 @@ void CaptureViews::ShowPage(ULONG page, ULONG image) {
   const int index = m_thumbs.FindItem(page, image);
   int selected = -1;
   if (index >= 0 && m_thumbs.GetSelectedIndex(selected) && selected != index) m_thumbs.SetSelectedIndex(index, TRUE);
+  // Scrolled into view when it is not.
+  if (index >= 0) m_thumbs.SelectItem(index);
   CRect region;
   if (index >= 0 && m_thumbs.GetImageRegion(index, region) && !region.IsRectEmpty()) ShowRegion(index);
 }
@@ -292,7 +321,7 @@ void CaptureViews::ShowRegion(int index) {
   if (!m_thumbs.Address(index, page, image) || !m_thumbs.GetImageRegion(index, region) ||
       !m_thumbs.PictureOnScreen(index, screen, picture))
     return;
-  if (page != m_nPage || image != m_nImage) ShowPage(page, image);
+  if (page != m_nPage || image != m_nImage) Choose(m_nDocument, page, image);
   m_preview.m_rcFrame.SetRectEmpty();
   if (region.IsRectEmpty()) {
     m_preview.m_rcRegion.SetRectEmpty();
@@ -326,7 +355,8 @@ void CaptureViews::ImportPages() {
     if (!bitmap.Load(PathFromNative(file.string())) || !AppendPage(m_pFrame->m_store, m_nDocument, bitmap))
       refused += u"\n" + CString::FromUtf8(file.filename().string().c_str());
   }
-  PagesMoved();
+  // The page chosen before stays chosen.
+  PagesMoved(m_nDocument, m_nPage);
   if (!refused.IsEmpty()) Warn(u"These files were not imported:" + refused);
 }
 
@@ -340,18 +370,18 @@ void CaptureViews::EditRemarks() {
     Warn(u"The remarks could not be saved.");
 }
 
-void CaptureViews::PagesMoved() {
+void CaptureViews::PagesMoved(ULONG document, ULONG page) {
   m_thumbs.ForgetRegions();
   CaptureTree& tree = m_pFrame->m_tree;
   for (HTREEITEM item = tree.GetRootItem(); item; item = tree.GetNextSiblingItem(item)) {
     tree.OpenItem(item, TRUE, TRUE);
     tree.Expand(item, TVE_EXPAND);
   }
-  const ULONG document = m_nDocument;
-  const ULONG page = m_nPage;
-  if (HTREEITEM chosen = tree.FindItem(document, page, 0); chosen || (chosen = tree.FindItem(nullptr, document)))
-    tree.SelectItem(chosen);
-  ShowDocument(document);
+  // The thumbnails read the store again, also of the document shown already.
+  m_bChoosing = true;
+  m_pFrame->ShowDocument(document);
+  m_bChoosing = false;
+  Choose(document, page, page ? 1 : 0);
 }
 
 // ---- Pages dragged in the tree ---------------------------------------------------------------------
@@ -377,9 +407,9 @@ BOOL CaptureTree::Drop(HTREEITEM dragged, HTREEITEM target) {
   const BOOL moved = targetPage ? store.MovePage(document, page, targetDocument, targetPage)
                                 : store.MovePageAsFirstPage(document, page, targetDocument);
   if (!moved) Warn(u"The page could not be moved.");
-  // The tree and the views read the store again, with the page in its new place chosen.
-  frame->ShowDocument(targetDocument);
-  if (HTREEITEM item = FindItem(targetDocument, 0, 0)) SelectItem(item);
-  frame->m_views.PagesMoved();
+  // The tree and the views read the store again, with the page in its new place chosen (where
+  // it was, when it could not move).
+  if (moved) frame->m_views.PagesMoved(targetDocument, targetPage + 1);
+  else frame->m_views.PagesMoved(document, page);
   return moved;
 }

@@ -91,10 +91,14 @@ public:
   BOOL Create(CaptureFrame* frame);
   // Makes the view of the bar; called by the pane inside the bar.
   BOOL CreateView(CWnd* pane, UINT bar);
-  // The thumbnails of the document (0: none); its first page becomes the chosen one.
+  // The thumbnails of the document (0: none); its first page becomes the chosen one, and the tree
+  // shows the document chosen.
   void ShowDocument(ULONG document);
-  // The page's image in the information window and the preview (0: none).
+  // The page's image in the information window and the preview (0: none), its thumbnail chosen.
   void ShowPage(ULONG page, ULONG image);
+  // The page of the document (0: the document's first, with the document chosen in the tree)
+  // becomes the chosen one in the tree, the index grid, the thumbnails and the page views alike.
+  void Choose(ULONG document, ULONG page, ULONG image);
   // The region of the thumbnail at the index, in the preview.
   void ShowRegion(int index);
   // The files of "<application folder>/Import", in name order, as new pages at the end of the
@@ -103,16 +107,20 @@ public:
   void ImportPages();
   // The chosen page's remarks in the text editor; saved when it ends with OK.
   void EditRemarks();
-  // Whether the store's pages of the document or between documents moved: regions are forgotten
-  // and the views read the store again.
-  void PagesMoved();
+  // The store's pages of a document or between documents moved: regions are forgotten, the tree
+  // and the views read the store again, and the page (0: none) of the document is chosen.
+  void PagesMoved(ULONG document, ULONG page);
 
   // The driver's state lines of the views (CaptureDemoState.cpp).
   void StateLines(QByteArray& out);
 
   ULONG Page() const { return m_nPage; }
+  ULONG Image() const { return m_nImage; }
 
 private:
+  // The tree's selection onto the page's item of the shown document (0: the document's item).
+  void SelectInTree(ULONG page);
+
   CaptureFrame* m_pFrame { nullptr };
   CaptureThumbs m_thumbs;
   CQVBDEUIImageInfoWnd m_info;
@@ -123,4 +131,6 @@ private:
   ULONG m_nDocument { 0 };
   ULONG m_nPage { 0 };
   ULONG m_nImage { 0 };
+  // Set while Choose shows another document: the tree's selection is put right at its end.
+  bool m_bChoosing { false };
 };

@@ -5,7 +5,8 @@ Usage: capture.py --program EXE --artifacts DIR --mail-provider LIB --smtp-sink 
        (on a virtual X display of its own)
 
 Under openbox, in a fresh application folder (its workgroup and store made by the first start):
-bert logs on, first with a wrong password, which is refused; he has no scan right, so the scan
+bert logs on, his name typed in capitals, first with a wrong password, which is refused and typed
+over; he is the user the workgroup keeps, and has no scan right, so the scan
 command stays disabled once he has made a batch. anna logs on next, finds the batch, sees the scan
 command enabled, makes a document (its default value appears) and keys index values into the grid:
 a customer number against its mask is marked and not stored, a right one is stored; she scans three
@@ -148,17 +149,15 @@ def main():
     services = None
     try:
         services = Services(appdir, args.artifacts, args.mail_provider, args.smtp_sink, args.plugins)
-        # bert: a wrong password is refused, the right one lets him in; no scan right.
+        # bert, typing his name in capitals: a wrong password is refused and stays selected, so
+        # that the right one typed over it lets him in, as the user the workgroup keeps; no scan
+        # right.
         program = Capture(args.program, appdir)
-        program.logon("bert", "nope")
+        program.logon("BERT", "nope")
         program.focus("the refusal", lambda title: title not in ("Log on", "none"))
         shot("01-refused")
         program.keys("Return")
         program.focus("the logon again", lambda title: title == "Log on")
-        left, top, right, bottom = map(int, program.state()["logon.password.rect"].split(","))
-        program.click("%d,%d" % ((left + right) // 2, (top + bottom) // 2))
-        program.keys("ctrl+a", "BackSpace")
-        program.expect("logon.password", "0")
         program.type("bert1")
         program.expect("logon.password", "5")
         program.keys("Return")

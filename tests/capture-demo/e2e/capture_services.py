@@ -9,7 +9,8 @@
   addresses is refused as a whole (an error box, nothing at the server); one address gets the
   mail, with the index values as its text and the document's images (the pages scanned into it
   before) attached, and nobody else.
-- Layouts: the bars' layout is saved under a name; the batch bar made wider by its edge and the
+- Layouts: the bars' layout is saved under a name; the batch bar made wider by its edge than the
+  view leaves room for (the bars beside it give way, none goes past the frame's edge) and the
   index bar closed by its button; the layout chosen from the Layout menu puts both back. The
   layout left at quit is the one the next start shows.
 """
@@ -172,8 +173,12 @@ class Services:
         back_in_main_window(program)
         program.expect("layouts", LAYOUT)
 
-        self.drag_edge(program, "Batch", 120)
+        # Wider than the room the view leaves: the bars beside it give way, and none is pushed
+        # past the frame's edge, where its close button could not be reached.
+        self.drag_edge(program, "Batch", 300)
         self.wider(program, "Batch", width)
+        program.expect("bars.outside", "")
+        shot("services-04a-batch-wider")
         program.click(program.state()["bar.Index.close"])
         program.expect("bar.Index.visible", "0")
         shot("services-04-layout-changed")

@@ -1,9 +1,10 @@
 """The page views of the demonstration capture program, driven with keys and clicks (capture.py calls
 these steps).
 
-pages_and_regions: five TIFF pages (and a text file, which is refused with a message) are imported
-at the end of document 1, after the pages it holds; the image information shows the chosen page's
-tags; the thumbnails scroll to the last page. Page 2 is dragged in the tree onto document 2: on
+pages_and_regions: a page chosen by its thumbnail is chosen in the tree too. Five TIFF pages (and a
+text file, which is refused with a message) are imported at the end of document 1, after the pages
+it holds; the chosen page stays chosen, and the image information shows its tags; the thumbnails
+scroll to the last page. Page 2 is dragged in the tree onto document 2, where it is chosen: on
 disk document 1's later pages close up, document 2 gains page 1, and every file of every image is
 there as often as before, by its SHA-256 (the imported pages once each; scanned pages of the
 same picture are alike). A region is drawn on a thumbnail with the mouse:
@@ -12,7 +13,8 @@ drag inside the region moves it, and the preview follows. The page's remarks are
 editor and stored.
 
 after_restart: the next start shows the moved pages as they were left; the page goes back in a drag
-made while the program is busy (stopped), which it finds waiting as one move and the release.
+made while the program is busy (stopped), which it finds waiting as one move and the release, and
+is chosen in its new place.
 """
 import collections
 import hashlib
@@ -193,6 +195,9 @@ def pages_and_regions(program, appdir, store_root, shot, artifacts):
     batch_dir = os.path.join(store_root, state["batch"])
     held = len(pages_of(store_files(batch_dir), "00000001"))
     total = held + len(PAGES)
+    # A click on the second thumbnail chooses page 2 in the thumbnails and in the tree alike.
+    program.click("%d,%d" % centre(rect(state["thumbs.1.picture"])))
+    program.expect_all(("page", "2"), ("thumbs.selected", "1"), ("tree.selected", "1"), ("tree.page", "2"))
     # The pages to import, and a file that is not an image.
     folder = os.path.join(appdir, "Import")
     os.makedirs(folder, exist_ok=True)
@@ -215,12 +220,13 @@ def pages_and_regions(program, appdir, store_root, shot, artifacts):
         raise AssertionError("document 1 holds %s after the import" % pages_of(imported, "00000001"))
     if "notes" in str(os.listdir(os.path.join(batch_dir, "00000001"))):
         raise AssertionError("the text file went into the store")
-    # The first page is the chosen one; the image information shows its tags.
-    program.expect_all(("page", "1"), ("thumbs.selected", "0"), ("thumbs.first", "0"))
+    # The page chosen before stays the chosen one, in the tree too; the image information shows
+    # its tags.
+    program.expect_all(("page", "2"), ("thumbs.selected", "1"), ("thumbs.first", "0"), ("tree.page", "2"))
     wait_for("the image information", lambda: int(program.state().get("info.tags", "0")) > 0)
     # A click on the third thumbnail chooses page 3.
     program.click("%d,%d" % centre(rect(program.state()["thumbs.2.picture"])))
-    program.expect_all(("page", "3"), ("thumbs.selected", "2"))
+    program.expect_all(("page", "3"), ("thumbs.selected", "2"), ("tree.page", "3"))
     state = program.state()
     if not state["info.file"].endswith("/00000001/00000003/00000001.tif"):
         raise AssertionError("the image information shows %r, not page 3" % state["info.file"])
@@ -235,7 +241,8 @@ def pages_and_regions(program, appdir, store_root, shot, artifacts):
         program.expect("thumbs.first", str(first))
     wait_for("the last thumbnail", lambda: "thumbs.%d.picture" % last in program.state())
     program.click("%d,%d" % centre(rect(program.state()["thumbs.%d.picture" % last])))
-    program.expect_all(("page", str(total)), ("thumbs.selected", str(last)), ("info.ImageWidth", "234"))
+    program.expect_all(("page", str(total)), ("thumbs.selected", str(last)), ("info.ImageWidth", "234"),
+                       ("tree.page", str(total)))
     shot("07b-scrolled")
 
     # Page 2 dragged onto document 2 in the tree: the store on disk follows.
@@ -245,6 +252,9 @@ def pages_and_regions(program, appdir, store_root, shot, artifacts):
         raise AssertionError("document 2 holds pages before the drag")
     drag(rect(state["tree.00000001.00000002"]), rect(state["tree.00000002"]))
     wait_for("page 1 of document 2 in the tree", lambda: "tree.00000002.00000001" in program.state())
+    # The moved page is the chosen one.
+    program.expect_all(("tree.selected", "2"), ("tree.page", "1"), ("page", "1"), ("thumbs.count", "1"),
+                       ("thumbs.selected", "0"))
     # Document 1's later pages close up behind the page that left.
     moves = {("00000002", "00000001"): ("00000001", "00000002"), ("00000001", "00000001"): ("00000001", "00000001")}
     moves.update({("00000001", "%08d" % n): ("00000001", "%08d" % (n + 1)) for n in range(2, total)})
@@ -337,6 +347,8 @@ def after_restart(program, store_root, shot):
     before = store_files(batch_dir)
     drag(rect(state["tree.00000002.00000001"]), rect(state["tree.00000001.00000001"]), busy=program.proc)
     wait_for("page %d of document 1 in the tree" % total, lambda: "tree.00000001.%08d" % total in program.state())
+    # The page that came back is the chosen one, in the tree and the thumbnails alike.
+    program.expect_all(("tree.selected", "1"), ("tree.page", "2"), ("page", "2"), ("thumbs.selected", "1"))
     # Document 1's pages from 2 on make room for the page that came back.
     moves = {("00000001", "00000001"): ("00000001", "00000001"), ("00000001", "00000002"): ("00000002", "00000001")}
     moves.update({("00000001", "%08d" % (n + 1)): ("00000001", "%08d" % n) for n in range(2, total)})
