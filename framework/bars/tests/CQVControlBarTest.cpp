@@ -248,32 +248,32 @@ TEST_F(SizingBars, AWiderBarTakesTheViewsRoomThenTheOtherBarsAcrossTheFrameNever
       {"past the view's room: the neighbour on its own side gives", 0, 0, 50, 0},
       {"far out: every other bar down to its least", 2000, 0, -1, -1},
   };
-  for (const Case& c0 : cases) {
+  for (const Case& step : cases) {
     const int room = ScreenRect(view).Width();
     const int aNow = a.m_szVert.cx, bNow = b.m_szVert.cx, cNow = c.m_szVert.cx;
-    const int by = c0.by ? c0.by : c0.bGives ? room + c0.bGives : room / 2;
+    const int by = step.by ? step.by : step.bGives ? room + step.bGives : room / 2;
     const CRect r = ScreenRect(a);
     const CPoint from(r.right - 2, r.top + 60);
-    ASSERT_EQ(a.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(from.x, from.y)), static_cast<LRESULT>(HTRIGHT)) << c0.what;
+    ASSERT_EQ(a.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(from.x, from.y)), static_cast<LRESULT>(HTRIGHT)) << step.what;
     a.SendMessage(WM_NCLBUTTONDOWN, HTRIGHT, MAKELPARAM(from.x, from.y));
     a.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, At(a, from + CSize(by / 2, 0)));
     a.PostMessage(WM_MOUSEMOVE, MK_LBUTTON, At(a, from + CSize(by, 0)));
     a.PostMessage(WM_LBUTTONUP, 0, At(a, from + CSize(by, 0)));
-    ASSERT_TRUE(PumpUntil([&] { return ::GetCapture() == nullptr; })) << c0.what;
+    ASSERT_TRUE(PumpUntil([&] { return ::GetCapture() == nullptr; })) << step.what;
     Settle();
-    const int bLeft = c0.bGives < 0 ? least : bNow - c0.bGives;
-    const int cLeft = c0.cGives < 0 ? least : cNow - c0.cGives;
-    EXPECT_EQ(b.m_szVert.cx, bLeft) << c0.what;
-    EXPECT_EQ(c.m_szVert.cx, cLeft) << c0.what;
-    if (c0.by == 0) EXPECT_EQ(a.m_szVert.cx, aNow + by) << c0.what;
-    else EXPECT_EQ(a.m_szVert.cx, aNow + std::max(0, room) + (bNow - bLeft) + (cNow - cLeft)) << c0.what;
+    const int bLeft = step.bGives < 0 ? least : bNow - step.bGives;
+    const int cLeft = step.cGives < 0 ? least : cNow - step.cGives;
+    EXPECT_EQ(b.m_szVert.cx, bLeft) << step.what;
+    EXPECT_EQ(c.m_szVert.cx, cLeft) << step.what;
+    if (step.by == 0) EXPECT_EQ(a.m_szVert.cx, aNow + by) << step.what;
+    else EXPECT_EQ(a.m_szVert.cx, aNow + std::max(0, room) + (bNow - bLeft) + (cNow - cLeft)) << step.what;
     const CRect inside(origin, client.Size());
     for (CQVControlBar* bar : {&a, &b, &c}) {
-      EXPECT_GE(ScreenRect(*bar).left, inside.left - 2) << c0.what;
-      EXPECT_LE(ScreenRect(*bar).right, inside.right + 2) << c0.what << ": a bar past the frame's right edge";
-      EXPECT_EQ(ScreenRect(*bar).Width(), bar->m_szVert.cx) << c0.what;
+      EXPECT_GE(ScreenRect(*bar).left, inside.left - 2) << step.what;
+      EXPECT_LE(ScreenRect(*bar).right, inside.right + 2) << step.what << ": a bar past the frame's right edge";
+      EXPECT_EQ(ScreenRect(*bar).Width(), bar->m_szVert.cx) << step.what;
     }
-    EXPECT_GE(ScreenRect(view).Width(), 0) << c0.what;
+    EXPECT_GE(ScreenRect(view).Width(), 0) << step.what;
   }
 
   // Within one drag, moving back gives the other bars their thickness back.
