@@ -158,6 +158,7 @@ def main():
         shot("01-refused")
         program.keys("Return")
         program.focus("the logon again", lambda title: title == "Log on")
+        shot("01b-password-selected")
         program.type("bert1")
         program.expect("logon.password", "5")
         program.keys("Return")
