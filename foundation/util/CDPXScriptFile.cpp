@@ -5,6 +5,7 @@
 #include "platform/core/fileapi.h"
 
 #include <limits>
+#include <unordered_map>
 
 IMPLEMENT_DYNCREATE(CDPXScriptFile, CObject)
 
@@ -69,8 +70,10 @@ BOOL CDPXScriptFile::Load(LPCWSTR path) {
   m_items.RemoveAll();
   const CString source(path ? path : m_strPath.GetString());
   BOOL ok = FALSE;
+  m_bTooLarge = FALSE;
   if (!Trimmed(source).IsEmpty()) {
     CDPXStdioFile file;
+    file.SetMostBytes(m_nMostBytes);
     if (file.OpenText(source, CFile::modeRead | CFile::shareDenyWrite)) {
       CString section;
       CString line;
@@ -87,6 +90,7 @@ BOOL CDPXScriptFile::Load(LPCWSTR path) {
       if (file.ReadFailed()) ok = FALSE;
       file.Close();
     }
+    m_bTooLarge = file.IsTooLarge();
   }
   if (!ok) m_items.RemoveAll();
   // A file that is there but could not be read must not be replaced by the few lines that the
@@ -239,9 +243,8 @@ BOOL CDPXScriptFile::GetBool(LPCWSTR key, BOOL& value, BOOL useCurrentSection, L
 
 // ---- edits -------------------------------------------------------------------------------------
 
-BOOL CDPXScriptFile::InsertIntoSection(const CString& section, const CString& line, BOOL countFreeText) {
+POSITION CDPXScriptFile::LastLineOf(const CString& section, BOOL countFreeText, CString& written) const {
   POSITION last = nullptr;
-  CString lastSection;
   for (POSITION pos = m_items.GetHeadPosition(); pos;) {
     const POSITION here = pos;
     auto* item = static_cast<CDPXScriptItem*>(m_items.GetNext(pos));
@@ -250,43 +253,95 @@ BOOL CDPXScriptFile::InsertIntoSection(const CString& section, const CString& li
                         (countFreeText && type == CDPXScriptItem::typeLine);
     if (counts && item->m_strSection.CompareNoCase(section) == 0) {
       last = here;
-      lastSection = item->m_strSection;
+      written = item->m_strSection;
     }
   }
+  return last;
+}
+
+POSITION CDPXScriptFile::InsertAfter(POSITION last, const CString& written, const CString& section, const CString& line) {
   if (last) {
-    auto* item = static_cast<CDPXScriptItem*>(m_items.InsertNewAfter(last, RUNTIME_CLASS(CDPXScriptItem)));
-    if (!item) return FALSE;
-    item->Parse(line, lastSection);
-    return TRUE;
+    POSITION made = nullptr;
+    auto* item = static_cast<CDPXScriptItem*>(m_items.InsertNewAfter(last, RUNTIME_CLASS(CDPXScriptItem), made));
+    if (!item) return nullptr;
+    item->Parse(line, written);
+    return made;
   }
   POSITION headerPos = nullptr;
   auto* header = static_cast<CDPXScriptItem*>(m_items.AddNewTail(RUNTIME_CLASS(CDPXScriptItem), headerPos));
-  if (!header) return FALSE;
+  if (!header) return nullptr;
   header->Parse(u"[" + section + u"]", section);
-  auto* item = static_cast<CDPXScriptItem*>(m_items.AddNewTail(RUNTIME_CLASS(CDPXScriptItem)));
+  POSITION made = nullptr;
+  auto* item = static_cast<CDPXScriptItem*>(m_items.AddNewTail(RUNTIME_CLASS(CDPXScriptItem), made));
   if (!item) {
     m_items.RemoveAt(headerPos);
-    return FALSE;
+    return nullptr;
   }
   item->Parse(line, section);
-  return TRUE;
+  return made;
+}
+
+BOOL CDPXScriptFile::InsertIntoSection(const CString& section, const CString& line, BOOL countFreeText) {
+  CString written;
+  const POSITION last = LastLineOf(section, countFreeText, written);
+  return InsertAfter(last, written, section, line) != nullptr;
+}
+
+BOOL CDPXScriptFile::EntryLine(const CString& section, LPCWSTR key, LPCWSTR value, CString& wanted, CString& line) {
+  wanted = Trimmed(key);
+  const CString text = Trimmed(value);
+  if (wanted.IsEmpty() || HasLineBreak(wanted) || HasLineBreak(text) || HasLineBreak(section)) return FALSE;
+  line = wanted + u" = " + text;
+  // The line must read back as this key with this value.
+  CDPXScriptItem check;
+  check.Parse(line, section);
+  return check.GetType() == CDPXScriptItem::typeEntry && check.m_strKey == wanted && check.m_strValue == text;
 }
 
 BOOL CDPXScriptFile::SetString(LPCWSTR key, LPCWSTR value, BOOL useCurrentSection, LPCWSTR section) {
   const CString name = SectionOf(useCurrentSection, section);
-  const CString wanted = Trimmed(key);
-  const CString text = Trimmed(value);
-  if (wanted.IsEmpty() || HasLineBreak(wanted) || HasLineBreak(text) || HasLineBreak(name)) return FALSE;
-  const CString line = wanted + u" = " + text;
-  // The line must read back as this key with this value.
-  CDPXScriptItem check;
-  check.Parse(line, name);
-  if (check.GetType() != CDPXScriptItem::typeEntry || check.m_strKey != wanted || check.m_strValue != text) return FALSE;
-
+  CString wanted;
+  CString line;
+  if (!EntryLine(name, key, value, wanted, line)) return FALSE;
   if (CDPXScriptItem* item = FindEntry(name, wanted)) {
     item->Parse(line, CString(item->m_strSection));
   } else if (!InsertIntoSection(name, line, FALSE)) {
     return FALSE;
+  }
+  return AutoSave();
+}
+
+BOOL CDPXScriptFile::SetStrings(const std::vector<std::pair<CString, CString>>& pairs, BOOL useCurrentSection,
+                                LPCWSTR section) {
+  const CString name = SectionOf(useCurrentSection, section);
+  // What FindEntry and InsertIntoSection would find for each pair, found once: the first key line
+  // of every key of the section, and the section's last header or key line.
+  const auto folded = [](const CString& key) {
+    std::u16string text(key.View());
+    for (char16_t& ch : text) ch = FoldLower(ch);
+    return text;
+  };
+  std::unordered_map<std::u16string, CDPXScriptItem*> entries;
+  for (POSITION pos = m_items.GetHeadPosition(); pos;) {
+    auto* item = static_cast<CDPXScriptItem*>(m_items.GetNext(pos));
+    if (item->GetType() == CDPXScriptItem::typeEntry && item->m_strSection.CompareNoCase(name) == 0)
+      entries.emplace(folded(item->m_strKey), item);
+  }
+  CString written;
+  POSITION last = LastLineOf(name, FALSE, written);
+  if (!last) written = name;
+  CString wanted;
+  CString line;
+  for (const auto& [key, value] : pairs) {
+    if (!EntryLine(name, key, value, wanted, line)) continue;
+    const std::u16string foldedKey = folded(wanted);
+    if (const auto found = entries.find(foldedKey); found != entries.end()) {
+      found->second->Parse(line, CString(found->second->m_strSection));
+      continue;
+    }
+    last = InsertAfter(last, written, name, line);
+    if (!last) return FALSE;
+    entries.emplace(foldedKey, ItemAt(last));
   }
   return AutoSave();
 }

@@ -20,6 +20,9 @@
 
 #include "foundation/util/CDPXScriptItem.h"
 
+#include <utility>
+#include <vector>
+
 class CDPXScriptFile : public CObject {
   DECLARE_DYNCREATE(CDPXScriptFile)
 public:
@@ -32,6 +35,10 @@ public:
   // removed first as the settings of RemoveBlankLines say, for good.
   BOOL Save(LPCWSTR path = nullptr);
   CString GetPath() const { return m_strPath; }
+  // Loading reads at most `most` bytes (0, the default: no limit); a longer file is not loaded and
+  // IsTooLarge tells so. For profiles that come from outside, whose size nothing else bounds.
+  void SetMostBytes(ULONGLONG most) { m_nMostBytes = most; }
+  BOOL IsTooLarge() const { return m_bTooLarge; }
 
   void SetAutoSave(BOOL autoSave) { m_bAutoSave = autoSave; }
   BOOL GetAutoSave() const { return m_bAutoSave; }
@@ -69,6 +76,12 @@ public:
   // after the section's last header or key line, else appends the section with the line at the
   // end. FALSE for a refused key or value, or when the auto-save fails.
   BOOL SetString(LPCWSTR key, LPCWSTR value, BOOL useCurrentSection = TRUE, LPCWSTR section = nullptr);
+  // Sets every pair (key, value) as SetString would, one after the other, and saves once: the
+  // file comes out the same, but its lines are looked through once rather than once per pair, so
+  // that a section of many thousand keys is written in one pass. A pair SetString would refuse is
+  // left out. FALSE when the auto-save fails.
+  BOOL SetStrings(const std::vector<std::pair<CString, CString>>& pairs, BOOL useCurrentSection = TRUE,
+                  LPCWSTR section = nullptr);
   BOOL SetInt(LPCWSTR key, int value, BOOL useCurrentSection = TRUE, LPCWSTR section = nullptr);
   // A negative value is written as 0.
   BOOL SetUInt(LPCWSTR key, int value, BOOL useCurrentSection = TRUE, LPCWSTR section = nullptr);
@@ -91,6 +104,15 @@ private:
   // Puts the line after the section's last header or key line (or free text line, when it counts),
   // or, when the section has no header or key line, appends a header and the line at the end.
   BOOL InsertIntoSection(const CString& section, const CString& line, BOOL countFreeText);
+  // The section's last header or key line (or free text line, when it counts), with the section's
+  // name as written there; null when the section has none.
+  POSITION LastLineOf(const CString& section, BOOL countFreeText, CString& written) const;
+  // Puts the line after `last`, of the section as `written`; with no `last`, appends a header of
+  // the section and the line at the end. The line's place, null on failure.
+  POSITION InsertAfter(POSITION last, const CString& written, const CString& section, const CString& line);
+  // The line "key = value" of the section, when it reads back as that key with that value; FALSE
+  // for a key or value an edit must refuse. `wanted` is the trimmed key.
+  static BOOL EntryLine(const CString& section, LPCWSTR key, LPCWSTR value, CString& wanted, CString& line);
   BOOL AutoSave();
 
   CString m_strPath;
@@ -103,5 +125,7 @@ private:
   // Set when a load failed while a file was there: auto-save holds back from replacing a file it
   // could not read until a load or save succeeds.
   BOOL m_bHoldAutoSave { FALSE };
+  ULONGLONG m_nMostBytes { 0 };
+  BOOL m_bTooLarge { FALSE };
 };
 #pragma GCC visibility pop

@@ -4,6 +4,7 @@
 #include "platform/core/codepage.h"
 #include "platform/core/fileapi.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -57,8 +58,14 @@ BOOL CDPXStdioFile::CreateText(LPCWSTR path, int encoding, UINT flags) {
 
 BOOL CDPXStdioFile::OpenText(LPCWSTR path, UINT flags) {
   m_bReadFailed = FALSE;
+  m_bTooLarge = FALSE;
   if (!Open(path, flags)) return FALSE;
   try {
+    if (m_nMostBytes > 0 && GetLength() > m_nMostBytes) {
+      m_bTooLarge = TRUE;
+      Close();
+      return FALSE;
+    }
     BYTE mark[3] = {0, 0, 0};
     Read(mark, 3);
     ULONGLONG start = 0;
@@ -88,6 +95,7 @@ BOOL CDPXStdioFile::ReadLineBytes(std::string& line) {
   char chunk[kChunk];
   bool any = false;
   for (UINT got; (got = Read(chunk, kChunk)) > 0;) {
+    CheckMostBytes();
     any = true;
     const auto* end = static_cast<const char*>(std::memchr(chunk, '\n', got));
     if (end) {
@@ -108,6 +116,7 @@ BOOL CDPXStdioFile::ReadLineWords(std::u16string& line) {
   const bool bigEndian = m_nEncoding == encodingUtf16BE;
   bool any = false;
   for (UINT got; (got = Read(chunk, kChunk)) > 0;) {
+    CheckMostBytes();
     any = true;
     UINT at = 0;
     for (; at + 1 < got; at += 2) {
@@ -126,6 +135,12 @@ BOOL CDPXStdioFile::ReadLineWords(std::u16string& line) {
   }
   if (!line.empty() && line.back() == u'\r') line.pop_back();
   return any;
+}
+
+void CDPXStdioFile::CheckMostBytes() {
+  if (m_nMostBytes == 0 || GetPosition() <= m_nMostBytes) return;
+  m_bTooLarge = TRUE;
+  AfxThrowFileException(CFileException::genericException, EFBIG, GetOpenPath());
 }
 
 BOOL CDPXStdioFile::ReadString(CString& text) {

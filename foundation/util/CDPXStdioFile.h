@@ -32,6 +32,11 @@ public:
   // ReadFailed then tells), with the text emptied.
   BOOL ReadString(CString& text);
   BOOL ReadFailed() const { return m_bReadFailed; }
+  // Reading stops `most` bytes from the start of the file (0, the default: no limit), so that a
+  // file of any size cannot take up memory without end: a longer file does not open, a file that
+  // grows past them fails its read, and IsTooLarge then tells so. Set before OpenText.
+  void SetMostBytes(ULONGLONG most) { m_nMostBytes = most; }
+  BOOL IsTooLarge() const { return m_bTooLarge; }
   // Writes the text in the file's encoding; null writes CR LF, an empty text nothing.
   BOOL WriteString(LPCWSTR text);
   int GetEncoding() const { return m_nEncoding; }
@@ -45,9 +50,13 @@ private:
   // error throws.
   BOOL ReadLineBytes(std::string& line);
   BOOL ReadLineWords(std::u16string& line);
+  // Throws once reading has gone past the most bytes.
+  void CheckMostBytes();
 
   int m_nEncoding { encodingUtf8 };
   BOOL m_bReadFailed { FALSE };
+  ULONGLONG m_nMostBytes { 0 };
+  BOOL m_bTooLarge { FALSE };
 };
 
 // Reads a whole text file (encoding from its mark) and joins its lines with CR LF. FALSE, with

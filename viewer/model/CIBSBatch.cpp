@@ -311,7 +311,9 @@ BOOL CIBSBatch::ReadIndexHeader() {
   m_bIndexRead = FALSE;
   m_bTooManyFields = FALSE;
   CIBSIndexText file;
-  if (!file.Read(m_strHeaderPath)) return FALSE;
+  const BOOL read = file.Read(m_strHeaderPath, CIBSFileCheck::kMostHeaderBytes, 0);
+  m_headerRefusal = file.GetRefusal();
+  if (!read) return FALSE;
 
   size_t pos = 0;
   std::string_view line;
@@ -345,7 +347,9 @@ BOOL CIBSBatch::ReadIndex() {
   m_pFolders = std::make_unique<FolderCache>(*this);
   m_bIndexRead = FALSE;
   m_bWholeText = false;
-  if (!m_stream.Open(m_strIndexPath)) {
+  const BOOL opened = m_stream.Open(m_strIndexPath);
+  m_indexRefusal = m_stream.GetRefusal();
+  if (!opened) {
     EmptyDocuments();
     return FALSE;
   }

@@ -46,6 +46,10 @@ public:
   BOOL ReadIndexHeader();
   // TRUE after a header was refused for naming more than kMostFields fields.
   BOOL HasTooManyFields() const { return m_bTooManyFields; }
+  // Whether the last read of the header, or the last opening of the index, refused its file as a
+  // whole (not a plain file, or a header larger than CIBSFileCheck::kMostHeaderBytes).
+  CIBSFileCheck::Refusal GetHeaderRefusal() const { return m_headerRefusal; }
+  CIBSFileCheck::Refusal GetIndexRefusal() const { return m_indexRefusal; }
   // Empties the documents, then opens the index to be read: every line is a document, valid or
   // not. FALSE when the file cannot be opened.
   BOOL ReadIndex();
@@ -129,4 +133,6 @@ private:
   BOOL m_bHeaderRead { FALSE };
   BOOL m_bIndexRead { FALSE };
   BOOL m_bTooManyFields { FALSE };
+  CIBSFileCheck::Refusal m_headerRefusal { CIBSFileCheck::refusedNone };
+  CIBSFileCheck::Refusal m_indexRefusal { CIBSFileCheck::refusedNone };
 };

@@ -3,9 +3,14 @@
 // a search holds a small window of the file rather than all of it. Only UTF-8 text (with or without
 // its byte-order mark) is read this way; a file in another encoding, or one whose lines are not all
 // valid UTF-8, asks for the whole text (CIBSIndexText), which decodes it as a whole.
+//
+// A line longer than CIBSFileCheck::kMostLineBytes is given as an empty line, as the whole text
+// gives it, and never lies in the window whole: the window grows to hold a line up to that size
+// and no further.
 
 #include "platform/core/CFile.h"
 #include "platform/core/wintypes.h"
+#include "viewer/model/CIBSFileCheck.h"
 
 #include <memory>
 #include <string_view>
@@ -22,8 +27,10 @@ public:
   CIBSIndexStream();
   ~CIBSIndexStream();
 
-  // FALSE when the file cannot be opened for reading.
+  // FALSE when the file cannot be opened for reading; GetRefusal then tells whether it was
+  // refused for not being a plain file.
   BOOL Open(LPCWSTR path);
+  CIBSFileCheck::Refusal GetRefusal() const { return m_refusal; }
   void Close();
   // The next line without its line end, cut at a NUL character.
   Step Next(std::string_view& line);
@@ -32,6 +39,9 @@ private:
   // Moves the unread rest to the front and reads on, until the window holds at least one whole
   // line or the file's end; checks the new lines' encoding.
   Step Fill();
+  // Reads past the rest of a line too long to be held, up to and over its line feed; what follows
+  // that is left at the window's start. False when the file ended first.
+  bool SkipLongLine();
 
   std::unique_ptr<CFile> m_pFile;
   std::unique_ptr<char[]> m_pBuffer;
@@ -42,4 +52,6 @@ private:
   bool m_bAtEnd { false };
   bool m_bStarted { false };
   bool m_bHasNul { false };
+  bool m_bLongLine { false };  // a line too long to be held was read past: it is given next
+  CIBSFileCheck::Refusal m_refusal { CIBSFileCheck::refusedNone };
 };

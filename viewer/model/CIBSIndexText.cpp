@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 namespace {
 
@@ -106,32 +107,96 @@ std::u16string Utf16Units(std::string_view bytes, bool bigEndian) {
 
 }  // namespace
 
-BOOL CIBSIndexText::Read(LPCWSTR path) {
+BOOL CIBSIndexText::Read(LPCWSTR path, ULONGLONG mostBytes, size_t mostLineBytes) {
   m_lineStarts.clear();
   m_nSize = 0;
   m_nStart = 0;
   m_bHasNul = false;
+  m_refusal = CIBSFileCheck::refusedNone;
+  m_nMostLine = mostLineBytes;
+  m_nLineStart = 0;
+  m_bDropping = false;
+  m_nDropped = 0;
+  m_bUtf16 = false;
   CFile file;
-  if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) return FALSE;
+  if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite)) {
+    m_refusal = CIBSFileCheck::OfFailedOpen(path);
+    return FALSE;
+  }
   try {
-    // The length is only a first guess: the file is read to its end, however long it turns out.
+    // The length is only a first guess: the file is read to its end, however long it turns out,
+    // or up to its limit.
     constexpr size_t kChunk = 64 * 1024;
-    const ULONGLONG length = file.GetLength();
-    if (length < (1ull << 40) && length + kChunk > m_nCapacity) Reserve(static_cast<size_t>(length) + kChunk);
+    ULONGLONG guess = std::min<ULONGLONG>(file.GetLength(), 1u << 30);
+    if (mostBytes > 0) guess = std::min(guess, mostBytes);
+    if (guess + kChunk > m_nCapacity) Reserve(static_cast<size_t>(guess) + kChunk);
+    ULONGLONG total = 0;
     for (;;) {
       if (m_nCapacity - m_nSize < kChunk) Reserve(m_nCapacity + m_nCapacity / 2 + kChunk);
-      const size_t room = std::min<size_t>(m_nCapacity - m_nSize, 1u << 30);
+      // With lines to drop, the file is read a piece at a time, so that a long line is dropped
+      // before more of it comes in.
+      const size_t piece = m_nMostLine > 0 ? std::max(kChunk, m_nMostLine) : 1u << 30;
+      size_t room = std::min(m_nCapacity - m_nSize, piece);
+      // One byte past the limit tells that the file goes beyond it.
+      if (mostBytes > 0) room = static_cast<size_t>(std::min<ULONGLONG>(room, mostBytes + 1 - total));
       const UINT got = file.Read(m_pText.get() + m_nSize, static_cast<UINT>(room));
       if (got == 0) break;
+      const size_t from = m_nSize;
       m_nSize += got;
+      total += got;
+      if (mostBytes > 0 && total > mostBytes) {
+        Clear();
+        m_refusal = CIBSFileCheck::refusedTooLarge;
+        return FALSE;
+      }
+      if (total == got) {
+        // A byte-order mark is no part of the first line.
+        const std::string_view start(m_pText.get(), m_nSize);
+        m_bUtf16 = start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF");
+        m_nLineStart = m_bUtf16 ? 2 : start.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+      }
+      if (m_nMostLine > 0) DropLongLines(from);
     }
+    // A UTF-16 text that ends in a dropped line keeps the half of its last line end.
+    if (m_bDropping && m_bUtf16 && m_nDropped % 2 == 1) m_pText[m_nSize++] = '\0';
   } catch (CException* e) {
     e->Delete();
+    Clear();
+    return FALSE;
+  } catch (const std::bad_alloc&) {
     Clear();
     return FALSE;
   }
   Decode();
   return TRUE;
+}
+
+void CIBSIndexText::DropLongLines(size_t from) {
+  char* text = m_pText.get();
+  size_t scan = std::max(from, m_nLineStart);
+  while (const void* lf = scan < m_nSize ? std::memchr(text + scan, '\n', m_nSize - scan) : nullptr) {
+    size_t at = static_cast<size_t>(static_cast<const char*>(lf) - text);
+    if (m_bDropping || at - m_nLineStart > m_nMostLine) {
+      // In UTF-16 text the bytes between two line feeds also hold a half of a line end's unit: an
+      // odd number of them leaves one zero byte, so that the units after it stay in step.
+      const size_t dropped = m_nDropped + (at - m_nLineStart);
+      const size_t keep = m_bUtf16 && dropped % 2 == 1 ? 1 : 0;
+      if (keep > 0) text[m_nLineStart] = '\0';
+      std::memmove(text + m_nLineStart + keep, text + at, m_nSize - at);
+      m_nSize -= at - m_nLineStart - keep;
+      at = m_nLineStart + keep;
+      m_bDropping = false;
+      m_nDropped = 0;
+    }
+    m_nLineStart = at + 1;
+    scan = m_nLineStart;
+  }
+  // The line still being read goes as soon as it is too long, and what follows of it as it comes.
+  if (m_bDropping || m_nSize - m_nLineStart > m_nMostLine) {
+    m_nDropped += m_nSize - m_nLineStart;
+    m_nSize = m_nLineStart;
+    m_bDropping = true;
+  }
 }
 
 // A large text lies in memory the system may map in huge pages: a search's passes over a hundred
@@ -208,6 +273,7 @@ void CIBSIndexText::Decode() {
 }
 
 void CIBSIndexText::Clear() {
+  m_refusal = CIBSFileCheck::refusedNone;
   m_lineStarts.clear();
   m_lineStarts.shrink_to_fit();
   m_pText.reset();

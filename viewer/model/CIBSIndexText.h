@@ -9,8 +9,12 @@
 // The whole file is read and decoded at once rather than line by line, straight into memory that
 // is not cleared first. A search reads an index in windows instead (CIBSIndexStream) and needs
 // the whole text only for a file in another encoding than UTF-8.
+//
+// A line of more than a given number of bytes (its CR counted, its LF not) is dropped as it is
+// read, so it never lies in memory whole: it reads as an empty line, which no reader takes.
 
 #include "platform/core/wintypes.h"
+#include "viewer/model/CIBSFileCheck.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -23,8 +27,11 @@
 class CIBSIndexText {
 public:
   // Reads the whole file, into the memory of the text read before where it fits; FALSE (and an
-  // empty text) when it cannot be opened or read.
-  BOOL Read(LPCWSTR path);
+  // empty text) when it cannot be opened or read, or is longer than `mostBytes` (0: no limit).
+  // Lines longer than `mostLineBytes` (0: no limit) read as empty lines.
+  BOOL Read(LPCWSTR path, ULONGLONG mostBytes = 0, size_t mostLineBytes = CIBSFileCheck::kMostLineBytes);
+  // Why the last Read refused the file as a whole, if it did.
+  CIBSFileCheck::Refusal GetRefusal() const { return m_refusal; }
   void Clear();
   // Whether the text is strict UTF-8, as a file without a byte-order mark must be to be taken as
   // it stands; `hasNul` tells whether a NUL character occurs in it.
@@ -71,6 +78,9 @@ private:
     return {start, length};
   }
   void Decode();
+  // Drops the bytes of lines longer than the limit from the text read so far; `from` is where the
+  // bytes not yet looked at start.
+  void DropLongLines(size_t from);
   // Room for `capacity` bytes, the text kept.
   void Reserve(size_t capacity);
   void Assign(std::string_view text);
@@ -87,4 +97,12 @@ private:
   size_t m_nCapacity { 0 };
   size_t m_nStart { 0 };  // where the text begins after a byte-order mark
   bool m_bHasNul { false };
+  CIBSFileCheck::Refusal m_refusal { CIBSFileCheck::refusedNone };
+  // While reading: the limit of a line, where the line being read starts, whether its bytes are
+  // being dropped and how many were, and whether the text is UTF-16.
+  size_t m_nMostLine { 0 };
+  size_t m_nLineStart { 0 };
+  bool m_bDropping { false };
+  size_t m_nDropped { 0 };
+  bool m_bUtf16 { false };
 };

@@ -6,6 +6,7 @@
 #include "platform/core/fileapi.h"
 #include "viewer/model/CIBSBatch.h"
 #include "viewer/model/CIBSBrowserLink.h"
+#include "viewer/model/CIBSFileCheck.h"
 #include "viewer/model/SideBySide.h"
 #include "viewer/model/Wildcard.h"
 
@@ -79,12 +80,15 @@ BOOL CIBSPlant::Load() {
   if (!opened) return FALSE;
   for (POSITION pos = m_batches.GetHeadPosition(); pos;) {
     auto* batch = static_cast<CIBSBatch*>(m_batches.GetNext(pos));
-    // A batch left out for its size is named, not skipped in silence like a damaged header.
-    if (!batch->ReadIndexHeader() && batch->HasTooManyFields() && m_pWindows) {
+    // A batch left out for its size, or for a header that is no plain file, is named, not
+    // skipped in silence like a damaged header.
+    if (batch->ReadIndexHeader()) continue;
+    if (batch->HasTooManyFields() && m_pWindows) {
       CString most;
       most.Format(u"%d", CIBSBatch::kMostFields);
       m_pWindows->ErrorMsg(u"MSG_ERR_TOOMANYFIELDS", {{u"<%batchroot%>", batch->GetRoot()}, {u"<%mostfields%>", most}});
     }
+    CIBSFileCheck::Tell(m_pWindows, batch->GetHeaderPath(), batch->GetHeaderRefusal(), CIBSFileCheck::kMostHeaderBytes);
   }
   m_nState = stateOpened;
   return TRUE;
@@ -93,7 +97,13 @@ BOOL CIBSPlant::Load() {
 // The location is a profile whose section "Orbel" names the root and both index files.
 BOOL CIBSPlant::OpenProfile() {
   CDPXScriptFile profile;
-  if (!profile.Open(m_strLocation)) return FALSE;
+  profile.SetMostBytes(CIBSFileCheck::kMostProfileBytes);
+  if (!profile.Open(m_strLocation)) {
+    const CIBSFileCheck::Refusal refusal =
+        profile.IsTooLarge() ? CIBSFileCheck::refusedTooLarge : CIBSFileCheck::OfFailedOpen(m_strLocation);
+    CIBSFileCheck::Tell(m_pWindows, m_strLocation, refusal, CIBSFileCheck::kMostProfileBytes);
+    return FALSE;
+  }
   CString indexPath;
   CString headerPath;
   CString root;
@@ -296,6 +306,9 @@ void CIBSPlant::SearchBatches(int& batchesSearched, int& hits, CIBSBatch* only) 
     counts[i] = batches[i]->Search(m_strDocumentPattern, m_queryNames, m_queryValues, found[i]);
   });
   for (size_t i = 0; i < batches.size(); ++i) {
+    if (!batches[i]->IsIndexRead()) {
+      CIBSFileCheck::Tell(m_pWindows, batches[i]->GetIndexPath(), batches[i]->GetIndexRefusal(), 0);
+    }
     if (!found[i].empty()) m_resultRuns.push_back({batches[i], m_results.size(), m_results.size() + found[i].size()});
     m_results.insert(m_results.end(), found[i].begin(), found[i].end());
     hits += counts[i];

@@ -186,11 +186,15 @@ BOOL CMainSettings::WriteKey(const Key& key) {
       return m_file.SetUInt(key.key, *key.number, FALSE, key.section);
     case Type::String:
       return m_file.SetString(key.key, OneLine(*key.text, u" "), FALSE, key.section);
-    case Type::SearchValues:
+    case Type::SearchValues: {
       // A field name that cannot stand as a key of the profile (blank, or holding '=' or a quote)
-      // is left out; the other values and all other settings are written all the same.
-      for (const auto& [name, value] : m_lastSearchValues) m_file.SetString(name, OneLine(value, u" "), FALSE, key.section);
-      return TRUE;
+      // is left out; the other values and all other settings are written all the same. A batch
+      // may have thousands of fields: the section is written in one pass.
+      std::vector<std::pair<CString, CString>> lines;
+      lines.reserve(m_lastSearchValues.size());
+      for (const auto& [name, value] : m_lastSearchValues) lines.emplace_back(name, OneLine(value, u" "));
+      return m_file.SetStrings(lines, FALSE, key.section);
+    }
   }
   return FALSE;
 }

@@ -24,6 +24,19 @@ std::string Join(const std::vector<std::string>& lines, const std::string& endin
   return out;
 }
 
+// A number below a bound, from a fixed seed: random files that are the same at every run.
+class Random {
+public:
+  explicit Random(std::uint32_t seed) : m_seed(seed) {}
+  size_t operator()(size_t bound) {
+    m_seed = m_seed * 1664525u + 1013904223u;
+    return static_cast<size_t>((m_seed >> 8) % bound);
+  }
+
+private:
+  std::uint32_t m_seed;
+};
+
 // What a save writes: the mark, then every line with CR LF.
 std::string Saved(const std::vector<std::string>& lines) { return kMark + Join(lines, "\r\n"); }
 
@@ -437,11 +450,7 @@ TEST(CDPXScriptFile, AnythingLoadedSavesToAFileThatLoadsBackTheSame) {
                                            "S", "\xC3\xA4", "\xFF", "\xEF\xBB\xBF", "\xFE\xFF", "\0"s, "[S]", "k = v"};
   const std::vector<std::u16string> words = {u"k", u"K", u" k ", u"a=b", u"[x", u"x]", u";c", u"q\"", u"l\nf", u"v",
                                              u"", u"  ", u"c\rr", u"\u00e4", u"= v", u"S", u"s"};
-  std::uint32_t seed = 12345;
-  auto next = [&seed](size_t bound) {
-    seed = seed * 1664525u + 1013904223u;
-    return static_cast<size_t>((seed >> 8) % bound);
-  };
+  Random next(12345);
   for (int round = 0; round < 400; ++round) {
     std::string bytes;
     for (size_t n = next(40); n > 0; --n) bytes += pieces[next(pieces.size())];
@@ -470,5 +479,77 @@ TEST(CDPXScriptFile, AnythingLoadedSavesToAFileThatLoadsBackTheSame) {
     CString read;
     EXPECT_TRUE(check.GetString(key, read, FALSE, section)) << "round " << round << ", key " << key;
     EXPECT_EQ(read, CString(value).Trim()) << "round " << round << ", key " << key;
+  }
+}
+
+// Setting many keys at once must leave the file exactly as setting them one by one does: first key
+// lines of repeated keys and sections, keys in another case, repeated and refused pairs, new keys
+// after the section's last key line, a section appended when missing.
+TEST(CDPXScriptFile, SetStringsWritesWhatSetStringOneByOneWould) {
+  const std::vector<std::string> start = {
+      "; head comment", "[A]", "k = 1", "k = 2", "free text", "", "[B]", "x = 1", "[a]", "m = 3", "tail text",
+  };
+  using Pairs = std::vector<std::pair<CString, CString>>;
+  const Pairs fixed = {{u"K", u"new"}, {u"n", u"4"}, {u" m ", u" 5 "}, {u"a=b", u"refused"}, {u"", u"blank key"},
+                       {u"n", u"again"}, {u"o", u"l\nf"}, {u"p", u"6"}, {u"x", u"7"}};
+  const auto bothWays = [](const std::string& bytes, const Pairs& pairs, LPCWSTR section, const std::string& what) {
+    TestFolder folder;
+    folder.Write("one.ini", bytes);
+    folder.Write("all.ini", bytes);
+    CDPXScriptFile one;
+    CDPXScriptFile all;
+    ASSERT_TRUE(one.Open(folder.Wide("one.ini")));
+    ASSERT_TRUE(all.Open(folder.Wide("all.ini")));
+    one.SetAutoSave(FALSE);
+    for (const auto& [key, value] : pairs) one.SetString(key, value, FALSE, section);
+    ASSERT_TRUE(one.Save());
+    EXPECT_TRUE(all.SetStrings(pairs, FALSE, section)) << what;
+    EXPECT_EQ(folder.Read("all.ini"), folder.Read("one.ini")) << what;
+  };
+  for (LPCWSTR section : {u"a", u" B ", u"New", static_cast<LPCWSTR>(nullptr)}) {
+    bothWays(kMark + Join(start, "\r\n"), fixed, section, "section " + (section ? CString(section).ToUtf8() : "(none)"));
+  }
+
+  // Random files and pairs built from the characters that matter to the format.
+  const std::vector<std::string> pieces = {"[", "]", "=", ";", "\"", " ", "\r\n", "k", "K", "v", "S", "s", "[S]", "k = v", "K=w"};
+  const std::vector<std::u16string> words = {u"k", u"K", u" k ", u"a=b", u"[x", u";c", u"v", u"", u"S", u"s", u"\u00e4"};
+  Random next(4242);
+  for (int round = 0; round < 200; ++round) {
+    std::string bytes;
+    for (size_t n = next(30); n > 0; --n) bytes += pieces[next(pieces.size())];
+    Pairs pairs;
+    for (size_t n = next(8); n > 0; --n) {
+      pairs.emplace_back(CString(words[next(words.size())] + words[next(words.size())]), CString(words[next(words.size())]));
+    }
+    const CString section(words[next(words.size())]);
+    bothWays(bytes, pairs, section, "round " + std::to_string(round) + ", file " + Printable(bytes));
+  }
+}
+
+// A profile from outside cannot make loading take memory without end: a file longer than the limit
+// set is not loaded, and says why.
+TEST(CDPXScriptFile, LoadingStopsAtTheMostBytesSet) {
+  const std::string atLimit = kMark + "[S]\r\nk = " + std::string(1000, 'v') + "\r\n";
+  const struct {
+    const char* what;
+    std::string bytes;
+    ULONGLONG most;
+    bool loads;
+  } cases[] = {
+      {"no limit", atLimit + std::string(5000, 'x'), 0, true},
+      {"at the limit", atLimit, atLimit.size(), true},
+      {"one byte past it", atLimit + "x", atLimit.size(), false},
+      {"one long line past it", std::string(100000, 'x'), atLimit.size(), false},
+      {"in UTF-16", "\xFF\xFE" + std::string(4000, 'x'), atLimit.size(), false},
+  };
+  for (const auto& c : cases) {
+    TestFolder folder;
+    folder.Write("p.ini", c.bytes);
+    CDPXScriptFile file;
+    file.SetMostBytes(c.most);
+    EXPECT_EQ(file.Open(folder.Wide("p.ini")), c.loads) << c.what;
+    EXPECT_EQ(file.IsTooLarge(), !c.loads) << c.what;
+    CString value;
+    EXPECT_EQ(file.GetString(u"k", value, FALSE, u"S"), c.loads && c.bytes.find("k = ") != std::string::npos) << c.what;
   }
 }

@@ -6,6 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -46,6 +53,81 @@ std::string ReadBytes(const fs::path& path) {
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
+}
+
+namespace {
+
+// The peak resident size of this process so far (VmHWM), in kilobytes.
+long PeakKB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return 0;
+}
+
+}  // namespace
+
+ChildOutcome RunInChild(const std::function<std::string()>& work, int seconds) {
+  ChildOutcome outcome;
+  int fds[2];
+  if (pipe(fds) != 0) return outcome;
+  const pid_t child = fork();
+  if (child < 0) return outcome;
+  if (child == 0) {
+    close(fds[0]);
+    // The peak starts at what the child has now, not at what the test process had before.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = PeakKB();
+    const std::string result = work();
+    const std::string message = std::to_string(PeakKB() - before) + "\n" + result;
+    for (size_t at = 0; at < message.size();) {
+      const ssize_t put = write(fds[1], message.data() + at, message.size() - at);
+      if (put <= 0) break;
+      at += static_cast<size_t>(put);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::string output;
+  bool timedOut = false;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) {
+      timedOut = true;
+      break;
+    }
+    pollfd waiting { fds[0], POLLIN, 0 };
+    if (poll(&waiting, 1, static_cast<int>(left)) <= 0) continue;
+    char buffer[4096];
+    const ssize_t got = read(fds[0], buffer, sizeof buffer);
+    if (got <= 0) break;
+    output.append(buffer, static_cast<size_t>(got));
+  }
+  close(fds[0]);
+  if (timedOut) kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  outcome.ended = !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const size_t end = output.find('\n');
+  if (end != std::string::npos) {
+    outcome.grownKB = std::strtol(output.c_str(), nullptr, 10);
+    outcome.answer = output.substr(end + 1);
+  }
+  return outcome;
+}
+
+void PlantSpecialFile(const fs::path& path, const std::string& kind) {
+  std::error_code ignored;
+  fs::create_directories(path.parent_path());
+  fs::remove(path, ignored);
+  if (kind == "fifo") {
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+  } else {
+    fs::create_symlink("/dev/zero", path);
+  }
 }
 
 void BatchFiles::Write(const fs::path& root) const {

@@ -6,6 +6,7 @@
 #include "viewer/model/CIBSWindowLink.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,20 @@ int SearchAll(CIBSPlant& plant, LPCWSTR number, const std::vector<std::pair<LPCW
 
 // A header in UTF-8 with CR LF: the batch name and the field names.
 std::string Header(const std::string& batchName, const std::vector<std::string>& fields);
+
+// What work run in a child process did: whether it ended (exited normally within its time), what
+// it answered, and how far its peak resident memory grew above what it started with.
+struct ChildOutcome {
+  bool ended { false };
+  std::string answer;
+  long grownKB { 0 };
+};
+// Runs `work` in a child process, so that work that would hang or take all memory fails its test
+// instead of stopping the test run: the child is killed after `seconds`.
+ChildOutcome RunInChild(const std::function<std::string()>& work, int seconds);
+
+// Puts a FIFO ("fifo") or a link to /dev/zero ("zero") where a file of a published batch is.
+void PlantSpecialFile(const std::filesystem::path& path, const std::string& kind);
 
 // Answers questions with OK as often as told, then Cancel, and writes down every call.
 class RecordingWindows : public CIBSWindowLink {

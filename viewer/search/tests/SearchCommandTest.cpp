@@ -221,3 +221,51 @@ TEST_F(SearchCommand, APendingSearchRunsOnlyWithTheSwitchAndOpensItsProfile) {
   EXPECT_EQ(m_plant.GetOpenMode(), CIBSPlant::openProfile);
   EXPECT_TRUE(m_boxes.boxes.empty());
 }
+
+// A FIFO or a link to /dev/zero where the "-M:" profile, an index header or an index should be:
+// the search names the file within seconds and searches whatever else there is. It runs in a
+// child process, so that a hang fails the test instead of stopping the run.
+TEST_F(SearchCommand, AFileThatIsNoPlainFileIsNamedAndTheSearchGoesOn) {
+  BatchFiles others;
+  others.header = Header("Others", {"Customer"});
+  others.index = "001;1;00022345;B;D;0;0;0;0;0;0;1;0;ACME Ltd\r\n";
+  others.folders = {"5/34"};
+  others.Write(m_folder.Path() / "batches/two");
+  const std::string database = "batches/two/DOC_CD/Database/";
+  WriteBytes(m_folder.Path() / "two.dps", "[Orbel]\r\nRoot = " + (m_folder.Path() / "batches/two").string() + "\r\nIndex = " +
+                                              (m_folder.Path() / database / "index.dat").string() + "\r\nIndexHdr = " +
+                                              (m_folder.Path() / database / "indexhdr.dat").string() + "\r\n");
+  const struct {
+    const char* what;
+    bool switchOn;
+    std::string planted;
+    const char* kind;
+    const char* shown;
+  } cases[] = {
+      {"-M: profile a FIFO", true, "two.dps", "fifo", "show 0"},
+      {"-M: profile /dev/zero", true, "two.dps", "zero", "show 0"},
+      {"-M: profile's index a FIFO", true, database + "index.dat", "fifo", "show 0"},
+      {"folder, index header /dev/zero", false, database + "indexhdr.dat", "zero", "show 2"},
+      {"folder, index a FIFO", false, database + "index.dat", "fifo", "show 2"},
+  };
+  for (const auto& c : cases) {
+    const fs::path planted = m_folder.Path() / c.planted;
+    const std::string kept = ReadBytes(planted);
+    PlantSpecialFile(planted, c.kind);
+    const ChildOutcome outcome = RunInChild(
+        [&] {
+          m_plant.SetWindowLink(&m_boxes);
+          CSearchCommand command = Command();
+          command.SetSwitch(c.switchOn, m_folder.Wide("two.dps"));
+          command.Run();
+          std::string answer;
+          for (const std::string& box : m_boxes.boxes) answer += box + "\n";
+          return answer + m_windows.calls.back();
+        },
+        20);
+    ASSERT_TRUE(outcome.ended) << c.what << ": the child hung or died";
+    EXPECT_EQ(outcome.answer, "error MSG_ERR_FILE_NOTPLAIN <%file%>=" + planted.string() + "\n" + c.shown) << c.what;
+    fs::remove(planted);
+    WriteBytes(planted, kept);
+  }
+}

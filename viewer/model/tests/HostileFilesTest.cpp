@@ -1,0 +1,216 @@
+// A disc or a shared folder may hold a pipe, a device or a file of any size where a batch's index
+// header, its index or a "-M:" profile should be. Each such file is refused within seconds and in
+// bounded memory, the user is told which and why, and the batches beside it are searched as
+// usual. The work runs in a child process, so that a hang or a flood fails the test rather than
+// the test run.
+
+#include "viewer/model/CIBSBatch.h"
+#include "viewer/model/CIBSFileCheck.h"
+#include "viewer/model/CIBSIndexText.h"
+#include "viewer/model/CIBSPlant.h"
+#include "viewer/model/tests/BatchFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long kMostGrowthKB = 64 * 1024;
+
+BatchFiles Invoices(const std::string& name) {
+  BatchFiles files;
+  files.header = Header(name, {"Customer", "Invoice No"});
+  files.index = "001;1;00012345;B;D;0;0;0;0;0;0;1;0;ACME;INV-1\r\n"
+                "001;1;00012346;B;D;0;0;0;0;0;0;1;0;Baker;INV-2\r\n";
+  files.folders = {"5/34", "6/34"};
+  return files;
+}
+
+// A profile that names the batch at `root` with its own index files.
+std::string ProfileOf(const fs::path& root) {
+  return "[Orbel]\r\nRoot = " + root.string() + "\r\nIndex = " + (root / "DOC_CD/Database/index.dat").string() +
+         "\r\nIndexHdr = " + (root / "DOC_CD/Database/indexhdr.dat").string() + "\r\n";
+}
+
+// Opens the store at the location, searches every batch for every document, and answers the
+// boxes shown and the hits, one a line.
+std::string OpenAndSearch(int openMode, const CString& location) {
+  CIBSPlant plant;
+  RecordingWindows windows;
+  plant.SetWindowLink(&windows);
+  plant.SetOpenMode(openMode, location);
+  plant.Load();
+  const int hits = SearchAll(plant, u"*", {});
+  std::string answer;
+  for (const std::string& box : windows.boxes) answer += box + "\n";
+  return answer + "hits " + std::to_string(hits);
+}
+
+}  // namespace
+
+TEST(HostileFiles, APipeOrADeviceInPlaceOfAnIndexFileOrProfileIsNamedAndLeftOut) {
+  const struct {
+    const char* what;
+    const char* planted;  // below the test's folder
+    const char* kind;
+    int openMode;
+    int hits;  // those of the good batch beside it, in folder mode
+  } cases[] = {
+      {"header a FIFO, folder of batches", "batches/bad/DOC_CD/Database/indexhdr.dat", "fifo", CIBSPlant::openFolder, 2},
+      {"header /dev/zero, folder of batches", "batches/bad/DOC_CD/Database/indexhdr.dat", "zero", CIBSPlant::openFolder, 2},
+      {"index a FIFO, folder of batches", "batches/bad/DOC_CD/Database/index.dat", "fifo", CIBSPlant::openFolder, 2},
+      {"index /dev/zero, folder of batches", "batches/bad/DOC_CD/Database/index.dat", "zero", CIBSPlant::openFolder, 2},
+      {"header a FIFO, profile", "batches/bad/DOC_CD/Database/indexhdr.dat", "fifo", CIBSPlant::openProfile, 0},
+      {"index /dev/zero, profile", "batches/bad/DOC_CD/Database/index.dat", "zero", CIBSPlant::openProfile, 0},
+      {"profile a FIFO", "open.dps", "fifo", CIBSPlant::openProfile, 0},
+      {"profile /dev/zero", "open.dps", "zero", CIBSPlant::openProfile, 0},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    Invoices("Good").Write(folder.Path() / "batches/good");
+    Invoices("Bad").Write(folder.Path() / "batches/bad");
+    WriteBytes(folder.Path() / "open.dps", ProfileOf(folder.Path() / "batches/bad"));
+    PlantSpecialFile(folder.Path() / c.planted, c.kind);
+    const CString location = folder.Wide(c.openMode == CIBSPlant::openFolder ? "batches" : "open.dps");
+
+    const ChildOutcome outcome = RunInChild([&] { return OpenAndSearch(c.openMode, location); }, 20);
+    ASSERT_TRUE(outcome.ended) << c.what << ": the child hung or died";
+    EXPECT_LT(outcome.grownKB, kMostGrowthKB) << c.what;
+    EXPECT_EQ(outcome.answer, "error MSG_ERR_FILE_NOTPLAIN <%file%>=" + (folder.Path() / c.planted).string() +
+                                  "\nhits " + std::to_string(c.hits))
+        << c.what;
+  }
+}
+
+TEST(HostileFiles, AFileLargerThanItsKindMayBeIsNamedAndLeftOut) {
+  std::string names;
+  for (int i = 0; names.size() <= CIBSFileCheck::kMostHeaderBytes; ++i) names += "A field name of some length " + std::to_string(i) + "\r\n";
+  const struct {
+    const char* what;
+    const char* file;  // below the test's folder
+    std::string bytes;
+    int openMode;
+    const char* mostMB;
+    int hits;
+  } cases[] = {
+      {"a header of more than 8 MB", "batches/bad/DOC_CD/Database/indexhdr.dat", "P\r\nBad\r\n3\r\n4\r\n5\r\n2\r\n" + names,
+       CIBSPlant::openFolder, "8", 2},
+      {"a profile of more than 1 MB", "open.dps", "[Orbel]\r\n; " + std::string(CIBSFileCheck::kMostProfileBytes, 'x') + "\r\n",
+       CIBSPlant::openProfile, "1", 0},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    Invoices("Good").Write(folder.Path() / "batches/good");
+    Invoices("Bad").Write(folder.Path() / "batches/bad");
+    WriteBytes(folder.Path() / c.file, c.bytes);
+    const CString location = folder.Wide(c.openMode == CIBSPlant::openFolder ? "batches" : "open.dps");
+
+    const ChildOutcome outcome = RunInChild([&] { return OpenAndSearch(c.openMode, location); }, 20);
+    ASSERT_TRUE(outcome.ended) << c.what;
+    EXPECT_EQ(outcome.answer, "error MSG_ERR_FILE_TOOLARGE <%file%>=" + (folder.Path() / c.file).string() + " <%mostmb%>=" +
+                                  c.mostMB + "\nhits " + std::to_string(c.hits))
+        << c.what;
+  }
+}
+
+// A line of a gigabyte (a sparse file: no disk is used) is rejected like any bad line without
+// being held: the lines around it are found, by the search's pass through the file and by the
+// whole text, in a few megabytes.
+TEST(HostileFiles, AGigabyteLineOfAnIndexIsRejectedWithoutBeingHeld) {
+  TempFolder folder;
+  BatchFiles files = Invoices("Huge");
+  files.folders.push_back("7/34");
+  files.Write(folder.Path() / "huge");
+  const fs::path index = folder.Path() / "huge/DOC_CD/Database/index.dat";
+  WriteBytes(index, "001;1;00012345;B;D;0;0;0;0;0;0;1;0;ACME;INV-1\r\n001;1;00012346;B;D;0;0;0;0;0;0;1;0;Baker;");
+  ASSERT_EQ(truncate(index.c_str(), 1 << 30), 0);
+  {
+    const int fd = open(index.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(fd, 0);
+    const std::string tail = "INV-2\r\n001;1;00012347;B;D;0;0;0;0;0;0;1;0;Cole;INV-3\r\n";
+    ASSERT_EQ(write(fd, tail.data(), tail.size()), static_cast<ssize_t>(tail.size()));
+    close(fd);
+  }
+  const ChildOutcome outcome = RunInChild(
+      [&] {
+        CIBSPlant plant;
+        RecordingWindows windows;
+        plant.SetWindowLink(&windows);
+        plant.SetOpenMode(CIBSPlant::openRoot, folder.Wide("huge"));
+        if (!plant.Load()) return std::string("not opened");
+        std::string answer = "hits " + std::to_string(SearchAll(plant, u"*", {}));
+        CString number;
+        for (int i = 0; i < plant.GetResultCount(); ++i) {
+          plant.GetResult(i)->GetDocumentNumber(number);
+          answer += " " + number.ToUtf8();
+        }
+        CIBSBatch* batch = plant.GetBatch(0);
+        answer += ", lines " + std::to_string(batch->GetDocumentCount()) + ":";
+        for (int i = 0; i < batch->GetDocumentCount(); ++i) answer += batch->GetDocument(i)->IsValid() ? " valid" : " rejected";
+        return answer + ", boxes " + std::to_string(windows.boxes.size());
+      },
+      60);
+  ASSERT_TRUE(outcome.ended) << "the child hung or died";
+  EXPECT_LT(outcome.grownKB, kMostGrowthKB);
+  EXPECT_EQ(outcome.answer, "hits 2 00012345 00012347, lines 3: valid rejected valid, boxes 0");
+}
+
+// The longest line taken is the same whether the search goes through the file or reads its whole
+// text: a line of exactly the limit is a document, one byte more is rejected.
+TEST(HostileFiles, ALineOfTheMostBytesIsTakenAndOneByteMoreIsNot) {
+  for (const size_t extra : {0u, 1u}) {
+    TempFolder folder;
+    BatchFiles files = Invoices("Long");
+    std::string line = "001;1;00012346;B;D;0;0;0;0;0;0;1;0;Baker;";
+    line += std::string(CIBSFileCheck::kMostLineBytes + extra - line.size() - 1, 'x') + "\r";
+    files.index = "\xEF\xBB\xBF" "001;1;00012345;B;D;0;0;0;0;0;0;1;0;ACME;INV-1\r\n" + line + "\n";
+    files.Write(folder.Path() / "long");
+    CIBSPlant plant;
+    plant.SetOpenMode(CIBSPlant::openRoot, folder.Wide("long"));
+    ASSERT_TRUE(plant.Load());
+    EXPECT_EQ(SearchAll(plant, u"*", {}), extra == 0 ? 2 : 1) << extra;
+    CIBSBatch* batch = plant.GetBatch(0);
+    ASSERT_EQ(batch->GetDocumentCount(), 2) << extra;
+    EXPECT_EQ(batch->GetDocument(1)->IsValid(), extra == 0) << extra;
+  }
+}
+
+// The whole text drops a long line in every encoding, and the lines after it stay as they were:
+// in UTF-16 the bytes between line feeds include half a line end.
+TEST(HostileFiles, TheWholeTextDropsLongLinesInEveryEncoding) {
+  const auto utf16 = [](const std::u16string& text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text) {
+      const char low = static_cast<char>(unit & 0xFF);
+      const char high = static_cast<char>(unit >> 8);
+      bytes += bigEndian ? std::string {high, low} : std::string {low, high};
+    }
+    return bytes;
+  };
+  const std::u16string text = u"first\r\n" + std::u16string(40, u'\u00e4') + u"\r\nlast \u00fc\r\n" + std::u16string(50, u'y');
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-8", "first\r\n" + std::string(30, 'x') + "\r\nlast \xC3\xBC\r\n" + std::string(50, 'y')},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" "first\r\n" + std::string(30, 'x') + "\r\nlast \xC3\xBC\r\n" + std::string(50, 'y')},
+      {"ANSI", "first\r\n" + std::string(30, '\xE4') + "\r\nlast \xFC\r\n" + std::string(50, 'y')},
+      {"UTF-16LE", utf16(text, false)},
+      {"UTF-16BE", utf16(text, true)},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    WriteBytes(folder.Path() / "index.dat", c.bytes);
+    CIBSIndexText whole;
+    ASSERT_TRUE(whole.Read(folder.Wide("index.dat"), 0, 24)) << c.what;
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < whole.GetLineCount(); ++i) lines.emplace_back(whole.Line(i));
+    EXPECT_EQ(lines, (std::vector<std::string> {"first", "", "last \xC3\xBC"})) << c.what;
+  }
+}
