@@ -1,10 +1,10 @@
 // From starting a search to its results listed: how much the results dialog adds to the search.
 //
-//   qv_results_bench FOLDER [HELD_OUT_FOLDER] [RUNS]
+//   qv_results_bench [--runs N] FOLDER [HELD_OUT_FOLDER [WIDE_FOLDER]]
 //
 // FOLDER holds batch roots (the large sample set); HELD_OUT_FOLDER a set made the same way from
-// another seed. Three queries, a narrow one (Customer = m*gmbh, City = z?rich*) and two broad ones
-// (Customer = a*, Department = *al*), over each set, each timed in one process:
+// another seed; WIDE_FOLDER the wide set of thirty fields (qv_batchgen --set wide). Over each set
+// its narrow and broad queries (SearchQueries.h), each timed in one process:
 //   - the search alone (every index read afresh, as the viewer does);
 //   - the search and the results dialog filled: rows made, sorted by the batch column, the
 //     window painted. The list of the search before is emptied first, untimed, as the search
@@ -12,10 +12,11 @@
 // taking turns with a case-insensitive grep over the same index files anchored to the same fields.
 // The viewer's figures leave out what a fresh process adds (starting the program, opening the
 // batches, the first read's memory): the search bench has those. grep is a whole process. Wall
-// time and processor time (every thread of the search; grep and its shell) are medians of RUNS (5)
+// time and processor time (every thread of the search; grep and its shell) are medians of N (5)
 // runs. Target: the results shown within twice the time of the search alone.
 
 #include "bench/BenchTiming.h"
+#include "bench/search/SearchQueries.h"
 #include "viewer/model/CIBSPlant.h"
 #include "viewer/search/CSearchResultsDlg.h"
 
@@ -40,15 +41,8 @@ double ProcessorSeconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-struct Query {
-  const char* title;
-  std::vector<std::pair<LPCWSTR, LPCWSTR>> pairs;
-  // Anchored to the fields: Customer is the 14th field of a line, City the 18th, Department the 19th.
-  const char* grep;
-};
-
 // The queries over one set, taking turns with grep; false when the dialog cannot be shown.
-bool Measure(const std::string& set, const std::string& folder, int runs) {
+bool Measure(const std::string& set, const std::string& folder, const std::vector<BenchQuery>& queries, int runs) {
   const IndexFiles files = FindIndexFiles(folder);
   if (files.arguments.empty()) {
     std::fprintf(stderr, "qv_results_bench: no published batches in %s\n", folder.c_str());
@@ -63,13 +57,7 @@ bool Measure(const std::string& set, const std::string& folder, int runs) {
   BOOL ascending = TRUE;
   dialog.SetSortState(&sortItem, &ascending);
 
-  const Query queries[] = {
-      {"narrow: Customer = m*gmbh, City = z?rich*", {{u"Customer", u"m*gmbh"}, {u"City", u"z?rich*"}},
-       "'^([^;]*;){13}m[^;]*gmbh;([^;]*;){3}z(.|..)rich[^;]*(;|$)'"},
-      {"broad:  Customer = a*", {{u"Customer", u"a*"}}, "'^([^;]*;){13}a[^;]*(;|$)'"},
-      {"broad:  Department = *al*", {{u"Department", u"*al*"}}, "'^([^;]*;){18}[^;]*al[^;]*(;|$)'"},
-  };
-  for (const Query& query : queries) {
+  for (const BenchQuery& query : queries) {
     plant.ClearQuery();
     plant.SetDocumentPattern(u"*");
     for (const auto& [name, value] : query.pairs) plant.AddQueryPair(name, value);
@@ -99,13 +87,13 @@ bool Measure(const std::string& set, const std::string& folder, int runs) {
       shown.push_back(Seconds(start));
       shownCpu.push_back(ProcessorSeconds() - cpu);
 
-      const ProcessCost cost = RunProcess("LC_ALL=C grep -ciE " + std::string(query.grep) + files.arguments, output);
+      const ProcessCost cost = RunProcess("LC_ALL=C grep -ciE '" + query.grep + "'" + files.arguments, output);
       grep.push_back(cost.wall);
       grepCpu.push_back(cost.cpu);
       grepHits = SumOfCounts(output);
     }
     const double searchMedian = Median(alone), shownMedian = Median(shown);
-    std::printf("%s set, %s: %d hits in %d batches, %d rows listed (grep counts %lld)\n", set.c_str(), query.title, hits,
+    std::printf("%s set, %s query %s: %d hits in %d batches, %d rows listed (grep counts %lld)\n", set.c_str(), query.broad ? "broad" : "narrow", query.name, hits,
                 searched, dialog.GetList().GetItemCount(), grepHits);
     std::printf("  search alone:          %8.1f ms wall, %8.1f ms processor  (in one process)\n", searchMedian * 1e3,
                 Median(aloneCpu) * 1e3);
@@ -121,17 +109,15 @@ bool Measure(const std::string& set, const std::string& folder, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: qv_results_bench FOLDER [HELD_OUT_FOLDER] [RUNS]\n");
-    return 2;
-  }
-  const std::string heldOut = argc > 2 ? argv[2] : "";
-  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+  int runs = 5;
+  std::vector<std::string> folders;
+  if (!ReadSetArguments(argc, argv, "qv_results_bench", runs, folders)) return 2;
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   std::printf("machine load before: %s\n", MachineLoad().c_str());
-  bool ok = Measure("own", argv[1], runs);
-  if (!heldOut.empty()) ok = Measure("held-out", heldOut, runs) && ok;
+  bool ok = Measure("own", folders[0], SixFieldQueries(), runs);
+  if (folders.size() > 1) ok = Measure("held-out", folders[1], SixFieldQueries(), runs) && ok;
+  if (folders.size() > 2) ok = Measure("wide held-out", folders[2], WideQueries(), runs) && ok;
   std::printf("machine load after:  %s\n", MachineLoad().c_str());
   return ok ? 0 : 1;
 }

@@ -1,25 +1,28 @@
 // How fast the viewer searches a large set of published batches, and what the search costs in
 // memory, set against grep over the same index files:
 //
-//   qv_search_bench FOLDER [HELD_OUT_FOLDER] [RUNS]
+//   qv_search_bench [--runs N] FOLDER [HELD_OUT_FOLDER [WIDE_FOLDER]]
 //
-// FOLDER holds batch roots (the large sample set); HELD_OUT_FOLDER a set made the same way from
-// another seed. The bench's own narrow query (Customer = m*gmbh, City = z?rich*) runs over FOLDER;
-// over the held-out set it runs beside two broad queries (a third and a quarter of the lines hit)
+// FOLDER holds batch roots (the large sample set: six fields, about 108 bytes a line);
+// HELD_OUT_FOLDER a set made the same way from another seed; WIDE_FOLDER a set of another shape
+// from a third seed (qv_batchgen --set wide: three batches of unequal size, thirty fields with long
+// free text beyond ASCII, about 670 bytes a line). The bench's own narrow query (Customer =
+// m*gmbh, City = z?rich*) runs over FOLDER; over the held-out sets narrow and broad queries run
 // that no part of the search was tuned for.
 //
 // A first search is a whole process, as a user meets it: start, open the batches, search, end.
 // Its peer is a whole process too: a case-insensitive grep anchored to the same fields, which
-// counts the same hits. The two take turns, so that both meet the same load; each figure is the
-// median of RUNS (7) runs, wall time beside processor time (user and system) and the peak
-// resident size. The search reads the batches side by side on as many processors as there are
-// batches, grep one file after another; the two also take turns held to one and the same
-// processor, where that does not help. The memory target is set against the index files; the process's peak also
-// holds the program and its libraries, the heap figure only what the search left loaded.
-// Warm searches (each still reads every index afresh) time the search call alone, in one process.
-// The results' digest lets two builds be compared.
+// counts the same hits (the bench checks it). The two take turns, so that both meet the same load;
+// each figure is the median of N (7) runs, wall time beside processor time (user and system) and
+// the peak resident size. The search reads the batches side by side on as many processors as
+// there are batches, grep one file after another; the two also take turns held to one and the
+// same processor, where that does not help. The memory target is set against the index files;
+// the process's peak also holds the program and its libraries, the heap figure only what the
+// search left loaded. Warm searches (each still reads every index afresh) time the search call
+// alone, in one process. The results' digest lets two builds be compared.
 
 #include "bench/BenchTiming.h"
+#include "bench/search/SearchQueries.h"
 #include "viewer/model/CIBSBatch.h"
 #include "viewer/model/CIBSPlant.h"
 
@@ -37,29 +40,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A query and the extended regular expression that finds the same lines: the Customer value is
-// the 14th field, City the 18th, Department the 19th. grep reads bytes (its fastest way); one
-// character beyond ASCII is taken as one or two bytes, which counts the same hits here.
-struct Query {
-  const char* name;
-  bool broad;
-  std::vector<std::pair<const char16_t*, const char16_t*>> pairs;
-  const char* grep;
-};
-
-const Query kQueries[] = {
-    {"Customer = m*gmbh, City = z?rich*", false, {{u"Customer", u"m*gmbh"}, {u"City", u"z?rich*"}},
-     "^([^;]*;){13}m[^;]*gmbh;([^;]*;){3}z(.|..)rich[^;]*(;|$)"},
-    {"Department = *al*", true, {{u"Department", u"*al*"}}, "^([^;]*;){18}[^;]*al[^;]*(;|$)"},
-    {"City = ?er*", true, {{u"City", u"?er*"}}, "^([^;]*;){17}.er[^;]*(;|$)"},
-};
+// The queries of a kind of set: "six" or "wide".
+const std::vector<BenchQuery>& QueriesOf(const std::string& kind) { return kind == "wide" ? WideQueries() : SixFieldQueries(); }
 
 size_t HeapInUse() {
   const struct mallinfo2 info = mallinfo2();
   return info.uordblks + info.hblkhd;
 }
 
-bool Open(CIBSPlant& plant, const std::string& folder, const Query& query) {
+bool Open(CIBSPlant& plant, const std::string& folder, const BenchQuery& query) {
   plant.SetOpenMode(CIBSPlant::openFolder, CString::FromUtf8(folder));
   if (!plant.Load()) return false;
   plant.SetDocumentPattern(u"*");
@@ -91,11 +80,12 @@ unsigned long long Digest(const CIBSPlant& plant) {
 
 // The child: one search in a fresh process; prints hits, the heap it left in use and, asked for
 // it, the results' digest (which reads every hit's values, so it is left out of the timed runs).
-int FirstSearch(const std::string& folder, int query, bool digest) {
-  if (query < 0 || query >= static_cast<int>(std::size(kQueries))) return 2;
+int FirstSearch(const std::string& kind, const std::string& folder, int query, bool digest) {
+  const std::vector<BenchQuery>& queries = QueriesOf(kind);
+  if (query < 0 || query >= static_cast<int>(queries.size())) return 2;
   const size_t heapBefore = HeapInUse();
   CIBSPlant plant;
-  if (!Open(plant, folder, kQueries[query])) return 1;
+  if (!Open(plant, folder, queries[static_cast<size_t>(query)])) return 1;
   int searched = 0, hits = 0;
   plant.Search(searched, hits);
   const size_t heap = HeapInUse() - heapBefore;
@@ -103,12 +93,13 @@ int FirstSearch(const std::string& folder, int query, bool digest) {
   return 0;
 }
 
+// Runs on all processors, and held to one.
 struct Costs {
-  std::vector<double> wall, cpu, peak, oneWall;
-  // A run held to one processor counts for the wall time on one processor alone.
+  std::vector<double> wall, cpu, peak, oneWall, oneCpu;
   void Add(const ProcessCost& cost, bool alone) {
     if (alone) {
       oneWall.push_back(cost.wall);
+      oneCpu.push_back(cost.cpu);
       return;
     }
     wall.push_back(cost.wall);
@@ -117,16 +108,25 @@ struct Costs {
   }
 };
 
-// First searches of one query over one set, taking turns with grep; false when either failed.
-bool Compare(const std::string& self, const std::string& set, const std::string& folder, int queryIndex, int runs) {
-  const Query& query = kQueries[queryIndex];
-  const IndexFiles files = FindIndexFiles(folder);
+// A set to measure: its name, the kind of its queries, its folder and which of them run.
+struct Set {
+  std::string name;
+  std::string kind;
+  std::string folder;
+  bool allQueries { true };
+};
+
+// First searches of one query over one set, taking turns with grep; false when either failed or
+// their counts differ.
+bool Compare(const std::string& self, const Set& set, int queryIndex, int runs) {
+  const BenchQuery& query = QueriesOf(set.kind)[static_cast<size_t>(queryIndex)];
+  const IndexFiles files = FindIndexFiles(set.folder);
   if (files.arguments.empty()) {
-    std::fprintf(stderr, "qv_search_bench: no published batches in %s\n", folder.c_str());
+    std::fprintf(stderr, "qv_search_bench: no published batches in %s\n", set.folder.c_str());
     return false;
   }
-  const std::string ours = "'" + self + "' --first '" + folder + "' " + std::to_string(queryIndex);
-  const std::string grep = "LC_ALL=C grep -ciE '" + std::string(query.grep) + "'" + files.arguments;
+  const std::string ours = "'" + self + "' --first " + set.kind + " '" + set.folder + "' " + std::to_string(queryIndex);
+  const std::string grep = "LC_ALL=C grep -ciE '" + query.grep + "'" + files.arguments;
   std::string output;
   int hits = -1;
   char digest[20] = "";
@@ -160,26 +160,30 @@ bool Compare(const std::string& self, const std::string& set, const std::string&
   }
   const double wall = Median(our.wall), grepWall = Median(their.wall);
   const double cpu = Median(our.cpu), grepCpu = Median(their.cpu);
+  const double oneWall = Median(our.oneWall), grepOneWall = Median(their.oneWall);
+  const double oneCpu = Median(our.oneCpu), grepOneCpu = Median(their.oneCpu);
   const double indexMB = static_cast<double>(files.bytes) / 1e6;
-  std::printf("%s set, %s query: %s\n", set.c_str(), query.broad ? "broad" : "narrow", query.name);
+  std::printf("%s set, %s query: %s\n", set.name.c_str(), query.broad ? "broad" : "narrow", query.name);
   std::printf("  hits:          %d, digest %s; grep %lld%s\n", hits, digest, grepHits, grepHits == hits ? " (the same)" : " (NOT the same)");
-  std::printf("  first search:  %7.1f ms wall, %7.1f ms processor, peak %6.1f MB  (whole process)\n", wall * 1e3, cpu * 1e3,
-              Median(our.peak));
-  std::printf("  grep:          %7.1f ms wall, %7.1f ms processor, peak %6.1f MB  (whole process)\n", grepWall * 1e3,
-              grepCpu * 1e3, Median(their.peak));
+  std::printf("  first search:  %7.1f ms wall, %7.1f ms processor, peak %6.1f MB  (whole process, all processors)\n", wall * 1e3,
+              cpu * 1e3, Median(our.peak));
+  std::printf("  grep:          %7.1f ms wall, %7.1f ms processor, peak %6.1f MB  (whole process, all processors)\n",
+              grepWall * 1e3, grepCpu * 1e3, Median(their.peak));
   std::printf("  ours / grep:   %7.2f wall (target: %s or less), %.2f processor (target: 2 or less)\n", wall / grepWall,
               query.broad ? "1.2" : "1.1", cpu / grepCpu);
-  std::printf("  on processor %d alone: %.1f ms wall, grep %.1f ms; %.2f times\n", processor, Median(our.oneWall) * 1e3,
-              Median(their.oneWall) * 1e3, Median(our.oneWall) / Median(their.oneWall));
+  std::printf("  on processor %d alone: first search %.1f ms wall, %.1f ms processor; grep %.1f ms wall, %.1f ms processor\n",
+              processor, oneWall * 1e3, oneCpu * 1e3, grepOneWall * 1e3, grepOneCpu * 1e3);
+  std::printf("  ours / grep on one processor: %.2f wall, %.2f processor (target: 1.5 or less)\n", oneWall / grepOneWall,
+              oneCpu / grepOneCpu);
   std::printf("  memory:        peak %.2f times the index files (%.1f MB), heap after the search %.2f times (target: 1.5 or less)\n",
               Median(our.peak) / indexMB, indexMB, static_cast<double>(heap) / 1e6 / indexMB);
-  return true;
+  return grepHits == hits;
 }
 
 // Warm searches in this process: the search call alone, every index read afresh.
 void Warm(const std::string& folder, int runs) {
   CIBSPlant plant;
-  if (!Open(plant, folder, kQueries[0])) return;
+  if (!Open(plant, folder, SixFieldQueries()[0])) return;
   int searched = 0, hits = 0;
   plant.Search(searched, hits);
   std::vector<double> warm;
@@ -197,22 +201,26 @@ void Warm(const std::string& folder, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if ((argc == 4 || argc == 5) && std::string(argv[1]) == "--first") return FirstSearch(argv[2], std::atoi(argv[3]), argc == 5);
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: qv_search_bench FOLDER [HELD_OUT_FOLDER] [RUNS]\n");
-    return 2;
-  }
-  const std::string folder = argv[1];
-  const std::string heldOut = argc > 2 ? argv[2] : "";
-  const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 7;
+  if ((argc == 5 || argc == 6) && std::string(argv[1]) == "--first") return FirstSearch(argv[2], argv[3], std::atoi(argv[4]), argc == 6);
+  int runs = 7;
+  std::vector<std::string> folders;
+  if (!ReadSetArguments(argc, argv, "qv_search_bench", runs, folders)) return 2;
   const std::string self = fs::read_symlink("/proc/self/exe").string();
+  std::vector<Set> sets = {{"own", "six", folders[0], false}};
+  if (folders.size() > 1) sets.push_back({"held-out", "six", folders[1]});
+  if (folders.size() > 2) sets.push_back({"wide held-out", "wide", folders[2]});
 
   std::printf("machine load before: %s\n", MachineLoad().c_str());
-  bool ok = Compare(self, "own", folder, 0, runs);
-  if (!heldOut.empty()) {
-    for (int query = 0; query < static_cast<int>(std::size(kQueries)); ++query) ok = Compare(self, "held-out", heldOut, query, runs) && ok;
+  std::printf("timed: the first search is the whole process '%s --first KIND FOLDER QUERY' (start, open the batches, read\n"
+              "and search every index, print the count, end); grep is the whole process 'sh -c \"LC_ALL=C grep -ciE REGEX\n"
+              "INDEX FILES\"'; they take turns, %d runs each, medians\n",
+              self.c_str(), runs);
+  bool ok = true;
+  for (const Set& set : sets) {
+    const int count = set.allQueries ? static_cast<int>(QueriesOf(set.kind).size()) : 1;
+    for (int query = 0; query < count; ++query) ok = Compare(self, set, query, runs) && ok;
   }
-  Warm(folder, runs);
+  Warm(folders[0], runs);
   std::printf("machine load after:  %s\n", MachineLoad().c_str());
   return ok ? 0 : 1;
 }

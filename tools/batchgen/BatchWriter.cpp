@@ -2,6 +2,7 @@
 
 #include "tools/batchgen/PageImage.h"
 #include "tools/batchgen/Utf8.h"
+#include "tools/batchgen/WideValues.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -156,7 +157,9 @@ bool BatchWriter::Write(const BatchSpec& spec) {
     Document document;
     document.number = Format("%08d", spec.firstNumber + i);
     document.pages = m_random.Range(spec.minPages, spec.maxPages);
-    for (const std::string& field : spec.fields) document.values.push_back(Value(spec, field, i));
+    for (size_t field = 0; field < spec.fields.size(); ++field) {
+      document.values.push_back(spec.wideValues ? WideValue(m_random, field, i) : Value(spec, spec.fields[field], i));
+    }
     fs::create_directories(data / document.number.substr(7, 1) / document.number.substr(5, 2), error);
     if (error) return false;
     if ((spec.imagesFor < 0 || i < spec.imagesFor) && !WriteImages(spec, (data).string(), document)) return false;

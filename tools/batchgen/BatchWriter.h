@@ -37,6 +37,8 @@ struct BatchSpec {
   // and one without any image file.
   bool faults { false };
   int dpi { 100 };
+  // Values of the wide set (WideValues.h) for its thirty fields instead of the sample values.
+  bool wideValues { false };
   // A file of the test data's tiff/ folder that becomes the last page of the last document (as a
   // page faxed in), named in the manifest; none when empty.
   std::string lastPage {};

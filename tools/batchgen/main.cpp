@@ -1,6 +1,6 @@
 // Makes sets of published batches for tests, demonstrations and benchmarks:
 //
-//   qv_batchgen --set small|realistic|large --out FOLDER [--seed N] [--documents N] [--testdata FOLDER]
+//   qv_batchgen --set small|realistic|large|wide --out FOLDER [--seed N] [--documents N] [--testdata FOLDER]
 //
 // Every set is a folder of batch roots (the viewer's "folder of batches" search mode) with a
 // manifest.txt that says what a reader must find: per batch its name, line count and valid
@@ -8,6 +8,7 @@
 // selected documents. The small set also gets "orbel.dps", a profile that opens its first batch.
 
 #include "tools/batchgen/BatchWriter.h"
+#include "tools/batchgen/WideValues.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +61,24 @@ std::vector<BatchSpec> LargeSet(int documents) {
   return set;
 }
 
+// The wide set, for the search bench's held-out runs: unlike the large set, three batches of
+// unequal size, thirty fields with long free text in several languages (about 670 bytes a line),
+// UTF-8 without a byte-order mark, lines ending in LF.
+std::vector<BatchSpec> WideSet(int documents) {
+  std::vector<BatchSpec> set;
+  const int shares[] = {48, 33, 19};
+  const char* const names[] = {"Nord", "Süd", "Ost"};
+  int given = 0;
+  for (int b = 0; b < 3; ++b) {
+    const int count = b == 2 ? documents - given : documents * shares[b] / 100;
+    given += count;
+    set.push_back({.folder = "Wide" + std::to_string(b + 1), .name = std::string("Fallarchiv ") + names[b],
+                   .fields = WideFieldNames(), .documents = count, .firstNumber = 1 + b * 1000000,
+                   .encoding = TextEncoding::Utf8, .crlf = false, .maxPages = 4, .imagesFor = 10, .wideValues = true});
+  }
+  return set;
+}
+
 // The folder is emptied only when it holds an earlier set (or nothing), never anything else.
 bool PrepareFolder(const fs::path& folder) {
   std::error_code error;
@@ -75,7 +94,7 @@ bool PrepareFolder(const fs::path& folder) {
 }
 
 int Usage() {
-  std::cerr << "usage: qv_batchgen --set small|realistic|large --out FOLDER [--seed N] [--documents N] "
+  std::cerr << "usage: qv_batchgen --set small|realistic|large|wide --out FOLDER [--seed N] [--documents N] "
                "[--testdata FOLDER]\n";
   return 2;
 }
@@ -113,6 +132,8 @@ int main(int argc, char** argv) {
     specs = RealisticSet();
   } else if (set == "large") {
     specs = LargeSet(documents);
+  } else if (set == "wide") {
+    specs = WideSet(documents);
   } else {
     return Usage();
   }

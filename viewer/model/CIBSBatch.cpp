@@ -2,12 +2,11 @@
 
 #include "platform/core/fileapi.h"
 #include "viewer/model/CIBSFolderListing.h"
+#include "viewer/model/CIBSLineFilter.h"
+#include "viewer/model/CIBSPattern.h"
 #include "viewer/model/Wildcard.h"
 
 #include <algorithm>
-#include <array>
-#include <bit>
-#include <cstring>
 #include <unordered_map>
 
 IMPLEMENT_DYNCREATE(CIBSBatch, CObject)
@@ -71,149 +70,6 @@ bool ReadCount(const CString& text, int& count) {
   return true;
 }
 
-// The characters beyond ASCII that lower-case to ASCII ones (such as the Kelvin sign to 'k'):
-// which ASCII characters they become, and the first bytes of their UTF-8 forms. Found once.
-struct AsciiFolding {
-  std::array<bool, 128> targets {};
-  std::array<bool, 256> leads {};
-};
-
-const AsciiFolding& FoldingToAscii() {
-  static const AsciiFolding folding = [] {
-    AsciiFolding found;
-    for (char32_t ch = 0x80; ch <= 0xFFFF; ++ch) {
-      const WCHAR lower = FoldLower(static_cast<WCHAR>(ch));
-      if (lower >= 0x80) continue;
-      found.targets[lower] = true;
-      found.leads[ch < 0x800 ? 0xC0 | (ch >> 6) : 0xE0 | (ch >> 12)] = true;
-    }
-    return found;
-  }();
-  return folding;
-}
-
-// A pattern of the query, lower-cased once for every document it is matched against.
-class Pattern {
-public:
-  explicit Pattern(LPCWSTR pattern) {
-    CString lower(pattern);
-    lower.MakeLower();
-    m_wide = lower.Str();
-    m_narrow = lower.ToUtf8();
-    m_any = !m_wide.empty() && IsAllWildcards(lower);
-    // The longest run of plain ASCII characters: a value that matches holds it.
-    for (size_t i = 0; i < m_wide.size();) {
-      size_t end = i;
-      while (end < m_wide.size() && m_wide[end] < 0x80 && m_wide[end] != u'*' && m_wide[end] != u'?') ++end;
-      if (end - i > m_literal.size()) m_literal.assign(m_wide.begin() + i, m_wide.begin() + end);
-      i = end + 1;
-    }
-    const AsciiFolding& folding = FoldingToAscii();
-    m_bLiteralOnlyFromAscii = std::none_of(m_literal.begin(), m_literal.end(),
-                                           [&folding](char ch) { return folding.targets[static_cast<unsigned char>(ch)]; });
-  }
-
-  // The run of plain text the pattern's matches hold, lower-case ASCII; empty when it has none.
-  const std::string& Literal() const { return m_literal; }
-  // Whether only ASCII characters of a text can make up the literal once lower-cased: no
-  // character beyond ASCII lower-cases to one of its characters.
-  bool IsLiteralOnlyFromAscii() const { return m_bLiteralOnlyFromAscii; }
-
-  bool Matches(std::u16string_view text) {
-    if (m_any) return true;
-    m_scratchWide.assign(text);
-    for (char16_t& ch : m_scratchWide) ch = FoldLower(ch);
-    return WildcardMatchSpan<char16_t>(m_wide, m_scratchWide);
-  }
-
-  // Other text is decoded to lower-cased UTF-16 first. The index text is valid UTF-8.
-  bool MatchesWide(std::string_view text) {
-    m_scratchWide.resize(text.size());
-    size_t units = 0;
-    for (size_t i = 0; i < text.size();) {
-      char32_t code = 0;
-      i += CIBSIndexText::DecodeChar(text, i, code);
-      if (code >= 0x10000 && code <= 0x10FFFF) {
-        code -= 0x10000;
-        m_scratchWide[units++] = static_cast<char16_t>(0xD800 + (code >> 10));
-        m_scratchWide[units++] = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
-      } else {
-        m_scratchWide[units++] = FoldLower(code > 0xFFFF ? u'\uFFFD' : static_cast<char16_t>(code));
-      }
-    }
-    return WildcardMatchSpan<char16_t>(m_wide, std::u16string_view(m_scratchWide).substr(0, units));
-  }
-
-  // Text of the index is UTF-8. Plain ASCII is matched byte by byte against the pattern's UTF-8
-  // form, which gives the same answer as matching code units; other text is matched as UTF-16.
-  bool Matches(std::string_view text) {
-    if (m_any) return true;
-    m_scratch.resize(text.size());
-    unsigned char high = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-      const auto ch = static_cast<unsigned char>(text[i]);
-      high |= ch;
-      m_scratch[i] = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
-    }
-    return high < 0x80 ? WildcardMatchSpan<char>(m_narrow, m_scratch) : MatchesWide(text);
-  }
-
-private:
-  std::u16string m_wide;
-  std::string m_narrow;
-  std::string m_literal;
-  bool m_bLiteralOnlyFromAscii { false };
-  bool m_any { false };
-  std::string m_scratch;
-  std::u16string m_scratchWide;
-};
-
-bool IsWhiteSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\v' || ch == '\f'; }
-
-// The high bit of every byte of `word` that is zero.
-uint64_t ZeroBytes(uint64_t word) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  return ~(((word & kLow7) + kLow7) | word | kLow7);
-}
-
-// How many bytes of a ZeroBytes mask are marked, without a bit-count instruction.
-size_t CountMarks(uint64_t mask) { return static_cast<size_t>(((mask >> 7) * 0x0101010101010101ull) >> 56); }
-
-uint64_t Load8(const char* at) {
-  uint64_t word;
-  std::memcpy(&word, at, 8);
-  return word;
-}
-
-// Whether ASCII text holds `literal` (lower-case ASCII) without regard to the case of letters.
-bool ContainsNoCase(std::string_view text, const std::string& literal) {
-  const size_t m = literal.size();
-  if (m > text.size()) return false;
-  const auto first = static_cast<unsigned char>(literal[0]);
-  // A letter's two cases differ only in 0x20: with that bit set both read as the lower one.
-  const uint64_t fold = first >= 'a' && first <= 'z' ? 0x2020202020202020ull : 0;
-  const uint64_t pattern = 0x0101010101010101ull * first;
-  const auto matchesAt = [&](size_t at) {
-    for (size_t k = 1; k < m; ++k) {
-      auto ch = static_cast<unsigned char>(text[at + k]);
-      if (ch >= 'A' && ch <= 'Z') ch += 32;
-      if (ch != static_cast<unsigned char>(literal[k])) return false;
-    }
-    return true;
-  };
-  const size_t last = text.size() - m;  // the last place the literal can start
-  size_t i = 0;
-  for (; i + 8 <= last + 1; i += 8) {
-    for (uint64_t mask = ZeroBytes((Load8(text.data() + i) | fold) ^ pattern); mask; mask &= mask - 1) {
-      if (matchesAt(i + static_cast<size_t>(std::countr_zero(mask)) / 8)) return true;
-    }
-  }
-  for (; i <= last; ++i) {
-    if ((static_cast<unsigned char>(text[i]) | static_cast<unsigned char>(fold)) == first && matchesAt(i)) return true;
-  }
-  return false;
-}
-
 // Marks a valid document as a hit and adds it to the results; an invalid one is left out.
 void AddHit(CIBSDocument& document, CIBSDocumentList& results) {
   if (!document.IsValid()) return;
@@ -228,51 +84,6 @@ public:
   bool ImageFolderExists(std::u16string_view) override { return true; }
 };
 
-// A query's condition: a field and the pattern its value must match.
-using Condition = std::pair<int, Pattern>;
-
-// Tells from a line's text alone that its document cannot match, where it can tell: a line read
-// by byte columns (its first characters ASCII) without quotes and cut at a delimiter that is not
-// white space reaches a condition's field but does not hold its pattern's plain text. Any other
-// line is left to the full reading.
-bool CannotMatch(std::string_view line, const std::vector<Condition>& conditions) {
-  if (line.size() < CIBSIndexLine::kMinLength || line[0] == '"' || IsWhiteSpace(line[3])) return false;
-  if ((Load8(line.data()) | Load8(line.data() + 8) | Load8(line.data() + CIBSIndexLine::kMinLength - 8)) & 0x8080808080808080ull) {
-    return false;
-  }
-  // Such a line has as many pieces as delimiters and two more (one delimiter counts as appended);
-  // bytes of other characters never equal an ASCII delimiter.
-  const char delimiter = line[3];
-  const uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(delimiter);
-  uint64_t high = 0;
-  size_t delimiters = 0;
-  size_t i = 0;
-  for (; i + 8 <= line.size(); i += 8) {
-    const uint64_t word = Load8(line.data() + i);
-    high |= word;
-    delimiters += CountMarks(ZeroBytes(word ^ pattern));
-  }
-  for (; i < line.size(); ++i) {
-    high |= static_cast<unsigned char>(line[i]);
-    delimiters += line[i] == delimiter ? 1 : 0;
-  }
-  // Whether the line's letters beyond ASCII can lower-case to ASCII ones, asked once at most.
-  int folds = (high & 0x8080808080808080ull) == 0 ? 0 : -1;
-  const auto mayFoldToAscii = [&] {
-    if (folds < 0) {
-      const AsciiFolding& folding = FoldingToAscii();
-      folds = std::any_of(line.begin(), line.end(), [&folding](char ch) { return folding.leads[static_cast<unsigned char>(ch)]; });
-    }
-    return folds == 1;
-  };
-  const size_t before = CIBSIndexLine::kFirstValueField - 1;  // delimiters before the first value's end, less one
-  return std::any_of(conditions.begin(), conditions.end(), [&](const Condition& condition) {
-    const Pattern& pattern = condition.second;
-    return !pattern.Literal().empty() && delimiters >= before + static_cast<size_t>(condition.first) &&
-           (pattern.IsLiteralOnlyFromAscii() || !mayFoldToAscii()) && !ContainsNoCase(line, pattern.Literal());
-  });
-}
-
 }  // namespace
 
 CIBSBatch::CIBSBatch() = default;
@@ -286,7 +97,7 @@ void CIBSBatch::SetPaths(LPCWSTR root, LPCWSTR indexPath, LPCWSTR headerPath) {
 
 void CIBSBatch::EmptyDocuments() {
   ForgetDocuments();
-  m_slots.clear();
+  m_slots.Clear(true);
   m_lines.Clear(true);
   m_values.Clear(true);
   m_pFolders.reset();
@@ -370,7 +181,7 @@ bool CIBSBatch::ReadWholeText() {
 int CIBSBatch::GetDocumentCount() { return ReadWholeText() ? static_cast<int>(m_text.GetLineCount()) : 0; }
 
 CIBSDocument& CIBSBatch::BuildDocument(std::string_view line) {
-  if (m_nSlots == m_slots.size()) m_slots.emplace_back();
+  if (m_nSlots == m_slots.size()) m_slots.Add();
   CIBSDocument& document = m_slots[m_nSlots++];
   document.Assign(this, m_parser, m_lines.Append(line), GetFieldCount());
   document.m_nRead = m_nRead;
@@ -416,8 +227,8 @@ int CIBSBatch::Search(LPCWSTR numberPattern, const CDPXStringList& names, const 
 
   // The query as conditions on fields: every field of the batch named exactly as a query name,
   // with the query's pattern for it unless that is all stars.
-  Pattern number(numberPattern);
-  std::vector<Condition> conditions;
+  CIBSPattern number(numberPattern);
+  std::vector<CIBSLineFilter::Condition> conditions;
   CString name;
   CString value;
   POSITION namePos = names.GetHeadPosition();
@@ -425,26 +236,32 @@ int CIBSBatch::Search(LPCWSTR numberPattern, const CDPXStringList& names, const 
   while (names.GetNext(namePos, name) && values.GetNext(valuePos, value)) {
     if (IsAllWildcards(value)) continue;
     if (const std::vector<int>* fields = FindFields(name))
-      for (const int field : *fields) conditions.emplace_back(field, Pattern(value));
+      for (const int field : *fields) conditions.emplace_back(field, CIBSPattern(value));
   }
 
-  // A line is matched as read, before a document is built for it. Its image folder, which
-  // decides whether the line stands for a document, is looked at only for a hit.
+  // A line is matched as read, before a document is built for it: most lines by the fields the
+  // query asks about alone, the others read in full. Its image folder, which decides whether the
+  // line stands for a document, is looked at only for a hit.
+  CIBSLineFilter filter(number, conditions);
   std::string scratch;
   AnyFolder anyFolder;
   const auto matches = [&](std::string_view line) {
-    if (CannotMatch(line, conditions)) return false;
-    if (!m_parser.Parse(line, GetFieldCount(), anyFolder) || !number.Matches(m_parser.GetNumber())) return false;
-    // A field the line does not reach cannot exclude the document; a value it has must match,
-    // read as the document gives it (a doubled quote mark of a quoted line as one).
-    const std::vector<CIBSIndexLine::Span>& spans = m_parser.GetValues();
-    const bool match = std::all_of(conditions.begin(), conditions.end(), [&](Condition& condition) {
-      const auto field = static_cast<size_t>(condition.first);
-      if (field >= spans.size()) return true;
-      const std::string_view text = line.substr(spans[field].offset, spans[field].length);
-      return condition.second.Matches(CIBSIndexLine::ValueAsRead(text, m_parser.IsQuoted(), scratch));
-    });
-    return match && m_pFolders->ImageFolderExists(m_parser.GetNumber());
+    const CIBSLineFilter::Verdict verdict = filter.Check(line);
+    if (verdict == CIBSLineFilter::fails || !m_parser.Parse(line, GetFieldCount(), anyFolder)) return false;
+    if (verdict == CIBSLineFilter::unknown) {
+      if (!number.Matches(m_parser.GetNumber())) return false;
+      // A field the line does not reach cannot exclude the document; a value it has must match,
+      // read as the document gives it (a doubled quote mark of a quoted line as one).
+      const std::vector<CIBSIndexLine::Span>& spans = m_parser.GetValues();
+      const bool match = std::all_of(conditions.begin(), conditions.end(), [&](CIBSLineFilter::Condition& condition) {
+        const auto field = static_cast<size_t>(condition.first);
+        if (field >= spans.size()) return true;
+        const std::string_view text = line.substr(spans[field].offset, spans[field].length);
+        return condition.second.Matches(CIBSIndexLine::ValueAsRead(text, m_parser.IsQuoted(), scratch));
+      });
+      if (!match) return false;
+    }
+    return m_pFolders->ImageFolderExists(m_parser.GetNumber());
   };
 
   // The first search of a read, with nothing built yet, goes through the file; any other reads

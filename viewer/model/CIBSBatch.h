@@ -11,6 +11,7 @@
 #include "foundation/util/CDPXStringList.h"
 #include "platform/core/CObject.h"
 #include "platform/core/CString.h"
+#include "viewer/model/CIBSBlockMemory.h"
 #include "viewer/model/CIBSDocument.h"
 #include "viewer/model/CIBSIndexLine.h"
 #include "viewer/model/CIBSIndexStream.h"
@@ -18,7 +19,6 @@
 #include "viewer/model/CIBSLineStore.h"
 #include "viewer/model/CIBSSpanStore.h"
 
-#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -119,7 +119,7 @@ private:
   // The documents built during a read, in slots that stay from one read to the next (for whoever
   // still holds one) and are taken again by the next read. Those a first search built are in line
   // order, with their lines beside; others are found by their line.
-  std::deque<CIBSDocument> m_slots;
+  CIBSBlockList<CIBSDocument, 512> m_slots;
   size_t m_nSlots { 0 };
   std::vector<uint32_t> m_orderedLines;
   std::unordered_map<size_t, CIBSDocument*> m_byLine;

@@ -2,8 +2,7 @@
 
 #include "platform/core/CFile.h"
 #include "platform/core/codepage.h"
-
-#include <sys/mman.h>
+#include "viewer/model/ByteWords.h"
 
 #include <algorithm>
 #include <bit>
@@ -14,18 +13,6 @@
 #include <string_view>
 
 namespace {
-
-uint64_t Load8(const unsigned char* at) {
-  uint64_t word;
-  std::memcpy(&word, at, 8);
-  return word;
-}
-
-// The high bit of every byte of `word` that is zero.
-uint64_t ZeroBytes(uint64_t word) {
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-  return ~(((word & kLow7) + kLow7) | word | kLow7);
-}
 
 // Checks that the text is strict UTF-8 (no overlong forms, no surrogates, nothing beyond U+10FFFF)
 // and, in the same pass, notes where lines start and whether a NUL occurs: what a search reads
@@ -203,13 +190,7 @@ void CIBSIndexText::DropLongLines(size_t from) {
 // megabytes then cost a few page faults and TLB misses instead of tens of thousands.
 void CIBSIndexText::Reserve(size_t capacity) {
   if (capacity <= m_nCapacity) return;
-  constexpr size_t kHugePage = 2 << 20;
-  const bool large = capacity >= 2 * kHugePage;
-  if (large) capacity = (capacity + kHugePage - 1) / kHugePage * kHugePage;
-  void* memory = large ? std::aligned_alloc(kHugePage, capacity) : std::malloc(capacity);
-  if (!memory) throw std::bad_alloc();
-  if (large) ::madvise(memory, capacity, MADV_HUGEPAGE);
-  TextMemory text(static_cast<char*>(memory));
+  CIBSBlock<char> text = AllocateBlock<char>(capacity);
   if (m_nSize > 0) std::memcpy(text.get(), m_pText.get(), m_nSize);
   m_pText = std::move(text);
   m_nCapacity = capacity;
@@ -283,4 +264,4 @@ void CIBSIndexText::Clear() {
   m_bHasNul = false;
 }
 
-bool CIBSIndexText::CheckUtf8(std::string_view text, bool& hasNul) { return ScanUtf8(text, nullptr, &hasNul); }
+bool CIBSIndexText::CheckUtf8Plain(std::string_view text, bool& hasNul) { return ScanUtf8(text, nullptr, &hasNul); }

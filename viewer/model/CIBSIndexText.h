@@ -14,6 +14,7 @@
 // read, so it never lies in memory whole: it reads as an empty line, which no reader takes.
 
 #include "platform/core/wintypes.h"
+#include "viewer/model/CIBSBlockMemory.h"
 #include "viewer/model/CIBSFileCheck.h"
 
 #include <cstdint>
@@ -35,7 +36,10 @@ public:
   void Clear();
   // Whether the text is strict UTF-8, as a file without a byte-order mark must be to be taken as
   // it stands; `hasNul` tells whether a NUL character occurs in it.
+  // Vectorised where the processor allows (CIBSIndexTextUtf8.cpp); CheckUtf8Plain answers the
+  // same a byte at a time.
   static bool CheckUtf8(std::string_view text, bool& hasNul);
+  static bool CheckUtf8Plain(std::string_view text, bool& hasNul);
 
   std::string_view GetText() const { return {m_pText.get() + m_nStart, m_nSize - m_nStart}; }
 
@@ -85,12 +89,7 @@ private:
   void Reserve(size_t capacity);
   void Assign(std::string_view text);
 
-  struct FreeMemory {
-    void operator()(char* memory) const { std::free(memory); }
-  };
-  using TextMemory = std::unique_ptr<char[], FreeMemory>;
-
-  TextMemory m_pText;
+  CIBSBlock<char> m_pText;
   // Where each line starts, and after the last one where a line would start after it.
   std::vector<uint64_t> m_lineStarts;
   size_t m_nSize { 0 };

@@ -1,8 +1,11 @@
 #pragma once
 // The lines of a batch's built documents, copied out of the index as they are read: a search keeps
-// the lines of its hits, not the whole file. Lines lie in blocks of a megabyte (a longer line in a
-// block of its own), so that growing moves nothing. A line is found by the place Append answers;
-// places grow in the order lines are added.
+// the lines of its hits, not the whole file. Lines lie in blocks, the first of a megabyte and the
+// others of four in huge pages (CIBSBlockMemory.h), a longer line in a block of its own, so that
+// growing moves nothing. A line is found by the place Append answers; places grow in the order
+// lines are added.
+
+#include "viewer/model/CIBSBlockMemory.h"
 
 #include <cstdint>
 #include <algorithm>
@@ -41,9 +44,10 @@ public:
   }
 
 private:
-  static constexpr size_t kBlock = 1 << 20;
+  static constexpr size_t kFirstBlock = 1 << 20;
+  static constexpr size_t kBlock = 2 * kHugePage;
   struct Block {
-    std::unique_ptr<char[]> text;
+    CIBSBlock<char> text;
     size_t size { 0 };
     size_t used { 0 };
   };
@@ -52,8 +56,9 @@ private:
     if (m_nBlock < m_blocks.size() && m_nUsed > 0) ++m_nBlock;
     m_nUsed = 0;
     if (m_nBlock < m_blocks.size() && m_blocks[m_nBlock].size >= length) return;
-    // Not cleared: a block is read only where lines were copied.
-    Block block { std::unique_ptr<char[]>(new char[std::max(kBlock, length)]), std::max(kBlock, length), 0 };
+    size_t size = std::max(m_nBlock == 0 ? kFirstBlock : kBlock, length);
+    CIBSBlock<char> text = AllocateBlock<char>(size);
+    Block block { std::move(text), size, 0 };
     if (m_nBlock < m_blocks.size()) {
       m_blocks[m_nBlock] = std::move(block);
     } else {

@@ -2,12 +2,14 @@
 
 #include "viewer/model/CIBSBatch.h"
 #include "viewer/model/CIBSIndexLine.h"
+#include "viewer/model/CIBSIndexText.h"
 #include "viewer/model/CIBSPlant.h"
 #include "viewer/model/tests/BatchFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 
 namespace {
 
@@ -189,6 +191,52 @@ TEST(IndexEncoding, ByteOrderMarkDecides) {
     ASSERT_EQ(batch->GetDocumentCount(), 2);
     ExpectDocument(*batch->GetDocument(0), {true, "00012345", 1, {"M\xC3\xBCller", "\xC3\x96l"}}, "first");
     ExpectDocument(*batch->GetDocument(1), {true, "00012346", 1, {"Z\xC3\xBCrich", "x"}}, "second");
+  }
+}
+
+// The check of whole windows against the byte-at-a-time one: every run of four bytes from the
+// classes that decide UTF-8 (ASCII, each range of continuation bytes, each kind of lead byte and
+// the bytes no form starts with), inside a text across the border of two 32-byte blocks and at
+// the very end of one; then random texts of valid forms with now and then one byte changed.
+TEST(IndexEncoding, Utf8CheckAgreesWithThePlainOne) {
+  const unsigned char kBytes[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0,
+                                  0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF7, 0xF8, 0xFF};
+  const auto expectSame = [](const std::string& text, const char* where) {
+    bool nul = false, plainNul = false;
+    const bool valid = CIBSIndexText::CheckUtf8(text, nul);
+    const bool plainValid = CIBSIndexText::CheckUtf8Plain(text, plainNul);
+    if (valid == plainValid && (!valid || nul == plainNul)) return true;
+    std::string hex;
+    for (unsigned char ch : text) hex += "0123456789ABCDEF"[ch >> 4] + std::string(1, "0123456789ABCDEF"[ch & 15]) + " ";
+    ADD_FAILURE() << where << ": " << valid << " against " << plainValid << " for " << hex;
+    return false;
+  };
+  int failures = 0;
+  for (unsigned char a : kBytes)
+    for (unsigned char b : kBytes)
+      for (unsigned char c : kBytes)
+        for (unsigned char d : kBytes) {
+          const std::string run {static_cast<char>(a), static_cast<char>(b), static_cast<char>(c), static_cast<char>(d)};
+          for (const size_t at : {0, 29, 30, 31}) {
+            std::string text = std::string(at, 'x') + run;
+            failures += expectSame(text, "at the end") ? 0 : 1;
+            failures += expectSame(text + std::string(40 - at, 'y'), "inside") ? 0 : 1;
+          }
+          if (failures > 10) return;
+        }
+
+  std::mt19937 random(7);
+  const char* const kForms[] = {"a", ";", "\xC3\xA9", "\xC4\x85", "\xE2\x82\xAC", "\xE6\x9D\xB1", "\xED\x9F\xBF",
+                                "\xEF\xBF\xBD", "\xF0\x9F\x98\x80", "\xF4\x8F\xBF\xBF", "\n", ""};  // "" stands for a NUL
+  for (int round = 0; round < 20000 && failures <= 10; ++round) {
+    std::string text;
+    const size_t forms = random() % 120;
+    for (size_t i = 0; i < forms; ++i) {
+      const char* form = kForms[random() % std::size(kForms)];
+      text += *form ? std::string(form) : std::string(1, '\0');
+    }
+    if (!text.empty() && random() % 2) text[random() % text.size()] = static_cast<char>(random());
+    failures += expectSame(text, "random") ? 0 : 1;
   }
 }
 

@@ -143,6 +143,18 @@ std::vector<std::string> Reference(const std::filesystem::path& root, const Quer
   return hits;
 }
 
+// Searches the plant's batches for the query and expects the plain reading's hits of the batch at
+// `root`, and some.
+void ExpectAsReference(CIBSPlant& plant, const std::filesystem::path& root, const Query& query, const std::string& label) {
+  const int hits = SearchAll(plant, query.number, query.pairs);
+  std::vector<std::string> found;
+  for (int i = 0; i < plant.GetResultCount(); ++i) found.push_back(Describe(*plant.GetResult(i)));
+  const std::vector<std::string> expected = Reference(root, query);
+  EXPECT_EQ(hits, static_cast<int>(found.size())) << label;
+  EXPECT_GT(expected.size(), 0u) << label;
+  EXPECT_EQ(found, expected) << label;
+}
+
 TEST(SearchAgainstReference, GeneratedLinesInEveryEncoding) {
   const std::vector<std::string> lines = MakeLines();
   const Query queries[] = {
@@ -176,15 +188,76 @@ TEST(SearchAgainstReference, GeneratedLinesInEveryEncoding) {
     plant.SetOpenMode(CIBSPlant::openFolder, folder.Wide());
     ASSERT_TRUE(plant.Load());
     for (const Query& query : queries) {
-      const int hits = SearchAll(plant, query.number, query.pairs);
-      std::vector<std::string> found;
-      for (int i = 0; i < plant.GetResultCount(); ++i) found.push_back(Describe(*plant.GetResult(i)));
-      const std::vector<std::string> expected = Reference(folder.Path() / "G", query);
       const std::string label = "encoding " + std::to_string(encoding) + ", " +
                                 (query.pairs.empty() ? std::string("number only") : CString(query.pairs[0].second).ToUtf8());
-      EXPECT_EQ(hits, static_cast<int>(found.size())) << label;
-      EXPECT_GT(expected.size(), 0u) << label;
-      EXPECT_EQ(found, expected) << label;
+      ExpectAsReference(plant, folder.Path() / "G", query, label);
+    }
+  }
+}
+
+// Lines that are hard on reading a line by the fields a query asks about: delimiters of every kind
+// (letters and wildcards among them), lines that end before a queried field, on the empty field
+// after the last delimiter or just after it, values padded with white space, long values across
+// the blocks the delimiters are looked for in, a character beyond ASCII in the first columns, a
+// number cut by trailing CRs, fields beyond the header's, and quoted lines.
+std::string MakeFieldLine(std::mt19937& random, int number) {
+  static const char* const kValues[] = {
+      "", " ", "gmbh", "Meyer GmbH", " Padded GmbH\t", "\x0bung\x0c", "Kelvin", "\xE2\x84\xAA" "elvin", "\xC4\xB0nge",
+      "Pr\xC3\xBC" "fung ung", "K\xC3\xB6ln", "a;b", "x*y?z", "a long value that runs across several blocks of bytes ung",
+      "\xE6\x9D\xB1\xE4\xBA\xAC", "\xF0\x9F\x98\x80" "ung",
+  };
+  const char delimiters[] = {';', ';', ';', ',', '|', 'u', '*', '?', 'K'};
+  const char d = delimiters[random() % std::size(delimiters)];
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%05d0%d%d", number % 100000, static_cast<int>(random() % 3), static_cast<int>(random() % 10));
+  if (random() % 25 == 0) return "001" + std::string(1, d) + "1" + std::string(1, d) + std::string(digits).substr(0, 7) + "\r\r\r\r\r\r\r\r";
+  std::string line = "001" + std::string(1, d) + "1" + std::string(1, d) + digits + d + (random() % 8 == 0 ? "\xC3\xBC" : "B") + d +
+                     "D;0;0;0;0;0;0;" + std::to_string(random() % 5) + ";0";
+  if (d != ';') std::replace(line.begin() + 16, line.end(), ';', d);
+  const int values = static_cast<int>(random() % 9);  // the header names six
+  for (int v = 0; v < values; ++v) line += d + std::string(kValues[random() % std::size(kValues)]);
+  if (random() % 6 == 0) line += d;  // an empty field at the end
+  if (random() % 10 == 0) line += "\r";
+  if (random() % 12 == 0) {
+    std::string quoted = "\"";
+    for (char ch : line) quoted += ch == d ? std::string("\"") + d + "\"" : std::string(1, ch);
+    line = quoted + "\"";
+  }
+  return line;
+}
+
+TEST(SearchAgainstReference, LinesReadByTheFieldsAsked) {
+  std::mt19937 random(11);
+  std::vector<std::string> lines;
+  for (int number = 1; number <= 6000; ++number) lines.push_back(MakeFieldLine(random, number));
+  const Query queries[] = {
+      {u"*", {{u"A", u"*gmbh"}}},
+      {u"*", {{u"D", u"*ung*"}}},
+      {u"*", {{u"F", u"k*"}, {u"A", u"?"}}},
+      {u"*", {{u"A", u"*"}, {u"F", u"?*"}}},
+      {u"*", {{u"D", u""}}},
+      {u"*", {{u"B", u"k\u00f6ln"}, {u"E", u"*\u00fc*"}}},
+      {u"*", {{u"C", u"x*y?z"}, {u"F", u"*?*"}}},
+      {u"00*1?", {{u"D", u"*e*"}}},
+      {u"???????2", {}},
+      {u"*", {{u"F", u"*\U0001F600*"}}},
+  };
+  for (const int encoding : {1, 3}) {
+    TempFolder folder;
+    BatchFiles batch;
+    batch.header = Header("Fields", {"A", "B", "C", "D", "E", "F"});
+    batch.index = IndexFile(lines, encoding);
+    for (const char last : std::string("0123456789"))
+      for (const char* middle : {"00", "01", "02"}) batch.folders.push_back(std::string(1, last) + "/" + middle);
+    batch.Write(folder.Path() / "F");
+
+    CIBSPlant plant;
+    plant.SetOpenMode(CIBSPlant::openFolder, folder.Wide());
+    ASSERT_TRUE(plant.Load());
+    for (const Query& query : queries) {
+      const std::string label = "encoding " + std::to_string(encoding) + ", number " + CString(query.number).ToUtf8() +
+                                (query.pairs.empty() ? std::string() : ", " + CString(query.pairs[0].second).ToUtf8());
+      ExpectAsReference(plant, folder.Path() / "F", query, label);
     }
   }
 }
