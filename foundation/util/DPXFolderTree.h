@@ -2,7 +2,8 @@
 #pragma GCC visibility push(default)
 // Files and folders, and whole folder trees. The tree walkers never go through a symbolic link:
 // a link inside a tree is deleted as a link, not copied, and not searched, so that nothing outside
-// the tree is touched and a link that leads back into the tree cannot make them loop.
+// the tree is touched and a link that leads back into the tree cannot make them loop. Deleting and
+// copying take time in proportion to what the tree holds, however deep it is.
 
 #include "platform/core/CString.h"
 
@@ -17,8 +18,11 @@ BOOL DPXFindFileInTree(LPCWSTR folder, LPCWSTR name, CString& out);
 // a symbolic link loses only the link. Nothing is reported: a file that cannot be deleted leaves
 // its folders in place.
 void DPXDeleteFolderTree(LPCWSTR folder);
-// Copies the files and sub-folders of `source` into `target` (made when missing), overwriting
-// files there. TRUE at once, copying nothing, when both name the same folder on disk; FALSE for a
-// target inside the source. Stops at the first failure, leaving what was copied.
+// Copies the files and sub-folders of `source` into `target` (made when missing), replacing
+// files there; each copy is a new file renamed into place, with the mode and times of its source.
+// Pipes, sockets and devices are not copied (reading one could wait for ever). A link in place of
+// the target or of a folder in it is never written through: the copy fails. TRUE at once, copying
+// nothing, when both name the same folder on disk; FALSE for a target inside the source and for a
+// source that is missing. Stops at the first failure, leaving what was copied.
 BOOL DPXCopyFolderTree(LPCWSTR source, LPCWSTR target);
 #pragma GCC visibility pop

@@ -55,22 +55,25 @@ BOOL CQVSCLManager::DeleteOutOfPlace(const CString& path) {
 
 namespace {
 // What changes when a folder is swapped or deleted at its path: the folder itself, or a file in it.
+// The entry itself is looked at, not what a link there leads to.
 struct FolderMark {
   bool there = false;
+  bool link = false;
   dev_t device {};
   ino_t inode {};
   struct timespec changed {};
   bool operator==(const FolderMark& o) const {
-    return there == o.there && (!there || (device == o.device && inode == o.inode && changed.tv_sec == o.changed.tv_sec &&
-                                           changed.tv_nsec == o.changed.tv_nsec));
+    return there == o.there && (!there || (link == o.link && device == o.device && inode == o.inode &&
+                                           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec));
   }
 };
 
 FolderMark MarkOf(const CString& path) {
   FolderMark mark;
   struct stat st {};
-  if (stat(path.ToUtf8().c_str(), &st) != 0) return mark;
+  if (lstat(path.ToUtf8().c_str(), &st) != 0) return mark;
   mark.there = true;
+  mark.link = S_ISLNK(st.st_mode);
   mark.device = st.st_dev;
   mark.inode = st.st_ino;
   mark.changed = st.st_mtim;
@@ -78,12 +81,19 @@ FolderMark MarkOf(const CString& path) {
 }
 }  // namespace
 
+BOOL CQVSCLManager::OnFindID(LPCWSTR title, LPCWSTR path, BOOL includeEmpty) {
+  return !MarkOf(path).link && CQVGPMManager::OnFindID(title, path, includeEmpty);
+}
+
 BOOL CQVSCLManager::__Open_Folder(LPCWSTR name, CQVGPMIO* io, BOOL readOnly) {
-  if (!readOnly) return CQVGPMManager::__Open_Folder(name, io, readOnly);
   CString path;
   if (!io || !GetFullPath(name, path)) return FALSE;
+  // A layout is a folder of the store's own. A link in its place could lead to anybody's folder,
+  // whose files a save would then copy into the shared store: it is not opened. The marks before
+  // and after the copy tell when a link or another folder took the place meanwhile.
   for (int attempt = 0; attempt < 50; ++attempt) {
     const FolderMark before = MarkOf(path);
+    if (before.link) return FALSE;
     if (!CQVGPMManager::__Open_Folder(name, io, readOnly)) return FALSE;
     if (MarkOf(path) == before) return TRUE;
     Discard(name, io);

@@ -8,6 +8,11 @@
 // Readers take no lock, so a layout must never be seen half made or half gone: a deleted layout
 // is first moved out of its place as a whole, and a read-only copy that a writer's swap or a
 // deletion overtook while it was being made is made again.
+//
+// A layout is a real folder: a symbolic link in a layout's place is neither listed nor opened
+// (for reading or writing), so that no one can have another user's folder copied into the store.
+// Files that are neither files nor folders (pipes, devices) are left out of the copies, so a pipe
+// in a layout's folder never holds up a reader.
 
 #include "foundation/util/CQVGPMManager.h"
 
@@ -26,6 +31,8 @@ public:
   BOOL DeleteIfEmpty(LPCWSTR id);
 
 protected:
+  // Not for links (see above).
+  BOOL OnFindID(LPCWSTR title, LPCWSTR path, BOOL includeEmpty) override;
   BOOL __Delete_Folder(LPCWSTR name) override;
   BOOL __Open_Folder(LPCWSTR name, CQVGPMIO* io, BOOL readOnly) override;
 

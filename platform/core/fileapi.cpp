@@ -46,14 +46,16 @@ std::string Resolved(LPCWSTR path) { return path && *path ? ResolvePath(path) : 
 
 // ---- copying -------------------------------------------------------------------------------
 
+// Copies only plain files, as CFile reads only those: opening a pipe would wait for a writer, and
+// a device could give bytes for ever.
 int CopyContents(const std::string& source, const std::string& target) {
   int in;
   do {
-    in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   } while (in < 0 && errno == EINTR);
   if (in < 0) return errno;
   struct stat st;
-  const int unusable = ::fstat(in, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  const int unusable = ::fstat(in, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EACCES : 0;
   if (unusable) {
     ::close(in);
     return unusable;

@@ -6,13 +6,14 @@
 #include "platform/core/coreinternal.h"
 #include "platform/core/paths.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -360,6 +361,32 @@ bool SameFile(const struct stat& a, const struct stat& b) {
          a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
+// The registry's file is read and written only as a plain file of its own: a link in its place
+// could lead anywhere (writing would replace the link by a copy of what it led to, reading could
+// take another user's keys), and a pipe or a device would hold the reader up. Either is refused.
+constexpr LSTATUS kNotAPlainFile = ERROR_ACCESS_DENIED;
+
+// Reads the whole file into `text` and its identity into `st`; 0 or an errno value.
+int ReadPlainFile(const std::string& file, std::string& text, struct stat& st) {
+  text.clear();
+  int fd;
+  do {
+    fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  int failure = ::fstat(fd, &st) != 0 ? errno : S_ISREG(st.st_mode) ? 0 : EACCES;
+  char buffer[1 << 16];
+  while (!failure) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) failure = errno;
+    if (got <= 0) break;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return failure;
+}
+
 // Brings the store up to date with its file. Called under the registry's lock.
 LSTATUS Refresh(int root) {
   Store& store = TheRegistry().stores[root];
@@ -367,7 +394,11 @@ LSTATUS Refresh(int root) {
   if (folder.empty()) return ERROR_PATH_NOT_FOUND;
   const std::string file = folder + "/" + kRootNames[root] + ".reg";
   struct stat st;
-  const bool exists = ::stat(file.c_str(), &st) == 0;
+  const bool exists = ::lstat(file.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
+    store.loaded = false;
+    return kNotAPlainFile;
+  }
   if (store.loaded && store.file == file && store.existed == exists && (!exists || SameFile(store.identity, st)))
     return ERROR_SUCCESS;
   store.tree = Key {};
@@ -375,15 +406,13 @@ LSTATUS Refresh(int root) {
   store.loaded = true;
   store.existed = exists;
   if (!exists) return ERROR_SUCCESS;
-  store.identity = st;
-  std::ifstream in(file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in.good() && !in.eof()) {
+  std::string text;
+  if (const int failure = ReadPlainFile(file, text, st)) {
     store.loaded = false;
-    return ERROR_CANTREAD;
+    return failure == ELOOP || failure == EACCES ? kNotAPlainFile : ERROR_CANTREAD;
   }
-  Parse(text.str(), store.tree);
+  store.identity = st;
+  Parse(text, store.tree);
   return ERROR_SUCCESS;
 }
 
@@ -397,18 +426,43 @@ int MakeFolders(const std::string& folder) {
   return 0;
 }
 
-// Writes the store to its file. On failure the store is read again at the next call, so that
-// what callers see is what the file holds.
+// The folder of the files is made its user's alone too, whatever its mode was. A folder that is
+// not this user's, or one shared on purpose (sticky, as /tmp), is left as it is: the file in it
+// is private in any case.
+int KeepFolderPrivate(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  struct stat st;
+  int failure = ::fstat(fd, &st) != 0 ? errno : 0;
+  if (!failure && st.st_uid == ::geteuid() && !(st.st_mode & S_ISVTX) && (st.st_mode & 07777) != 0700 &&
+      ::fchmod(fd, 0700) != 0)
+    failure = errno;
+  ::close(fd);
+  return failure;
+}
+
+// Writes the store to its file, which is always its user's alone (0600), whatever mode the file
+// it replaces had. On failure the store is read again at the next call, so that what callers see
+// is what the file holds.
 LSTATUS Save(int root) {
   Store& store = TheRegistry().stores[root];
   std::string text = std::string("; ") + kRootNames[root] + "\n";
   WriteKey(text, store.tree, u"");
+  const size_t slash = store.file.rfind('/');
+  const std::string folder = store.file.substr(0, slash);
+  int failure = MakeFolders(folder);
+  if (!failure) failure = KeepFolderPrivate(folder);
+  struct stat st;
+  if (!failure && ::lstat(store.file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    store.loaded = false;
+    return kNotAPlainFile;
+  }
   CAtomicFile file;
   file.SetNewFileMode(0600);
   CFileException error;
-  const size_t slash = store.file.rfind('/');
-  int failure = MakeFolders(store.file.substr(0, slash));
   if (!failure && !file.Open(PathFromNative(store.file), CFile::modeReadWrite, &error)) failure = static_cast<int>(error.m_lOsError);
+  // The replacement takes the mode of the file it replaces; the registry's own mode stands.
+  if (!failure && ::fchmod(file.m_hFile, 0600) != 0) failure = errno;
   if (!failure) {
     try {
       file.Write(text.data(), static_cast<UINT>(text.size()));
@@ -418,8 +472,7 @@ LSTATUS Save(int root) {
       e->Delete();
     }
   }
-  struct stat st;
-  if (failure || ::stat(store.file.c_str(), &st) != 0) {
+  if (failure || ::lstat(store.file.c_str(), &st) != 0) {
     store.loaded = false;
     return failure ? static_cast<LSTATUS>(ErrorFromErrno(failure)) : ERROR_CANTWRITE;
   }

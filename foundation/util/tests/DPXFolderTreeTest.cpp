@@ -161,3 +161,54 @@ TEST(DPXFolderTree, CopyStopsAtTheFirstFailure) {
   EXPECT_FALSE(DPXCopyFolderTree(folder.Wide("src"), folder.Wide("dst")));
   EXPECT_EQ(folder.Read("dst"), "a file where the target folder should be");
 }
+
+// The walkers used to name every file by its whole path, so a tree deeper than a path can be
+// (4,096 bytes) was neither copied nor deleted, and each level cost a walk from the root.
+TEST(DPXFolderTree, CopiesAndDeletesATreeDeeperThanAPathCanName) {
+  TestFolder folder;
+  const std::string name(100, 'n');
+  constexpr size_t kDepth = 60;  // 6,000 bytes of path below the tree
+  ASSERT_TRUE(MakeFolderChain(folder.Native("tree"), kDepth, name));
+  ASSERT_TRUE(DPXCopyFolderTree(folder.Wide("tree"), folder.Wide("copy")));
+  EXPECT_EQ(ReadChainLeaf(folder.Native("copy"), kDepth, name), "bottom");
+  for (const char* tree : {"copy", "tree"}) {
+    DPXDeleteFolderTree(folder.Wide(tree));
+    EXPECT_FALSE(folder.Exists(tree)) << tree;
+  }
+}
+
+// A pipe in a tree used to be opened for its copy, which waited for a writer for ever. Pipes are
+// left out; a link in place of the target, or of a folder in it, is never written through.
+TEST(DPXFolderTree, CopyLeavesPipesOutAndNeverWritesThroughALink) {
+  TestFolder folder;
+  MakeTree(folder);
+  PipeGuard pipe(folder.Native("tree/sub/pipe"));
+  ASSERT_TRUE(pipe.Made());
+  ASSERT_TRUE(DPXCopyFolderTree(folder.Wide("tree"), folder.Wide("copy")));
+  EXPECT_FALSE(pipe.Released()) << "the copy waited on the pipe";
+  EXPECT_EQ(folder.Names("copy/sub"), (std::set<std::string> {"b.txt", "deeper"}));
+
+  struct Case {
+    const char* what;
+    const char* link;  // made to lead to outside/, with the folder "into" made first unless it is the link
+  };
+  const Case cases[] = {
+      {"the target is a link", "into"},
+      {"a folder of the target is a link", "into/sub"},
+  };
+  for (const Case& c : cases) {
+    if (std::string(c.link) != "into") folder.MakeFolder("into");
+    Link(folder, folder.Native("outside"), c.link);
+    EXPECT_FALSE(DPXCopyFolderTree(folder.Wide("tree"), folder.Wide("into"))) << c.what;
+    EXPECT_EQ(folder.Names("outside"), (std::set<std::string> {"keep.txt", "target.txt"})) << c.what;
+    DPXDeleteFolderTree(folder.Wide("into"));
+    ASSERT_FALSE(folder.Exists("into")) << c.what;
+  }
+
+  // A link in a file's place is replaced by the copy; the file it led to stays as it was.
+  folder.MakeFolder("into");
+  Link(folder, folder.Native("outside/keep.txt"), "into/a.txt");
+  EXPECT_TRUE(DPXCopyFolderTree(folder.Wide("tree"), folder.Wide("into")));
+  EXPECT_EQ(folder.Read("into/a.txt"), "a");
+  EXPECT_EQ(folder.Read("outside/keep.txt"), "keep");
+}

@@ -62,15 +62,25 @@ Scene& TheScene() {
   return *scene;
 }
 
-}  // namespace
+// Each input ends as a program's turn of its message loop ends. The windows a block made and
+// destroyed (floating frames) leave their widgets to be deleted when control is back in the event
+// loop, which a fuzzer never enters: without this, every input would leave its windows behind and
+// a long run would slow down and run out of memory.
+void EndInput() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Scene& scene = TheScene();
+void RunInput(Scene& scene, const uint8_t* data, size_t size) {
   const std::vector<long> before = Snapshot(scene);
   if (!LoadDockStateBlock(*scene.frame, data, size)) {
     fuzz::Check(Snapshot(scene) == before, "a refused block changed a bar");
-    return 0;
+    return;
   }
   fuzz::Check(LoadDockStateBlock(*scene.frame, scene.initial.data(), scene.initial.size()), "the frame's own block refused");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  RunInput(TheScene(), data, size);
+  EndInput();
   return 0;
 }

@@ -10,6 +10,7 @@
 #include "foundation/util/CDPXBuffer.h"
 #include "platform/core/CFile.h"
 #include "framework/dialogs/tests/DialogsTestSupport.h"
+#include "platform/core/tests/TestFolder.h"
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/win/winctrl.h"
 
@@ -364,4 +365,88 @@ TEST_F(SharedStore, ALinkPlantedAsALayoutsLockFileFailsTheSaveAndLeavesItsTarget
   }
   EXPECT_EQ(ReadBytes(root + u"layout01/profile"), before);
   EXPECT_EQ(FolderNames(root), (std::vector<std::string> {"layout01", "layout01.lck", "layout02.lck"}));
+}
+
+// A layout that was a link to a folder elsewhere used to be listed and opened through the link,
+// and the next save of it copied that folder's files (another user's private ones, say) into the
+// shared store. A link in a layout's place is not a layout: not listed, not opened, not saved
+// through; deleting it removes the link alone.
+TEST_F(SharedStore, ALinkInALayoutsPlaceIsNeitherListedNorOpenedNorCopiedIntoTheStore) {
+  Put(u"Plain", [](CQVSCLItem& item) { item.Set(u"SCL.DisplayName", u"Plain"); });
+  const std::string secret = app->Path("private").ToUtf8();
+  std::filesystem::create_directory(secret);
+  const std::string profile = "\xEF\xBB\xBF[Screen Layout]\r\nSCL.DisplayName=Secret\r\n";
+  WriteBytes(CString::FromUtf8(secret + "/profile"), profile);
+  WriteBytes(CString::FromUtf8(secret + "/mail password"), "not for the store");
+  ASSERT_EQ(::chmod(secret.c_str(), 0700), 0);
+  std::filesystem::create_symlink(secret, (root + u"Private").ToUtf8());
+
+  EXPECT_EQ(store.IDList_Refresh(), 1);
+  CString name;
+  EXPECT_TRUE(store.IDList_GetDisplayName(0, name));
+  EXPECT_EQ(U8(name), "Plain");
+  for (const BOOL readOnly : {TRUE, FALSE}) {
+    CQVSCLItem item;
+    EXPECT_FALSE(store.Open(u"Private", &item, readOnly)) << "read-only " << readOnly;
+    EXPECT_FALSE(item.IsOpen());
+  }
+  Saving dialog;
+  BoxRecorder boxes({IDYES});
+  EXPECT_TRUE(SaveAs(dialog, u"Private"));
+  ASSERT_FALSE(boxes.asked.empty());
+  EXPECT_EQ(U8(boxes.asked.back().text), "The screen layout could not be saved. Another workstation may be saving it.");
+
+  EXPECT_TRUE(std::filesystem::is_symlink((root + u"Private").ToUtf8()));
+  EXPECT_EQ(FolderNames(root), (std::vector<std::string> {"Plain", "Private"}));
+  EXPECT_EQ(FolderNames(CString::FromUtf8(secret)), (std::vector<std::string> {"mail password", "profile"}));
+  EXPECT_EQ(ReadBytes(CString::FromUtf8(secret + "/profile")), profile);
+  EXPECT_TRUE(store.Delete(u"Private"));
+  EXPECT_EQ(FolderNames(root), std::vector<std::string> {"Plain"});
+  EXPECT_EQ(FolderNames(CString::FromUtf8(secret)), (std::vector<std::string> {"mail password", "profile"}));
+}
+
+// A named pipe in a layout's folder used to be opened for the reader's copy, and listing the
+// display names waited for a writer for ever. Pipes are left out of the copies: the layout reads
+// as if the pipe were not there.
+TEST_F(SharedStore, APipeInALayoutsFolderNeverHoldsUpItsReaders) {
+  Put(u"Piped", [](CQVSCLItem& item) { item.Set(u"SCL.DisplayName", u"Piped layout"); });
+  QDir().mkpath(QString::fromStdString((root + u"Pipe").ToUtf8()));
+  PipeGuard beside((root + u"Piped/pipe").ToUtf8());
+  PipeGuard asProfile((root + u"Pipe/profile").ToUtf8());
+  ASSERT_TRUE(beside.Made() && asProfile.Made());
+  ASSERT_EQ(store.IDList_Refresh(), 2);
+  std::vector<std::string> names;
+  CString name;
+  for (int i = 0; store.IDList_GetDisplayName(i, name); ++i) names.push_back(U8(name));
+  EXPECT_EQ(names, (std::vector<std::string> {"Pipe", "Piped layout"})) << "a pipe for a profile reads as none";
+  EXPECT_FALSE(beside.Released()) << "a reader waited on the pipe beside the profile";
+  EXPECT_FALSE(asProfile.Released()) << "a reader waited on the pipe in the profile's place";
+}
+
+// Opening a layout used to name every file of its copy by its whole path, walked from the root
+// at each level: a layout nested 800 folders deep took many seconds to open, and one deeper than
+// a path can name (4,096 bytes) could not be opened, saved or deleted at all.
+TEST_F(SharedStore, ALayoutDeeperThanAPathCanNameIsOpenedSavedAndDeletedWhole) {
+  const std::string folderName(100, 'n');
+  constexpr size_t kDepth = 60;
+  Put(u"Deep", [](CQVSCLItem& item) { item.Set(u"SCL.DisplayName", u"Deep"); });
+  ASSERT_TRUE(MakeFolderChain((root + u"Deep/tree").ToUtf8(), kDepth, folderName));
+
+  CString working;
+  {
+    CQVSCLItem item;
+    ASSERT_TRUE(store.Open(u"Deep", &item, TRUE));
+    item.GetWorkingPath(working);
+    EXPECT_EQ(ReadChainLeaf((working + u"/tree").ToUtf8(), kDepth, folderName), "bottom");
+    CString name;
+    item.Get_DisplayName(name);
+    EXPECT_EQ(U8(name), "Deep");
+    EXPECT_TRUE(store.Close(u"Deep", &item));
+  }
+  EXPECT_FALSE(Exists(working)) << "the working copy is gone";
+
+  Put(u"Deep", [](CQVSCLItem& item) { item.Set(u"SCL.DisplayName", u"Deeper"); });
+  EXPECT_EQ(ReadChainLeaf((root + u"Deep/tree").ToUtf8(), kDepth, folderName), "bottom") << "a save keeps the whole tree";
+  EXPECT_TRUE(store.Delete(u"Deep"));
+  EXPECT_TRUE(FolderNames(root).empty());
 }

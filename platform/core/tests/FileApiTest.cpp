@@ -221,7 +221,13 @@ TEST(CopyFile, CopiesBytesAndTimeAndNeverLeavesHalfAFile) {
       {"from a missing file", "none", "old", FALSE, false, ERROR_FILE_NOT_FOUND, "old bytes"},
       {"into a missing folder", "source", "none/copy", FALSE, false, ERROR_PATH_NOT_FOUND, nullptr},
       {"from a folder", "dir", "old", FALSE, false, ERROR_ACCESS_DENIED, "old bytes"},
+      {"from a pipe", "pipe", "old", FALSE, false, ERROR_ACCESS_DENIED, "old bytes"},
+      {"from a device", "device", "old", FALSE, false, ERROR_ACCESS_DENIED, "old bytes"},
   };
+  // Opening the pipe used to wait for a writer for ever, and a device was copied as a file.
+  PipeGuard pipe(folder.Native("pipe"));
+  ASSERT_TRUE(pipe.Made());
+  ASSERT_EQ(::symlink("/dev/null", folder.Native("device").c_str()), 0);
   for (const Case& c : cases) {
     folder.Write("old", "old bytes");
     EXPECT_EQ(CopyFileW(folder.Wide(c.source), folder.Wide(c.target), c.failIfExists), c.succeeds ? TRUE : FALSE) << c.what;
@@ -235,6 +241,7 @@ TEST(CopyFile, CopiesBytesAndTimeAndNeverLeavesHalfAFile) {
   ::stat(folder.Native("copy").c_str(), &st);
   EXPECT_EQ(st.st_mtim.tv_sec, 1200000000);
   EXPECT_EQ(st.st_mtim.tv_nsec, 500000000);
+  EXPECT_FALSE(pipe.Released()) << "the copy waited on the pipe";
 
   folder.Write("old", "old bytes");
   {
@@ -243,7 +250,7 @@ TEST(CopyFile, CopiesBytesAndTimeAndNeverLeavesHalfAFile) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_DISK_FULL));
   }
   EXPECT_EQ(folder.Read("old"), "old bytes");
-  EXPECT_EQ(folder.Names(), std::set<std::string>({"copy", "dir", "old", "source"}));
+  EXPECT_EQ(folder.Names(), std::set<std::string>({"copy", "device", "dir", "old", "pipe", "source"}));
 }
 
 TEST(MoveFile, RenamesReplacesAndRefuses) {

@@ -59,6 +59,12 @@ std::vector<std::string> SubkeyNames(HKEY key) {
   return names;
 }
 
+// The permission bits of a file or folder; 07777 when it is missing.
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+}
+
 class Registry : public ::testing::Test {
 protected:
   TestFolder m_folder;
@@ -282,7 +288,7 @@ TEST_F(Registry, AFailedWriteIsReportedAndLeavesNothingBehind) {
 }
 
 // The registry keeps mail programs' passwords: what it creates is its user's alone, whatever the
-// umask lets others read. A file that exists keeps the permissions its owner gave it.
+// umask lets others read.
 TEST_F(Registry, TheFilesAndFoldersItCreatesAreReadableByTheirOwnerOnly) {
   const mode_t umask = ::umask(022);
   ScopedEnvironment nested("QV_REGISTRY_DIR", m_folder.Native("home/.config/qv").c_str());
@@ -291,17 +297,75 @@ TEST_F(Registry, TheFilesAndFoldersItCreatesAreReadableByTheirOwnerOnly) {
   ASSERT_EQ(RegSetValueExW(key, u"Password", 0, REG_SZ, reinterpret_cast<const BYTE*>(password), sizeof password),
             ERROR_SUCCESS);
   RegCloseKey(key);
-  const auto mode = [&](const std::string& relative) {
-    struct stat st {};
-    return ::stat(m_folder.Native(relative).c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
-  };
-  EXPECT_EQ(mode("home/.config/qv/HKEY_LOCAL_MACHINE.reg"), 0600u);
-  EXPECT_EQ(mode("home/.config/qv"), 0700u);
-  EXPECT_EQ(mode("home/.config"), 0700u);
-
-  ::chmod(m_folder.Native("home/.config/qv/HKEY_LOCAL_MACHINE.reg").c_str(), 0640);
-  ASSERT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, u"x", 0, REG_SZ, reinterpret_cast<const BYTE*>(password), sizeof password),
-            ERROR_SUCCESS);
-  EXPECT_EQ(mode("home/.config/qv/HKEY_LOCAL_MACHINE.reg"), 0640u);
+  EXPECT_EQ(ModeOf(m_folder.Native("home/.config/qv/HKEY_LOCAL_MACHINE.reg")), 0600u);
+  EXPECT_EQ(ModeOf(m_folder.Native("home/.config/qv")), 0700u);
+  EXPECT_EQ(ModeOf(m_folder.Native("home/.config")), 0700u);
   ::umask(umask);
+}
+
+// A registry file that others could read (made by hand, or by an older version) used to keep its
+// mode when the mail password was written into it: whatever the modes were, the file and its
+// folder are the owner's alone once the registry has written.
+TEST_F(Registry, AFileOthersCouldReadIsItsOwnersAloneAfterAWrite) {
+  const struct {
+    const char* what;
+    mode_t file;
+    mode_t folder;
+  } cases[] = {
+      {"readable by all in an open folder", 0644, 0755},
+      {"readable by the group", 0640, 0750},
+      {"writable by all", 0666, 0777},
+      {"already private", 0600, 0700},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    ScopedEnvironment location("QV_REGISTRY_DIR", folder.Native("qv").c_str());
+    folder.MakeFolder("qv");
+    folder.Write("qv/HKEY_LOCAL_MACHINE.reg", "[Software\\Clients\\Mail\\Office Mail]\n\"Server\"=\"smtp://mail\"\n");
+    ASSERT_EQ(::chmod(folder.Native("qv/HKEY_LOCAL_MACHINE.reg").c_str(), c.file), 0);
+    ASSERT_EQ(::chmod(folder.Native("qv").c_str(), c.folder), 0);
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Clients\\Mail\\Office Mail", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    const char16_t password[] = u"secret";
+    EXPECT_EQ(RegSetValueExW(key, u"Password", 0, REG_SZ, reinterpret_cast<const BYTE*>(password), sizeof password),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_NE(folder.Read("qv/HKEY_LOCAL_MACHINE.reg").find("\"Password\"=\"secret"), std::string::npos);
+    EXPECT_EQ(ModeOf(folder.Native("qv/HKEY_LOCAL_MACHINE.reg")), 0600u);
+    EXPECT_EQ(ModeOf(folder.Native("qv")), 0700u);
+  }
+}
+
+// A registry file that is a symbolic link used to be read through the link and, at the next
+// write, replaced by a plain file that took the mode of the link's target. The link is refused:
+// nothing is read through it, nothing written, and it stays a link to a file left as it was.
+TEST_F(Registry, AFileThatIsALinkIsRefusedAndItsTargetLeftAsItWas) {
+  const std::string target = "[Software\\Elsewhere]\n\"Key\"=\"someone else's\"\n";
+  m_folder.Write("elsewhere.reg", target);
+  ASSERT_EQ(::chmod(m_folder.Native("elsewhere.reg").c_str(), 0644), 0);
+  m_folder.MakeFolder("config");
+  ASSERT_EQ(::symlink(m_folder.Native("elsewhere.reg").c_str(), m_folder.Native("config/HKEY_CURRENT_USER.reg").c_str()), 0);
+
+  HKEY key = nullptr;
+  EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Elsewhere", 0, KEY_READ, &key), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(key, nullptr);
+  EXPECT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Software\\Qv", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(key, nullptr);
+  const char16_t password[] = u"secret";
+  EXPECT_EQ(RegSetValueExW(HKEY_CURRENT_USER, u"Password", 0, REG_SZ, reinterpret_cast<const BYTE*>(password), sizeof password),
+            ERROR_ACCESS_DENIED);
+  EXPECT_EQ(Query(HKEY_CURRENT_USER, u"Password"), (Stored {0xFFFF, {ERROR_ACCESS_DENIED}}));
+
+  struct stat st {};
+  ASSERT_EQ(::lstat(m_folder.Native("config/HKEY_CURRENT_USER.reg").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(m_folder.Read("elsewhere.reg"), target);
+  EXPECT_EQ(ModeOf(m_folder.Native("elsewhere.reg")), 0644u);
+  EXPECT_EQ(m_folder.Names("config"), (std::set<std::string> {"HKEY_CURRENT_USER.reg"})) << "no temporary file left";
+
+  // The other roots, with files of their own, are not held up by it.
+  EXPECT_EQ(RegSetValueExW(HKEY_LOCAL_MACHINE, u"x", 0, REG_SZ, reinterpret_cast<const BYTE*>(password), sizeof password),
+            ERROR_SUCCESS);
 }
