@@ -48,12 +48,14 @@ std::string Resolved(LPCWSTR path) { return path && *path ? ResolvePath(path) : 
 
 int CopyContents(const std::string& source, const std::string& target) {
   int in;
+  // Without waiting: a pipe under the source's name would keep the open waiting for a writer.
   do {
-    in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    in = ::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   } while (in < 0 && errno == EINTR);
   if (in < 0) return errno;
   struct stat st;
-  const int unusable = ::fstat(in, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  // Only a plain file is copied, as CFile reads only plain files.
+  const int unusable = ::fstat(in, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EACCES : 0;
   if (unusable) {
     ::close(in);
     return unusable;
