@@ -6,6 +6,7 @@
 #include "StoreFixture.h"
 
 #include "batchstore/CQVBDEIndexItem.h"
+#include "batchstore/CQVBDEInfoFormat.h"
 #include "batchstore/CQVBDEJournal.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/util/tests/InChild.h"
@@ -237,4 +238,35 @@ TEST_F(Planted, AnIntentRecordLargerThanItsBoundIsSetAsideUnread) {
   EXPECT_FALSE(journal.Run({ { CQVBDEJournal::stepMakeFolder, "", "00000003" }, { CQVBDEJournal::stepMakeFolder, "", huge } }));
   EXPECT_FALSE(m_folder.Exists("B1/00000003"));
   EXPECT_FALSE(m_folder.Exists("B1/batch.intent"));
+}
+
+// The info files are read, changed and saved: a "document.info" planted as a link to another
+// user's file brought that file's lines into the shared batch with the document type.
+TEST_F(Planted, AnInfoFileThatIsALinkIsNeitherReadNorReplaced) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::function<BOOL(CQVBDEFS&)> set;
+  };
+  const Case cases[] = {
+    { "the document type", "B1/00000001/document.info", [](CQVBDEFS& s) { return s.SetDocumentType(u"Invoice", 1); } },
+    { "an image's remark type", "B1/00000001/00000001/00000001.info",
+      [](CQVBDEFS& s) {
+        CQVBDEImageInfoFormat info;
+        return s.ConnectImageInfoFile(info, 1, 1, 1) && info.SetRemarkType(3);
+      } },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    fs::remove_all(BatchNative(), ignored);
+    m_folder.MakeFolder("B1");
+    Build({ { 1, { { 1, { 1 } } } } });
+    MakeVictim();
+    m_folder.Write("victim/notes", "[Private]\r\nPin = 1234\r\n");
+    Link("victim/notes", c.file);
+    EXPECT_FALSE(c.set(m_store));
+    EXPECT_EQ(m_folder.Read("victim/notes"), "[Private]\r\nPin = 1234\r\n");
+    EXPECT_TRUE(fs::is_symlink(m_folder.Native(c.file)));
+  }
 }
