@@ -50,6 +50,14 @@ protected:
     }
     return files;
   }
+  // A batch built afresh for one case of a table, beside the victim's files as they were made.
+  void Fresh(const BatchTree& tree) {
+    std::error_code ignored;
+    fs::remove_all(BatchNative(), ignored);
+    m_folder.MakeFolder("B1");
+    Build(tree);
+    MakeVictim();
+  }
   void Link(const std::string& target, const std::string& at) { fs::create_symlink(m_folder.Native(target), m_folder.Native(at)); }
   std::string BatchNative() const { return m_folder.Native("B1"); }
 };
@@ -76,11 +84,7 @@ TEST_F(Planted, AnIntentRecordThatPassesALinkIsSetAsideAndMovesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::error_code ignored;
-    fs::remove_all(BatchNative(), ignored);
-    m_folder.MakeFolder("B1");
-    Build({ { 1, { { 1, { 1 } } } }, { 2, {} } });
-    MakeVictim();
+    Fresh({ { 1, { { 1, { 1 } } } }, { 2, {} } });
     Link("victim", "B1/evil");
     if (c.trashIsLink) Link("victim", "B1/batch.trash");
     const auto victim = Victim();
@@ -122,11 +126,7 @@ TEST_F(Planted, ChangesOfTheTreeNeverStepThroughALinkedDocument) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::error_code ignored;
-    fs::remove_all(BatchNative(), ignored);
-    m_folder.MakeFolder("B1");
-    Build({ { 1, { { 1, { 1 } }, { 2, { 1 } } } } });
-    MakeVictim();
+    Fresh({ { 1, { { 1, { 1 } }, { 2, { 1 } } } } });
     Link("victim", "B1/00000002");
     const auto victim = Victim();
     const auto images = Images();
@@ -201,10 +201,7 @@ TEST_F(Planted, PipesUnderTheStoresFileNamesFailWithoutWaiting) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::error_code ignored;
-    fs::remove_all(BatchNative(), ignored);
-    m_folder.MakeFolder("B1");
-    Build({ { 1, { { 1, { 1 } } } } });
+    Fresh({ { 1, { { 1, { 1 } } } } });
     ASSERT_EQ(::mkfifo(m_folder.Native(c.pipe).c_str(), 0666), 0);
     const ChildOutcome outcome = RunInChild([&] { return c.call(m_store); }, kDeadline);
     EXPECT_TRUE(outcome.finished) << "the call waited for the pipe";
@@ -258,11 +255,7 @@ TEST_F(Planted, AnInfoFileThatIsALinkIsNeitherReadNorReplaced) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::error_code ignored;
-    fs::remove_all(BatchNative(), ignored);
-    m_folder.MakeFolder("B1");
-    Build({ { 1, { { 1, { 1 } } } } });
-    MakeVictim();
+    Fresh({ { 1, { { 1, { 1 } } } } });
     m_folder.Write("victim/notes", "[Private]\r\nPin = 1234\r\n");
     Link("victim/notes", c.file);
     EXPECT_FALSE(c.set(m_store));
