@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <dirent.h>
 
@@ -45,6 +46,25 @@ BOOL ListIDs(const std::string& folder, std::vector<ULONG>& ids, Accept accept) 
   return TRUE;
 }
 
+// The names in an open folder that `keep` takes, sorted; never "." or "..".
+template <typename Keep>
+BOOL NamesIn(int folder, std::vector<std::string>& names, Keep keep) {
+  names.clear();
+  // The listing takes a descriptor of its own, which closedir closes.
+  const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = own < 0 ? nullptr : ::fdopendir(own);
+  if (!dir) {
+    if (own >= 0) ::close(own);
+    return FALSE;
+  }
+  while (const dirent* entry = ::readdir(dir))
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 && keep(entry->d_name))
+      names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return TRUE;
+}
+
 }  // namespace
 
 BOOL __CQVBDEDisk::ListFolderIDs(const std::string& folder, std::vector<ULONG>& ids) {
@@ -73,28 +93,35 @@ BOOL __CQVBDEDisk::ListEntryFiles(const std::string& stem, std::vector<std::stri
   names.clear();
   size_t slash = stem.rfind('/');
   std::string folder = slash == std::string::npos ? "." : stem.substr(0, slash);
-  std::string prefix = (slash == std::string::npos ? stem : stem.substr(slash + 1)) + ".";
-  DIR* dir = ::opendir(folder.c_str());
+  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!dir) return errno == ENOENT ? TRUE : FALSE;
-  while (const dirent* entry = ::readdir(dir)) {
-    // The stem is digits, so comparing it without regard to case changes nothing; the whole
-    // prefix is compared so that "0000000" never matches "00000001.tif".
-    if (::strncasecmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) names.emplace_back(entry->d_name);
-  }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  return TRUE;
+  return ListEntryFilesAt(dir.Get(), slash == std::string::npos ? stem : stem.substr(slash + 1), names);
+}
+
+BOOL __CQVBDEDisk::ListNamesAt(int folder, std::vector<std::string>& names) {
+  return NamesIn(folder, names, [](const char*) { return true; });
+}
+
+BOOL __CQVBDEDisk::ListEntryFilesAt(int folder, const std::string& stemName, std::vector<std::string>& names) {
+  const std::string prefix = stemName + ".";
+  // The stem is digits, so comparing it without regard to case changes nothing; the whole prefix
+  // is compared so that "0000000" never matches "00000001.tif".
+  return NamesIn(folder, names, [&](const char* name) { return ::strncasecmp(name, prefix.c_str(), prefix.size()) == 0; });
 }
 
 BOOL __CQVBDEDisk::RenameNoReplace(const std::string& from, const std::string& to) {
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return TRUE;
+  return RenameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+BOOL __CQVBDEDisk::RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+  if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) return TRUE;
   if (errno != EINVAL && errno != ENOSYS) return FALSE;
   // A file system without the flag: the batch's lock keeps other writers of the store away.
-  if (Exists(to)) {
+  if (ModeAt(toFolder, to)) {
     errno = EEXIST;
     return FALSE;
   }
-  return ::rename(from.c_str(), to.c_str()) == 0;
+  return ::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
 }
 
 BOOL __CQVBDEDisk::Exists(const std::string& path) {
@@ -118,4 +145,53 @@ ULONG __CQVBDEDisk::NameID(const std::string& name) { return IDOfName(name.c_str
 BOOL __CQVBDEDisk::EntryID(LPCWSTR name, ULONG& id) {
   CString text(name ? name : u"");
   return CQVBDEHelper::ID(text.Trim(), id);
+}
+
+void __CQVBDEDisk::Descriptor::Reset() {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = -1;
+}
+
+int __CQVBDEDisk::OpenBelow(int base, const std::string& relative) {
+  Descriptor folder(::openat(base, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  for (size_t start = 0; folder && start < relative.size();) {
+    const size_t end = std::min(relative.find('/', start), relative.size());
+    const std::string name = relative.substr(start, end - start);
+    if (name.empty() || name == "." || name == "..") {
+      errno = EINVAL;
+      return -1;
+    }
+    // O_NOFOLLOW refuses a link as the last name of the open, and each open has one name.
+    folder = Descriptor(::openat(folder.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    start = end + 1;
+  }
+  return folder.Release();
+}
+
+unsigned __CQVBDEDisk::ModeAt(int folder, const std::string& name) {
+  struct stat st;
+  return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? st.st_mode : 0;
+}
+
+BOOL __CQVBDEDisk::IsFolderAt(int folder, const std::string& name) { return S_ISDIR(ModeAt(folder, name)); }
+
+void __CQVBDEDisk::RemoveTreeAt(int folder, const std::string& name) {
+  if (!IsFolderAt(folder, name)) {
+    ::unlinkat(folder, name.c_str(), 0);
+    return;
+  }
+  // Opened without following a link, so a folder swapped for a link meanwhile is never entered.
+  Descriptor inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  std::vector<std::string> names;
+  if (inner && ListNamesAt(inner.Get(), names))
+    for (const std::string& innerName : names) RemoveTreeAt(inner.Get(), innerName);
+  ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+}
+
+BOOL __CQVBDEDisk::MakeFolderBelow(const std::string& batch, const std::string& relative) {
+  Descriptor root(::open(batch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!root) return FALSE;
+  const size_t slash = relative.rfind('/');
+  Descriptor parent(OpenBelow(root.Get(), slash == std::string::npos ? std::string() : relative.substr(0, slash)));
+  return parent && ::mkdirat(parent.Get(), relative.substr(slash == std::string::npos ? 0 : slash + 1).c_str(), 0777) == 0;
 }

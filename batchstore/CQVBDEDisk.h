@@ -6,10 +6,16 @@
 // job root folder and the batch name once per call (they may differ in case from the disk);
 // below the batch folder every name is one the store made (eight digits, fixed extensions), so
 // these helpers use the names as they stand and never scan a folder to resolve one.
+//
+// Whoever may write a shared store may plant links in a batch. The helpers that change the tree
+// below a batch folder therefore work on an open folder and step through the names below it one
+// at a time, never through a link (the "...At" and "...Below" ones); the path forms serve the job
+// root and the batch folders themselves, which the caller names, and reading.
 
 #include "platform/core/wintypes.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class __CQVBDEDisk {
@@ -35,5 +41,50 @@ public:
   static std::string Join(const std::string& folder, const std::string& name) {
     return folder.empty() ? name : folder + "/" + name;
   }
+
+  // An open file or folder, closed with the object.
+  class Descriptor {
+  public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    ~Descriptor() { Reset(); }
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+      if (this != &other) {
+        Reset();
+        m_fd = std::exchange(other.m_fd, -1);
+      }
+      return *this;
+    }
+    int Get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+    // Gives the descriptor up to the caller.
+    int Release() { return std::exchange(m_fd, -1); }
+    void Reset();
+
+  private:
+    int m_fd { -1 };
+  };
+
+  // Opens the folder `relative` (names joined by '/'; "" opens `base` itself again) below the open
+  // folder `base`, one name at a time and never through a link: -1 otherwise, with errno ELOOP
+  // for a link, ENOTDIR for a name that is no folder, EINVAL for an empty, "." or ".." name,
+  // ENOENT for a missing one.
+  static int OpenBelow(int base, const std::string& relative);
+  // The mode of what stands at the name in the folder, a link taken as itself; 0 when nothing.
+  static unsigned ModeAt(int folder, const std::string& name);
+  // A real folder (not a link to one) stands at the name.
+  static BOOL IsFolderAt(int folder, const std::string& name);
+  // RenameNoReplace between two open folders; a link is renamed as itself, never followed.
+  static BOOL RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to);
+  // The names in an open folder but "." and "..", sorted.
+  static BOOL ListNamesAt(int folder, std::vector<std::string>& names);
+  // The names of an image entry's files in an open folder: <stemName>.<anything>, sorted.
+  static BOOL ListEntryFilesAt(int folder, const std::string& stemName, std::vector<std::string>& names);
+  // Deletes what stands at the name, a folder with all it holds; a link inside loses only itself.
+  static void RemoveTreeAt(int folder, const std::string& name);
+  // Makes the empty folder `relative` below the batch folder; FALSE when something stands there
+  // or a name on the way is a link.
+  static BOOL MakeFolderBelow(const std::string& batch, const std::string& relative);
 };
 #pragma GCC visibility pop

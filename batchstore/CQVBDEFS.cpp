@@ -428,7 +428,7 @@ BOOL CQVBDEFS::GetImageRange(ULONG document, ULONG page, ULONG& low, ULONG& high
 BOOL CQVBDEFS::CreateFolder(LPCWSTR parent, LPCWSTR name) {
   ULONG id = 0;
   auto work = [&](const std::string& batch, CQVBDEJournal&, const Parents& at) -> BOOL {
-    return ::mkdir(__CQVBDEDisk::Join(batch, __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id))).c_str(), 0777) == 0;
+    return __CQVBDEDisk::MakeFolderBelow(batch, __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id)));
   };
   return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, false, work);
 }

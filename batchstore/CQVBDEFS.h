@@ -26,7 +26,11 @@
 // without the lock, since no lock file can be made there. A batch that is not there lists as
 // holding no documents.
 // Nothing is ever replaced or deleted by a rename: an existing target refuses the step.
-// An intent record that cannot be read or carried out is set aside as "batch.intent.damaged" (or
+// Whoever may write a shared store may plant links in a batch: the changes of its tree step
+// through the names below the batch folder one at a time and never through a link, so a change
+// that would pass one fails (and is undone) and moves nothing outside the batch.
+// An intent record that cannot be read or carried out (also one that passes a link, or that is
+// larger than its bound or no plain file) is set aside as "batch.intent.damaged" (or
 // ".2", ...) and the call that found it fails with ERROR_FILE_CORRUPT; the batch can be read again
 // at once, and its tree is changed again once the records set aside have been removed.
 

@@ -4,6 +4,10 @@
 #include "foundation/language/KernelEntry.h"
 #include "foundation/util/CQVGPMLock.h"
 #include "framework/app/CQVAppFolders.h"
+#include "platform/core/paths.h"
+
+#include <cerrno>
+#include <sys/stat.h>
 
 IMPLEMENT_DYNAMIC(CQVBDEInfoFormat, CDPXScriptFile)
 IMPLEMENT_DYNAMIC(CQVBDEBatchInfoFormat, CQVBDEInfoFormat)
@@ -12,13 +16,20 @@ IMPLEMENT_DYNAMIC(CQVBDEImageInfoFormat, CQVBDEInfoFormat)
 
 namespace {
 constexpr DWORD kLockTimeout = 30000;
+
+// Nothing, or a plain file: never a link, a pipe or a folder.
+bool IsMissingOrPlain(LPCWSTR path) {
+  struct stat st;
+  const std::string native = ResolvePath(path);
+  return !native.empty() && (::lstat(native.c_str(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode));
+}
 }
 
 BOOL CQVBDEInfoFormat::_SetLocked(LPCWSTR section, LPCWSTR key, LPCWSTR value) {
   CString path = GetPath();
   if (path.IsEmpty()) return SetString(key, value, FALSE, section);
   CQVGPMLock lock;
-  if (!lock.SetProtectedFile(path) || !lock.Lock(kLockTimeout)) return FALSE;
+  if (!lock.SetProtectedFile(path) || !lock.Lock(kLockTimeout) || !IsMissingOrPlain(path)) return FALSE;
   // A missing file reads as empty; the lines in memory give way to what another process saved.
   Load();
   return SetString(key, value, FALSE, section);

@@ -7,6 +7,8 @@
 //
 // The typed setters are read-modify-write: under the file's lock they read the file again, change
 // their key and save, so that two processes setting keys of one file keep each other's changes.
+// They refuse a file that is a link or no plain file: what they read goes back into the store, and
+// a link planted in a shared store would bring another user's file into it.
 
 #include "foundation/util/CDPXScriptFile.h"
 

@@ -19,9 +19,6 @@ constexpr char kHeader[] = "QVBDE intent 1\n";
 constexpr size_t kHeaderSize = sizeof kHeader - 1;
 // The progress line: the direction ('F' forward, 'B' undoing), ten digits and a line end.
 constexpr size_t kProgressSize = 12;
-// A record far larger than any plan of a batch (99999999 entries of a few dozen bytes each) is
-// not one of ours.
-constexpr size_t kMaxRecordSize = size_t(1) << 33;
 
 std::string ProgressLine(char direction, size_t count) {
   char line[kProgressSize + 1];
@@ -57,11 +54,53 @@ bool IsPlainRelative(const std::string& path) {
   }
 }
 
+using Descriptor = __CQVBDEDisk::Descriptor;
+
+// A name below the batch folder: the folder that holds it, reached through real folders only, and
+// the last name of the path.
+struct Place {
+  Descriptor folder;
+  std::string name;
+};
+
+// FALSE with errno ELOOP or ENOTDIR when a name on the way is a link or no folder, ENOENT when
+// the folder is missing.
+bool Locate(int batch, const std::string& relative, Place& place) {
+  const size_t slash = relative.rfind('/');
+  place.name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+  place.folder = Descriptor(__CQVBDEDisk::OpenBelow(batch, slash == std::string::npos ? std::string() : relative.substr(0, slash)));
+  return static_cast<bool>(place.folder);
+}
+
+bool IsLink(int folder, const std::string& name) { return S_ISLNK(__CQVBDEDisk::ModeAt(folder, name)); }
+
+// Moves every file of an image entry; those already at the target were moved before an
+// interruption. A file that is a link stops the move.
+BOOL MoveEntryFiles(const Place& from, const Place& to) {
+  std::vector<std::string> names;
+  if (!__CQVBDEDisk::ListEntryFilesAt(from.folder.Get(), from.name, names)) return FALSE;
+  for (const std::string& name : names)
+    if (IsLink(from.folder.Get(), name) ||
+        !__CQVBDEDisk::RenameNoReplaceAt(from.folder.Get(), name, to.folder.Get(), to.name + name.substr(from.name.size())))
+      return FALSE;
+  return TRUE;
+}
+
 }  // namespace
 
+CQVBDEJournal::~CQVBDEJournal() {
+  if (m_batch >= 0) ::close(m_batch);
+}
+
+int CQVBDEJournal::Batch() {
+  // The batch folder is the caller's; below it nothing is followed.
+  if (m_batch < 0) m_batch = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return m_batch;
+}
+
 BOOL CQVBDEJournal::TrashPlace(std::string& place) {
-  std::string trash = Native(kTrashName);
-  if (::mkdir(trash.c_str(), 0777) != 0 && errno != EEXIST) return FALSE;
+  if (Batch() < 0) return FALSE;
+  if (::mkdirat(m_batch, kTrashName, 0777) != 0 && !(errno == EEXIST && __CQVBDEDisk::IsFolderAt(m_batch, kTrashName))) return FALSE;
   auto now = std::chrono::steady_clock::now().time_since_epoch().count();
   char name[96];
   std::snprintf(name, sizeof name, "%s/%ld-%lld-%u", kTrashName, static_cast<long>(::getpid()),
@@ -70,49 +109,84 @@ BOOL CQVBDEJournal::TrashPlace(std::string& place) {
   return TRUE;
 }
 
-BOOL CQVBDEJournal::Redo(const Step& step) const {
+BOOL CQVBDEJournal::Redo(const Step& step) {
+  Place to;
+  if (Batch() < 0 || !Locate(m_batch, step.to, to)) return FALSE;
   switch (step.kind) {
-    case stepMoveFolder:
-      if (__CQVBDEDisk::Exists(Native(step.from))) return __CQVBDEDisk::RenameNoReplace(Native(step.from), Native(step.to));
-      return __CQVBDEDisk::Exists(Native(step.to));
+    case stepMoveFolder: {
+      Place from;
+      // A source folder that is gone, or a source moved before an interruption: done when the
+      // target is there.
+      if (!Locate(m_batch, step.from, from) || !__CQVBDEDisk::ModeAt(from.folder.Get(), from.name)) {
+        if (errno == ELOOP || errno == ENOTDIR) return FALSE;
+        return __CQVBDEDisk::ModeAt(to.folder.Get(), to.name) != 0;
+      }
+      return !IsLink(from.folder.Get(), from.name) &&
+             __CQVBDEDisk::RenameNoReplaceAt(from.folder.Get(), from.name, to.folder.Get(), to.name);
+    }
     case stepMoveImage: {
-      // Every file of the entry; those already at the target were moved before an interruption.
-      std::vector<std::string> names;
-      if (!__CQVBDEDisk::ListEntryFiles(Native(step.from), names)) return FALSE;
-      size_t slash = step.from.rfind('/');
-      std::string folder = slash == std::string::npos ? std::string() : step.from.substr(0, slash);
-      size_t stemLength = step.from.size() - (slash == std::string::npos ? 0 : slash + 1);
-      for (const std::string& name : names)
-        if (!__CQVBDEDisk::RenameNoReplace(Native(__CQVBDEDisk::Join(folder, name)), Native(step.to) + name.substr(stemLength)))
-          return FALSE;
-      return TRUE;
+      Place from;
+      if (!Locate(m_batch, step.from, from)) return errno == ENOENT;
+      return MoveEntryFiles(from, to);
     }
     case stepMakeFolder:
-      return ::mkdir(Native(step.to).c_str(), 0777) == 0 || errno == EEXIST;
+      return ::mkdirat(to.folder.Get(), to.name.c_str(), 0777) == 0 || (errno == EEXIST && __CQVBDEDisk::IsFolderAt(to.folder.Get(), to.name));
     case stepMakeImage: {
-      int fd = ::open((Native(step.to) + ".tif").c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
-      if (fd < 0) return errno == EEXIST;
+      const std::string file = to.name + ".tif";
+      int fd = ::openat(to.folder.Get(), file.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0) return errno == EEXIST && S_ISREG(__CQVBDEDisk::ModeAt(to.folder.Get(), file));
       return ::close(fd) == 0;
     }
   }
   return FALSE;
 }
 
-BOOL CQVBDEJournal::Revert(const Step& step) const {
+BOOL CQVBDEJournal::Revert(const Step& step) {
+  if (Batch() < 0) return FALSE;
+  Place to, from;
+  const bool reached = Locate(m_batch, step.to, to);
+  // A step whose path passes a link never ran (Redo refuses it): there is nothing to undo.
+  if (!reached && errno != ENOENT) return TRUE;
+  if (!step.from.empty() && !Locate(m_batch, step.from, from) && errno != ENOENT) return TRUE;
+  // What a step would have made or moved below a folder that is missing was never made.
   switch (step.kind) {
-    case stepMoveFolder:
+    case stepMoveFolder: {
       // Steps are undone last first, so a source that is there was never moved (or is back), and
       // whatever stands at the target then is not this step's to take.
-      if (__CQVBDEDisk::Exists(Native(step.from))) return TRUE;
-      return __CQVBDEDisk::RenameNoReplace(Native(step.to), Native(step.from));
+      if (!from.folder) return FALSE;
+      if (__CQVBDEDisk::ModeAt(from.folder.Get(), from.name)) return TRUE;
+      return reached && !IsLink(to.folder.Get(), to.name) &&
+             __CQVBDEDisk::RenameNoReplaceAt(to.folder.Get(), to.name, from.folder.Get(), from.name);
+    }
     case stepMoveImage:
-      return Redo(Step { stepMoveImage, step.to, step.from });
+      if (!reached) return TRUE;
+      return from.folder && MoveEntryFiles(to, from);
     case stepMakeFolder:
-      return ::rmdir(Native(step.to).c_str()) == 0 || errno == ENOENT;
+      return !reached || ::unlinkat(to.folder.Get(), to.name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
     case stepMakeImage:
-      return ::unlink((Native(step.to) + ".tif").c_str()) == 0 || errno == ENOENT;
+      return !reached || ::unlinkat(to.folder.Get(), (to.name + ".tif").c_str(), 0) == 0 || errno == ENOENT;
   }
   return FALSE;
+}
+
+BOOL CQVBDEJournal::AvoidsLinks(const std::vector<Step>& steps) {
+  if (Batch() < 0) return FALSE;
+  for (const Step& step : steps) {
+    const bool image = step.kind == stepMoveImage || step.kind == stepMakeImage;
+    for (const std::string* path : { &step.from, &step.to }) {
+      if (path->empty()) continue;
+      Place place;
+      // A folder on the way that is missing now may be made by an earlier step; a step that
+      // finds it a link then fails.
+      if (!Locate(m_batch, *path, place)) {
+        if (errno == ENOENT) continue;
+        return FALSE;
+      }
+      // An image's files are looked at when the step runs, which fails on a link among them.
+      if (!image && IsLink(place.folder.Get(), place.name)) return FALSE;
+    }
+  }
+  return TRUE;
 }
 
 BOOL CQVBDEJournal::WriteProgress(int fd, char direction, size_t count) const {
@@ -146,16 +220,20 @@ BOOL CQVBDEJournal::Undo(const std::vector<Step>& steps, int fd, size_t doneCoun
   return TRUE;
 }
 
-BOOL CQVBDEJournal::ReadRecord(std::vector<Step>& steps, char& direction, size_t& count) const {
-  std::error_code error;
-  auto size = std::filesystem::file_size(Native(kRecordName), error);
-  if (error || size > kMaxRecordSize) return FALSE;
-  std::FILE* file = std::fopen(Native(kRecordName).c_str(), "rb");
-  if (!file) return FALSE;
-  std::string bytes(static_cast<size_t>(size), '\0');
-  bool read = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  std::fclose(file);
-  if (!read || bytes.compare(0, kHeaderSize, kHeader) != 0 || bytes.size() < kHeaderSize + kProgressSize) return FALSE;
+BOOL CQVBDEJournal::ReadRecord(int fd, std::vector<Step>& steps, char& direction, size_t& count) const {
+  // Only a plain file of our own (not a second name of another file) within the bound is read.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1 || st.st_size < 0 ||
+      static_cast<unsigned long long>(st.st_size) > kMaxRecordSize)
+    return FALSE;
+  std::string bytes(static_cast<size_t>(st.st_size), '\0');
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return FALSE;
+    done += static_cast<size_t>(n);
+  }
+  if (bytes.compare(0, kHeaderSize, kHeader) != 0 || bytes.size() < kHeaderSize + kProgressSize) return FALSE;
 
   direction = bytes[kHeaderSize];
   if ((direction != 'F' && direction != 'B') || bytes[kHeaderSize + kProgressSize - 1] != '\n') return FALSE;
@@ -184,9 +262,8 @@ BOOL CQVBDEJournal::ReadRecord(std::vector<Step>& steps, char& direction, size_t
   return count <= steps.size();
 }
 
-void CQVBDEJournal::EmptyTrash() const {
-  std::error_code ignored;
-  std::filesystem::remove_all(Native(kTrashName), ignored);
+void CQVBDEJournal::EmptyTrash() {
+  if (Batch() >= 0) __CQVBDEDisk::RemoveTreeAt(m_batch, kTrashName);
 }
 
 BOOL CQVBDEJournal::Run(const std::vector<Step>& steps) {
@@ -195,22 +272,33 @@ BOOL CQVBDEJournal::Run(const std::vector<Step>& steps) {
     SetLastError(ERROR_FILE_CORRUPT);
     return FALSE;
   }
+  if (Batch() < 0) return FALSE;
   std::string record = kHeader + ProgressLine('F', 0);
   for (const Step& step : steps) record += std::string(1, step.kind) + "\t" + step.from + "\t" + step.to + "\n";
-
-  // The record is written whole beside its place and renamed into it, so a record found is whole.
-  std::string fresh = Native(std::string(kRecordName) + ".new");
-  int fd = ::open(fresh.c_str(), O_CREAT | O_TRUNC | O_RDWR | O_CLOEXEC, 0666);
-  if (fd < 0) return FALSE;
-  if (!WriteAll(fd, record) || ::fsync(fd) != 0 || ::rename(fresh.c_str(), Native(kRecordName).c_str()) != 0) {
-    ::close(fd);
-    ::unlink(fresh.c_str());
+  // A record that recovery would not read is never written: the operation is refused whole.
+  if (record.size() > kMaxRecordSize) {
+    SetLastError(ERROR_NOT_SUPPORTED);
     return FALSE;
   }
-  if (int folder = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folder >= 0) {
-    ::fsync(folder);
-    ::close(folder);
+
+  // The record is written whole beside its place, as a new file under a name of its own (never
+  // through a link planted beside it), and renamed into place, so a record found is whole.
+  std::string fresh;
+  int fd = -1;
+  for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    char name[96];
+    std::snprintf(name, sizeof name, "%s%ld-%u", kFreshPrefix, static_cast<long>(::getpid()), ++m_trashCounter);
+    fresh = name;
+    fd = ::openat(m_batch, fresh.c_str(), O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return FALSE;
   }
+  if (fd < 0) return FALSE;
+  if (!WriteAll(fd, record) || ::fsync(fd) != 0 || ::renameat(m_batch, fresh.c_str(), m_batch, kRecordName) != 0) {
+    ::close(fd);
+    ::unlinkat(m_batch, fresh.c_str(), 0);
+    return FALSE;
+  }
+  ::fsync(m_batch);
 
   Outcome outcome = RunFrom(steps, fd, 0);
   BOOL result = FALSE;
@@ -223,18 +311,19 @@ BOOL CQVBDEJournal::Run(const std::vector<Step>& steps) {
   }
   ::close(fd);
   if (clean) {
-    ::unlink(Native(kRecordName).c_str());
+    ::unlinkat(m_batch, kRecordName, 0);
     EmptyTrash();
   }
   return result;
 }
 
-BOOL CQVBDEJournal::SetAside() const {
+BOOL CQVBDEJournal::SetAside() {
+  if (Batch() < 0) return FALSE;
   // A bound keeps a batch whose folder is full of them from looping long.
   for (int n = 1; n <= 1000; ++n) {
     const std::string name = n == 1 ? std::string(kDamagedName) : std::string(kDamagedName) + "." + std::to_string(n);
-    if (__CQVBDEDisk::Exists(Native(name))) continue;
-    if (__CQVBDEDisk::RenameNoReplace(Native(kRecordName), Native(name))) return TRUE;
+    if (__CQVBDEDisk::ModeAt(m_batch, name)) continue;
+    if (__CQVBDEDisk::RenameNoReplaceAt(m_batch, kRecordName, m_batch, name)) return TRUE;
     if (errno != EEXIST) return FALSE;
   }
   return FALSE;
@@ -247,38 +336,48 @@ BOOL CQVBDEJournal::HasDamaged() const {
   return FALSE;
 }
 
+void CQVBDEJournal::RemoveFreshRecords() {
+  // Under the batch's lock every record still being written is a dead writer's.
+  std::vector<std::string> names;
+  if (!__CQVBDEDisk::ListNamesAt(m_batch, names)) return;
+  for (const std::string& name : names)
+    if (name.starts_with(kFreshPrefix)) ::unlinkat(m_batch, name.c_str(), 0);
+}
+
 BOOL CQVBDEJournal::ReplayRecord(bool& damaged) {
+  // Never through a link, never waiting for a pipe's writer.
+  Descriptor record(::openat(m_batch, kRecordName, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!record) {
+    // A link, a pipe or a socket in the record's place is no record; a record this user may not
+    // write is left to one who may.
+    damaged = errno == ELOOP || errno == ENXIO || errno == EISDIR;
+    return FALSE;
+  }
   std::vector<Step> steps;
   char direction = 'F';
   size_t count = 0;
-  if (!ReadRecord(steps, direction, count)) {
+  if (!ReadRecord(record.Get(), steps, direction, count) || !AvoidsLinks(steps)) {
     damaged = true;
     return FALSE;
   }
-  struct Record {
-    int fd;
-    ~Record() {
-      if (fd >= 0) ::close(fd);
-    }
-  } record { ::open(Native(kRecordName).c_str(), O_RDWR | O_CLOEXEC) };
-  if (record.fd < 0) return FALSE;
   bool clean = false;
   if (direction == 'B') {
-    clean = Undo(steps, record.fd, count);
+    clean = Undo(steps, record.Get(), count);
   } else {
-    Outcome outcome = RunFrom(steps, record.fd, count);
-    clean = outcome == Outcome::done || (outcome == Outcome::failed && Undo(steps, record.fd, m_failedAt + 1));
+    Outcome outcome = RunFrom(steps, record.Get(), count);
+    clean = outcome == Outcome::done || (outcome == Outcome::failed && Undo(steps, record.Get(), m_failedAt + 1));
   }
   if (!clean) return FALSE;
-  ::unlink(Native(kRecordName).c_str());
+  ::unlinkat(m_batch, kRecordName, 0);
   EmptyTrash();
   return TRUE;
 }
 
 BOOL CQVBDEJournal::Recover() {
-  ::unlink(Native(std::string(kRecordName) + ".new").c_str());
-  if (!__CQVBDEDisk::Exists(Native(kRecordName))) {
-    if (__CQVBDEDisk::Exists(Native(kTrashName))) EmptyTrash();
+  if (Batch() < 0) return FALSE;
+  RemoveFreshRecords();
+  if (!__CQVBDEDisk::ModeAt(m_batch, kRecordName)) {
+    if (__CQVBDEDisk::ModeAt(m_batch, kTrashName)) EmptyTrash();
     return TRUE;
   }
   bool damaged = false;

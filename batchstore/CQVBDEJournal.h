@@ -20,8 +20,14 @@
 // The trash is emptied once the record is gone, and whenever a batch without a record still has
 // one. All paths in a plan are relative to the batch folder.
 //
-// A record that cannot be read or carried out (damaged, or a path in it that is not a plain path
-// below the batch) is never acted on: it is set aside as "batch.intent.damaged" (".2", ".3", ...
+// Every step works below the batch folder, opened once, and steps through the names of its paths
+// one at a time without following a link: whoever may write a shared batch could plant a link in
+// it that leads to another user's files. A step that meets a link fails.
+//
+// A record is read only when it is a plain file of at most kMaxRecordSize bytes, opened without
+// waiting (a pipe planted in its place is refused). A record that cannot be read or carried out
+// (damaged, larger than that, a path in it that is not a plain path below the batch, or one that
+// passes a link or reaches a link where the batch has one) is never acted on: it is set aside as "batch.intent.damaged" (".2", ".3", ...
 // when that is taken) for someone to look at, and the batch stays as it is. The batch can be read
 // again at once; its tree is changed again only once its owner has removed the records set aside.
 
@@ -41,6 +47,9 @@ public:
 
   // The batch folder as a native path, without a final '/'.
   explicit CQVBDEJournal(std::string batchFolder) : m_folder(std::move(batchFolder)) {}
+  ~CQVBDEJournal();
+  CQVBDEJournal(const CQVBDEJournal&) = delete;
+  CQVBDEJournal& operator=(const CQVBDEJournal&) = delete;
 
   // Finishes or undoes what an interrupted operation left, then empties the trash. TRUE when the
   // batch is in order; FALSE when a step could not be redone or undone (the record stays), or
@@ -52,7 +61,7 @@ public:
   // A new, unused place in the trash folder for an entry to be deleted (made when missing).
   BOOL TrashPlace(std::string& place);
   // Deletes the trash folder with all it holds.
-  void EmptyTrash() const;
+  void EmptyTrash();
 
   // Test seam, called before each step runs (after == false) and after it ran (after == true,
   // before it is counted): 0 goes on, 1 makes the step fail, 2 stops everything at once and leaves
@@ -62,24 +71,38 @@ public:
   static constexpr const char* kRecordName = "batch.intent";
   static constexpr const char* kTrashName = "batch.trash";
   static constexpr const char* kDamagedName = "batch.intent.damaged";
+  // A record is written whole under a name of its own with this prefix, then renamed into place.
+  static constexpr const char* kFreshPrefix = "batch.intent.new-";
+  // The largest record read: a plan of over a million renames (a step takes 30 to 60 bytes). Run
+  // refuses a larger plan (ERROR_NOT_SUPPORTED) before anything moves, and Recover sets a larger
+  // record aside as damaged without reading it.
+  static constexpr size_t kMaxRecordSize = size_t(64) << 20;
 
 private:
   enum class Outcome { done, failed, stopped };
   // Runs the steps from `next` on; each step finds from the disk whether it is done already.
   Outcome RunFrom(const std::vector<Step>& steps, int fd, size_t next);
   BOOL Undo(const std::vector<Step>& steps, int fd, size_t doneCount);
-  BOOL Redo(const Step& step) const;
-  BOOL Revert(const Step& step) const;
+  BOOL Redo(const Step& step);
+  BOOL Revert(const Step& step);
   BOOL WriteProgress(int fd, char direction, size_t count) const;
-  BOOL ReadRecord(std::vector<Step>& steps, char& direction, size_t& count) const;
+  // Reads the record open at fd.
+  BOOL ReadRecord(int fd, std::vector<Step>& steps, char& direction, size_t& count) const;
+  // Whether every path of the plan stays clear of links: FALSE when a name on the way, or a
+  // folder a step moves or makes, is a link.
+  BOOL AvoidsLinks(const std::vector<Step>& steps);
+  // The batch folder, opened once; -1 when it cannot be opened.
+  int Batch();
   // Recover's work on a record that is there; throws what the steps throw.
   BOOL ReplayRecord(bool& damaged);
   // Moves the record out of the way under a name of its own; FALSE when no name is free.
-  BOOL SetAside() const;
+  BOOL SetAside();
   BOOL HasDamaged() const;
-  std::string Native(const std::string& relative) const { return m_folder + "/" + relative; }
+  // Deletes the records that writers who died left half written.
+  void RemoveFreshRecords();
 
   std::string m_folder;
+  int m_batch { -1 };
   unsigned m_trashCounter { 0 };
   size_t m_failedAt { 0 };
 };

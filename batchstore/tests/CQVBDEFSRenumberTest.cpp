@@ -142,10 +142,13 @@ TEST_F(Renumbering, ADocumentIsNeverMergedOrMovedIntoItself) {
 TEST_F(Renumbering, MovesNeverDeleteWhatStandsAtTheTarget) {
   Build({ { 1, PagesOneTo(1) }, { 2, PagesOneTo(1) } });
   ASSERT_EQ(::symlink("00000001", m_folder.Native("B1/00000003").c_str()), 0);
-  EXPECT_TRUE(m_store.MoveDocument(1, 3));
+  // A link among the documents is no entry the store moves: the move is refused and undone, and
+  // neither the link nor what it names is lost.
+  EXPECT_FALSE(m_store.MoveDocument(1, 3));
   EXPECT_EQ(Contents(), (std::multiset<std::string> { Made(1, 1, 1), "thumb of " + Made(1, 1, 1), Made(2, 1, 1),
                                                       "thumb of " + Made(2, 1, 1) }));
-  EXPECT_TRUE(std::filesystem::is_symlink(m_folder.Native("B1/00000002")));
+  EXPECT_TRUE(std::filesystem::is_symlink(m_folder.Native("B1/00000003")));
+  EXPECT_FALSE(m_folder.Exists("B1/batch.intent"));
 }
 
 TEST_F(Renumbering, LeftoverFilesAndForeignEntriesNeverMixWithMovedImages) {

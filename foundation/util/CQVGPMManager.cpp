@@ -3,14 +3,64 @@
 #include "foundation/util/CDPXTempFilename.h"
 #include "foundation/util/DPXFolderTree.h"
 #include "foundation/util/DPXPath.h"
+#include "platform/core/CAtomicFile.h"
 #include "platform/core/CFileFind.h"
 #include "platform/core/fileapi.h"
+#include "platform/core/paths.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CQVGPMManager, CObject)
 
 namespace {
 
 constexpr LPCWSTR kForbidden = u"\\/:.()[]{}*?%&+-<>|\"";
+
+// Whether a link stands at the path (the path's last name taken as itself).
+bool IsLinkAt(LPCWSTR path) {
+  struct stat st;
+  const std::string native = ResolvePath(path);
+  return !native.empty() && ::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Copies a file entry into the working file, replacing it whole. Only a plain file is taken, and
+// never through a link: an entry of a shared store may be a link to another user's file, whose
+// copy would go back into the store on closing, or a pipe, whose open would wait for a writer.
+BOOL CopyEntryFile(LPCWSTR entry, LPCWSTR working) {
+  const std::string native = ResolvePath(entry);
+  int fd = -1;
+  do {
+    fd = native.empty() ? -1 : ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return FALSE;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer { fd };
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return FALSE;
+  CAtomicFile out;
+  if (!out.Open(working)) return FALSE;
+  std::vector<BYTE> buffer(1 << 16);
+  try {
+    for (;;) {
+      const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return FALSE;
+      if (n == 0) break;
+      out.Write(buffer.data(), static_cast<UINT>(n));
+    }
+  } catch (CException* e) {
+    e->Delete();
+    return FALSE;
+  }
+  return out.Commit();
+}
 
 }  // namespace
 
@@ -142,15 +192,11 @@ BOOL CQVGPMManager::CreateEntry(LPCWSTR name, BOOL folder) {
   // Another writer may have made it before the lock was ours.
   if (DPXFileExists(path) || DPXFolderExists(path)) return FALSE;
   if (folder) return CreateDirectoryW(path, nullptr);
-  CFile file;
-  if (!file.Open(path, CFile::modeCreate | CFile::modeWrite)) return FALSE;
-  try {
-    file.Close();
-  } catch (CException* e) {
-    e->Delete();
-    return FALSE;
-  }
-  return TRUE;
+  // A new file or nothing: whatever took the name meanwhile (a link to another user's file
+  // planted in a shared store) is neither followed nor truncated.
+  const std::string native = ResolvePath(path);
+  const int fd = native.empty() ? -1 : ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  return fd >= 0 && ::close(fd) == 0;
 }
 
 BOOL CQVGPMManager::Delete(LPCWSTR name) {
@@ -283,7 +329,9 @@ BOOL CQVGPMManager::CopyToWorkingPath(LPCWSTR name, LPCWSTR workingPath) {
   CString path;
   if (!IsKnownKind() || !GetFullPath(name, path)) return FALSE;
   // A file replaces the working file as a whole; nothing is removed first.
-  if (m_nKind == kindFile) return CopyFileW(path, workingPath, FALSE);
+  if (m_nKind == kindFile) return CopyEntryFile(path, workingPath);
+  // A folder entry that is a link is another folder's content, not the store's.
+  if (IsLinkAt(path)) return FALSE;
   // The working folder is made afresh where the working file was; making it fails when anything
   // took the name meanwhile, so nothing is ever copied through somebody else's link.
   DeleteWorkingPath(workingPath);
@@ -314,7 +362,9 @@ BOOL CQVGPMManager::CopyFromWorkingFolder(LPCWSTR entry, LPCWSTR workingPath) {
   const CString staging = CString(reserved) + u".new";
   const CString previous = CString(reserved) + u".old";
   const BOOL hadEntry = DPXFolderExists(entry);
-  BOOL replaced = DPXCopyFolderTree(workingPath, staging);
+  // The staging folder must be new: copying into whatever took its name (a link planted in the
+  // shared root) would write into another folder.
+  BOOL replaced = CreateDirectoryW(staging, nullptr) && DPXCopyFolderTree(workingPath, staging);
   if (replaced && hadEntry) replaced = MoveFileExW(entry, previous, 0);
   if (replaced) {
     replaced = MoveFileExW(staging, entry, 0);

@@ -10,6 +10,11 @@
 // fails leaves the entry as it was. Names are found on disk without regard to case, and an
 // entry's lock file is named after its spelling on disk, so "Layout1" and "layout1" share one
 // lock.
+//
+// A shared store may hold what its other writers planted: an entry is copied out only when it is
+// a plain file or a real folder, never a link or a pipe (the open fails without waiting; links
+// inside a folder entry are left out, a pipe inside it fails the open), and a new file entry is
+// made only where nothing stands, never through a link.
 
 #include "foundation/util/CDPXStringList.h"
 #include "foundation/util/CQVGPMIO.h"

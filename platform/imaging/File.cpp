@@ -23,7 +23,8 @@ class MappedFile {
 public:
   explicit MappedFile(LPCWSTR path) {
     if (!path) return;
-    const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a pipe under an image's name would keep the open waiting for a writer.
+    const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     struct stat facts {};
     if (::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size > 0) {

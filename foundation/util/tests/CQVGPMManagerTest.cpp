@@ -1,8 +1,11 @@
 #include "foundation/util/CQVGPMManager.h"
 #include "foundation/util/tests/ChildProcess.h"
+#include "foundation/util/tests/InChild.h"
 #include "platform/core/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -361,4 +364,51 @@ TEST_F(IdStore, ALinkPlantedAsLockFileRefusesWritersAndLeavesItsTargetAsItWas) {
   EXPECT_EQ(ReadAll(Root() + "/Layout1"), "v1");
   EXPECT_EQ(ReadAll(m_folder.Native("victim")), "another user's data");
   EXPECT_TRUE(fs::is_symlink(Root() + "/Layout1.lck"));
+}
+
+// An entry of a shared store may be anything its other writers planted: a pipe kept an open for
+// reading waiting for ever, and a link put another user's file or folder into the working copy,
+// from where closing wrote it into the store.
+TEST_F(IdStore, PipesAndLinksPlantedAsEntriesAreNotOpened) {
+  struct Case {
+    const char* what;
+    int kind;
+    std::function<void(const TestFolder&, const std::string&)> plant;
+  };
+  const Case cases[] = {
+    { "a pipe as a file entry", CQVGPMManager::kindFile,
+      [](const TestFolder&, const std::string& entry) { ASSERT_EQ(::mkfifo(entry.c_str(), 0666), 0); } },
+    { "a link to another user's file as a file entry", CQVGPMManager::kindFile,
+      [](const TestFolder& f, const std::string& entry) { fs::create_symlink(f.Native("victim/notes"), entry); } },
+    { "a pipe inside a folder entry", CQVGPMManager::kindFolder,
+      [](const TestFolder&, const std::string& entry) {
+        fs::create_directory(entry);
+        WriteAll(entry + "/layout.txt", "layout");
+        ASSERT_EQ(::mkfifo((entry + "/pipe").c_str(), 0666), 0);
+      } },
+    { "a link to another user's folder as a folder entry", CQVGPMManager::kindFolder,
+      [](const TestFolder& f, const std::string& entry) { fs::create_directory_symlink(f.Native("victim"), entry); } },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    fs::remove_all(Root(), ignored);
+    fs::remove_all(m_folder.Native("victim"), ignored);
+    m_folder.MakeFolder("store");
+    m_folder.MakeFolder("victim");
+    WriteAll(m_folder.Native("victim/notes"), "the victim's notes");
+    c.plant(m_folder, Root() + "/Layout1");
+    Store store(c.kind, Root());
+    const ChildOutcome outcome = RunInChild(
+        [&] {
+          Record reader, writer;
+          return !store.Open(u"Layout1", &reader, TRUE) && !store.Open(u"Layout1", &writer, FALSE) && WorkingCopies().empty();
+        },
+        std::chrono::seconds(10));
+    EXPECT_TRUE(outcome.finished) << "the open waited";
+    EXPECT_TRUE(outcome.result);
+    EXPECT_EQ(Names(m_folder.Native("victim")), std::set<std::string> { "notes" });
+    EXPECT_EQ(ReadAll(m_folder.Native("victim/notes")), "the victim's notes");
+    EXPECT_TRUE(m_folder.Exists("store/Layout1")) << "what was planted is left to its owner";
+  }
 }
