@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 namespace qvtwain {
 namespace {
@@ -243,16 +244,26 @@ void SaneSource::StartBatch() {
   m_pagesDone = 0;
   m_feederStopped = false;
   m_firstPageDone = false;
-  m_reader = std::thread([this] {
+  try {
+    m_reader = std::thread([this] {
+      m_firstPage = StartPage();
+      m_firstPageDone = true;
+      if (m_wake) m_wake();
+    });
+  } catch (const std::system_error&) {
+    // Without a thread to spare, the page is scanned here.
     m_firstPage = StartPage();
-    m_firstPageDone = true;
-    if (m_wake) m_wake();
-  });
+    OfferFirstPage();
+  }
 }
 
 void SaneSource::TakeFirstPage(bool wait) {
   if (!m_reader.joinable() || (!wait && !m_firstPageDone)) return;
   m_reader.join();
+  OfferFirstPage();
+}
+
+void SaneSource::OfferFirstPage() {
   if (m_state != 5) return;
   const bool dialog = m_dialog && m_dialog->IsOpen() && m_dialogKind == SourceDialog::Kind::Acquire;
   if (m_firstPage == TWCC_SUCCESS) {

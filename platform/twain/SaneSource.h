@@ -90,6 +90,8 @@ private:
   // (MSG_XFERREADY), or, without one, the reason is kept and the source asks to be closed, or its
   // dialog says why.
   void TakeFirstPage(bool wait);
+  // Offers the first page the reader found, or says why there is none (as above).
+  void OfferFirstPage();
   bool ShowDialog(SourceDialog::Kind kind, HWND owner);
   void DialogCommand(int command);
   // The batch is over: the dialog takes over again, or without one the source asks to be closed.
