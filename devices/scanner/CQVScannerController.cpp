@@ -24,9 +24,7 @@ void CQVScannerController::SetManagerFolder(const CString& folder) {
 
 CQVScannerController::~CQVScannerController() { UnloadScanThread(); }
 
-BOOL CQVScannerController::EnsureScanThread() { return StartScanThread(true); }
-
-BOOL CQVScannerController::StartScanThread(bool paced) {
+BOOL CQVScannerController::EnsureScanThread() {
   if (!m_thread) {
     std::unique_ptr<ScanThread> thread(static_cast<ScanThread*>(RUNTIME_CLASS(ScanThread)->CreateObject()));
     if (!thread) return FALSE;
@@ -37,15 +35,8 @@ BOOL CQVScannerController::StartScanThread(bool paced) {
     if (!thread->Begin()) return FALSE;
     m_thread = thread.release();
   }
-  TWWnd* window = nullptr;
-  if (paced) {
-    for (int round = 0; round < 100 && !window; ++round) {
-      Sleep(50);
-      window = m_thread->GetWindow();
-    }
-  } else {
-    window = m_thread->AwaitWindow(5000);
-  }
+  // The thread signals when its window is made; no operation waits longer than that.
+  TWWnd* window = m_thread->AwaitWindow(5000);
   if (!window) return FALSE;
   m_window = window;
   m_window->SetOwnerWindow(m_window);
@@ -132,7 +123,7 @@ UINT CQVScannerController::GetCurLangID() {
 }
 
 BOOL CQVScannerController::StartRequest(int mechanism, int count) {
-  if (!StartScanThread(false) || m_window->GetState() > 4) return FALSE;
+  if (!EnsureScanThread() || m_window->GetState() > 4) return FALSE;
   m_window->Started().Reset();
   m_window->Stopped().Reset();
   auto* request = new ScanRequest {count, mechanism, m_window};

@@ -24,12 +24,9 @@ public:
   CQVScannerController(const CQVScannerController&) = delete;
   CQVScannerController& operator=(const CQVScannerController&) = delete;
 
-  // Starts the scan thread when there is none and waits (up to 5 s) for its window, looking every
-  // 50 ms, the first look after 50 ms.
+  // Starts the scan thread when there is none and waits (up to 5 s) for its window; answers as
+  // soon as the window is there, at once when it already is.
   BOOL EnsureScanThread();
-  // The same without the fixed waits: answers as soon as the window is there. The start of a scan
-  // takes this way.
-  BOOL StartScanThread(bool paced = false);
   // Ends the thread and waits for it: a running transfer is stopped (its stop hooks run), then the
   // engine is taken down to state 1 on the scan thread.
   BOOL UnloadScanThread();

@@ -52,7 +52,7 @@ CString CQVVirtualScanner::GetDefaultSourceName() {
 
 BOOL CQVVirtualScanner::Start(int style, int count) {
   if (style < kStyleBuffer || style > kStyleFile) return FALSE;
-  if (!IsControllerReady() || !m_controller->StartScanThread()) return FALSE;
+  if (!IsControllerReady() || !m_controller->EnsureScanThread()) return FALSE;
   TWWnd* window = m_controller->Window();
   if (window->GetState() > kScannerSourceOpen) return FALSE;
   m_startMode = style;

@@ -76,7 +76,8 @@ public:
   // scanned (FALSE). When the hook agreed but the start then fails, the style's On...Cancel follows.
   // A start that finds no page (an empty feeder) answers TRUE, and the style's On...Cancel follows
   // on the scan thread; the error observer hears the reason as a cancelled MSG_ENABLEDS with the
-  // source's condition code (TWCC_NOMEDIA for an empty feeder).
+  // source's condition code (TWCC_NOMEDIA for an empty feeder). Start answers once the source is
+  // enabled, before the first page is scanned; the pages follow on the scan thread.
   BOOL Start(int style, int count);
   // Acquires through the data source's own interface, served on the calling thread with `parent`
   // disabled until the source is done; images arrive at the UI_ hooks on this thread. Answers 0
@@ -84,7 +85,9 @@ public:
   // interface could not be started.
   int StartUI(CWnd* parent, int value);
   // Asks the running batch to stop: the source stops feeding, the page it had already taken in is
-  // still delivered, and the batch ends with the style's On...Stop, once. With wait, answers once
+  // still delivered, and the batch ends with the style's On...Stop, once. A stop before the first
+  // page has been offered ends the batch with the style's On...Cancel once the source has scanned
+  // that page, which is dropped. With wait, answers once
   // the source is back at state 4: TRUE when a batch was stopped, FALSE when none ran. Called from
   // a hook (on the scan thread) it does not wait, since the batch ends after the hook has returned.
   BOOL Stop(BOOL wait);

@@ -393,8 +393,16 @@ BOOL TWEngine::DropToState(int target) {
   return TRUE;
 }
 
+// The enabling thread's message queue must exist before the source is enabled, or the source's
+// first event would have nowhere to go.
+static void MakeMessageQueue() {
+  MSG msg {};
+  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+}
+
 BOOL TWEngine::EnableWith(TW_UINT16 msg, CWnd* window, TW_BOOL showUI, TW_BOOL modalUI) {
   if (m_state != 4) return FALSE;
+  MakeMessageQueue();
   SetTransferMechanismCap(m_mechanism);
   m_ui.ShowUI = showUI;
   m_ui.ModalUI = modalUI;
@@ -455,15 +463,7 @@ BOOL TWEngine::RunModal(CWnd* window) {
   return TRUE;
 }
 
-// The calling thread's message queue must exist before the source is enabled, or the source's
-// first event would have nowhere to go.
-static void MakeMessageQueue() {
-  MSG msg {};
-  PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
-}
-
 BOOL TWEngine::RunSetupDialog(CWnd* window) {
-  MakeMessageQueue();
   if (!OpenAndEnable(window, TRUE)) return FALSE;
   m_uiShown = 1;
   m_settingsAccepted = 0;
@@ -471,7 +471,6 @@ BOOL TWEngine::RunSetupDialog(CWnd* window) {
 }
 
 BOOL TWEngine::RunUIAcquire(CWnd* window) {
-  MakeMessageQueue();
   if (!OpenAndEnable(window, FALSE)) return FALSE;
   RunModal(window);
   DropToState(m_savedState);

@@ -12,9 +12,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 namespace qvtwain {
 namespace {
+
+// Held from a page's sane_start until the page is read to its end, by every source of the process.
+// Backends that read on a thread of their own hand the thread its device through one place per
+// process, which the start of another device (another application's source) would overwrite
+// before the thread has taken it; a page read to its end has been taken.
+std::mutex& PageStartLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 constexpr TW_UINT16 CAP_FEEDERENABLED = 0x1002;
 constexpr TW_UINT32 kPreferredStrip = 64 * 1024;
@@ -80,6 +90,7 @@ SaneSource::SaneSource(SANE_Handle handle, const TW_IDENTITY& identity, std::rec
     : m_handle(handle), m_identity(identity), m_lock(lock), m_wake(std::move(wake)) {}
 
 SaneSource::~SaneSource() {
+  if (m_reader.joinable()) m_reader.join();
   m_dialog.reset();
   sane_cancel(m_handle);
   sane_close(m_handle);
@@ -97,6 +108,9 @@ TW_UINT16 SaneSource::TakeConditionCode() {
 }
 
 TW_UINT16 SaneSource::Entry(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
+  // Event processing only looks whether the first page has come; every other triplet waits for
+  // it, since it may touch the device or the page.
+  TakeFirstPage(!(dg == DG_CONTROL && dat == DAT_EVENT && msg == MSG_PROCESSEVENT));
   if (!data && !(dg == DG_CONTROL && dat == DAT_PENDINGXFERS && msg == MSG_STOPFEEDER))
     return Fail(TWCC_BADVALUE);
   if (dg == DG_CONTROL) {
@@ -206,8 +220,7 @@ TW_UINT16 SaneSource::UserInterface(TW_UINT16 msg, TW_USERINTERFACE* ui) {
       m_state = 4;
       return Fail(TWCC_BUMMER);
     }
-    // Nothing to scan: the source asks to be closed, as one would after the user gave up.
-    if (!StartBatch()) m_events.push_back(MSG_CLOSEDSREQ);
+    StartBatch();
     return TWRC_SUCCESS;
   case MSG_ENABLEDSUIONLY:
     if (m_state != 4) return Fail(TWCC_SEQERROR);
@@ -227,13 +240,45 @@ TW_UINT16 SaneSource::UserInterface(TW_UINT16 msg, TW_USERINTERFACE* ui) {
   }
 }
 
-bool SaneSource::StartBatch() {
+void SaneSource::StartBatch() {
   m_pagesDone = 0;
   m_feederStopped = false;
-  if (!StartPage()) return false;
-  m_state = 6;
-  m_events.push_back(MSG_XFERREADY);
-  return true;
+  m_firstPageDone = false;
+  try {
+    m_reader = std::thread([this] {
+      m_firstPage = StartPage();
+      m_firstPageDone = true;
+      if (m_wake) m_wake();
+    });
+  } catch (const std::system_error&) {
+    // Without a thread to spare, the page is scanned here.
+    m_firstPage = StartPage();
+    OfferFirstPage();
+  }
+}
+
+void SaneSource::TakeFirstPage(bool wait) {
+  if (!m_reader.joinable() || (!wait && !m_firstPageDone)) return;
+  m_reader.join();
+  OfferFirstPage();
+}
+
+void SaneSource::OfferFirstPage() {
+  if (m_state != 5) return;
+  const bool dialog = m_dialog && m_dialog->IsOpen() && m_dialogKind == SourceDialog::Kind::Acquire;
+  if (m_firstPage == TWCC_SUCCESS) {
+    m_state = 6;
+    m_events.push_back(MSG_XFERREADY);
+    return;
+  }
+  m_condition = m_firstPage;
+  if (dialog) {
+    m_dialog->SetBusy(false);
+    m_dialog->SetStatus(m_firstPage == TWCC_NOMEDIA ? u"There is no page to scan." : u"The scanner could not start the scan.");
+  } else {
+    // Nothing to scan: the source asks to be closed, as one would after the user gave up.
+    m_events.push_back(MSG_CLOSEDSREQ);
+  }
 }
 
 bool SaneSource::ShowDialog(SourceDialog::Kind kind, HWND owner) {
@@ -247,16 +292,14 @@ void SaneSource::DialogCommand(int command) {
   std::lock_guard<std::recursive_mutex> hold(m_lock);
   if (m_state != 5) return;
   if (command == IDOK && m_dialogKind == SourceDialog::Kind::Acquire) {
-    if (StartBatch()) {
-      m_dialog->SetBusy(true);
-    } else {
-      m_dialog->SetStatus(m_condition == TWCC_NOMEDIA ? u"There is no page to scan." : u"The scanner could not start the scan.");
-      return;
-    }
-  } else {
-    m_dialog->Hide();
-    m_events.push_back(command == IDOK ? MSG_CLOSEDSOK : MSG_CLOSEDSREQ);
+    // The reader wakes the caller once the first page is there.
+    if (m_reader.joinable()) return;
+    m_dialog->SetBusy(true);
+    StartBatch();
+    return;
   }
+  m_dialog->Hide();
+  m_events.push_back(command == IDOK ? MSG_CLOSEDSOK : MSG_CLOSEDSREQ);
   if (m_wake) m_wake();
 }
 
@@ -303,7 +346,12 @@ TW_UINT16 SaneSource::PendingTransfers(TW_UINT16 msg, TW_PENDINGXFERS* pending) 
     if (m_state != 6 && m_state != 7) return Fail(TWCC_SEQERROR);
     m_pageStarted = m_pageRead = false;
     ++m_pagesDone;
-    const bool more = MorePagesWanted() && StartPage();
+    bool more = false;
+    if (MorePagesWanted()) {
+      const TW_UINT16 started = StartPage();
+      more = started == TWCC_SUCCESS;
+      if (!more) m_condition = started;
+    }
     m_state = more ? 6 : 5;
     if (!more) BatchDone();
     if (pending) pending->Count = more ? (m_transferCount > 0 ? m_transferCount - m_pagesDone : 0xFFFF) : 0;
@@ -343,44 +391,49 @@ bool SaneSource::MorePagesWanted() const {
   return m_transferCount < 0 || m_pagesDone < m_transferCount;
 }
 
-bool SaneSource::StartPage() {
+TW_UINT16 SaneSource::StartPage() {
   m_page.clear();
   m_rowsSent = 0;
   m_pageRead = false;
   m_readFailure = TWCC_SUCCESS;
   // Read before the start: a device may refuse option access while it scans.
   m_dpi = Resolution(m_handle);
+  std::lock_guard<std::mutex> hold(PageStartLock());
   const SANE_Status status = sane_start(m_handle);
-  if (status != SANE_STATUS_GOOD) {
-    m_condition = ConditionOf(status);
-    return false;
-  }
-  if (sane_get_parameters(m_handle, &m_params) != SANE_STATUS_GOOD || !PageImage::IsSupported(m_params)) {
+  if (status != SANE_STATUS_GOOD) return ConditionOf(status);
+  if (sane_get_parameters(m_handle, &m_params) != SANE_STATUS_GOOD) {
     Drain();
     sane_cancel(m_handle);
-    m_condition = TWCC_OPERATIONERROR;
-    return false;
+    return TWCC_OPERATIONERROR;
+  }
+  if (!PageImage::IsSupported(m_params)) {
+    // The device scans in a form the source cannot hand out (a mode or depth it does not take, or
+    // a page of unknown length): the settings are what has to change.
+    Drain();
+    sane_cancel(m_handle);
+    return TWCC_BADVALUE;
   }
   m_pageStarted = true;
-  // The page is read whole at once. Backends that read on a thread of their own hand the thread its
-  // device through one place per process, which the start of another device (another application's
-  // source) would overwrite before the thread has taken it; a page read to its end has been taken.
-  // A read error waits for the transfer that asks for the page.
+  // The page is read whole at once (see PageStartLock). A read error waits for the transfer that
+  // asks for the page.
   ReadPage();
-  return true;
+  return TWCC_SUCCESS;
+}
+
+bool SaneSource::PageAtHand() {
+  if (ReadPage()) return true;
+  m_condition = m_readFailure;
+  return false;
 }
 
 bool SaneSource::ReadPage() {
   if (m_pageRead) return true;
-  if (m_readFailure != TWCC_SUCCESS) {
-    m_condition = m_readFailure;
-    return false;
-  }
+  if (m_readFailure != TWCC_SUCCESS) return false;
   const size_t size = static_cast<size_t>(m_params.bytes_per_line) * static_cast<size_t>(m_params.lines);
   try {
     m_page.assign(size, 0);
   } catch (const std::bad_alloc&) {
-    m_condition = m_readFailure = TWCC_LOWMEMORY;
+    m_readFailure = TWCC_LOWMEMORY;
     Drain();
     sane_cancel(m_handle);
     return false;
@@ -396,7 +449,7 @@ bool SaneSource::ReadPage() {
     const SANE_Status status = sane_read(m_handle, into, room, &got);
     if (status == SANE_STATUS_EOF) break;
     if (status != SANE_STATUS_GOOD) {
-      m_condition = m_readFailure = ConditionOf(status);
+      m_readFailure = ConditionOf(status);
       sane_cancel(m_handle);
       return false;
     }
@@ -438,7 +491,7 @@ TW_UINT16 SaneSource::ImageInfo(TW_IMAGEINFO* info) {
 
 TW_UINT16 SaneSource::MemoryTransfer(TW_IMAGEMEMXFER* xfer) {
   if (m_state != 6 && m_state != 7) return Fail(TWCC_SEQERROR);
-  if (!ReadPage()) {
+  if (!PageAtHand()) {
     m_state = 6;
     return TWRC_FAILURE;
   }
@@ -467,7 +520,7 @@ TW_UINT16 SaneSource::MemoryTransfer(TW_IMAGEMEMXFER* xfer) {
 
 TW_UINT16 SaneSource::NativeTransfer(TW_HANDLE* dib) {
   if (m_state != 6) return Fail(TWCC_SEQERROR);
-  if (!ReadPage()) return TWRC_FAILURE;
+  if (!PageAtHand()) return TWRC_FAILURE;
   PageImage page {m_params, m_dpi, &m_page};
   *dib = page.MakeDib();
   if (!*dib) return Fail(TWCC_LOWMEMORY);
@@ -495,7 +548,7 @@ TW_UINT16 SaneSource::SetupFile(TW_UINT16 msg, TW_SETUPFILEXFER* setup) {
 
 TW_UINT16 SaneSource::FileTransfer() {
   if (m_state != 6) return Fail(TWCC_SEQERROR);
-  if (!ReadPage()) return TWRC_FAILURE;
+  if (!PageAtHand()) return TWRC_FAILURE;
   PageImage page {m_params, m_dpi, &m_page};
   const bool written = m_fileFormat == TWFF_TIFF ? page.WriteTiff(m_fileName) : page.WriteBmp(m_fileName);
   if (!written) return Fail(TWCC_FILEWRITEERROR);

@@ -7,12 +7,17 @@
 // compression only; every other capability answers TWCC_BADCAP), enabling and disabling, pending
 // transfers, and the memory, native and file transfers of DG_IMAGE.
 //
-// A page is scanned at enable (and after each MSG_ENDXFER that has more to give) and kept whole in
-// memory; the transfers then hand it out. The flatbed gives one page per enable; the document
-// feeder gives pages until it is empty, CAP_XFERCOUNT is reached or MSG_STOPFEEDER was sent.
-// Enabled without its interface and with no page to give (an empty feeder, or a page it cannot
-// hand out), the source asks to be closed at once (MSG_CLOSEDSREQ) and its condition code says why:
-// TWCC_NOMEDIA for an empty feeder.
+// Each page is scanned whole into memory before it is offered; the transfers then hand it out. The
+// first page of a batch is scanned on a thread of the source's own, so that enabling (and the Scan
+// button of its dialog) answers at once: MSG_XFERREADY follows once the page is there. Every
+// further page is scanned by the MSG_ENDXFER that ends the page before it, when more are wanted.
+// While the first page is scanned, MSG_PROCESSEVENT answers without waiting; every other triplet
+// (MSG_DISABLEDS among them) waits for the page first. The flatbed gives one page per enable; the
+// document feeder gives pages until it is empty, CAP_XFERCOUNT is reached or MSG_STOPFEEDER was
+// sent. Enabled without its interface and with no page to give (an empty feeder, or a page it
+// cannot hand out), the source asks to be closed (MSG_CLOSEDSREQ) and its condition code says why:
+// TWCC_NOMEDIA for an empty feeder, TWCC_BADVALUE for a device set to scan in a form the source
+// does not take (a mode or depth it lacks, or pages of unknown length).
 //
 // The source's own user interface is its settings dialog (SourceDialog.h), shown when the source
 // is enabled on the UI thread. MSG_ENABLEDS with ShowUI set shows it with Scan and Close: Scan
@@ -30,18 +35,21 @@
 //
 // Events (MSG_XFERREADY, MSG_CLOSEDSREQ, MSG_CLOSEDSOK) are queued and reported through
 // MSG_PROCESSEVENT; the source calls the waker given at construction when it queues one from its
-// dialog, and the manager wakes the caller's window for the others.
+// dialog and when its first page is there (from the source's own thread, so the waker must be safe
+// to call from any thread), and the manager wakes the caller's window for the others.
 
 #include "platform/twain/SourceDialog.h"
 #include "platform/twain/twain.h"
 
 #include <sane/sane.h>
 
+#include <atomic>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qvtwain {
@@ -49,7 +57,8 @@ namespace qvtwain {
 class SaneSource {
 public:
   // Takes an open SANE handle, which it closes. `lock` is the manager's, held by every call into
-  // the source; the dialog's buttons take it too, and call `wake` when they queue an event.
+  // the source; the dialog's buttons take it too. `wake` is called when an event is queued outside
+  // a call (by the dialog's buttons, or by the thread that scans the first page).
   SaneSource(SANE_Handle handle, const TW_IDENTITY& identity, std::recursive_mutex& lock, std::function<void()> wake);
   ~SaneSource();
 
@@ -75,18 +84,27 @@ private:
   TW_UINT16 SetupFile(TW_UINT16 msg, TW_SETUPFILEXFER* setup);
   TW_UINT16 CustomData(TW_UINT16 msg, TW_CUSTOMDSDATA* data);
 
-  // Scans the first page of a batch: MSG_XFERREADY when there is one; false (condition kept) when not.
-  bool StartBatch();
+  // Starts a batch: its first page is scanned on the reader thread.
+  void StartBatch();
+  // Once the reader thread is done (waiting for it when `wait`): its page is offered
+  // (MSG_XFERREADY), or, without one, the reason is kept and the source asks to be closed, or its
+  // dialog says why.
+  void TakeFirstPage(bool wait);
+  // Offers the first page the reader found, or says why there is none (as above).
+  void OfferFirstPage();
   bool ShowDialog(SourceDialog::Kind kind, HWND owner);
   void DialogCommand(int command);
   // The batch is over: the dialog takes over again, or without one the source asks to be closed.
   void BatchDone();
 
-  // Starts the next page; false when the device has none (or fails), with the reason kept.
-  bool StartPage();
-  // Reads the whole of the started page once; false (condition code kept) on a read error, also
-  // when asked again.
+  // Starts the next page and reads it whole: TWCC_SUCCESS, or why the device has none. Changes only
+  // the page's own members, so that it can run on the reader thread.
+  TW_UINT16 StartPage();
+  // Reads the whole of the started page once; false (the reason in m_readFailure) on a read error,
+  // also when asked again.
   bool ReadPage();
+  // The started page, read: false with the condition code set when it could not be read.
+  bool PageAtHand();
   void Drain();
   bool MorePagesWanted() const;
   void EndPages();
@@ -105,6 +123,10 @@ private:
   int m_pagesDone { 0 };
   bool m_feederStopped { false };
   std::deque<TW_UINT16> m_events;
+  // The thread that scans a batch's first page, and what it found (TWCC_SUCCESS: a page is read).
+  std::thread m_reader;
+  std::atomic<bool> m_firstPageDone { false };
+  TW_UINT16 m_firstPage { TWCC_SUCCESS };
   // The page being transferred: SANE's parameters, its bytes top-down once read, and how many of
   // its rows the memory transfer has handed out.
   SANE_Parameters m_params {};

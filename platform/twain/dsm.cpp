@@ -22,6 +22,7 @@
 #include "platform/core/thread.h"
 #include "platform/ui/win/winuser.h"
 
+#include <atomic>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -32,10 +33,17 @@
 namespace qvtwain {
 namespace {
 
+// Where an application's source events wake it: the window given at MSG_OPENDSM, else the thread
+// that enabled the source. Set under the session lock, read without it by the thread on which a
+// source scans its first page.
+struct EventTarget {
+  std::atomic<HWND> parent {};
+  std::atomic<DWORD> thread { 0 };
+};
+
 // One application's session.
 struct Application {
-  HWND parent {};
-  DWORD eventThread { 0 };
+  std::shared_ptr<EventTarget> target { std::make_shared<EventTarget>() };
   std::unique_ptr<SaneSource> source;
 };
 
@@ -110,11 +118,12 @@ const SANE_Device* DefaultDevice(const Session& s) {
   return devices ? devices[0] : nullptr;
 }
 
-void Wake(const Application& a) {
-  if (a.parent && IsWindow(a.parent))
-    PostMessageW(a.parent, WakeMessage(), 0, 0);
+void Wake(const EventTarget& target) {
+  const HWND parent = target.parent;
+  if (parent && IsWindow(parent))
+    PostMessageW(parent, WakeMessage(), 0, 0);
   else
-    PostThreadMessageW(a.eventThread, WakeMessage(), 0, 0);
+    PostThreadMessageW(target.thread, WakeMessage(), 0, 0);
 }
 
 TW_UINT16 UserSelect(Session& s, const Application& a, TW_IDENTITY* identity) {
@@ -131,7 +140,7 @@ TW_UINT16 UserSelect(Session& s, const Application& a, TW_IDENTITY* identity) {
   int current = 0;
   for (size_t i = 0; i < names.size(); ++i)
     if (preselected && names[i] == preselected->name) current = static_cast<int>(i);
-  const int picked = ChooseSource(a.parent, lines, current);
+  const int picked = ChooseSource(a.target->parent, lines, current);
   if (picked == kSelectNotShown) return Fail(s, TWCC_BUMMER);
   if (picked == kSelectCancelled) return TWRC_CANCEL;
   const SANE_Device* device = FindDevice(names[static_cast<size_t>(picked)].c_str());
@@ -152,11 +161,7 @@ TW_UINT16 OpenSource(Session& s, TW_UINT32 application, TW_IDENTITY* wanted) {
   if (sane_open(device->name, &handle) != SANE_STATUS_GOOD) return Fail(s, TWCC_CHECKDEVICEONLINE);
   Describe(*device, *wanted);
   wanted->Id = s.nextId++;
-  // The session is looked up at each wake: the dialog's buttons call it under the lock.
-  a.source = std::make_unique<SaneSource>(handle, *wanted, s.lock, [&s, application] {
-    const auto found = s.applications.find(application);
-    if (found != s.applications.end()) Wake(found->second);
-  });
+  a.source = std::make_unique<SaneSource>(handle, *wanted, s.lock, [target = a.target] { Wake(*target); });
   return TWRC_SUCCESS;
 }
 
@@ -166,7 +171,7 @@ TW_UINT16 ManagerEntry(Session& s, TW_IDENTITY* origin, TW_UINT16 dat, TW_UINT16
     SANE_Int version = 0;
     if (s.applications.empty() && sane_init(&version, nullptr) != SANE_STATUS_GOOD) return Fail(s, TWCC_BUMMER);
     origin->Id = s.nextId++;
-    s.applications[origin->Id].parent = data ? *static_cast<HWND*>(data) : HWND {};
+    s.applications[origin->Id].target->parent = data ? *static_cast<HWND*>(data) : HWND {};
     return TWRC_SUCCESS;
   }
   if (dat == DAT_STATUS && msg == MSG_GET) {
@@ -228,13 +233,13 @@ extern "C" __attribute__((visibility("default"))) TW_UINT16 DSM_Entry(pTW_IDENTI
   }
   const bool processEvent = DG == DG_CONTROL && DAT == DAT_EVENT && MSG == MSG_PROCESSEVENT;
   if (DG == DG_CONTROL && DAT == DAT_USERINTERFACE && (MSG == MSG_ENABLEDS || MSG == MSG_ENABLEDSUIONLY))
-    a->eventThread = GetCurrentThreadId();
+    a->target->thread = GetCurrentThreadId();
   TW_UINT16 rc = source.Entry(DG, DAT, MSG, pData);
   if (processEvent && rc == TWRC_NOTDSEVENT) {
     // Our own wake-up message is spent here rather than reaching the window.
     const auto* event = static_cast<const ::MSG*>(static_cast<TW_EVENT*>(pData)->pEvent);
     if (event && event->message == WakeMessage()) rc = TWRC_DSEVENT;
   }
-  if (!processEvent && source.HasPendingEvent()) Wake(*a);
+  if (!processEvent && source.HasPendingEvent()) Wake(*a->target);
   return rc;
 }

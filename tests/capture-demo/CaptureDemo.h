@@ -121,6 +121,7 @@ public:
   CQVDockableBar m_wndIndexBar;
   CaptureViews m_views;
   CaptureScan m_scan;
+  CString m_scanMessage;  // why the last batch ended early, as told; empty when it did not
   CaptureServices m_services { *this };
 
   // The docking layout of the bars, for the services.

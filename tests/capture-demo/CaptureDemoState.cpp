@@ -19,6 +19,8 @@
 //   scan.delivered, scan.stored,  the last batch's pages handed over by the scanner, written to
 //   scan.failed                   the store, and lost on the way
 //   scan.stopped.at               the pages delivered when the stop was asked for, -1 without one
+//   scan.message                  why the last batch ended early, as the message box told it;
+//                                 empty when it did not
 
 #include "tests/capture-demo/CaptureDemo.h"
 
@@ -140,6 +142,7 @@ void ServeCaptureState() {
     GridLines(out, *frame);
     DockedBarLines(out, *frame);
     ScanLines(out, frame->m_scan);
+    StateLine(out, "scan.message", Utf8(frame->m_scanMessage));
     frame->m_views.StateLines(out);
     frame->m_services.StateLines(out);
     return out;

@@ -4,10 +4,12 @@
 #include "tests/capture-demo/CaptureDemo.h"
 
 #include "foundation/imaging/CQVBDEImageFormat.h"
+#include "foundation/language/CQVRCM.h"
 #include "platform/core/thread.h"
 #include "platform/ui/win/winctrl.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -33,6 +35,10 @@ int CaptureScanner::Buffer_OnData(void* data, unsigned long length, QVVIRTUALSCA
 void CaptureScanner::Buffer_OnStop() { m_owner.Ended(CaptureScan::kEndFinished); }
 
 void CaptureScanner::Buffer_OnCancel() { m_owner.Ended(CaptureScan::kEndCancelled); }
+
+void CaptureScanErrors::OnTwainError(TW_UINT32, TW_UINT16 dat, TW_UINT16, TW_UINT16, TW_UINT16 conditionCode) {
+  if (dat != DAT_EXTIMAGEINFO) condition = conditionCode;
+}
 
 // ---- Store stage ----------------------------------------------------------------------------------
 
@@ -80,6 +86,8 @@ BOOL CaptureScan::Start(HWND notify, const CString& root, const CString& batch, 
   m_stored = 0;
   m_failed = 0;
   m_stoppedAt = -1;
+  m_errors.condition = TWCC_SUCCESS;
+  m_scanner.SetErrorObserver(&m_errors);
   m_end = kEndRunning;
   if (m_scanner.Start(CQVVirtualScanner::kStyleBuffer, -1)) return TRUE;
   m_end = kEndCancelled;
@@ -93,7 +101,10 @@ void CaptureScan::Stop() {
 }
 
 void CaptureScan::Shutdown() {
-  if (IsScanning()) m_scanner.Stop(TRUE);
+  if (IsScanning()) {
+    m_stoppedAt = m_delivered.load();
+    m_scanner.Stop(TRUE);
+  }
   m_scanner.UnloadSourceManager();
   // Every page delivered is stored before the stages go; a stage that fails a page counts it.
   while (m_pipelineRunning && m_stored + m_failed < m_delivered) Sleep(5);
@@ -120,6 +131,31 @@ void CaptureScan::Carry(std::unique_ptr<CapturePage> page) {
   m_scanned.PushTask(key, &m_pieces);
 }
 
+CString CaptureScan::WhyEnded() const {
+  if (m_end != kEndCancelled || m_stoppedAt >= 0) return CString();
+  static const struct {
+    TW_UINT16 condition;
+    const char16_t* key;
+  } reasons[] = {
+      {TWCC_NOMEDIA, u"STR_SCAN_NO_PAPER"},
+      {TWCC_BADVALUE, u"STR_SCAN_BAD_SETTINGS"},
+      {TWCC_PAPERJAM, u"STR_SCAN_PAPER_JAM"},
+      {TWCC_CHECKDEVICEONLINE, u"STR_SCAN_OFFLINE"},
+      {TWCC_DENIED, u"STR_SCAN_DENIED"},
+      {TWCC_LOWMEMORY, u"STR_SCAN_NO_MEMORY"},
+  };
+  const TW_UINT16 condition = m_errors.condition;
+  if (condition == TWCC_SUCCESS) return CString();
+  CString reason;
+  for (const auto& r : reasons)
+    if (r.condition == condition) CQVRCM::LoadText(r.key, reason);
+  if (reason.IsEmpty()) {
+    CQVRCM::LoadText(u"STR_SCAN_ERROR_CODE", reason);
+    reason.Replace(u"%1", CString::FromUtf8(std::to_string(condition)));
+  }
+  return reason;
+}
+
 void CaptureScan::Ended(End how) {
   m_end = how;
   Notify(kBatchEnded, m_document);
@@ -143,6 +179,7 @@ void CaptureScan::Notify(Event event, ULONG document) {
 void CaptureFrame::OnScan() {
   // Without a document chosen the pages start a new one.
   if (!m_nDocument) OnNewDocument();
+  m_scanMessage.Empty();
   CString root, batch;
   m_store.GetHelper().GetJobRootDir(root);
   m_store.GetHelper().GetActiveBatch(batch);
@@ -153,13 +190,17 @@ void CaptureFrame::OnScanStop() { m_scan.Stop(); }
 
 void CaptureFrame::OnUpdateScanStop(CCmdUI* cmdUI) { cmdUI->Enable(m_scan.IsScanning()); }
 
-LRESULT CaptureFrame::OnScanEvent(WPARAM, LPARAM document) {
+LRESULT CaptureFrame::OnScanEvent(WPARAM event, LPARAM document) {
   // The document's pages as the store now holds them, in sight.
   const ULONG id = static_cast<ULONG>(document);
   HTREEITEM item = m_tree.FindItem(nullptr, id);
   if (!item) item = m_tree.InsertItemAuto(nullptr, id);
   if (item && m_tree.OpenItem(item, TRUE, TRUE)) m_tree.Expand(item, TVE_EXPAND);
   if (id == m_nDocument) m_views.ShowDocument(id);
+  if (event == CaptureScan::kBatchEnded) {
+    m_scanMessage = m_scan.WhyEnded();
+    if (!m_scanMessage.IsEmpty()) Tell(u"STR_SCAN_ENDED_EARLY", m_scanMessage);
+  }
   return 0;
 }
 

@@ -12,6 +12,7 @@
 #include "batchstore/CQVBDEFS.h"
 #include "batchstore/pipeline/CQVGTMOperator.h"
 #include "devices/scanner/CQVVirtualScanner.h"
+#include "devices/scanner/IVSErrorObserver.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
 
 #include <atomic>
@@ -28,6 +29,14 @@ public:
   CQVBitmapHandle bitmap;
   CString batch;
   ULONG document { 0 };
+};
+
+// Hears why the scanner ended a batch early: the condition code of the last data-source call that
+// failed, leaving out the extended image information, which a source need not offer.
+class CaptureScanErrors : public IVSErrorObserver {
+public:
+  void OnTwainError(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_UINT16 returnCode, TW_UINT16 conditionCode) override;
+  std::atomic<TW_UINT16> condition { TWCC_SUCCESS };
 };
 
 class CaptureScanner : public CQVVirtualScanner {
@@ -85,6 +94,9 @@ public:
   // Pages delivered when the stop was asked for; -1 when the batch was not stopped.
   int StoppedAt() const { return m_stoppedAt; }
   End HowEnded() const { return m_end; }
+  // Why the scanner ended the batch early, in words; empty when it ended as it should (by its stop
+  // hook, or stopped by the user) or the scanner gave no reason.
+  CString WhyEnded() const;
 
 private:
   friend class CaptureScanner;
@@ -104,6 +116,7 @@ private:
   CQVGTMReorderer m_order;
   CaptureStoreStage m_storeStage { *this };
   CQVBDEFS m_store;  // the store stage's own
+  CaptureScanErrors m_errors;
   CaptureScanner m_scanner { *this };
 
   std::atomic<HWND> m_notify { nullptr };

@@ -284,6 +284,37 @@ TEST_F(ScannerPages, StopEndsTheFeederBatchAfterThePageUnderWay) {
   }
 }
 
+// Start() answers once the source is enabled, not once its first page is read: with the device
+// slowed to about two seconds a page, the caller is free again long before the page comes, and a
+// stop given then lets at most that page through.
+TEST_F(ScannerPages, StartAnswersBeforeTheFirstPageAndAStopThenLetsAtMostThatPageThrough) {
+  SaneTestDevice device({"scan-source \"Automatic Document Feeder\"", "mode Gray", "resolution 100", "br_x 200.0",
+                         "br_y 200.0", "read-delay true", "read-delay-duration 200000"});
+  for (int style : kStyles) {
+    PageScanner scanner;
+    scanner.SetFolder(device.Folder());
+    // The source is opened first, so that what is timed is the start alone.
+    ASSERT_TRUE(scanner.OpenSourceManager()) << style;
+    ASSERT_TRUE(scanner.OpenScanner()) << style;
+    const auto asked = std::chrono::steady_clock::now();
+    ASSERT_TRUE(scanner.Start(style, -1)) << style;
+    const double answered = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    EXPECT_LT(answered, 0.5) << style;
+    EXPECT_EQ(scanner.Seen().data, 0) << style << ": a page came within " << answered << " s";
+    EXPECT_TRUE(scanner.IsScanning()) << style;
+    EXPECT_TRUE(scanner.Stop(TRUE)) << style;
+    // The batch has ended when the stop answers: by its stop hook after the one page, or by its
+    // cancel hook when the page is dropped.
+    EXPECT_EQ(scanner.Seen().stops + scanner.Seen().cancels, 1) << style;
+    EXPECT_LE(scanner.Seen().data, 1) << style;
+    EXPECT_EQ(scanner.Seen().stops, scanner.Seen().data) << style;
+    EXPECT_EQ(scanner.GetState(), kScannerSourceOpen) << style;
+    const int pages = scanner.Seen().data;
+    Sleep(2500);  // longer than a page takes
+    EXPECT_EQ(scanner.Seen().data, pages) << style;
+  }
+}
+
 // Tearing a running batch down stops it on the scan thread first: the stop hook runs once, and
 // nothing is called after the unload or the delete has returned.
 TEST_F(ScannerPages, UnloadingOrDeletingDuringABatchEndsItFirst) {

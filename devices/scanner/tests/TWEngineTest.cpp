@@ -6,11 +6,13 @@
 #include "devices/scanner/TWEngine.h"
 
 #include "platform/core/globalmem.h"
+#include "platform/core/sysinfo.h"
 #include "platform/gdi/gditypes.h"
 #include "platform/ui/win/winuser.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -31,10 +33,16 @@ public:
   bool cancelAfterFirstPage { false };
   std::string fileFormatPath;
 
-  // Feeds events until the source has none left for us.
+  // Feeds the thread's messages to the source, as the scan thread does, until the source is back
+  // at state 4 (or 20 s have passed): the source offers its first page some time after the enable.
   void Pump() {
-    MSG msg {};
-    while (GetState() >= 5 && ProcessEvent(&msg)) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (GetState() >= 5 && std::chrono::steady_clock::now() < until) {
+      MSG msg {};
+      if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        ProcessEvent(&msg);
+      else
+        Sleep(1);
     }
   }
 

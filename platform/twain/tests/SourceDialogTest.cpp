@@ -131,7 +131,7 @@ TEST(SourceDialogs, SettingsAcceptedWithOkAreThoseOfTheNextScan) {
 
     session.SetCap(ICAP_XFERMECH, TWTY_UINT16, TWSX_MEMORY);
     ASSERT_EQ(session.Enable(), TWRC_SUCCESS) << c.what;
-    ASSERT_EQ(session.NextEvent(), MSG_XFERREADY) << c.what;
+    ASSERT_EQ(session.AwaitEvent(), MSG_XFERREADY) << c.what;
     TW_IMAGEINFO info {};
     TW_UINT16 last = 0;
     const std::vector<unsigned char> page = session.MemoryPage(1 << 16, info, last);

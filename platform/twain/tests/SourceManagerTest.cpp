@@ -63,7 +63,7 @@ TEST(SourceManager, ApplicationsHaveSessionsOfTheirOwn) {
     ASSERT_EQ(session->Enable(), TWRC_SUCCESS);
   }
   for (TwainSession* session : {&first, &second}) {
-    ASSERT_EQ(session->NextEvent(), MSG_XFERREADY);
+    ASSERT_EQ(session->AwaitEvent(), MSG_XFERREADY);
     TW_IMAGEINFO info {};
     TW_UINT16 last = 0;
     EXPECT_FALSE(session->MemoryPage(1 << 16, info, last).empty());
@@ -80,7 +80,7 @@ TEST(SourceManager, AnEmptyFeederAsksToBeClosedAndSaysWhy) {
   // empty.
   session.SetCap(CAP_XFERCOUNT, TWTY_INT16, 10);
   ASSERT_EQ(session.Enable(), TWRC_SUCCESS);
-  ASSERT_EQ(session.NextEvent(), MSG_XFERREADY);
+  ASSERT_EQ(session.AwaitEvent(), MSG_XFERREADY);
   int pages = 0;
   for (TW_UINT16 count = 1; count != 0 && pages < 20; ++pages) {
     TW_IMAGEINFO info {};
@@ -92,7 +92,7 @@ TEST(SourceManager, AnEmptyFeederAsksToBeClosedAndSaysWhy) {
   EXPECT_EQ(session.NextEvent(), MSG_CLOSEDSREQ);
   ASSERT_EQ(session.Disable(), TWRC_SUCCESS);
   ASSERT_EQ(session.Enable(), TWRC_SUCCESS);
-  EXPECT_EQ(session.NextEvent(), MSG_CLOSEDSREQ);
+  EXPECT_EQ(session.AwaitEvent(), MSG_CLOSEDSREQ);
   EXPECT_EQ(session.SourceCondition(), TWCC_NOMEDIA);
 }
 
@@ -151,7 +151,7 @@ TEST(SourceManager, MemoryTransferGivesTheScannedPageInWholeRows) {
     ASSERT_EQ(session.OpenSource(""), TWRC_SUCCESS) << c.what;
     ASSERT_EQ(session.SetCap(ICAP_XFERMECH, TWTY_UINT16, TWSX_MEMORY), TWRC_SUCCESS);
     ASSERT_EQ(session.Enable(), TWRC_SUCCESS);
-    ASSERT_EQ(session.NextEvent(), MSG_XFERREADY) << c.what;
+    ASSERT_EQ(session.AwaitEvent(), MSG_XFERREADY) << c.what;
     TW_IMAGEINFO info {};
     TW_UINT16 last = 0;
     const std::vector<unsigned char> page = session.MemoryPage(c.strip, info, last);
@@ -188,7 +188,7 @@ TEST(SourceManager, NativeTransferGivesABottomUpDibWithMatchingColourTable) {
   TwainSession session;
   ASSERT_EQ(session.OpenSource(""), TWRC_SUCCESS);
   ASSERT_EQ(session.Enable(), TWRC_SUCCESS);
-  ASSERT_EQ(session.NextEvent(), MSG_XFERREADY);
+  ASSERT_EQ(session.AwaitEvent(), MSG_XFERREADY);
   TW_HANDLE dib {};
   ASSERT_EQ(session.Source(DG_IMAGE, DAT_IMAGENATIVEXFER, MSG_GET, &dib), TWRC_XFERDONE);
   const auto* bytes = static_cast<const unsigned char*>(GlobalLock(dib));
@@ -255,7 +255,7 @@ TEST(SourceManager, FeederGivesPagesUntilTheCountOrAStop) {
     session.SetCap(CAP_XFERCOUNT, TWTY_INT16, static_cast<TW_UINT16>(c.count));
     session.SetCap(ICAP_XFERMECH, TWTY_UINT16, TWSX_MEMORY);
     ASSERT_EQ(session.Enable(), TWRC_SUCCESS);
-    ASSERT_EQ(session.NextEvent(), MSG_XFERREADY) << c.what;
+    ASSERT_EQ(session.AwaitEvent(), MSG_XFERREADY) << c.what;
     int pages = 0;
     for (TW_UINT16 count = 1; count != 0 && pages < 20;) {
       if (c.stopAfterFirst) {
@@ -277,7 +277,7 @@ TEST(SourceManager, DeviceFailuresBecomeFailedTransfersWithAConditionCode) {
   ASSERT_EQ(session.OpenSource(""), TWRC_SUCCESS);
   session.SetCap(ICAP_XFERMECH, TWTY_UINT16, TWSX_MEMORY);
   ASSERT_EQ(session.Enable(), TWRC_SUCCESS);
-  ASSERT_EQ(session.NextEvent(), MSG_XFERREADY);
+  ASSERT_EQ(session.AwaitEvent(), MSG_XFERREADY);
   TW_IMAGEINFO info {};
   TW_UINT16 last = 0;
   EXPECT_TRUE(session.MemoryPage(1 << 16, info, last).empty());
@@ -290,7 +290,7 @@ TEST(SourceManager, PageOfUnknownHeightIsNotOffered) {
   TwainSession session;
   ASSERT_EQ(session.OpenSource(""), TWRC_SUCCESS);
   ASSERT_EQ(session.Enable(), TWRC_SUCCESS);
-  EXPECT_EQ(session.NextEvent(), MSG_CLOSEDSREQ);
+  EXPECT_EQ(session.AwaitEvent(), MSG_CLOSEDSREQ);
   EXPECT_EQ(session.NextEvent(), MSG_NULL);
 }
 
@@ -317,7 +317,7 @@ TEST(SourceManager, SettingsBlockCarriesTheSettingsToAnotherSession) {
   // Settings belong to an idle source.
   EXPECT_EQ(session.SetSettings(block), TWRC_FAILURE);
   EXPECT_EQ(session.SourceCondition(), TWCC_SEQERROR);
-  ASSERT_EQ(session.NextEvent(), MSG_XFERREADY);
+  ASSERT_EQ(session.AwaitEvent(), MSG_XFERREADY);
   TW_IMAGEINFO info {};
   TW_UINT16 last = 0;
   const std::vector<unsigned char> page = session.MemoryPage(1 << 16, info, last);

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 // One application session with the manager: open on construction, source opened on request.
@@ -104,6 +106,16 @@ public:
   TW_UINT16 NextEvent() {
     TW_EVENT event {nullptr, MSG_NULL};
     return Source(DG_CONTROL, DAT_EVENT, MSG_PROCESSEVENT, &event) == TWRC_DSEVENT ? event.TWMessage : MSG_NULL;
+  }
+  // The next event, waiting up to `timeoutMs` for it (a source scans its first page after it has
+  // been enabled); MSG_NULL when none came.
+  TW_UINT16 AwaitEvent(int timeoutMs = 20000) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      const TW_UINT16 event = NextEvent();
+      if (event != MSG_NULL || std::chrono::steady_clock::now() >= until) return event;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   }
   TW_UINT16 EndTransfer(TW_UINT16& count) {
     m_pending = {};

@@ -15,7 +15,8 @@ value, picks and sets up a plug-in (capture_services.py), then works with the pa
 (capture_views.py): pages imported, one dragged to another document, a region marked on a thumbnail
 and shown in the preview, remarks keyed; last she saves, changes and restores the screen layout and
 leaves it changed. A third start shows the layout, the plug-in, the store, the pages and the values
-as they were left, and the page goes back; a fourth scans from the feeder into the second document and stops the batch
+as they were left; a scan there, with the device set to a mode the scanner refuses, ends without
+pages and a message box saying why; and the page goes back; a fourth scans from the feeder into the second document and stops the batch
 after its second page (capture_scan.py). Screenshots of each step are kept.
 """
 import argparse
@@ -204,7 +205,9 @@ def main():
         program.quit()
         program.close()
 
-        # The next start: the store and the values as they were left.
+        # The next start: the store and the values as they were left; the device now set to a mode
+        # the scanner refuses.
+        sane.use(capture_scan.REFUSED)
         program = Capture(args.program, appdir)
         program.logon("anna", "anna1")
         program.main_window()
@@ -215,6 +218,7 @@ def main():
         program.expect_all(("tree.selected", "1"), ("field.Customer", "12345"), ("field.Sender", "Miller and Sons"),
                            ("field.Kind", "Invoice"), ("field.Mail", "office@example.org"))
         shot("05-next-start")
+        capture_scan.refused_scan(program, store, shot)
         capture_views.after_restart(program, store, shot)
         program.quit()
         program.close()

@@ -22,6 +22,9 @@ FLATBED = BASE + ['scan-source "Flatbed"']
 # The feeder's ten pages, slowed down by the device to about a second each, so that a user can
 # stop the batch while it runs (the program reads a page in larger pieces than scanimage).
 FEEDER = BASE + ['scan-source "Automatic Document Feeder"', "read-delay true", "read-delay-duration 15000"]
+# The device set to scan colour in three passes, a frame per colour: a mode the scanner does not
+# take, so it refuses the scan.
+REFUSED = BASE + ['scan-source "Flatbed"', "three-pass true"]
 WIDTH, HEIGHT = 1240, 1753
 
 
@@ -157,6 +160,28 @@ def scan_three_pages(program, sane, store, shot):
     shot("scan-01-three-pages")
     check_thumbnails(program, 3)
     check_pages(store, batch, document, 3, reference)
+
+
+def refused_scan(program, store, shot):
+    """A scan the device refuses ends without pages, and the program says why in a message box;
+    the document keeps the pages it had."""
+    state = program.state()
+    batch, document = state["batch"], int(state["tree.selected"])
+    before = len(stored_pages(store, batch, document)[0])
+    program.main_window()
+    program.keys("alt+b", "s")
+    program.focus("the scan's message box", lambda title: title == "Capture demonstration")
+    state = wait_idle(program)
+    scan = {k: v for k, v in state.items() if k.startswith("scan.")}
+    if (scan["scan.end"], scan["scan.delivered"]) != ("cancelled", "0"):
+        raise AssertionError("the refused scan: %r" % scan)
+    if "cannot scan with its settings" not in scan["scan.message"]:
+        raise AssertionError("the message does not say why the scan ended: %r" % scan["scan.message"])
+    shot("scan-00-refused")
+    program.keys("Return")
+    program.main_window()
+    if len(stored_pages(store, batch, document)[0]) != before:
+        raise AssertionError("the refused scan changed the pages of document %d" % document)
 
 
 def stop_feeder_scan(program, sane, store, shot):
