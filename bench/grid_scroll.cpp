@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
   Measure(parent, 1000);  // warms the fonts and caches up
   const Result small = Measure(parent, 1000);
   const Result large = Measure(parent, 100000);
+  std::printf("both grids inside this process, no peer\n");
   std::printf("rows      build s   ms/screenful (top)   ms/screenful (middle)\n");
   std::printf("%6d  %8.3f   %18.3f   %21.3f\n", 1000, small.build, small.top, small.deep);
   std::printf("%6d  %8.3f   %18.3f   %21.3f\n", 100000, large.build, large.top, large.deep);

@@ -1,5 +1,6 @@
 // From opening a document to its first page painted in the document browser, against the time the
-// TIFF layer alone takes to read and decode that page, measured in the same run on the same files.
+// TIFF layer alone takes to read and decode that page, both inside this process, measured in the
+// same run on the same files.
 // A browser of 1000 x 700 pixels shows one page (the first page painted is the only one) and, for
 // comparison, another a screenful of 4 x 2. Medians over the documents of the set, by the kind of
 // their first page (width and bits per pixel: the sets mix Group 4 pages with grey and colour
@@ -9,21 +10,27 @@
 //                                        set when it exists, else the small one. Each document is
 //                                        measured ROUNDS times (5 unless given; more for a profiler).
 //
-// A colour scan against the JPEG library's own decoder, whole processes taking turns:
+// The figures above are all taken inside this process, the browser's against the TIFF layer's.
+//
+// Colour pages against the JPEG library's own decoder, whole processes taking turns:
 //
 //   page_display --colour-scan [ROUNDS [FOLDER]]
-//                                        makes a 600-dpi A4 colour page in old-style JPEG (the
-//                                        third-party picture penguin_jpeg.tif of the test data, laid
-//                                        edge to edge over the page, written by the TIFF layer's own
-//                                        old-style JPEG writer) and its JPEG stream alone; then, ROUNDS
-//                                        times (5 unless given), one after another: the TIFF layer
-//                                        decoding the page whole and djpeg the stream; the layer at
-//                                        1/8 and djpeg -scale 1/8; a process that opens the small
-//                                        sample set with that page as a document's first page and
-//                                        shows it in the browser (as Enter on a search hit does)
-//                                        and djpeg -scale 1/8 again. Wall and processor time and
-//                                        peak memory of each whole process; the browser process
-//                                        also reports its own time from opening to painted. The
+//                                        makes two A4 colour pages, each as a TIFF file and its JPEG
+//                                        stream alone: a 300-dpi page the size of a scanner's, a
+//                                        third-party photo (tests/data/pictures/Wood.jpg) placed on
+//                                        the sheet by ImageMagick and encoded by cjpeg (about 1 MB of
+//                                        JPEG data), its stream put into the TIFF file as it is; and
+//                                        a 600-dpi page in old-style JPEG (the third-party picture
+//                                        penguin_jpeg.tif laid edge to edge over the page, written by
+//                                        the TIFF layer's own old-style JPEG writer). Then for each,
+//                                        ROUNDS times (5 unless given), one after another: the TIFF
+//                                        layer decoding the page whole and djpeg the stream; the
+//                                        layer at 1/8 and djpeg -scale 1/8; a process that opens the
+//                                        small sample set with that page as a document's first page
+//                                        and shows it in the browser (as Enter on a search hit does).
+//                                        Wall and processor time and peak memory of each whole
+//                                        process; the browser process also reports its own time
+//                                        from opening to painted (in-process, printed alone). The
 //                                        files are made in FOLDER (a new one) and kept when given.
 //   page_display --decode FILE SCALE     (the measured processes)
 //   page_display --show SET_FOLDER
@@ -46,6 +53,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <utility>
 #include <vector>
@@ -153,6 +162,21 @@ int ShowOnly(const char* set) {
   return 0;
 }
 
+// A 300-dpi A4 colour page as a scanner makes it: the photo placed on the sheet, white round it,
+// encoded by cjpeg; the TIFF file holds that stream as it is.
+bool MakeScannerPage(const std::filesystem::path& tiff, const std::filesystem::path& jpeg) {
+  const std::string command = "convert '" QV_TESTDATA_DIR "/pictures/Wood.jpg' -rotate 90 -resize 2480x3508 "
+                              "-background white -gravity center -extent 2480x3508 ppm:- | cjpeg -quality 95 -outfile '" +
+                              jpeg.string() + "'";
+  if (std::system(command.c_str()) != 0) return false;
+  std::ifstream in(jpeg, std::ios::binary);
+  std::vector<char> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  CQVTiffFile file;
+  file.SetFileForOperation(CString::FromUtf8(tiff.string()));
+  return !stream.empty() && file.WriteJpegClump(0, reinterpret_cast<BYTE*>(stream.data()), static_cast<DWORD>(stream.size()),
+                                                300, 300, nullptr, nullptr);
+}
+
 // A 600-dpi A4 colour page: the picture laid edge to edge over the page.
 bool MakeColourScan(const std::filesystem::path& tiff, const std::filesystem::path& jpeg) {
   imaging::Bitmap picture;
@@ -192,21 +216,19 @@ struct Costs {
   }
 };
 
-int ColourScan(const char* self, int rounds, const char* keep) {
-  char folder[] = "/tmp/qv-colour-scan-XXXXXX";
+// One colour page against djpeg, whole processes taking turns; prints its table.
+bool TimeColourPage(const char* self, const char* title, const std::filesystem::path& dir, const char* name,
+                    bool (*make)(const std::filesystem::path&, const std::filesystem::path&), int rounds) {
+  const std::filesystem::path tiff = dir / (std::string(name) + ".tif"), jpeg = dir / (std::string(name) + ".jpg"),
+                              set = dir / (std::string(name) + "-set");
   std::error_code error;
-  if (keep ? !std::filesystem::create_directories(keep, error) : !mkdtemp(folder)) {
-    std::fprintf(stderr, "cannot make the folder %s\n", keep ? keep : folder);
-    return 1;
-  }
-  const std::filesystem::path dir = keep ? keep : folder, tiff = dir / "a4.tif", jpeg = dir / "a4.jpg", set = dir / "set";
   std::filesystem::copy(QV_SAMPLES_DIR "/small", set, std::filesystem::copy_options::recursive, error);
   CIBSPlant plant;
   CString first;
-  if (error || !MakeColourScan(tiff, jpeg) || !OpenSet(plant, set) || !FirstWithPages(plant, first) ||
+  if (error || !make(tiff, jpeg) || !OpenSet(plant, set) || !FirstWithPages(plant, first) ||
       !std::filesystem::copy_file(tiff, first.ToUtf8(), std::filesystem::copy_options::overwrite_existing, error)) {
-    std::fprintf(stderr, "cannot make the colour scan or its set in %s\n", dir.string().c_str());
-    return 1;
+    std::fprintf(stderr, "cannot make the page %s or its set in %s\n", name, dir.string().c_str());
+    return false;
   }
   const std::string quoted = "'" + std::string(self) + "'";
   const struct {
@@ -226,27 +248,44 @@ int ColourScan(const char* self, int rounds, const char* keep) {
       const ProcessCost cost = RunProcess(runs[i].command, output);
       if (cost.wall < 0) {
         std::fprintf(stderr, "failed: %s\n", runs[i].command.c_str());
-        return 1;
+        return false;
       }
       costs[i].Add(cost);
       if (!output.empty()) costs[i].own.push_back(std::atof(output.c_str()));
     }
   }
-  std::printf("600-dpi A4 colour page, old-style JPEG in TIFF (%s, %ju bytes of JPEG data); %d rounds taking turns, medians\n",
-              tiff.string().c_str(), static_cast<uintmax_t>(std::filesystem::file_size(jpeg)), rounds);
+  std::printf("%s (%s, %ju bytes of JPEG data); %d rounds taking turns, medians\n", title, tiff.string().c_str(),
+              static_cast<uintmax_t>(std::filesystem::file_size(jpeg)), rounds);
   std::printf("%-28s %9s %9s %10s\n", "whole process", "wall s", "CPU s", "peak MiB");
   for (size_t i = 0; i < std::size(runs); ++i) {
     std::printf("%-28s %9.3f %9.3f %10.1f\n", runs[i].what, Median(costs[i].wall), Median(costs[i].cpu), Median(costs[i].peak));
   }
-  std::printf("ratio whole page, TIFF layer / djpeg: %.2f wall, %.2f CPU (target 2 or less)\n",
+  std::printf("ratio of whole processes, whole page, TIFF layer / djpeg: %.2f wall, %.2f CPU (target 2 or less)\n",
               Median(costs[0].wall) / Median(costs[1].wall), Median(costs[0].cpu) / Median(costs[1].cpu));
-  std::printf("ratio at 1/8, TIFF layer / djpeg -scale 1/8: %.2f wall, %.2f CPU\n", Median(costs[2].wall) / Median(costs[3].wall),
-              Median(costs[2].cpu) / Median(costs[3].cpu));
-  std::printf("browser, opening the document to its page painted (in the process): %.1f ms (target 300 or less); "
-              "the process's peak %.1f MiB (target under 100)\n",
+  std::printf("ratio of whole processes at 1/8, TIFF layer / djpeg -scale 1/8: %.2f wall, %.2f CPU\n",
+              Median(costs[2].wall) / Median(costs[3].wall), Median(costs[2].cpu) / Median(costs[3].cpu));
+  std::printf("browser, opening the document to its page painted, inside its process (no peer of its kind): %.1f ms "
+              "(target 300 or less); the process's peak %.1f MiB (target under 100)\n\n",
               Median(costs[4].own), Median(costs[4].peak));
+  return true;
+}
+
+int ColourScan(const char* self, int rounds, const char* keep) {
+  char folder[] = "/tmp/qv-colour-scan-XXXXXX";
+  std::error_code error;
+  if (keep ? !std::filesystem::create_directories(keep, error) : !mkdtemp(folder)) {
+    std::fprintf(stderr, "cannot make the folder %s\n", keep ? keep : folder);
+    return 1;
+  }
+  const std::filesystem::path dir = keep ? keep : folder;
+  std::printf("machine load: %s\n\n", MachineLoad().c_str());
+  const bool ok =
+      TimeColourPage(self, "300-dpi A4 colour scan, a third-party photo encoded by cjpeg, its stream in TIFF as it is", dir,
+                     "scan300", &MakeScannerPage, rounds) &&
+      TimeColourPage(self, "600-dpi A4 colour page, old-style JPEG in TIFF written by the TIFF layer", dir, "tiled600",
+                     &MakeColourScan, rounds);
   if (!keep) std::filesystem::remove_all(dir, error);
-  return 0;
+  return ok ? 0 : 1;
 }
 
 }  // namespace
@@ -297,8 +336,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no document with pages in %s\n", set.string().c_str());
     return 1;
   }
-  std::printf("set %s, %d documents, %d rounds each; medians in ms by the first page's kind\n", set.string().c_str(),
-              documents, rounds);
+  std::printf("set %s, %d documents, %d rounds each; medians in ms by the first page's kind; both sides timed inside "
+              "this process (the browser's open to painted against the TIFF layer's decode); machine load: %s\n",
+              set.string().c_str(), documents, rounds, MachineLoad().c_str());
   std::printf("first page    measures  TIFF layer decodes  browser: first page  browser: 4 x 2  ratio first page / decode\n");
   for (const auto& [kind, m] : byKind)
     std::printf("%5d, %2d bit  %8zu  %18.2f  %19.2f  %14.2f  %6.2f (target 3 or less)\n", kind.first, kind.second, m.decode.size(),

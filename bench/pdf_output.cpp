@@ -20,12 +20,14 @@
 // in the turns last a second at most. Last, our writer in one process with every page changed after
 // loading (one pixel set to the colour it has), so that each is decoded and coded again.
 //
-// The viewer's own path takes its turn too, inside this process as inside the running viewer:
-// a published batch holding one document of the 200 pages is opened and the document found once,
-// untimed, as the viewer has done before the user saves a hit (nor is the viewer's start
-// counted); each turn makes the document's image list and saves it as PDF through the save task
-// on its worker thread, as the viewer's "Save as PDF" does (durably, as our writer); set against
-// tiff2pdf on the same 200 pages, with and without the syncs.
+// The viewer's own path takes its turn too, in two ways. As a whole process, set against tiff2pdf's
+// whole process on the same 200 pages (with and without the syncs): this program started again with
+// --save, which loads the kernel, opens a published batch holding one document of the 200 pages,
+// finds the document and saves it as PDF through the save task on its worker thread, as the
+// viewer's "Save as PDF" does (durably, as our writer). And inside this process as inside the
+// running viewer, where the batch was opened and the document found once, untimed, as the viewer
+// has done before the user saves a hit: each turn makes the document's image list and saves it.
+// That figure is in-process by nature and has no peer of its kind here, so it is printed alone.
 
 #include "bench/BenchTiming.h"
 #include "foundation/imaging/CQVBDEImageFormat.h"
@@ -261,7 +263,8 @@ int main(int argc, char** argv) {
                             Synced(Command("tiff2pdf -o " + out + " " + fewTiff), out),
                             [&] { return SaveDocument(out, plant); },
                             Synced(Command("tiff2pdf -o " + out + " " + manyTiff), out), Command(self + " --start"),
-                            Command("/bin/true") };
+                            Command("/bin/true"),
+                            Command(self + " --save " + (dir / "published").string() + " " + out) };
   if (haveImg2pdf) {
     steps.push_back(Command("img2pdf -o " + out + few));
     steps.push_back(Command("img2pdf -o " + out + many));
@@ -276,17 +279,20 @@ int main(int argc, char** argv) {
   const Line tiffcp { "tiffcp (its input)", made[0], made[1] };
   const Line both { "tiffcp + tiff2pdf", { tiffcp.few.wall + tiff2pdf.few.wall, tiffcp.few.cpu + tiff2pdf.few.cpu },
                     { tiffcp.many.wall + tiff2pdf.many.wall, tiffcp.many.cpu + tiff2pdf.many.cpu } };
-  const Line img2pdf { "img2pdf", haveImg2pdf ? t[9] : Cost { -1, -1 }, haveImg2pdf ? t[10] : Cost { -1, -1 } };
+  const Cost viewerProcess = t[9];
+  const Line img2pdf { "img2pdf", haveImg2pdf ? t[10] : Cost { -1, -1 }, haveImg2pdf ? t[11] : Cost { -1, -1 } };
   const auto changedStart = std::chrono::steady_clock::now();
   const bool changedOk = std::system((self + " --changed " + out + few + " >/dev/null 2>&1").c_str()) == 0;
   const double changed = Seconds(changedStart);
   if (ours.few.wall < 0 || ours.many.wall < 0 || tiff2pdf.few.wall < 0 || tiff2pdf.many.wall < 0 || viewer.wall < 0 ||
-      synced.few.wall < 0 || synced.many.wall < 0) {
+      viewerProcess.wall < 0 || synced.few.wall < 0 || synced.many.wall < 0) {
     std::fprintf(stderr, "pdf_output: a PDF could not be written\n");
     return 1;
   }
 
-  std::printf("PDF of A4 Group 4 pages, whole processes taking turns, medians of %d runs; wall, then processor time\n", runs);
+  std::printf("PDF of A4 Group 4 pages, whole processes taking turns, medians of %d runs; wall, then processor time;"
+              " machine load: %s\n",
+              runs, MachineLoad().c_str());
   std::printf("  %-22s %10s %10s   %13s   %10s %10s   %13s\n", "", "200 pages", "800 pages", "per page", "200 cpu",
               "800 cpu", "cpu per page");
   Print(ours, ours);
@@ -296,13 +302,16 @@ int main(int argc, char** argv) {
   if (img2pdf.few.wall > 0 && img2pdf.many.wall > 0) Print(img2pdf, ours);
   std::printf("  our writer and the viewer's save sync the file and its folder once at the end; tiff2pdf and img2pdf"
               " sync nothing (\"tiff2pdf, synced\": the same two syncs after it)\n");
-  std::printf("  the viewer's save as PDF of a published 200-page document, inside this process as in the running"
-              " program (its start, opening the batch and finding the document are not counted), in turn with the"
-              " others: %.3f s wall, %.3f s cpu;"
-              " against tiff2pdf synced %.2f x wall, %.2f x cpu (target: within 1.2 x); against tiff2pdf"
-              " without sync %.2f x wall, %.2f x cpu\n",
-              viewer.wall, viewer.cpu, viewer.wall / synced.few.wall, viewer.cpu / synced.few.cpu,
-              viewer.wall / tiff2pdf.few.wall, viewer.cpu / tiff2pdf.few.cpu);
+  std::printf("  the viewer's save as PDF of a published 200-page document, whole process (start, opening the"
+              " batch, finding the document, saving) against tiff2pdf's whole process on the same pages:"
+              " %.3f s wall, %.3f s cpu; against tiff2pdf synced %.2f x wall, %.2f x cpu (target: within 1.2 x);"
+              " against tiff2pdf without sync %.2f x wall, %.2f x cpu\n",
+              viewerProcess.wall, viewerProcess.cpu, viewerProcess.wall / synced.few.wall,
+              viewerProcess.cpu / synced.few.cpu, viewerProcess.wall / tiff2pdf.few.wall,
+              viewerProcess.cpu / tiff2pdf.few.cpu);
+  std::printf("  the same save in-process, as in the running program after the hit was found (no peer of its kind,"
+              " so no ratio): %.3f s wall, %.3f s cpu\n",
+              viewer.wall, viewer.cpu);
   std::printf("  a process that loads the kernel library and ends: %.1f ms (/bin/true: %.1f ms)\n", start.wall * 1e3,
               none.wall * 1e3);
   if (changedOk) std::printf("  our writer, 200 pages changed after loading (decoded and coded again): %.3f s\n", changed);

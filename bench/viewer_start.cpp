@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
   }
   std::filesystem::remove_all(root);
 
-  std::printf("start to the first window, medians of %d turns (ms):\n", runs);
+  std::printf("whole processes taking turns, start to the first window, medians of %d turns (ms):\n", runs);
   std::printf("  %-12s %8s %8s %10s\n", "", "mapped", "drawn", "processor");
   std::vector<double> medians;
   for (const Program& program : programs) {

@@ -370,7 +370,7 @@ void CQVPDFWriter::Discard() {
   Abort();
 }
 
-BOOL CQVPDFWriter::Finish() {
+BOOL CQVPDFWriter::Finish(CFileException* error) {
   if (m_finished) return FALSE;
   m_finished = TRUE;
   if (m_imageCount > 0) {
@@ -379,6 +379,10 @@ BOOL CQVPDFWriter::Finish() {
       Close();
       return TRUE;
     } catch (CException* e) {
+      if (const auto* file = dynamic_cast<CFileException*>(e); file && error) {
+        error->m_cause = file->m_cause;
+        error->m_lOsError = file->m_lOsError;
+      }
       e->Delete();
     }
   }

@@ -31,8 +31,8 @@ public:
 
   // Writes the document information, catalog, page tree, outline, cross-reference table and
   // trailer, and puts the file in place. FALSE, with nothing written, when a write fails or no page
-  // was added.
-  BOOL Finish();
+  // was added; `error` (when given) then takes the failed write's cause and system error.
+  BOOL Finish(CFileException* error = nullptr);
   // Drops the file: the target stays as it was, and the destructor writes nothing more.
   void Discard();
 

@@ -56,6 +56,7 @@ void SendImages(CMainApp& app, CIBSImageList& list, int first, int count) {
   job.SetLog(texts.nSaveLogFile, logPath);
   job.m_pPathContext = &list;
   job.m_pfnGetImagePath = ImagePath;
+  job.m_pfnDescribeImage = &CIBSImageList::DescribeImage;
   int result = 0;
   if (!job.Run(result)) CDocumentBrowser::ShowEmailError(result);
 }

@@ -27,6 +27,9 @@ public:
 
   int GetImageCount() override { return m_count; }
   BOOL LoadImageInto(int index, CQVBitmapHandle& bitmap) override { return m_list && m_list->LoadImageInto(index, bitmap); }
+  CIBSImage::Refusal DescribeImage(int index, CString& name) override {
+    return CIBSImageList::DescribeImage(m_list, index + 1, name);
+  }
   int GetFirstVisibleIndex() override { return m_first; }
   int GetCellCount() override { return m_cells; }
 

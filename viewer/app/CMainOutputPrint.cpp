@@ -46,6 +46,7 @@ BOOL PrintImages(CWnd* parent, const PrintSetting& options, const DEVMODEW* devM
   job.m_nColumns = options.nColNumber;
   job.m_pPathContext = &list;
   job.m_pfnGetImagePath = &ImagePath;
+  job.m_pfnDescribeImage = &CIBSImageList::DescribeImage;
   if (!progress.SetPrinter(options.strPrinterName, options.strPortName, title, devMode)) {
     CQVDialogHelper(parent).ErrorMsg(u"MSG_ERR_PRINT_WRONGSETUP");
     return FALSE;

@@ -97,6 +97,22 @@ CString CIBSImageList::GetImagePath(CIBSImageList* list, int number) {
   return static_cast<CIBSImageListItem*>(list->m_items.GetAtIndex(number - 1))->GetImagePath();
 }
 
+CIBSImage::Refusal CIBSImageList::DescribeImage(void* context, int number, CString& name) {
+  name.Empty();
+  auto* list = static_cast<CIBSImageList*>(context);
+  if (!list || number < 1) return CIBSImage::refusalUnreadable;
+  CIBSImage image;
+  {
+    CSingleLock lock(&list->m_listLock);
+    if (!lock.Lock() || number > list->m_items.GetCount() ||
+        !static_cast<CIBSImageListItem*>(list->m_items.GetAtIndex(number - 1))->CopySourceImage(image)) {
+      return CIBSImage::refusalUnreadable;
+    }
+  }
+  name = image.GetPath();
+  return image.CheckFile();
+}
+
 // ---- E-mail texts ------------------------------------------------------------------------------
 
 namespace {

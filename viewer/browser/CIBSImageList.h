@@ -47,6 +47,10 @@ public:
   // The image path of the item with the 1-based `number`; empty for a missing list or item. The
   // print and e-mail jobs receive the list with this function to fetch their pages.
   static CString GetImagePath(CIBSImageList* list, int number);
+  // For an output that got no usable file for the 1-based `number`: the name of the item's file and
+  // why it is refused, from the file's place and header (refusalNone when they look sound);
+  // unreadable, without a name, for a missing list or item. A CIBSLeftOutPages::DescribeProc.
+  static CIBSImage::Refusal DescribeImage(void* list, int number, CString& name);
 
   // The e-mail texts of the current document, in place: every "<field name>" of the title, the
   // recipients, the attachment name and the body becomes the document's value of that field, and

@@ -28,16 +28,16 @@ CString SafeFileName(CString name) {
 }
 
 // Only an image goes out: a file that does not decode as one (any file a path could name) is never
-// attached, and a page too large to decode is not decoded to find out.
-BOOL DecodesAsPage(const CString& path) {
+// attached, and a page too large to decode is not decoded to find out. refusalNone for a page.
+CIBSImage::Refusal CheckPage(const CString& path) {
   int width = 0, height = 0, bitsPerPixel = 0;
-  if (!CQVBDEImageFormat::LoadImageInfo(path, width, height, bitsPerPixel) ||
-      static_cast<long long>(width) * height > CIBSImage::kMostPixels) {
-    return FALSE;
-  }
+  if (!CQVBDEImageFormat::LoadImageInfo(path, width, height, bitsPerPixel)) return CIBSImage::refusalUnreadable;
+  if (static_cast<long long>(width) * height > CIBSImage::kMostPixels) return CIBSImage::refusalTooLarge;
   CQVBitmapHandle page;
   return CQVBDEImageFormat::LoadImage(path, page, 1) && page.SetPerspective(0) && page.GetWidth() > 0 &&
-         page.GetHeight() > 0;
+                 page.GetHeight() > 0
+             ? CIBSImage::refusalNone
+             : CIBSImage::refusalUnreadable;
 }
 
 }  // namespace
@@ -106,9 +106,20 @@ BOOL CEmailJob::Run(int& result) {
     code = kLogCancelled;
 
   Images images;
-  for (int i = 0; code == kSuccess && i < m_nImageCount && m_nFirstImage <= INT_MAX - i; ++i)
-    if (CString path = m_pfnGetImagePath(m_pPathContext, m_nFirstImage + i); !path.IsEmpty() && DecodesAsPage(path))
-      images.emplace_back(m_nFirstImage + i, path);
+  m_leftOut.RemoveAll();
+  for (int i = 0; code == kSuccess && i < m_nImageCount && m_nFirstImage <= INT_MAX - i; ++i) {
+    const int number = m_nFirstImage + i;
+    const CString path = m_pfnGetImagePath(m_pPathContext, number);
+    if (path.IsEmpty()) {
+      m_leftOut.Add(number, m_pfnDescribeImage, m_pPathContext);
+    } else if (const CIBSImage::Refusal why = CheckPage(path); why != CIBSImage::refusalNone) {
+      m_leftOut.Add(number, path, why);
+    } else {
+      images.emplace_back(number, path);
+    }
+  }
+  // Said before the sending, while the user can still drop the mail in the compose window.
+  if (!m_leftOut.IsEmpty()) m_ui.InfoText(m_leftOut.Message(u"MSG_EMAIL_PAGESLEFTOUT"));
   // Not one image of the range has a page: nothing could be sent, which is no success.
   if (code == kSuccess && images.empty()) code = kFileOperation;
 

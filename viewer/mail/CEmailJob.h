@@ -3,11 +3,16 @@
 // multi-page TIFF or as one mail per image, with the chosen mail program made the default for the
 // time of the sending, and writes the day's log when asked.
 //
+// Only pages go out: an image without a file (a page the viewer may not read: a link, a file
+// outside its batch, a page too large) or whose file does not decode as a page is left out, and
+// before anything is sent the user is told which pages were left out and why.
+//
 // The caller fills the record (after the e-mail dialog), sets the path function and calls Run on
 // the window thread; the pages are put together and sent while the UI shows the progress
 // (CEmailJobUI::RunWithProgress, which CEmailJobWindows runs on a worker thread).
 
 #include "platform/core/CString.h"
+#include "viewer/model/CIBSLeftOutPages.h"
 #include "viewer/mail/CEmailJobUI.h"
 #include "viewer/mail/SimpleMapiMessage.h"
 
@@ -64,6 +69,11 @@ public:
 
   void* m_pPathContext { nullptr };
   GetImagePathProc m_pfnGetImagePath { nullptr };
+  // Tells about an image the path function gave no path for (with the path context); null: the
+  // image is named by its number alone.
+  CIBSLeftOutPages::DescribeProc m_pfnDescribeImage { nullptr };
+  // After Run: the images of the range that were left out.
+  const CIBSLeftOutPages& GetLeftOutPages() const { return m_leftOut; }
 
   // TRUE after a complete run (out 0); FALSE with a code of the table otherwise. A failure after
   // the sending, setting the previous mail program back, is reported on its own and does not turn
@@ -124,4 +134,5 @@ private:
   CString m_strLogPath;
   CString m_strProvider { u"MAPI32.DLL" };
   SimpleMapiMessage m_message;
+  CIBSLeftOutPages m_leftOut;
 };

@@ -14,6 +14,8 @@ public:
   virtual void ErrorMsg(LPCWSTR textKey, const CString& mailClient) = 0;
   // TRUE when the user answers Yes.
   virtual BOOL YesNoMsg(LPCWSTR textKey) = 0;
+  // An information box with a text made up already (the pages left out of the mail).
+  virtual void InfoText(const CString& text) = 0;
   // Runs `work` and shows how far it is while it runs: it gets a function that moves the
   // progress on by one of `steps` and that may be called from any thread. Returns when the work
   // has ended.

@@ -11,6 +11,8 @@ void CEmailJobWindows::ErrorMsg(LPCWSTR textKey, const CString& mailClient) {
 
 BOOL CEmailJobWindows::YesNoMsg(LPCWSTR textKey) { return m_helper.YesNoMsg(textKey); }
 
+void CEmailJobWindows::InfoText(const CString& text) { m_helper._InfoMsg(text); }
+
 void CEmailJobWindows::RunWithProgress(int steps, const std::function<void(const Step& step)>& work) {
   CProgressDlg dialog(m_pParent);
   dialog.Run(steps, work);

@@ -12,6 +12,7 @@ public:
 
   void ErrorMsg(LPCWSTR textKey, const CString& mailClient) override;
   BOOL YesNoMsg(LPCWSTR textKey) override;
+  void InfoText(const CString& text) override;
   void RunWithProgress(int steps, const std::function<void(const Step& step)>& work) override;
 
 private:

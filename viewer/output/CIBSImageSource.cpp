@@ -20,3 +20,11 @@ BOOL CIBSDocumentImages::LoadImageInto(int index, CQVBitmapHandle& bitmap) {
   // Full size: a Group 4 page keeps its data and goes into the PDF without being decoded.
   return m_images[static_cast<size_t>(index)]->LoadImage(bitmap);
 }
+
+CIBSImage::Refusal CIBSDocumentImages::DescribeImage(int index, CString& name) {
+  name.Empty();
+  if (index < 0 || index >= GetImageCount()) return CIBSImage::refusalUnreadable;
+  const CIBSImage& image = *m_images[static_cast<size_t>(index)];
+  name = image.GetPath();
+  return image.CheckFile();
+}

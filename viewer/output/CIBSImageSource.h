@@ -18,6 +18,13 @@ public:
   // The image at `index` (from 0) as it is stored, without the rotation the user gave it on
   // screen. FALSE when it cannot be read.
   virtual BOOL LoadImageInto(int index, CQVBitmapHandle& bitmap) = 0;
+  // For an image that could not be loaded: its file's name and why it is refused (refusalNone
+  // when its file looks sound). Without more to tell, no name and unreadable.
+  virtual CIBSImage::Refusal DescribeImage(int index, CString& name) {
+    (void)index;
+    name.Empty();
+    return CIBSImage::refusalUnreadable;
+  }
   // The page on screen: the index of its first image and the number of its cells.
   virtual int GetFirstVisibleIndex() { return 0; }
   virtual int GetCellCount() { return GetImageCount(); }
@@ -31,6 +38,7 @@ public:
 
   int GetImageCount() override { return static_cast<int>(m_images.size()); }
   BOOL LoadImageInto(int index, CQVBitmapHandle& bitmap) override;
+  CIBSImage::Refusal DescribeImage(int index, CString& name) override;
 
 private:
   std::vector<std::unique_ptr<CIBSImage>> m_images;

@@ -15,6 +15,9 @@ IMPLEMENT_DYNAMIC(CIBSImageListTasks, CSaveAsPDFTask)
 
 namespace {
 constexpr int kPercentDescription = 1;
+
+// The message for a failed write: a full disk says so.
+LPCWSTR FailureOf(int cause) { return cause == CFileException::diskFull ? u"ERR_CREATEPDF_DISKFULL" : nullptr; }
 }
 
 CSaveAsPDFTask::CSaveAsPDFTask(CIBSImageSource* source) : CQVSPRTaskEx(kPercentDescription), m_pSource(source) {}
@@ -28,18 +31,21 @@ BOOL CSaveAsPDFTask::GetStopConfirmMessage(CString& text) { return CQVRCM::LoadT
 
 BOOL CSaveAsPDFTask::GetCompleteMessage(CString& text) {
   if (!m_bFailed) return FALSE;
-  return CQVRCM::LoadText(u"ERR_CREATEPDF_FAILED", text);
+  return CQVRCM::LoadText(m_pszFailure ? m_pszFailure : u"ERR_CREATEPDF_FAILED", text);
 }
 
 void CSaveAsPDFTask::OnProcess() {
   m_bFailed = FALSE;
   m_bSucceeded = FALSE;
+  m_pszFailure = nullptr;
+  m_leftOut.RemoveAll();
   CSingleLock lock(&m_csSource);
   BOOL written = FALSE;
   // A write that fails (a full disk) throws from the writer; the run fails, the program goes on.
   try {
     written = lock.Lock() && m_pSource && WriteFile(*m_pSource);
   } catch (CException* e) {
+    if (const auto* file = dynamic_cast<CFileException*>(e)) m_pszFailure = FailureOf(file->m_cause);
     e->Delete();
   } catch (const std::exception&) {
   }
@@ -61,6 +67,7 @@ BOOL CSaveAsPDFTask::WriteFile(CIBSImageSource& source) {
   try {
     writer = std::make_unique<CQVPDFWriter>(m_options.strPath.GetString());
   } catch (CException* e) {
+    if (const auto* file = dynamic_cast<CFileException*>(e)) m_pszFailure = FailureOf(file->m_cause);
     e->Delete();
     return FALSE;
   }
@@ -71,17 +78,30 @@ BOOL CSaveAsPDFTask::WriteFile(CIBSImageSource& source) {
     CQVPDFWriter& writer;
     ~DropUnfinished() { writer.Discard(); }
   } drop { *writer };
+  int pages = 0;
   for (int i = first; i < end; ++i) {
-    if (IsStopRequested()) return i > first ? writer->Finish() : TRUE;
+    if (IsStopRequested()) return pages > 0 ? writer->Finish() : TRUE;
     L2_SetCompleted(0, TRUE);
     CQVBitmapHandle bitmap;
-    if (!source.LoadImageInto(i, bitmap)) return FALSE;
-    L2_SetCompleted(50, TRUE);
-    if (!writer->_AddImage(bitmap)) return FALSE;
+    if (source.LoadImageInto(i, bitmap)) {
+      L2_SetCompleted(50, TRUE);
+      if (!writer->_AddImage(bitmap)) return FALSE;
+      ++pages;
+    } else {
+      CString name;
+      const CIBSImage::Refusal reason = source.DescribeImage(i, name);
+      m_leftOut.Add(i + 1, name, reason);
+    }
     L2_SetCompleted(0, FALSE);
     L1_SetCompleted(i - first + 1, TRUE);
   }
-  m_bSucceeded = writer->Finish();
+  if (pages == 0 && !m_leftOut.IsEmpty()) {
+    m_pszFailure = u"ERR_CREATEPDF_NOPAGES";
+    return FALSE;
+  }
+  CFileException error;
+  m_bSucceeded = writer->Finish(&error);
+  if (!m_bSucceeded) m_pszFailure = FailureOf(error.m_cause);
   return m_bSucceeded;
 }
 

@@ -3,13 +3,17 @@
 // CDocumentBrowserTasks writes the range the user chose in the document browser, CIBSImageListTasks
 // every image of a search result's image list.
 //
-// The file replaces the one at the path only when every image was written: a run that fails or is
-// stopped leaves the path as it was (the earlier file, or none), so the caller offers to open the
-// file only after a run that Succeeded. Progress: level 1 counts the images, level 2 the steps of
-// one image (loaded, added). A failure ends with the completion message "ERR_CREATEPDF_FAILED",
-// which keeps the progress dialog open; a success closes it.
+// A page that may not or cannot be read (a link, a file outside its batch, a page too large to
+// decode, a missing or damaged file) is left out and the run goes on; GetLeftOutPages tells which,
+// for the caller to show. The file replaces the one at the path only when every other image was
+// written: a run that fails or is stopped leaves the path as it was (the earlier file, or none), so
+// the caller offers to open the file only after a run that Succeeded. A run that leaves out every
+// page fails. Progress: level 1 counts the images, level 2 the steps of one image (loaded, added).
+// A failure ends with a completion message ("ERR_CREATEPDF_FAILED", or what made it fail), which
+// keeps the progress dialog open; a success closes it.
 
 #include "framework/views/CQVSPRTask.h"
+#include "viewer/model/CIBSLeftOutPages.h"
 #include "viewer/model/CMainSettings.h"
 
 class CIBSImageSource;
@@ -27,6 +31,8 @@ public:
   // After the run: the file was written in full.
   BOOL Succeeded() const { return m_bSucceeded; }
   BOOL IsFailed() const { return m_bFailed; }
+  // The pages the run left out, in page order.
+  const CIBSLeftOutPages& GetLeftOutPages() const { return m_leftOut; }
 
   BOOL GetStopConfirmMessage(CString& text) override;
   BOOL GetCompleteMessage(CString& text) override;
@@ -45,6 +51,9 @@ private:
   SaveAsPDFOption m_options;
   BOOL m_bFailed { FALSE };
   BOOL m_bSucceeded { FALSE };
+  // Why the run failed, when it was not the writing in general.
+  LPCWSTR m_pszFailure { nullptr };
+  CIBSLeftOutPages m_leftOut;
 };
 
 // The document browser's range: all images, the images ImageFrom to ImageTo (1-based, cut to the

@@ -28,7 +28,11 @@ BOOL RunPdfTask(CWnd* parent, CSaveAsPDFTask& task) {
   CSPRDialog progress(parent);
   progress.SetTaskDescriptionID(u"TXT_TASK_CREATEPDF");
   if (!progress.DoTask(task) || !task.Succeeded()) return FALSE;
-  if (CQVDialogHelper(parent).YesNoMsg(u"MSG_CONFIRM_OPENPDF"))
+  CQVDialogHelper helper(parent);
+  // The pages left out are named where the user decides what to do with the file.
+  const CIBSLeftOutPages& leftOut = task.GetLeftOutPages();
+  if (leftOut.IsEmpty() ? helper.YesNoMsg(u"MSG_CONFIRM_OPENPDF")
+                        : helper._YesNoMsg(leftOut.Message(u"MSG_CONFIRM_OPENPDF_PAGESLEFTOUT")))
     ShellExecuteW(parent ? parent->GetSafeHwnd() : nullptr, u"open", task.GetOptions().strPath, nullptr, nullptr,
                   SW_SHOWMAXIMIZED);
   return TRUE;

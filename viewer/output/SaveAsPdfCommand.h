@@ -15,7 +15,8 @@ class CWnd;
 BOOL SaveImagesAsPdf(CWnd* parent, CIBSImageSource& images, SaveAsPDFOption& options, BOOL wholeDocument);
 
 // Runs the task in the progress dialog over `parent` ("TXT_TASK_CREATEPDF"). Only after a run that
-// wrote the whole file is the user asked ("MSG_CONFIRM_OPENPDF") whether to open it, and on yes it
+// wrote the whole file is the user asked ("MSG_CONFIRM_OPENPDF", or with the pages it left out
+// "MSG_CONFIRM_OPENPDF_PAGESLEFTOUT") whether to open it, and on yes it
 // opens with the desktop's viewer; a failed or stopped run has left no new file to offer. TRUE
 // when the file was written.
 BOOL RunPdfTask(CWnd* parent, CSaveAsPDFTask& task);

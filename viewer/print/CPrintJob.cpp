@@ -42,10 +42,25 @@ BOOL CPrintJob::CreatePrinterDC(LPCWSTR printer, LPCWSTR port, LPCWSTR title, co
   return TRUE;
 }
 
+LPCWSTR CPrintJob::PrinterFailureKey(DWORD error) {
+  switch (error) {
+  case ERROR_DISK_FULL: return u"MSG_ERR_PRINT_DISKFULL";
+  case ERROR_ACCESS_DENIED:
+  case ERROR_FILE_NOT_FOUND:
+  case ERROR_PATH_NOT_FOUND: return u"MSG_ERR_PRINT_FILEACCESS";
+  case ERROR_WRITE_FAULT: return u"MSG_ERR_PRINT_FILEWRITE";
+  default: return u"MSG_ERR_PRINT_WRONGSETUP";
+  }
+}
+
 void CPrintJob::Report(HWND dialog, LPCWSTR key, UINT type, LPCWSTR filePath) {
   CString text;
   CQVRCM::LoadText(key, text);
   if (filePath) text.Replace(u"<%filepath%>", filePath);
+  ReportText(dialog, text, type);
+}
+
+void CPrintJob::ReportText(HWND dialog, const CString& text, UINT type) {
   if (dialog && ::IsWindow(dialog))
     ::SendMessageW(dialog, WM_QV_PRINTJOB_MESSAGE, type, reinterpret_cast<LPARAM>(&text));
   else
@@ -56,10 +71,13 @@ BOOL CPrintJob::Run(HDC hdc, LPCWSTR docName, int firstSheet, int lastSheet, int
                     int rows, int columns, HWND dialog) {
   CDC* dc = CDC::FromHandle(hdc);
   bool completed = false, threw = false;
+  DWORD cause = ERROR_SUCCESS;
   BOOL ok = FALSE;
   try {
     ok = PrintDocument(dc, docName, firstSheet, lastSheet, imageCount, firstImage, rows, columns, dialog, completed);
   } catch (CException* e) {
+    if (const auto* file = dynamic_cast<CFileException*>(e); file && file->m_cause == CFileException::diskFull)
+      cause = ERROR_DISK_FULL;
     e->Delete();
     threw = true;
   } catch (const std::exception&) {
@@ -68,7 +86,7 @@ BOOL CPrintJob::Run(HDC hdc, LPCWSTR docName, int firstSheet, int lastSheet, int
   // A job that broke off half-way gives the printer nothing of it.
   if (threw && !completed) {
     dc->AbortDoc();
-    Report(dialog, u"MSG_ERR_PRINT_WRONGSETUP", MB_OK | MB_ICONERROR);
+    Report(dialog, PrinterFailureKey(cause), MB_OK | MB_ICONERROR);
   }
   ::DeleteDC(hdc);
   if (dialog) ::PostMessageW(dialog, WM_QV_PRINTJOB_DONE, completed ? 1 : 0, 0);
@@ -79,11 +97,13 @@ BOOL CPrintJob::PrintDocument(CDC* dc, LPCWSTR docName, int firstSheet, int last
                               int rows, int columns, HWND dialog, bool& completed) {
   DOCINFOW info { sizeof(DOCINFOW), docName, m_strOutput.IsEmpty() ? nullptr : m_strOutput.GetString(), nullptr, 0 };
   const CRect printable(0, 0, dc->GetDeviceCaps(HORZRES), dc->GetDeviceCaps(VERTRES));
+  ::SetLastError(ERROR_SUCCESS);
   if (dc->StartDoc(&info) <= 0) {
-    Report(dialog, u"MSG_ERR_PRINT_WRONGSETUP", MB_OK | MB_ICONERROR);
+    Report(dialog, PrinterFailureKey(::GetLastError()), MB_OK | MB_ICONERROR);
     return FALSE;
   }
   BOOL ok = TRUE;
+  DWORD cause = ERROR_SUCCESS;
   const int oldMap = dc->SetMapMode(MM_TEXT);
   const int oldBk = dc->SetBkMode(TRANSPARENT);
   dc->SetStretchBltMode(COLORONCOLOR);
@@ -94,7 +114,9 @@ BOOL CPrintJob::PrintDocument(CDC* dc, LPCWSTR docName, int firstSheet, int last
     BOOL pageStarted = FALSE;
     switch (PrintSheet(dc, sheet, printable, imageCount, firstImage, rows, columns, dialog, pageStarted)) {
     case SheetResult::Printed:
+      ::SetLastError(ERROR_SUCCESS);
       if (dc->EndPage() <= 0) {
+        cause = ::GetLastError();
         ok = FALSE;
         stopped = true;
         break;
@@ -108,6 +130,7 @@ BOOL CPrintJob::PrintDocument(CDC* dc, LPCWSTR docName, int firstSheet, int last
       stopped = true;
       break;
     case SheetResult::PrinterFailed:
+      cause = ::GetLastError();
       ok = FALSE;
       stopped = true;
       break;
@@ -118,12 +141,14 @@ BOOL CPrintJob::PrintDocument(CDC* dc, LPCWSTR docName, int firstSheet, int last
   // A sheet cut short by a cancel or a failure, or a job without any printed sheet, gives the
   // printer nothing.
   if (!stopped && printed > 0) {
+    ::SetLastError(ERROR_SUCCESS);
     completed = dc->EndDoc() > 0;
+    if (!completed) cause = ::GetLastError();
     ok = completed;
   } else {
     dc->AbortDoc();
   }
-  if (!ok) Report(dialog, u"MSG_ERR_PRINT_WRONGSETUP", MB_OK | MB_ICONERROR);
+  if (!ok) Report(dialog, PrinterFailureKey(cause), MB_OK | MB_ICONERROR);
   return ok;
 }
 
@@ -178,11 +203,19 @@ CPrintJob::SheetResult CPrintJob::PrintSheet(CDC* dc, int sheet, const CRect& pr
       CString path = m_pfnGetImagePath(m_pPathContext, number);
       path.Trim();
       CQVBitmapHandle image;
-      if (path.IsEmpty() || !image.Load(path, 0, 4)) {
+      if (path.IsEmpty()) {
+        // No file to name: the page by its number, with what there is to tell of it.
+        CIBSLeftOutPages page;
+        page.Add(number, m_pfnDescribeImage, m_pPathContext);
+        ReportText(dialog, page.Message(u"MSG_PRINT_ERR_PAGELEFTOUT"), MB_OK | MB_ICONINFORMATION);
+        continue;
+      }
+      if (!image.Load(path, 0, 4)) {
         Report(dialog, u"MSG_PRINT_ERR_OPENFILEERROR", MB_OK | MB_ICONINFORMATION, path);
         continue;
       }
       if (!pageStarted) {
+        ::SetLastError(ERROR_SUCCESS);
         if (dc->StartPage() <= 0) return SheetResult::PrinterFailed;
         pageStarted = TRUE;
       }

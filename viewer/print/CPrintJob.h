@@ -5,8 +5,13 @@
 //
 // A sheet's cells are filled row by row. Each cell keeps a tenth of an inch clear on every side;
 // the image is fitted into what is left, its aspect kept, centred, and framed half way between
-// the cell's edge and the image. A cell whose image cannot be read stays empty (a message names
-// the file); a sheet without any image is skipped, not printed blank.
+// the cell's edge and the image. A cell whose image cannot be read stays empty, and a message
+// names the file; one whose image has no file to read (a page the viewer may not read: a link, a
+// file outside its batch, a page too large) names the page by its number and file, and says why.
+// A sheet without any image is skipped, not printed blank.
+//
+// A printer that fails is reported by its cause: a file that cannot be written (a full disk, a
+// folder that may not be written to) is no fault of the printer's set-up.
 //
 // The job is all or nothing: a cancel (g_bPrintCancel) or a failure of the printer at any point
 // aborts the document, so that the printer (or the file it writes) never gets part of a job.
@@ -17,6 +22,7 @@
 #include "platform/core/CString.h"
 #include "platform/core/sync.h"
 #include "platform/ui/shell/winspool.h"
+#include "viewer/model/CIBSLeftOutPages.h"
 
 #include <atomic>
 
@@ -87,6 +93,9 @@ public:
   int m_nFirstSheet { 1 };
   void* m_pPathContext { nullptr };
   GetImagePathProc m_pfnGetImagePath { nullptr };
+  // Tells about an image the path function gave no path for (with the path context); null: the
+  // message names the image by its number alone.
+  CIBSLeftOutPages::DescribeProc m_pfnDescribeImage { nullptr };
   void* m_pProgressContext { nullptr };
   ProgressProc m_pfnProgress { nullptr };
   CString m_strTitle;
@@ -99,4 +108,7 @@ private:
                      int rows, int columns, HWND dialog, bool& completed);
   // A message box of the job: over the dialog, on the dialog's thread.
   static void Report(HWND dialog, LPCWSTR key, UINT type, LPCWSTR filePath = nullptr);
+  static void ReportText(HWND dialog, const CString& text, UINT type);
+  // The message for a printer that failed with `error` (GetLastError of the failed call).
+  static LPCWSTR PrinterFailureKey(DWORD error);
 };

@@ -8,6 +8,10 @@
 // replaces it only when whole (CAtomicFile): an aborted or failed job keeps the file that was
 // there. Qt's PDF engine does not report failed writes (a full disk), so a document counts as
 // whole only when its file ends with the trailer's end mark and line end.
+//
+// A StartDoc or EndDoc that fails for its file sets the last error to the file system's cause
+// (ERROR_DISK_FULL, ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND, ...), so that the caller can tell a
+// full disk from a printer that is set up wrong; any other failure leaves ERROR_SUCCESS.
 
 #include "platform/ui/internal/PrinterList.h"
 
@@ -23,6 +27,11 @@
 
 #include <cups/cups.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <memory>
 
 namespace qvui {
@@ -72,19 +81,25 @@ public:
   }
 
   int StartDoc(const DOCINFOW* info) override {
+    SetLastError(ERROR_SUCCESS);
     if (m_inDoc) return SP_ERROR;
     m_title = info && info->lpszDocName ? ToQt(info->lpszDocName) : QString();
     QString output = info && info->lpszOutput ? ToQt(info->lpszOutput) : QString();
     if (output.isEmpty() && m_pdfOnly) {
       // A job without a file of its own goes to a new file in the documents folder.
       output = NewPdfPrinterFile(m_title);
-      if (output.isEmpty()) return SP_ERROR;
+      if (output.isEmpty()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return SP_ERROR;
+      }
       m_reserved = output;
     }
     if (!output.isEmpty()) {
       m_file = std::make_unique<CAtomicFile>();
-      if (!m_file->Open(FromQt(output))) {
+      CFileException error;
+      if (!m_file->Open(FromQt(output), CFile::modeReadWrite, &error)) {
         Discard();
+        SetLastError(ErrorFromErrno(static_cast<int>(error.m_lOsError)));
         return SP_ERROR;
       }
       output = QFile::decodeName(QByteArray::fromStdString(m_file->TemporaryPath()));
@@ -93,6 +108,7 @@ public:
       m_spool = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/qvprint-XXXXXX.pdf"));
       if (!m_spool->open()) {
         m_spool.reset();
+        SetLastError(ERROR_ACCESS_DENIED);
         return SP_ERROR;
       }
       m_spool->close();
@@ -138,16 +154,21 @@ public:
   }
 
   int EndDoc() override {
+    SetLastError(ERROR_SUCCESS);
     if (!m_inDoc) return SP_ERROR;
     if (m_inPage) EndPage();
     m_inDoc = false;
     if (!m_painter.end() || !IsWhole(m_output)) {
+      const DWORD cause = WhyUnwritten(m_output);
       Discard();
+      SetLastError(cause);
       return SP_ERROR;
     }
     if (m_spool) return Submit();
-    if (!m_file->Commit()) {
+    CFileException error;
+    if (!m_file->Commit(&error)) {
       Discard();
+      SetLastError(ErrorFromErrno(static_cast<int>(error.m_lOsError)));
       return SP_ERROR;
     }
     m_file.reset();
@@ -181,6 +202,33 @@ private:
   static bool IsWhole(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && file.size() >= 6 && file.seek(file.size() - 6) && file.readAll() == "%%EOF\n";
+  }
+
+  // Why the engine's file is not whole. The engine does not say, so the file system is asked: a
+  // block more is written at the file's end and taken back again. A disk that is full (or a file
+  // that may grow no more) refuses it as it refused the engine.
+  static DWORD WhyUnwritten(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) return ErrorFromErrno(errno);
+    struct stat before {};
+    DWORD cause = ERROR_WRITE_FAULT;
+    if (::fstat(fd, &before) == 0) {
+      static const char block[64 * 1024] {};
+      for (size_t done = 0; done < sizeof block;) {
+        const ssize_t n = ::write(fd, block + done, sizeof block - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+          cause = n < 0 ? ErrorFromErrno(errno) : ERROR_DISK_FULL;
+          break;
+        }
+        done += static_cast<size_t>(n);
+      }
+      // The file is dropped after this; taking the block back only keeps the disk as it was.
+      const bool restored = ::ftruncate(fd, before.st_size) == 0;
+      (void)restored;
+    }
+    ::close(fd);
+    return cause;
   }
 
   // The page in the fewest bits that keep it: black and white pages stay sharp that way.

@@ -23,6 +23,7 @@ public:
     boxes.push_back(CString(textKey).ToUtf8());
     return TRUE;
   }
+  void InfoText(const CString& text) override { boxes.push_back(text.ToUtf8()); }
   void RunWithProgress(int, const std::function<void(const Step& step)>& work) override {
     work([] {});
   }

@@ -12,12 +12,15 @@
 #include "viewer/mail/CEmailJob.h"
 #include "viewer/model/CMainSettings.h"
 #include "viewer/output/CIBSImageSource.h"
+#include "viewer/output/CSaveAsPDFTask.h"
+#include "viewer/print/CPrintJob.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace fs = std::filesystem;
 
@@ -47,11 +50,150 @@ class PassingUI : public CEmailJobUI {
 public:
   void ErrorMsg(LPCWSTR textKey, const CString&) override { boxes.push_back(CString(textKey).ToUtf8()); }
   BOOL YesNoMsg(LPCWSTR) override { return TRUE; }
+  void InfoText(const CString& text) override { boxes.push_back(text.ToUtf8()); }
   void RunWithProgress(int, const std::function<void(const Step& step)>& work) override { work([] {}); }
   std::vector<std::string> boxes;
 };
 
+// The images of the list as the PDF task reads them from the document on screen.
+class ListImages : public CIBSImageSource {
+public:
+  explicit ListImages(CIBSImageList& list) : m_list(list) {}
+  int GetImageCount() override { return m_list.GetCount(); }
+  BOOL LoadImageInto(int index, CQVBitmapHandle& bitmap) override { return m_list.LoadImageInto(index, bitmap); }
+  CIBSImage::Refusal DescribeImage(int index, CString& name) override {
+    return CIBSImageList::DescribeImage(&m_list, index + 1, name);
+  }
+
+private:
+  CIBSImageList& m_list;
+};
+
+CString ListPath(void* list, int image) { return CIBSImageList::GetImagePath(static_cast<CIBSImageList*>(list), image); }
+
+// The pages pdfinfo finds in a PDF file; -1 when it finds none.
+int PdfPages(const fs::path& pdf) {
+  int pages = -1;
+  if (FILE* pipe = ::popen(("pdfinfo '" + pdf.string() + "' 2>/dev/null").c_str(), "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe))
+      if (std::sscanf(line, "Pages: %d", &pages) == 1) break;
+    ::pclose(pipe);
+  }
+  return pages;
+}
+
+// A local SMTP server registered as the mail program "Office Mail", while it lives.
+struct LocalMail {
+  explicit LocalMail(const OneDocument& doc)
+      : registry("QV_REGISTRY_DIR", (doc.folder.Path() / "config").c_str()), temp("TMPDIR", doc.folder.Path().c_str()) {
+    RegisterMailProgram("Office Mail", QV_MAPI_PROVIDER,
+                        {{"Transport", "smtp"}, {"Server", sink.Url()}, {"From", "desk@example.org"}}, true);
+  }
+  // Mails images 1 to `count` of the list as the viewer's e-mail command does; the boxes the job
+  // showed.
+  std::vector<std::string> Send(CIBSImageList& list, int count, int combine) {
+    PassingUI ui;
+    CEmailJob job(ui);
+    EmailSetting options;
+    options.strMailClient = u"Office Mail";
+    options.strMailTo = u"john@example.org";
+    options.strAttachName = u"00012345";
+    options.nCombineTIFF = combine;
+    job.SetOptions(options);
+    job.SetProvider(CString::FromUtf8(QV_MAPI_PROVIDER));
+    job.SetRange(1, count);
+    job.m_pPathContext = &list;
+    job.m_pfnGetImagePath = &ListPath;
+    job.m_pfnDescribeImage = &CIBSImageList::DescribeImage;
+    int result = 99;
+    EXPECT_TRUE(job.Run(result));
+    EXPECT_EQ(result, CEmailJob::kSuccess);
+    return ui.boxes;
+  }
+  ScopedEnvironment registry;
+  ScopedEnvironment temp;
+  SmtpSink sink;
+};
+
 }  // namespace
+
+// Page 2 of a four-page document is a link to a page of another batch and page 3 is too large to
+// decode. Saving as PDF, printing and e-mail all leave both out, keep pages 1 and 4, and tell the
+// user which pages they left out and why, by number and file name.
+TEST(RefusedPages, EveryOutputLeavesOutTheRefusedPagesAndNamesThem) {
+  UseViewerLanguage();
+  OneDocument doc(4);
+  const Outside outside(doc);
+  fs::remove(doc.ImageFolder() / "00012002.TIF");
+  fs::create_symlink(outside.folder / "page.tif", doc.ImageFolder() / "00012002.TIF");
+  ASSERT_TRUE(WriteBlankFaxPage(doc.ImageFolder() / "00012003.TIF", 60000, 60000));
+  Shown shown(doc);
+  const std::string pages =
+      "page 2 (00012002.TIF), a link or a file outside its batch\npage 3 (00012003.TIF), too large to read";
+
+  // Save as PDF: the document on screen and a hit of the results.
+  ListImages onScreen(shown.list);
+  CIBSDocumentImages hit(doc.document);
+  const struct {
+    const char* what;
+    CIBSImageSource* source;
+  } sources[] = {{"the document on screen", &onScreen}, {"a hit", &hit}};
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.what);
+    const fs::path pdf = doc.folder.Path() / (std::string(source.what) + ".pdf");
+    CIBSImageListTasks task(source.source);
+    SaveAsPDFOption options;
+    options.strPath = CString(pdf.u16string().c_str());
+    task.SetOptions(options);
+    ASSERT_TRUE(task.Start());
+    ASSERT_TRUE(task.WaitForExit());
+    EXPECT_TRUE(task.Succeeded());
+    EXPECT_EQ(PdfPages(pdf), 2);
+    EXPECT_EQ(task.GetLeftOutPages().Message(u"MSG_CONFIRM_OPENPDF_PAGESLEFTOUT").ToUtf8(),
+              "The PDF file is ready, without these pages:\n" + pages + "\nOpen it now?");
+  }
+
+  // Printing, one image a sheet, into a PDF file.
+  {
+    RecordedBoxes boxes;
+    CPrintJob job;
+    job.m_nImageCount = 4;
+    job.m_nFirstImage = 1;
+    job.m_pPathContext = &shown.list;
+    job.m_pfnGetImagePath = &ListPath;
+    job.m_pfnDescribeImage = &CIBSImageList::DescribeImage;
+    const fs::path pdf = doc.folder.Path() / "printed.pdf";
+    job.m_strOutput = CString(pdf.u16string().c_str());
+    DEVMODEW settings {};
+    settings.dmSize = sizeof settings;
+    settings.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
+    settings.dmOrientation = DMORIENT_PORTRAIT;
+    settings.dmPaperSize = DMPAPER_A4;
+    settings.dmCopies = 1;
+    HDC dc = nullptr;
+    ASSERT_TRUE(job.CreatePrinterDC(PDF_PRINTER_NAME, u"", u"Pages-00012345", &settings, dc));
+    EXPECT_TRUE(job.Run(dc, job.m_strTitle, 1, job.m_nSheetCount, 4, 1, 1, 1, nullptr));
+    EXPECT_EQ(PdfPages(pdf), 2);
+    std::vector<std::string> texts;
+    for (const CString& text : boxes.texts) texts.push_back(text.ToUtf8());
+    EXPECT_EQ(texts, (std::vector<std::string> {
+                         "An image was left out, its place stays empty: page 2 (00012002.TIF), a link or a file "
+                         "outside its batch.",
+                         "An image was left out, its place stays empty: page 3 (00012003.TIF), too large to read.",
+                     }));
+  }
+
+  // E-mail, one mail a page, to a local SMTP server.
+  LocalMail mail(doc);
+  ASSERT_TRUE(mail.sink.IsRunning());
+  EXPECT_EQ(mail.Send(shown.list, 4, 0),
+            (std::vector<std::string> {"These pages cannot be sent and are left out of the e-mail:\n" + pages}));
+  const auto mails = mail.sink.Mails();
+  ASSERT_EQ(mails.size(), 2u);
+  EXPECT_EQ(mails[0].attachments.count("00012345-001.tif"), 1u);
+  EXPECT_EQ(mails[1].attachments.count("00012345-004.tif"), 1u);
+}
 
 // Page 002 of a three-page document is replaced in each way a disc or a shared folder could lead
 // the viewer elsewhere; pages 001 and 003 stay good.
@@ -156,6 +298,7 @@ TEST(RefusedPages, HugePagesAreRefusedBeforeDecodingAndLargeOnesKeptAtScreenSize
 // The whole road of a linked page into an e-mail: the image list hands the job its pages, the
 // provider sends them to a local SMTP server, one mail per page and as one combined file.
 TEST(RefusedPages, ALinkedPageIsNeverMailed) {
+  UseViewerLanguage();
   OneDocument doc(3);
   const Outside outside(doc);
   fs::remove(doc.ImageFolder() / "00012002.TIF");
@@ -164,38 +307,20 @@ TEST(RefusedPages, ALinkedPageIsNeverMailed) {
   fs::create_symlink(outside.folder / "page.tif", doc.ImageFolder() / "00012003.TIF");
   Shown shown(doc);
 
-  ScopedEnvironment registry("QV_REGISTRY_DIR", (doc.folder.Path() / "config").c_str());
-  ScopedEnvironment temp("TMPDIR", doc.folder.Path().c_str());
-  SmtpSink sink;
-  ASSERT_TRUE(sink.IsRunning());
-  RegisterMailProgram("Office Mail", QV_MAPI_PROVIDER,
-                      {{"Transport", "smtp"}, {"Server", sink.Url()}, {"From", "desk@example.org"}}, true);
+  LocalMail local(doc);
+  ASSERT_TRUE(local.sink.IsRunning());
   const std::string secret = ReadBytes(outside.folder / "passwd");
   const std::string otherPage = ReadBytes(outside.folder / "page.tif");
 
   for (const int combine : {0, 1}) {
     SCOPED_TRACE(combine ? "combined" : "one mail per page");
-    PassingUI ui;
-    CEmailJob job(ui);
-    EmailSetting options;
-    options.strMailClient = u"Office Mail";
-    options.strMailTo = u"john@example.org";
-    options.strAttachName = u"00012345";
-    options.nCombineTIFF = combine;
-    job.SetOptions(options);
-    job.SetProvider(CString::FromUtf8(QV_MAPI_PROVIDER));
-    job.SetRange(1, 3);
-    job.m_pPathContext = &shown.list;
-    job.m_pfnGetImagePath = [](void* list, int image) {
-      return CIBSImageList::GetImagePath(static_cast<CIBSImageList*>(list), image);
-    };
-    int result = 99;
-    EXPECT_TRUE(job.Run(result));
-    EXPECT_EQ(result, CEmailJob::kSuccess);
-    EXPECT_TRUE(ui.boxes.empty());
+    EXPECT_EQ(local.Send(shown.list, 3, combine), (std::vector<std::string> {
+                            "These pages cannot be sent and are left out of the e-mail:\n"
+                            "page 2 (00012002.TIF), a link or a file outside its batch\n"
+                            "page 3 (00012003.TIF), a link or a file outside its batch"}));
   }
 
-  const auto mails = sink.Mails();
+  const auto mails = local.sink.Mails();
   ASSERT_EQ(mails.size(), 2u) << "page 001 alone, then page 001 as the combined file";
   EXPECT_EQ(mails[0].attachments.size(), 1u);
   EXPECT_EQ(mails[0].attachments.count("00012345-001.tif"), 1u);

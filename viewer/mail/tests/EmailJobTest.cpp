@@ -3,6 +3,7 @@
 // log, and the failures that must never read as "sent" nor leave a page file behind.
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/imaging/CQVTiffFile.h"
+#include "foundation/language/CQVRCM.h"
 #include "platform/core/registry.h"
 #include "platform/core/tests/TestFolder.h"
 #include "platform/mapi/tests/SmtpSink.h"
@@ -27,6 +28,7 @@ public:
     boxes.push_back(CString(textKey).ToUtf8() + (yes ? " yes" : " no"));
     return yes;
   }
+  void InfoText(const CString& text) override { boxes.push_back(text.ToUtf8()); }
   void RunWithProgress(int count, const std::function<void(const Step& step)>& work) override {
     steps = 0;
     stepsAnnounced = count;
@@ -219,10 +221,19 @@ TEST_F(EmailJob, WithItsWindowsTheSendingRunsOnAWorkerBehindTheProgressWindow) {
 }
 
 TEST_F(EmailJob, AnImageWithoutAFileAddsNoPageAndNoStep) {
+  CQVRCM::RegisterRCM(nullptr, u"ViewerMailTest.drs", TRUE);
+  ASSERT_TRUE(CQVRCM::SetCurrentLanguage(u"en-us", nullptr, FALSE));
   m_paths[1].Empty();
   int result = 99;
-  ASSERT_TRUE(Job(1).Run(result));
+  Job(1).m_pfnDescribeImage = [](void*, int, CString& name) {
+    name = u"/disc/DATA/00012002.TIF";
+    return CIBSImage::refusalOutsideBatch;
+  };
+  ASSERT_TRUE(m_job->Run(result));
   EXPECT_EQ(m_ui.steps, 2);
+  EXPECT_EQ(m_ui.boxes, (std::vector<std::string> {"These pages cannot be sent and are left out of the e-mail:\n"
+                                                   "page 2 (00012002.TIF), a link or a file outside its batch"}))
+      << "told before the sending, by the page's number and its file's name without the folder";
   const auto mails = m_sink.Mails();
   ASSERT_EQ(mails.size(), 1u);
   m_folder.Write("received.tif", mails[0].attachments.at("Akte Müller.tif"));
@@ -239,6 +250,7 @@ TEST_F(EmailJob, AFileThatDoesNotDecodeIsNeverAttached) {
   int result = 99;
   ASSERT_TRUE(Job(0).Run(result));
   ASSERT_TRUE(Job(1).Run(result));
+  EXPECT_EQ(m_ui.boxes.size(), 2u) << "each run names the pages it left out";
   const auto mails = m_sink.Mails();
   ASSERT_EQ(mails.size(), 2u);
   EXPECT_EQ(mails[0].attachments.size(), 1u);

@@ -239,7 +239,6 @@ TEST_F(SaveAsPDF, AStopKeepsThePagesDoneAndAFailureKeepsTheEarlierFile) {
     CString path;
     std::function<BOOL()> onThird;
   } failures[] = {
-      {"the third image cannot be read", path, [] { return FALSE; }},
       {"no path", u"  ", [] { return TRUE; }},
       {"a folder that is not there", m_folder.Wide("missing/out.pdf"), [] { return TRUE; }},
   };
@@ -255,6 +254,46 @@ TEST_F(SaveAsPDF, AStopKeepsThePagesDoneAndAFailureKeepsTheEarlierFile) {
     EXPECT_EQ(ReadBytes(pdf), "earlier");
     EXPECT_EQ(FilesIn(m_folder.Path()), 2u);
   }
+}
+
+// A page that cannot be read is left out and named; the others make the file. A run that can read
+// none of its pages makes no file and says why.
+TEST_F(SaveAsPDF, APageThatCannotBeReadIsLeftOutAndNamed) {
+  const fs::path pdf = m_folder.Path() / "out.pdf";
+  const CString path(pdf.u16string().c_str());
+  Interrupting failing(*m_images, 1, [] { return FALSE; });
+  CIBSImageListTasks task(&failing);
+  Run(task, Options(path));
+  EXPECT_TRUE(task.Succeeded());
+  EXPECT_FALSE(task.IsFailed());
+  CString text;
+  EXPECT_FALSE(task.GetCompleteMessage(text)) << "the dialog closes by itself";
+  EXPECT_EQ(PageSizes(pdf), (std::vector<std::string> {kPageSizes[0], kPageSizes[2]}));
+  EXPECT_EQ(task.GetLeftOutPages().Message(u"MSG_CONFIRM_OPENPDF_PAGESLEFTOUT"),
+            CString(u"The PDF file is ready, without these pages:\npage 2, missing or damaged\nOpen it now?"));
+
+  // A page of the document that is gone is named by its file.
+  const fs::path second = m_folder.Path() / "batches/A/DOC_CD/DATA/1/00/00012002.TIF";
+  fs::rename(second, m_folder.Path() / "away.tif");
+  CIBSImageListTasks missing(m_images.get());
+  Run(missing, Options(path));
+  EXPECT_TRUE(missing.Succeeded());
+  EXPECT_EQ(missing.GetLeftOutPages().Message(u"MSG_CONFIRM_OPENPDF_PAGESLEFTOUT"),
+            CString(u"The PDF file is ready, without these pages:\npage 2 (00012002.TIF), missing or damaged\nOpen it now?"));
+  fs::rename(m_folder.Path() / "away.tif", second);
+
+  WriteBytes(pdf, "earlier");
+  struct NoPages : CIBSImageSource {
+    int GetImageCount() override { return 3; }
+    BOOL LoadImageInto(int, CQVBitmapHandle&) override { return FALSE; }
+  } unreadable;
+  CIBSImageListTasks nothing(&unreadable);
+  Run(nothing, Options(path));
+  EXPECT_TRUE(nothing.IsFailed());
+  ASSERT_TRUE(nothing.GetCompleteMessage(text));
+  EXPECT_EQ(text, CString(u"The PDF file was not made: none of its pages could be read."));
+  EXPECT_EQ(ReadBytes(pdf), "earlier");
+  EXPECT_EQ(FilesIn(m_folder.Path()), 2u);
 }
 
 // A disk that fills up at any write of the file: the run ends as a failure with the viewer's
@@ -285,7 +324,7 @@ TEST_F(SaveAsPDF, ADiskThatFillsUpAtAnyWriteFailsTheRunAndKeepsTheEarlierFile) {
     ASSERT_TRUE(task.IsFailed());
     ASSERT_FALSE(task.Succeeded());
     ASSERT_TRUE(task.GetCompleteMessage(text));
-    ASSERT_EQ(text, CString(u"The PDF file could not be made."));
+    ASSERT_EQ(text, CString(u"The PDF file could not be made: the disk is full."));
     ASSERT_EQ(ReadBytes(pdf), earlier);
     ASSERT_EQ(FilesIn(m_folder.Path()), 2u) << "no temporary file left";
   }

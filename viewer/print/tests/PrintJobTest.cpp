@@ -12,6 +12,8 @@
 #include "viewer/print/CPrintJob.h"
 #include "viewer/print/tests/PrintTestSupport.h"
 
+#include <sys/mount.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -30,6 +32,34 @@ namespace {
 std::string Narrow(const CString& text) { return text.ToUtf8(); }
 
 using PrintJob = PrintJobFixture;
+
+const std::string kDiskFull = "The printed file could not be written: the disk is full. Make room on it and print again.";
+
+// A file system of 64 KiB mounted for the test's life (it needs the right to mount, as root has),
+// filled up by the file "filler".
+class FullFileSystem {
+public:
+  FullFileSystem() {
+    if (!m_folder.isValid()) return;
+    m_mounted = ::mount("tmpfs", QFile::encodeName(m_folder.path()).constData(), "tmpfs", 0, "size=64k") == 0;
+    QFile filler(Path(QStringLiteral("filler")));
+    if (!m_mounted || !filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return;
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+  }
+  ~FullFileSystem() {
+    if (m_mounted) ::umount2(QFile::encodeName(m_folder.path()).constData(), MNT_DETACH);
+  }
+  FullFileSystem(const FullFileSystem&) = delete;
+  FullFileSystem& operator=(const FullFileSystem&) = delete;
+  bool IsMounted() const { return m_mounted; }
+  QString Path(const QString& name) const { return m_folder.filePath(name); }
+
+private:
+  QTemporaryDir m_folder;
+  bool m_mounted { false };
+};
 
 TEST(PrintJobRecord, SheetCountAndTheChecksBeforeAnyDc) {
   struct Case {
@@ -174,7 +204,9 @@ TEST_F(PrintJob, SheetsWithoutAnyImageAreLeftOutAndTheOthersKept) {
   HDC dc = Prepare(job, 3, 1, 1, PDF_PRINTER_NAME, pdf);
   ASSERT_NE(dc, nullptr);
   EXPECT_TRUE(RunAll(job, dc));
-  EXPECT_EQ(Boxes().size(), 1u);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Narrow(Boxes()[0]), "An image was left out, its place stays empty: page 3, missing or damaged.")
+      << "an image without a file is named by its number, never by an empty name";
   EXPECT_EQ(PdfPageCount(pdf), 2) << "the sheets already printed are not thrown away";
 
   ClearBoxes();
@@ -228,7 +260,8 @@ TEST_F(PrintJob, ACancelBetweenSheetsKeepsThePrintedSheetsAndInsideOneLeavesNoth
   EXPECT_TRUE(CPrintItDlg::IsNotCancelled()) << "a new job starts uncancelled";
 }
 
-TEST_F(PrintJob, APrinterThatRefusesTheDocumentIsReportedOnce) {
+// The printer's file cannot be made: the message says why, not that the printer is set up wrong.
+TEST_F(PrintJob, APrinterThatRefusesTheDocumentIsReportedOnceWithItsCause) {
   MakePages(1);
   CPrintJob job;
   const QString pdf = dir.filePath(QStringLiteral("no-folder/out.pdf"));
@@ -236,14 +269,14 @@ TEST_F(PrintJob, APrinterThatRefusesTheDocumentIsReportedOnce) {
   ASSERT_NE(dc, nullptr);
   EXPECT_FALSE(RunAll(job, dc));
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Narrow(Boxes()[0]), "Printing could not start. Check the printer's set-up.");
+  EXPECT_EQ(Narrow(Boxes()[0]), "The printed file could not be written: its folder is missing or may not be written to.");
   EXPECT_TRUE(files.asked.empty());
   EXPECT_FALSE(QFile::exists(pdf));
 }
 
 // A disk that fills up at any write of the printed file, and a path function that throws: the job
-// fails and says so once, the file that was there stays byte for byte and nothing is left beside
-// it.
+// fails and says so once (a full disk as such: it is no fault of the printer's set-up), the file
+// that was there stays byte for byte and nothing is left beside it.
 TEST_F(PrintJob, AFullDiskOrAnExceptionFailsTheJobAndKeepsTheEarlierFile) {
   MakePages(2);
   const QString pdf = Pdf(QStringLiteral("earlier.pdf"));
@@ -256,9 +289,9 @@ TEST_F(PrintJob, AFullDiskOrAnExceptionFailsTheJobAndKeepsTheEarlierFile) {
   const QByteArray earlier = file.readAll();
   file.close();
   const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-  const auto expectKept = [&] {
+  const auto expectKept = [&](const std::string& message) {
     ASSERT_EQ(Boxes().size(), 1u);
-    EXPECT_EQ(Narrow(Boxes()[0]), "Printing could not start. Check the printer's set-up.");
+    EXPECT_EQ(Narrow(Boxes()[0]), message);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), earlier);
     file.close();
@@ -280,7 +313,7 @@ TEST_F(PrintJob, AFullDiskOrAnExceptionFailsTheJobAndKeepsTheEarlierFile) {
       printed = RunAll(job, dc);
     }
     EXPECT_FALSE(printed);
-    expectKept();
+    expectKept(kDiskFull);
   }
   EXPECT_GT(limits.size(), 2u) << earlier.size();
 
@@ -292,7 +325,25 @@ TEST_F(PrintJob, AFullDiskOrAnExceptionFailsTheJobAndKeepsTheEarlierFile) {
     return PageFiles::Path(context, number);
   };
   EXPECT_FALSE(RunAll(job, dc));
-  expectKept();
+  expectKept("Printing could not start. Check the printer's set-up.");
+}
+
+// A real file system that is full: the printed file does not fit, and the message says so.
+TEST_F(PrintJob, AFullFileSystemIsNamedAsTheCause) {
+  const FullFileSystem disk;
+  if (!disk.IsMounted()) GTEST_SKIP() << "no right to mount a file system here";
+  MakePages(2);
+  CPrintJob job;
+  const QString pdf = disk.Path(QStringLiteral("out.pdf"));
+  HDC dc = Prepare(job, 2, 1, 1, PDF_PRINTER_NAME, pdf);
+  ASSERT_NE(dc, nullptr);
+  EXPECT_FALSE(RunAll(job, dc));
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Narrow(Boxes()[0]), kDiskFull);
+  EXPECT_FALSE(QFile::exists(pdf));
+  EXPECT_EQ(QDir(disk.Path(QString())).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList {QStringLiteral("filler")})
+      << "nothing is left on the full disk";
 }
 
 // Job A holds the print lock while its path function waits; job B, started meanwhile, must not

@@ -6,7 +6,8 @@ Usage: orbel_output.py --program EXE --profile FILE --queue SCRIPT --artifacts D
 The sample batch of the profile is copied with two hits whose index values hold quotes, the
 delimiter, "&", "<", ">" and non-Latin letters. A print server of the run's own (the queue script)
 takes the print jobs and writes each as a PDF file. The program opens a hit, saves the document and
-a range of its pages as PDF (qpdf accepts the files; every Group 4 page renders pixel-equal to its
+a range of its pages as PDF, and again with a page linked out of the batch, which is left out
+(qpdf accepts the files; every Group 4 page renders pixel-equal to its
 TIFF page), prints it one and four pages to a sheet (each page in its cell, at its place and
 scale), saves and prints the images of a hit from the results, prints the hit list, and exports the
 hits as CSV and XML (read back: exactly the hits' index values). Screenshots are kept.
@@ -202,9 +203,9 @@ def main():
         def gone(name):
             wait_for("the window \"%s\" to close" % name, lambda: not viewer.window_named(name), timeout=30)
 
-        def answer_no_to_opening():
+        def answer_no_to_opening(name="question"):
             question = window("Question")
-            shot("question")
+            shot(name)
             run("xdotool", "windowactivate", "--sync", question)
             run("xdotool", "key", "alt+n")
             gone("Question")
@@ -243,7 +244,7 @@ def main():
         number = batch.documents[0][0]
         pages = batch.pages(number)
 
-        def save_pdf(path, *range_keys):
+        def save_pdf(path, *range_keys, question="question"):
             run("xdotool", "windowactivate", "--sync", main_window)
             run("xdotool", "key", "ctrl+s")
             window("Save as PDF")
@@ -252,7 +253,7 @@ def main():
                 run("xdotool", *keys)
             shot("save-as-pdf-" + os.path.basename(path))
             run("xdotool", "key", "Return")
-            answer_no_to_opening()
+            answer_no_to_opening(question)
 
         def document_as_pdf():
             pdf = os.path.join(out, "document.pdf")
@@ -265,6 +266,24 @@ def main():
             save_pdf(pdf, ("key", "alt+i", "Tab"), ("type", "2"), ("key", "Tab"), ("type", "3"))
             check_pdf(pdf, pages[1:3], work)
         step("pages 2 to 3 saved as PDF", range_as_pdf)
+
+        def linked_page_left_out():
+            """Page 2 made a link to a file outside the batch: the PDF is made of the other pages,
+            and the question that offers to open it names the page left out (see its screenshot)."""
+            page, kept = pages[1], pages[1] + ".kept"
+            outside = os.path.join(folder, "outside.tif")
+            os.rename(page, kept)
+            shutil.copy(kept, outside)
+            os.symlink(outside, page)
+            try:
+                pdf = os.path.join(out, "without-page-2.pdf")
+                # All images again: the dialog starts from the range chosen last.
+                save_pdf(pdf, ("key", "alt+a"), question="question-page-2-left-out")
+                check_pdf(pdf, [pages[0]] + pages[2:], work)
+            finally:
+                os.remove(page)
+                os.rename(kept, page)
+        step("a page linked out of the batch is left out of the PDF", linked_page_left_out)
 
         def print_document(layout_keys, rows, columns, name):
             before = len(queue.jobs())

@@ -1,0 +1,66 @@
+#include "viewer/model/CIBSLeftOutPages.h"
+
+#include "foundation/language/CQVRCM.h"
+
+#include <algorithm>
+
+namespace {
+
+CString Text(LPCWSTR key) {
+  CString text;
+  CQVRCM::LoadText(key, text);
+  return text;
+}
+
+CString Number(long long n) {
+  CString text;
+  text.Format(u"%lld", n);
+  return text;
+}
+
+}  // namespace
+
+void CIBSLeftOutPages::Add(int number, const CString& name, CIBSImage::Refusal reason) {
+  Page page;
+  page.number = number;
+  const int slash = std::max(name.ReverseFind(u'/'), name.ReverseFind(u'\\'));
+  page.name = name.Mid(slash + 1);
+  page.name.Trim();
+  page.reason = reason == CIBSImage::refusalNone ? CIBSImage::refusalUnreadable : reason;
+  m_pages.push_back(page);
+}
+
+void CIBSLeftOutPages::Add(int number, DescribeProc describe, void* context) {
+  CString name;
+  const CIBSImage::Refusal reason = describe ? describe(context, number, name) : CIBSImage::refusalUnreadable;
+  Add(number, name, reason);
+}
+
+CString CIBSLeftOutPages::DescribePage(int number, const CString& name, CIBSImage::Refusal reason) {
+  LPCWSTR reasonKey = u"TXT_OUTPUT_PAGE_UNREADABLE";
+  if (reason == CIBSImage::refusalOutsideBatch) reasonKey = u"TXT_OUTPUT_PAGE_OUTSIDEBATCH";
+  else if (reason == CIBSImage::refusalTooLarge) reasonKey = u"TXT_OUTPUT_PAGE_TOOLARGE";
+  CString line = Text(name.IsEmpty() ? u"TXT_OUTPUT_PAGE_NUMBER" : u"TXT_OUTPUT_PAGE_NAMED");
+  line.Replace(u"<%page%>", Number(number));
+  line.Replace(u"<%reason%>", Text(reasonKey));
+  // Last, so that a file's name is never read as a placeholder.
+  line.Replace(u"<%file%>", name);
+  return line;
+}
+
+CString CIBSLeftOutPages::Message(LPCWSTR key) const {
+  CString lines;
+  const size_t shown = std::min(m_pages.size(), static_cast<size_t>(kMostLines));
+  for (size_t i = 0; i < shown; ++i) {
+    if (i > 0) lines += u"\n";
+    lines += DescribePage(m_pages[i].number, m_pages[i].name, m_pages[i].reason);
+  }
+  if (m_pages.size() > shown) {
+    CString more = Text(u"TXT_OUTPUT_PAGES_MORE");
+    more.Replace(u"<%count%>", Number(static_cast<long long>(m_pages.size() - shown)));
+    lines += u"\n" + more;
+  }
+  CString text = Text(key);
+  text.Replace(u"<%pages%>", lines);
+  return text;
+}
