@@ -394,15 +394,26 @@ TEST_F(IdStore, PipesAndLinksPlantedAsEntriesAreNotOpened) {
     std::error_code ignored;
     fs::remove_all(Root(), ignored);
     fs::remove_all(m_folder.Native("victim"), ignored);
+    fs::remove_all(m_folder.Native("tmp"), ignored);
+    m_folder.MakeFolder("tmp");
     m_folder.MakeFolder("store");
     m_folder.MakeFolder("victim");
     WriteAll(m_folder.Native("victim/notes"), "the victim's notes");
     c.plant(m_folder, Root() + "/Layout1");
     Store store(c.kind, Root());
+    const bool pipeInside = c.kind == CQVGPMManager::kindFolder && !fs::is_symlink(Root() + "/Layout1");
     const ChildOutcome outcome = RunInChild(
         [&] {
           Record reader, writer;
-          return !store.Open(u"Layout1", &reader, TRUE) && !store.Open(u"Layout1", &writer, FALSE) && WorkingCopies().empty();
+          if (!pipeInside) return !store.Open(u"Layout1", &reader, TRUE) && !store.Open(u"Layout1", &writer, FALSE) && WorkingCopies().empty();
+          // The folder's files are copied; the pipe is left out of the working copy.
+          if (!store.Open(u"Layout1", &reader, TRUE)) return false;
+          bool layout = false, pipe = false;
+          for (const auto& item : fs::recursive_directory_iterator(m_folder.Native("tmp"))) {
+            layout |= item.path().filename() == "layout.txt";
+            pipe |= item.path().filename() == "pipe";
+          }
+          return layout && !pipe;
         },
         std::chrono::seconds(10));
     EXPECT_TRUE(outcome.finished) << "the open waited";
