@@ -7,6 +7,7 @@
 #include "platform/gdi/gdi.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
 #include <QVariant>
@@ -16,6 +17,9 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 
 namespace qvui {
 
@@ -260,6 +264,8 @@ QMargins g_seenFrame[2];
 
 }  // namespace
 
+void NoteDesktopFrame(const QMargins& frame, bool sizing) { g_seenFrame[sizing] = frame; }
+
 QMargins ExpectedDesktopFrame(const WindowRecord& rec) {
   if (!IsTopLevel(rec) || !HasDesktopCaption(rec) || !rec.frame.isNull()) return rec.frame;
   const bool sizing = rec.style & WS_THICKFRAME;
@@ -275,7 +281,9 @@ void SyncFromDesktop(HWND hwnd) {
   QMargins frame = rec->frame;
   if (host->isVisible()) {
     QRect g = host->geometry(), f = host->frameGeometry();
-    frame = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    const QMargins seen(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    // Shown but not framed yet, the window keeps the frame it was expected to get.
+    if (!seen.isNull() || !HasDesktopCaption(*rec)) frame = seen;
     if (HasDesktopCaption(*rec) && !frame.isNull() && !iconic && !zoomed) g_seenFrame[bool(rec->style & WS_THICKFRAME)] = frame;
   }
   if (rec->frameTarget && !frame.isNull()) {
@@ -292,9 +300,11 @@ void SyncFromDesktop(HWND hwnd) {
   QPoint oldClientPos = ClientPosInParent(*rec);
   QSize oldClientSize = rec->client.size();
   bool sized = window.size() != rec->window.size() || frame != rec->frame;
+  const bool minimisedChanged = iconic != rec->iconic;
   rec->iconic = iconic;
   rec->zoomed = zoomed;
   rec->frame = frame;
+  if (minimisedChanged) AnnounceDesktopOwner(hwnd);
   rec->window = window;
   if (!iconic && !zoomed) rec->normalRect = window;
   if (sized) {
@@ -341,6 +351,7 @@ void Restack(WindowRecord& rec, HWND after) {
         bool visible = rec.host->isVisible();
         rec.host->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
         if (visible) rec.host->show();
+        if (visible) AnnounceDesktopOwner(rec.handle);
       }
     }
     after = HWND_TOP;
@@ -427,6 +438,7 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       else if (rec->iconic) rec->host->showMinimized();
       else if (rec->zoomed) rec->host->showMaximized();
       else rec->host->show();
+      if (IsTopLevel(*rec)) AnnounceDesktopOwner(hwnd);
     } else if (QWidget* widget = OuterWidget(*rec)) {
       widget->show();
     }
@@ -582,6 +594,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
     if (state != rec->host->windowState()) {
       if (!(state & (Qt::WindowMinimized | Qt::WindowMaximized)))
         rec->host->setGeometry(rec->normalRect.marginsRemoved(rec->frame));
+      // Before the desktop hears of the new state: it minimises a window's owners along with it.
+      AnnounceDesktopOwner(hwnd, bool(state & Qt::WindowMinimized));
       rec->host->setWindowState(state);
       SyncFromDesktop(hwnd);
       rec = Find(hwnd);
@@ -659,6 +673,64 @@ void RaiseOwnedWindows(HWND owner) {
     rec->host->raise();
     RaiseOwnedWindows(*it);
   }
+}
+
+namespace {
+
+bool ShownAndNotMinimised(const WindowRecord& rec) { return (rec.style & WS_VISIBLE) && !rec.iconic && rec.host; }
+
+// The newest shown, not minimised window that `owner` owns, other than `except` and tool windows
+// (floating bars, which the desktop keeps above their owner anyway); null without one.
+HWND NewestOwned(HWND owner, HWND except) {
+  for (HWND other : TopLevelWindows()) {
+    const WindowRecord* rec = Find(other);
+    if (other != except && rec && rec->owner == owner && !rec->destroying && !(rec->exStyle & WS_EX_TOOLWINDOW) &&
+        ShownAndNotMinimised(*rec))
+      return other;
+  }
+  return nullptr;
+}
+
+HWND DesktopOwnerOf(const WindowRecord& rec, bool minimised) {
+  if (!IsTopLevel(rec) || !rec.owner || minimised) return nullptr;
+  const WindowRecord* owner = Find(rec.owner);
+  if (!owner || !owner->host) return nullptr;
+  HWND chosen = rec.owner;
+  if (!rec.modal) return chosen;
+  // Down the line of owned windows; a window owning itself through others ends the walk.
+  for (int depth = 0; depth < 32; ++depth) {
+    const HWND next = NewestOwned(chosen, rec.handle);
+    if (!next) break;
+    chosen = next;
+  }
+  return chosen;
+}
+
+}  // namespace
+
+HWND DesktopOwner(HWND hwnd) {
+  const WindowRecord* rec = Find(hwnd);
+  return rec ? DesktopOwnerOf(*rec, rec->iconic) : nullptr;
+}
+
+void AnnounceDesktopOwner(HWND hwnd, std::optional<bool> minimised) {
+  WindowRecord* rec = Find(hwnd);
+  if (!rec || !rec->host || !IsTopLevel(*rec) || !rec->host->testAttribute(Qt::WA_WState_Created)) return;
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return;
+  // Qt writes the hint itself only for dialogs and tool windows, and takes it away again from any
+  // other window it shows: this comes after Qt has shown the window.
+  const xcb_window_t window = static_cast<xcb_window_t>(rec->host->winId());
+  const WindowRecord* owner = Find(DesktopOwnerOf(*rec, minimised.value_or(rec->iconic)));
+  if (owner && owner->host && owner->host->testAttribute(Qt::WA_WState_Created)) {
+    const xcb_window_t target = static_cast<xcb_window_t>(owner->host->winId());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                        &target);
+  } else {
+    xcb_delete_property(connection, window, XCB_ATOM_WM_TRANSIENT_FOR);
+  }
+  xcb_flush(connection);
 }
 
 }  // namespace qvui
