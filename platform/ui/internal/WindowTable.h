@@ -123,6 +123,7 @@ struct WindowRecord {
   bool iconic {};          // minimised (kept in step with the Qt window state)
   bool zoomed {};
   bool modal {};           // a dialog in its modal loop
+  bool framed {};          // the desktop has drawn its frame around the window at least once
   QRect normalRect;        // placement of a top-level window when neither minimised nor maximised
 };
 

@@ -266,33 +266,50 @@ QMargins g_seenFrame[2];
 
 void NoteDesktopFrame(const QMargins& frame, bool sizing) { g_seenFrame[sizing] = frame; }
 
+namespace {
+
+QMargins ExpectedFrame(DWORD style) {
+  const bool sizing = style & WS_THICKFRAME;
+  return g_seenFrame[sizing].isNull() ? g_seenFrame[!sizing] : g_seenFrame[sizing];
+}
+
+}  // namespace
+
 QMargins ExpectedDesktopFrame(const WindowRecord& rec) {
   if (!IsTopLevel(rec) || !HasDesktopCaption(rec) || !rec.frame.isNull()) return rec.frame;
-  const bool sizing = rec.style & WS_THICKFRAME;
-  return g_seenFrame[sizing].isNull() ? g_seenFrame[!sizing] : g_seenFrame[sizing];
+  return ExpectedFrame(rec.style);
 }
 
 void SyncFromDesktop(HWND hwnd) {
   WindowRecord* rec = Find(hwnd);
   if (!rec || !rec->host || !IsTopLevel(*rec) || rec->destroying) return;
   WindowHost* host = rec->host;
+  // Taking a hidden window back, the desktop moves it where its frame was: no move of the window's.
+  if (!host->isVisible()) return;
   bool iconic = host->isMinimized();
   bool zoomed = (host->windowState() & Qt::WindowMaximized) && !iconic;
   QMargins frame = rec->frame;
+  bool framed = false;
   if (host->isVisible()) {
     QRect g = host->geometry(), f = host->frameGeometry();
     const QMargins seen(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    framed = !seen.isNull();
     // Shown but not framed yet, the window keeps the frame it was expected to get.
     if (!seen.isNull() || !HasDesktopCaption(*rec)) frame = seen;
     if (HasDesktopCaption(*rec) && !frame.isNull() && !iconic && !zoomed) g_seenFrame[bool(rec->style & WS_THICKFRAME)] = frame;
   }
-  if (rec->frameTarget && !frame.isNull()) {
+  if (rec->frameTarget && framed) {
     const QPoint target = *rec->frameTarget;
     rec->frameTarget.reset();
     // The move reports back here when the desktop has carried it out; until then the record
     // follows the window as it is.
     if (!iconic && !zoomed && host->frameGeometry().topLeft() != target) host->move(target);
   }
+  // A window made for the frame the desktop was expected to draw keeps its size in the frame it
+  // gets the first time, when that one differs.
+  const bool firstFrame = framed && !rec->framed && !rec->frame.isNull() && frame != rec->frame && !iconic && !zoomed;
+  const QSize made = rec->window.size();
+  if (framed) rec->framed = true;
   QRect window = host->geometry().marginsAdded(frame);
   bool stateChanged = iconic != rec->iconic || zoomed != rec->zoomed;
   if (!stateChanged && window == rec->window && frame == rec->frame) return;
@@ -318,6 +335,8 @@ void SyncFromDesktop(HWND hwnd) {
   if (ClientPosInParent(*rec) == oldClientPos) flags |= kNoClientMove;
   WINDOWPOS wp {hwnd, nullptr, window.x(), window.y(), window.width(), window.height(), flags};
   SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+  if (firstFrame && IsWindow(hwnd) && window.size() != made)
+    SetWindowPos(hwnd, nullptr, 0, 0, made.width(), made.height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The default answer to WM_WINDOWPOSCHANGED: WM_MOVE and WM_SIZE for a client area that moved or
@@ -437,7 +456,14 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       if (!IsTopLevel(*rec)) rec->host->show();
       else if (rec->iconic) rec->host->showMinimized();
       else if (rec->zoomed) rec->host->showMaximized();
-      else rec->host->show();
+      else {
+        // Shown again, a window would come back where the desktop reckons its frame to be, a
+        // frame's height higher each time: its frame goes where it was once the desktop has framed it.
+        const bool framed = HasDesktopCaption(*rec) && rec->host->testAttribute(Qt::WA_WState_Created);
+        const QPoint at = rec->window.topLeft();
+        rec->host->show();
+        if (framed) rec->frameTarget = at;
+      }
       if (IsTopLevel(*rec)) AnnounceDesktopOwner(hwnd);
     } else if (QWidget* widget = OuterWidget(*rec)) {
       widget->show();
@@ -557,6 +583,14 @@ BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
   if (!rect) return FALSE;
   bool topLevel = !(style & WS_CHILD);
   Insets in = FrameInsets(style, exStyle, topLevel, menu && topLevel ? StandardMenuBarHeight() : 0);
+  // A window the desktop frames is made with the frame it is expected to get (see CreateWindowExW).
+  if (HasManagerCaption(style, topLevel)) {
+    const QMargins frame = ExpectedFrame(style);
+    in.left += frame.left();
+    in.top += frame.top();
+    in.right += frame.right();
+    in.bottom += frame.bottom();
+  }
   rect->left -= in.left;
   rect->top -= in.top;
   rect->right += in.right;
