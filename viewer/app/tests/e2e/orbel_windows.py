@@ -95,9 +95,9 @@ def main():
             shot("01-results")
         step("the results window comes above the main window", after_search)
 
-        # A click on the main window's menu bar (its menu then closed), and on the first button of
-        # the view bar down its left edge (the previous document: nothing without a document, but
-        # the click reaches the main window).
+        # A click on the main window's menu bar (its menu then closed), and on a button of the view
+        # bar down its left edge (the next document: nothing without a document open, but the click
+        # reaches the main window).
         for where, dx, dy, name in (("menu bar", 20, 10, "02-main-menu-open"), ("tool-bar button", 18, 110, "03-tool-bar-clicked")):
             def click_main(dx=dx, dy=dy, name=name, where=where):
                 x, y, _, _ = geometry(main_window)
