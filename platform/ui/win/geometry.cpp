@@ -285,7 +285,7 @@ void SyncFromDesktop(HWND hwnd) {
   if (!rec || !rec->host || !IsTopLevel(*rec) || rec->destroying) return;
   WindowHost* host = rec->host;
   // Taking a hidden window back, the desktop moves it where its frame was: no move of the window's.
-  if (!host->isVisible()) return;
+  if (!host->isVisible() && !host->isMinimized() && !rec->iconic) return;
   bool iconic = host->isMinimized();
   bool zoomed = (host->windowState() & Qt::WindowMaximized) && !iconic;
   QMargins frame = rec->frame;
