@@ -152,16 +152,21 @@ def main():
                 raise AssertionError("the folder picker is not above the settings dialog")
             close(picker, "Set Folder....")
             close(dialog, TITLES[language[0]]["settings"])
-        # The e-mail options of a hit, and the folder picker of their log.
-        def email_log_picker():
-            title, keep_log, browse = ("E-mail", "alt+k", "alt+b") if language[0] == "en" else ("E-Mail", "alt+p", "alt+d")
+        def output_menu(*keys):
+            """The first hit selected and these keys typed into the results window's output menu."""
             dialog = results()
             run("xdotool", "windowactivate", "--sync", dialog)
             x, y, _, _ = geometry(dialog)
             run("xdotool", "mousemove", "--sync", str(x + 60), str(y + 50), "click", "1")
             run("xdotool", "mousemove", "--sync", str(x + 30), str(y + 8), "click", "1")
             time.sleep(0.3)
-            run("xdotool", "key", "e")
+            run("xdotool", "key", "--delay", "150", *keys)
+            return dialog
+
+        # The e-mail options of a hit, and the folder picker of their log.
+        def email_log_picker():
+            title, keep_log, browse = ("E-mail", "alt+k", "alt+b") if language[0] == "en" else ("E-Mail", "alt+p", "alt+d")
+            dialog = output_menu("e")
 
             def options():
                 found = viewer.window_named(title)
@@ -245,13 +250,8 @@ def main():
 
         def hit_list_print():
             before = set(glob.glob(os.path.join(documents, "*.pdf")))
-            dialog = results()
-            run("xdotool", "windowactivate", "--sync", dialog)
+            dialog = output_menu("p", "h")
             x, y, _, _ = geometry(dialog)
-            run("xdotool", "mousemove", "--sync", str(x + 60), str(y + 50), "click", "1")
-            run("xdotool", "mousemove", "--sync", str(x + 30), str(y + 8), "click", "1")
-            time.sleep(0.3)
-            run("xdotool", "key", "--delay", "150", "p", "h")
             printer = window("Print")
             shot("05-print-dialog")
             if not above(printer, dialog):
