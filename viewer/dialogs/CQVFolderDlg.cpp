@@ -22,8 +22,9 @@ protected:
       CRect rect;
       tree->GetWindowRect(&rect);
       dialog->ScreenToClient(&rect);
-      tree->SetWindowPos(nullptr, rect.left, rect.top - kTreeRaise, rect.Width(), rect.Height() + kTreeRaise,
-                         SWP_NOZORDER | SWP_NOACTIVATE);
+      // Above the title line it now reaches over, which would otherwise cover its first folder.
+      tree->SetWindowPos(&CWnd::wndTop, rect.left, rect.top - kTreeRaise, rect.Width(), rect.Height() + kTreeRaise,
+                         SWP_NOACTIVATE);
     }
     m_pEdit = FindChild(*dialog, u"Edit");
     dialog->SetWindowText(u"Set Folder....");

@@ -1,7 +1,7 @@
 #include "viewer/mail/CNewEmailDlg.h"
 
-#include "framework/dialogs/CQVFolderBrowser.h"
 #include "platform/ui/afx/CDataExchange.h"
+#include "viewer/dialogs/CQVFolderDlg.h"
 #include "viewer/mail/CFormula.h"
 #include "viewer/mail/CFormulaSetupDlg.h"
 #include "viewer/mail/MailClients.h"
@@ -81,10 +81,10 @@ BOOL CNewEmailDlg::EditFormula(CString& formula, const std::vector<CString>& ext
   return dialog.Edit(formula);
 }
 
+// The settings' folder picker, with its edit box.
 BOOL CNewEmailDlg::BrowseFolder(CString& folder) {
-  CQVFolderBrowser browser(this);
-  browser.SetDefault(folder);
-  return browser.Browse(folder) && !folder.IsEmpty();
+  CQVFolderDlg picker;
+  return picker.Browse(this, folder) && !folder.IsEmpty();
 }
 
 BOOL CNewEmailDlg::OnInitIDMap() {

@@ -1,6 +1,7 @@
 #include "viewer/search/CSearchResultsDlg.h"
 
 #include "foundation/util/DPXText.h"
+#include "framework/app/CQVMenu.h"
 #include "framework/dialogs/DecimalText.h"
 #include "platform/ui/afx/CHeaderCtrl.h"
 #include "platform/ui/afx/CMenu.h"
@@ -112,6 +113,11 @@ BOOL CSearchResultsDlg::OnInitSettings() {
 void CSearchResultsDlg::RefreshTexts() {
   if (!GetSafeHwnd()) return;
   TranslateDlgTitle();
+  // The menu bar is built anew in the language now chosen; it leaves the window while it is.
+  if (auto* built = dynamic_cast<CQVMenu*>(m_pMenu)) {
+    SetMenu(nullptr);
+    if (built->Create(FALSE)) SetMenu(built);
+  }
   CString batch, number;
   LoadText(u"TXT_DLG_SRH_RESULTS_BATCHNAME", batch);
   LoadText(u"TXT_DLG_SRH_RESULTS_DOCNUMBER", number);

@@ -1,9 +1,12 @@
 #include "viewer/search/CSortHeaderCtrl.h"
 
+#include "platform/gdi/CBrush.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CPen.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/win/winctrl.h"
+
+#include <array>
 
 void CSortHeaderCtrl::SetSortState(int column, BOOL ascending) {
   m_nSortColumn = column;
@@ -52,6 +55,13 @@ void CSortHeaderCtrl::DrawTriangle(CDC& dc, const CRect& item, int space) const 
   CPen light(PS_SOLID, 1, ::GetSysColor(COLOR_BTNHIGHLIGHT));
   CPen shadow(PS_SOLID, 1, ::GetSysColor(COLOR_BTNSHADOW));
   CPen* old = dc.SelectObject(&shadow);
+  // Filled dark: its edges alone, one lit and one shaded, all but vanish on the face colour.
+  CBrush fill(::GetSysColor(COLOR_3DDKSHADOW));
+  CBrush* oldBrush = dc.SelectObject(&fill);
+  const std::array<POINT, 3> corners = m_bAscending ? std::array<POINT, 3> {{{middle, top}, {left, bottom}, {right, bottom}}}
+                                        : std::array<POINT, 3> {{{left, top}, {right, top}, {middle, bottom}}};
+  dc.Polygon(corners.data(), 3);
+  dc.SelectObject(oldBrush);
   if (m_bAscending) {
     // Up: the left side in shadow, the right side and the base lit.
     dc.MoveTo(middle, top);

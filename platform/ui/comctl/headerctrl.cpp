@@ -127,6 +127,8 @@ private:
       return blank;
     }());
     HDC dc = CreateDCForSurface(surface, QPoint(-rect.left(), -rect.top()));
+    // In the header's font, as the items it draws itself.
+    SelectObject(dc, OwnerDrawFont(m_hwnd));
     DRAWITEMSTRUCT dis {ODT_HEADER, static_cast<UINT>(GetDlgCtrlID(m_hwnd)), static_cast<UINT>(section), ODA_DRAWENTIRE,
                         section == m_pressed ? static_cast<UINT>(ODS_SELECTED) : 0u, m_hwnd, dc, RECT {rect.left(), rect.top(), rect.right() + 1, rect.bottom() + 1},
                         static_cast<ULONG_PTR>(items[static_cast<size_t>(section)].lParam)};

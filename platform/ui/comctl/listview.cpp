@@ -193,8 +193,7 @@ protected:
     surface->SetImage(blank);
     HDC dc = CreateDCForSurface(surface, -client);
     // The parent draws in the list's font, the one the rows are measured by.
-    const auto font = reinterpret_cast<HFONT>(SendMessageW(m_hwnd, WM_GETFONT, 0, 0));
-    SelectObject(dc, font ? font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)));
+    SelectObject(dc, OwnerDrawFont(m_hwnd));
     UINT state = 0;
     if (selectionModel()->isRowSelected(index.row(), QModelIndex())) state |= ODS_SELECTED;
     if (currentIndex().row() == index.row() && hasFocus()) state |= ODS_FOCUS;

@@ -4,6 +4,7 @@
 #include "platform/ui/internal/ControlWidget.h"
 
 #include "platform/gdi/CDCSurface.h"
+#include "platform/gdi/gdi.h"
 #include "platform/ui/internal/WindowHost.h"
 
 #include <QApplication>
@@ -263,6 +264,13 @@ void NotifyParent(HWND hwnd, int code) {
   if (!rec || !rec->parent) return;
   SendMessageW(rec->parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(rec->id), static_cast<WORD>(code)),
                reinterpret_cast<LPARAM>(hwnd));
+}
+
+HFONT OwnerDrawFont(HWND control) {
+  for (HWND hwnd : {control, GetParent(control)}) {
+    if (const auto font = reinterpret_cast<HFONT>(SendMessageW(hwnd, WM_GETFONT, 0, 0))) return font;
+  }
+  return static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
 QuietChange::QuietChange(HWND hwnd) : m_hwnd(hwnd), m_was(g_quiet.count(hwnd) != 0) { g_quiet.insert(hwnd); }

@@ -36,6 +36,9 @@ template <class T> T* ControlOf(HWND hwnd) {
 
 // WM_COMMAND (id, code) from the control to its parent.
 void NotifyParent(HWND hwnd, int code);
+// The font a control's parent draws its owner-drawn parts in: the control's own (WM_GETFONT), else
+// its parent's (a list's header shows the list's), else the default GUI font.
+HFONT OwnerDrawFont(HWND control);
 
 // While one lives, the control's Qt signals send no notifications: the program itself is
 // changing the control, and Win32 controls notify only the user's changes.

@@ -122,6 +122,8 @@ struct WindowRecord {
   bool borrowed {};        // over a widget another window's widget owns and places: no host
   bool iconic {};          // minimised (kept in step with the Qt window state)
   bool zoomed {};
+  bool modal {};           // a dialog in its modal loop
+  bool framed {};          // the desktop has drawn its frame around the window at least once
   QRect normalRect;        // placement of a top-level window when neither minimised nor maximised
 };
 
@@ -173,6 +175,16 @@ bool IsTopLevel(const WindowRecord& rec);
 // Brings the shown, not minimised windows the owner owns (and theirs) above it, without
 // activating them: owned windows stay above their owner, which the desktop does only for dialogs.
 void RaiseOwnedWindows(HWND owner);
+// The window the desktop is told a top-level window belongs to (its transient-for hint); the
+// desktop's window manager then keeps it above that window, as owned windows are kept above their
+// owner. That is the owner; for a dialog in its modal loop, the newest shown window the owner owns
+// (and so on down that line), so that no other window of the program can come over the dialog.
+// None for an unowned window, a child, and a minimised window, which the manager would otherwise
+// minimise along with its owner.
+__attribute__((visibility("default"))) HWND DesktopOwner(HWND hwnd);
+// Tells the desktop the window's DesktopOwner, as it stands or as it will once the window is
+// minimised or restored (`minimised`); only on X11, and only for a window the desktop has.
+void AnnounceDesktopOwner(HWND hwnd, std::optional<bool> minimised = std::nullopt);
 // Whether the desktop draws the window's caption and frame: a top-level window with WS_CAPTION
 // whose class does not draw its own.
 bool HasDesktopCaption(const WindowRecord& rec);
@@ -205,6 +217,9 @@ void SyncFromDesktop(HWND hwnd);
 // The frame the desktop draws around a top-level window: the one it has, or for a window not yet
 // shown the one the desktop last drew around a window with the same kind of border.
 QMargins ExpectedDesktopFrame(const WindowRecord& rec);
+// Takes `frame` as the one the desktop last drew around a window with (`sizing`) or without a
+// sizing border; tests stand in for a window manager with it.
+__attribute__((visibility("default"))) void NoteDesktopFrame(const QMargins& frame, bool sizing);
 
 // ---- Scroll bars (scrollbar.cpp) ---------------------------------------------------------------
 // Puts a window's own scroll bars into the room its frame leaves for them.

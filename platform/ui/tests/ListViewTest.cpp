@@ -29,6 +29,7 @@ public:
   std::vector<DRAWITEMSTRUCT> drawn;
   std::vector<DRAWITEMSTRUCT> drawnHeaders;
   std::vector<HGDIOBJ> rowFonts;  // the font in each row's DC while it is drawn
+  std::vector<HGDIOBJ> headerFonts;  // and in each header item's
   int textRequests = 0;
 
 protected:
@@ -48,7 +49,7 @@ protected:
   LRESULT OnDraw(WPARAM, LPARAM lParam) {
     auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
     (dis->CtlType == ODT_HEADER ? drawnHeaders : drawn).push_back(*dis);
-    if (dis->CtlType == ODT_LISTVIEW) rowFonts.push_back(GetCurrentObject(dis->hDC, OBJ_FONT));
+    (dis->CtlType == ODT_LISTVIEW ? rowFonts : headerFonts).push_back(GetCurrentObject(dis->hDC, OBJ_FONT));
     return TRUE;
   }
   // "row <data>" for the item's text, "<data>:<column>" for a sub-item's.
@@ -318,6 +319,23 @@ TEST_F(Lists, OwnerDrawnRowsAreDrawnInTheListsFont) {
   ClientOf(list.GetSafeHwnd())->grab();
   ASSERT_FALSE(owner.rowFonts.empty());
   EXPECT_EQ(owner.rowFonts.back(), font.GetSafeHandle()) << "the font it was given";
+}
+
+// The parent draws an owner-drawn header item as the header draws the others: in the font the
+// header shows, which is the list's.
+TEST_F(Lists, OwnerDrawnHeaderItemsAreDrawnInTheHeadersFont) {
+  HDITEMW item {HDI_FORMAT, 0, nullptr, nullptr, 0, HDF_OWNERDRAW, 0, 0, 0};
+  list.GetHeaderCtrl()->SetItem(0, &item);
+  const auto drawnIn = [&] {
+    owner.headerFonts.clear();
+    ClientOf(list.GetHeaderCtrl()->GetSafeHwnd())->grab();
+    return owner.headerFonts.empty() ? nullptr : owner.headerFonts.back();
+  };
+  EXPECT_EQ(drawnIn(), GetStockObject(DEFAULT_GUI_FONT)) << "a list without a font of its own";
+  CFont font;
+  ASSERT_TRUE(font.CreatePointFont(140, u"Liberation Serif"));
+  list.SetFont(&font);
+  EXPECT_EQ(drawnIn(), font.GetSafeHandle()) << "the list's font";
 }
 
 TEST_F(Lists, APressedOwnerDrawnHeaderItemIsDrawnSelected) {

@@ -253,6 +253,9 @@ HWND CreateDialogWindow(const DialogTemplate& t, HINSTANCE instance, HWND parent
 INT_PTR RunModalLoop(HWND dialog, DialogFilter filter) {
   DialogState* state = StateOf(dialog);
   if (!state) return -1;
+  if (WindowRecord* rec = Find(dialog)) rec->modal = true;
+  // Shown already by its template, it is told to the desktop again as a modal dialog.
+  AnnounceDesktopOwner(dialog);
   if (!state->ended) {
     ShowWindow(dialog, SW_SHOWNORMAL);
     SetActiveWindow(dialog);
@@ -274,6 +277,7 @@ INT_PTR RunModalLoop(HWND dialog, DialogFilter filter) {
     state = StateOf(dialog);
     if (state) state->loop = nullptr;
   }
+  if (WindowRecord* rec = Find(dialog)) rec->modal = false;
   return state ? state->result : -1;
 }
 

@@ -7,6 +7,7 @@
 #include "platform/gdi/gdi.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QScreen>
 #include <QVariant>
@@ -16,6 +17,9 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 
 namespace qvui {
 
@@ -260,31 +264,52 @@ QMargins g_seenFrame[2];
 
 }  // namespace
 
+void NoteDesktopFrame(const QMargins& frame, bool sizing) { g_seenFrame[sizing] = frame; }
+
+namespace {
+
+QMargins ExpectedFrame(DWORD style) {
+  const bool sizing = style & WS_THICKFRAME;
+  return g_seenFrame[sizing].isNull() ? g_seenFrame[!sizing] : g_seenFrame[sizing];
+}
+
+}  // namespace
+
 QMargins ExpectedDesktopFrame(const WindowRecord& rec) {
   if (!IsTopLevel(rec) || !HasDesktopCaption(rec) || !rec.frame.isNull()) return rec.frame;
-  const bool sizing = rec.style & WS_THICKFRAME;
-  return g_seenFrame[sizing].isNull() ? g_seenFrame[!sizing] : g_seenFrame[sizing];
+  return ExpectedFrame(rec.style);
 }
 
 void SyncFromDesktop(HWND hwnd) {
   WindowRecord* rec = Find(hwnd);
   if (!rec || !rec->host || !IsTopLevel(*rec) || rec->destroying) return;
   WindowHost* host = rec->host;
+  // Taking a hidden window back, the desktop moves it where its frame was: no move of the window's.
+  if (!host->isVisible() && !host->isMinimized() && !rec->iconic) return;
   bool iconic = host->isMinimized();
   bool zoomed = (host->windowState() & Qt::WindowMaximized) && !iconic;
   QMargins frame = rec->frame;
+  bool framed = false;
   if (host->isVisible()) {
     QRect g = host->geometry(), f = host->frameGeometry();
-    frame = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    const QMargins seen(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+    framed = !seen.isNull();
+    // Shown but not framed yet, the window keeps the frame it was expected to get.
+    if (!seen.isNull() || !HasDesktopCaption(*rec)) frame = seen;
     if (HasDesktopCaption(*rec) && !frame.isNull() && !iconic && !zoomed) g_seenFrame[bool(rec->style & WS_THICKFRAME)] = frame;
   }
-  if (rec->frameTarget && !frame.isNull()) {
+  if (rec->frameTarget && framed) {
     const QPoint target = *rec->frameTarget;
     rec->frameTarget.reset();
     // The move reports back here when the desktop has carried it out; until then the record
     // follows the window as it is.
     if (!iconic && !zoomed && host->frameGeometry().topLeft() != target) host->move(target);
   }
+  // A window made for the frame the desktop was expected to draw keeps its size in the frame it
+  // gets the first time, when that one differs.
+  const bool firstFrame = framed && !rec->framed && !rec->frame.isNull() && frame != rec->frame && !iconic && !zoomed;
+  const QSize made = rec->window.size();
+  if (framed) rec->framed = true;
   QRect window = host->geometry().marginsAdded(frame);
   bool stateChanged = iconic != rec->iconic || zoomed != rec->zoomed;
   if (!stateChanged && window == rec->window && frame == rec->frame) return;
@@ -292,9 +317,11 @@ void SyncFromDesktop(HWND hwnd) {
   QPoint oldClientPos = ClientPosInParent(*rec);
   QSize oldClientSize = rec->client.size();
   bool sized = window.size() != rec->window.size() || frame != rec->frame;
+  const bool minimisedChanged = iconic != rec->iconic;
   rec->iconic = iconic;
   rec->zoomed = zoomed;
   rec->frame = frame;
+  if (minimisedChanged) AnnounceDesktopOwner(hwnd);
   rec->window = window;
   if (!iconic && !zoomed) rec->normalRect = window;
   if (sized) {
@@ -308,6 +335,8 @@ void SyncFromDesktop(HWND hwnd) {
   if (ClientPosInParent(*rec) == oldClientPos) flags |= kNoClientMove;
   WINDOWPOS wp {hwnd, nullptr, window.x(), window.y(), window.width(), window.height(), flags};
   SendMessageW(hwnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+  if (firstFrame && IsWindow(hwnd) && window.size() != made)
+    SetWindowPos(hwnd, nullptr, 0, 0, made.width(), made.height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // The default answer to WM_WINDOWPOSCHANGED: WM_MOVE and WM_SIZE for a client area that moved or
@@ -341,6 +370,7 @@ void Restack(WindowRecord& rec, HWND after) {
         bool visible = rec.host->isVisible();
         rec.host->setWindowFlag(Qt::WindowStaysOnTopHint, topmost);
         if (visible) rec.host->show();
+        if (visible) AnnounceDesktopOwner(rec.handle);
       }
     }
     after = HWND_TOP;
@@ -426,7 +456,15 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
       if (!IsTopLevel(*rec)) rec->host->show();
       else if (rec->iconic) rec->host->showMinimized();
       else if (rec->zoomed) rec->host->showMaximized();
-      else rec->host->show();
+      else {
+        // Shown again, a window would come back where the desktop reckons its frame to be, a
+        // frame's height higher each time: its frame goes where it was once the desktop has framed it.
+        const bool framed = HasDesktopCaption(*rec) && rec->host->testAttribute(Qt::WA_WState_Created);
+        const QPoint at = rec->window.topLeft();
+        rec->host->show();
+        if (framed) rec->frameTarget = at;
+      }
+      if (IsTopLevel(*rec)) AnnounceDesktopOwner(hwnd);
     } else if (QWidget* widget = OuterWidget(*rec)) {
       widget->show();
     }
@@ -545,6 +583,14 @@ BOOL AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
   if (!rect) return FALSE;
   bool topLevel = !(style & WS_CHILD);
   Insets in = FrameInsets(style, exStyle, topLevel, menu && topLevel ? StandardMenuBarHeight() : 0);
+  // A window the desktop frames is made with the frame it is expected to get (see CreateWindowExW).
+  if (HasManagerCaption(style, topLevel)) {
+    const QMargins frame = ExpectedFrame(style);
+    in.left += frame.left();
+    in.top += frame.top();
+    in.right += frame.right();
+    in.bottom += frame.bottom();
+  }
   rect->left -= in.left;
   rect->top -= in.top;
   rect->right += in.right;
@@ -582,6 +628,8 @@ BOOL ShowWindow(HWND hwnd, int command) {
     if (state != rec->host->windowState()) {
       if (!(state & (Qt::WindowMinimized | Qt::WindowMaximized)))
         rec->host->setGeometry(rec->normalRect.marginsRemoved(rec->frame));
+      // Before the desktop hears of the new state: it minimises a window's owners along with it.
+      AnnounceDesktopOwner(hwnd, bool(state & Qt::WindowMinimized));
       rec->host->setWindowState(state);
       SyncFromDesktop(hwnd);
       rec = Find(hwnd);
@@ -659,6 +707,64 @@ void RaiseOwnedWindows(HWND owner) {
     rec->host->raise();
     RaiseOwnedWindows(*it);
   }
+}
+
+namespace {
+
+bool ShownAndNotMinimised(const WindowRecord& rec) { return (rec.style & WS_VISIBLE) && !rec.iconic && rec.host; }
+
+// The newest shown, not minimised window that `owner` owns, other than `except` and tool windows
+// (floating bars, which the desktop keeps above their owner anyway); null without one.
+HWND NewestOwned(HWND owner, HWND except) {
+  for (HWND other : TopLevelWindows()) {
+    const WindowRecord* rec = Find(other);
+    if (other != except && rec && rec->owner == owner && !rec->destroying && !(rec->exStyle & WS_EX_TOOLWINDOW) &&
+        ShownAndNotMinimised(*rec))
+      return other;
+  }
+  return nullptr;
+}
+
+HWND DesktopOwnerOf(const WindowRecord& rec, bool minimised) {
+  if (!IsTopLevel(rec) || !rec.owner || minimised) return nullptr;
+  const WindowRecord* owner = Find(rec.owner);
+  if (!owner || !owner->host) return nullptr;
+  HWND chosen = rec.owner;
+  if (!rec.modal) return chosen;
+  // Down the line of owned windows; a window owning itself through others ends the walk.
+  for (int depth = 0; depth < 32; ++depth) {
+    const HWND next = NewestOwned(chosen, rec.handle);
+    if (!next) break;
+    chosen = next;
+  }
+  return chosen;
+}
+
+}  // namespace
+
+HWND DesktopOwner(HWND hwnd) {
+  const WindowRecord* rec = Find(hwnd);
+  return rec ? DesktopOwnerOf(*rec, rec->iconic) : nullptr;
+}
+
+void AnnounceDesktopOwner(HWND hwnd, std::optional<bool> minimised) {
+  WindowRecord* rec = Find(hwnd);
+  if (!rec || !rec->host || !IsTopLevel(*rec) || !rec->host->testAttribute(Qt::WA_WState_Created)) return;
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+  if (!connection) return;
+  // Qt writes the hint itself only for dialogs and tool windows, and takes it away again from any
+  // other window it shows: this comes after Qt has shown the window.
+  const xcb_window_t window = static_cast<xcb_window_t>(rec->host->winId());
+  const WindowRecord* owner = Find(DesktopOwnerOf(*rec, minimised.value_or(rec->iconic)));
+  if (owner && owner->host && owner->host->testAttribute(Qt::WA_WState_Created)) {
+    const xcb_window_t target = static_cast<xcb_window_t>(owner->host->winId());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 32, 1,
+                        &target);
+  } else {
+    xcb_delete_property(connection, window, XCB_ATOM_WM_TRANSIENT_FOR);
+  }
+  xcb_flush(connection);
 }
 
 }  // namespace qvui

@@ -324,6 +324,9 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
     r.owner = parent ? GetAncestor(parent, GA_ROOT) : nullptr;
     if (!(style & WS_POPUP)) r.style |= WS_CAPTION | WS_CLIPSIBLINGS;
     r.window = DefaultTopLevelRect(x, y, width, height);
+    // Its rectangle is the frame's: what is placed before the desktop has framed the window
+    // keeps its size once it is framed.
+    r.frame = ExpectedDesktopFrame(r);
   }
   r.normalRect = r.window;
   r.client = QRect(QPoint(0, 0), r.window.size());
@@ -597,7 +600,10 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
   case GWLP_ID: rec->id = value; break;
   case GWLP_USERDATA: rec->userData = value; break;
   case GWLP_HWNDPARENT:
-    if (!(rec->style & WS_CHILD)) rec->owner = reinterpret_cast<HWND>(value);
+    if (!(rec->style & WS_CHILD)) {
+      rec->owner = reinterpret_cast<HWND>(value);
+      if (rec->style & WS_VISIBLE) AnnounceDesktopOwner(hwnd);
+    }
     break;
   case GWL_STYLE:
   case GWL_EXSTYLE: {

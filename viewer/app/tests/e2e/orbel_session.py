@@ -48,6 +48,13 @@ class Viewer:
     def title(self):
         return run("xdotool", "getwindowname", self.window).strip()
 
+    def wait_window(self, name, timeout=20):
+        """The visible window of the program with this exact title, once it shows."""
+        return wait_for("the window \"%s\"" % name, lambda: self.window_named(name), timeout=timeout)
+
+    def wait_gone(self, name, timeout=30):
+        wait_for("the window \"%s\" to close" % name, lambda: not self.window_named(name), timeout=timeout)
+
     def windows(self):
         """The program's named windows, hidden and minimised ones marked, and the one that has the keys."""
         if self.proc.poll() is not None:
