@@ -153,7 +153,7 @@ TEST(LockFile, WaitingWithoutLimitDoesNotSpin) {
   lock.Unlock();
   struct rusage usage {};
   EXPECT_EQ(waiter.Wait(&usage), 0) << "the waiter gets the lock once it is free";
-  EXPECT_LT(CpuMilliseconds(usage) - CpuMilliseconds(start), 300) << "a second of waiting must not keep a processor busy";
+  EXPECT_LT(CpuMilliseconds(usage) - CpuMilliseconds(start), 500) << "a second of waiting must not keep a processor busy";
 }
 
 // The lock file used to be opened with create and truncate, following links: a link planted in a

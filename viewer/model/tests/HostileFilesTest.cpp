@@ -21,7 +21,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What a child may grow by while it reads a hostile file. The address sanitizer keeps freed
+// memory in quarantine (256 MB at most), so pieces read and dropped still count there; either bound
+// lies far below the gigabyte a file held whole would take.
+#ifdef __SANITIZE_ADDRESS__
+constexpr long kMostGrowthKB = 512 * 1024;
+#else
 constexpr long kMostGrowthKB = 64 * 1024;
+#endif
 
 BatchFiles Invoices(const std::string& name) {
   BatchFiles files;
