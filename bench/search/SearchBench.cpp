@@ -17,8 +17,9 @@
 // the peak resident size. The search reads the batches side by side on as many processors as
 // there are batches, grep one file after another; the two also take turns held to one and the
 // same processor, where that does not help. The memory target is set against the index files;
-// the process's peak also holds the program and its libraries, the heap figure only what the
-// search left loaded. Warm searches (each still reads every index afresh) time the search call
+// the process's peak also holds the program and its libraries, the resident growth only what the
+// search left in memory (counted in pages the process touched, not in what it asked for: the
+// stores ask for whole blocks and fill them as they go). Warm searches (each still reads every index afresh) time the search call
 // alone, in one process. The results' digest lets two builds be compared.
 
 #include "bench/BenchTiming.h"
@@ -26,7 +27,7 @@
 #include "viewer/model/CIBSBatch.h"
 #include "viewer/model/CIBSPlant.h"
 
-#include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -43,9 +44,14 @@ namespace {
 // The queries of a kind of set: "six" or "wide".
 const std::vector<BenchQuery>& QueriesOf(const std::string& kind) { return kind == "wide" ? WideQueries() : SixFieldQueries(); }
 
-size_t HeapInUse() {
-  const struct mallinfo2 info = mallinfo2();
-  return info.uordblks + info.hblkhd;
+// The process's resident size in bytes.
+size_t Resident() {
+  size_t pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%zu %zu", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
 bool Open(CIBSPlant& plant, const std::string& folder, const BenchQuery& query) {
@@ -78,18 +84,18 @@ unsigned long long Digest(const CIBSPlant& plant) {
   return hash;
 }
 
-// The child: one search in a fresh process; prints hits, the heap it left in use and, asked for
+// The child: one search in a fresh process; prints hits, the memory it left resident and, asked for
 // it, the results' digest (which reads every hit's values, so it is left out of the timed runs).
 int FirstSearch(const std::string& kind, const std::string& folder, int query, bool digest) {
   const std::vector<BenchQuery>& queries = QueriesOf(kind);
   if (query < 0 || query >= static_cast<int>(queries.size())) return 2;
-  const size_t heapBefore = HeapInUse();
+  const size_t residentBefore = Resident();
   CIBSPlant plant;
   if (!Open(plant, folder, queries[static_cast<size_t>(query)])) return 1;
   int searched = 0, hits = 0;
   plant.Search(searched, hits);
-  const size_t heap = HeapInUse() - heapBefore;
-  std::printf("%d %zu %016llx\n", hits, heap, digest ? Digest(plant) : 0ull);
+  const size_t grown = Resident() - residentBefore;
+  std::printf("%d %zu %016llx\n", hits, grown, digest ? Digest(plant) : 0ull);
   return 0;
 }
 
@@ -130,7 +136,7 @@ bool Compare(const std::string& self, const Set& set, int queryIndex, int runs) 
   std::string output;
   int hits = -1;
   char digest[20] = "";
-  size_t heap = 0;
+  size_t grown = 0;
   long long grepHits = -1;
   Costs our, their;
   // One run of each warms the file cache first; ours gives the digest then.
@@ -145,7 +151,7 @@ bool Compare(const std::string& self, const Set& set, int queryIndex, int runs) 
       const int on = alone ? processor : -1;
       if ((turn % 2 == 0) == (run % 2 == 0)) {
         const ProcessCost cost = RunProcess(ours, output, on);
-        if (cost.wall < 0 || std::sscanf(output.c_str(), "%d %zu", &hits, &heap) != 2) {
+        if (cost.wall < 0 || std::sscanf(output.c_str(), "%d %zu", &hits, &grown) != 2) {
           std::fprintf(stderr, "qv_search_bench: the search failed: %s\n", ours.c_str());
           return false;
         }
@@ -175,8 +181,8 @@ bool Compare(const std::string& self, const Set& set, int queryIndex, int runs) 
               processor, oneWall * 1e3, oneCpu * 1e3, grepOneWall * 1e3, grepOneCpu * 1e3);
   std::printf("  ours / grep on one processor: %.2f wall, %.2f processor (target: 1.5 or less)\n", oneWall / grepOneWall,
               oneCpu / grepOneCpu);
-  std::printf("  memory:        peak %.2f times the index files (%.1f MB), heap after the search %.2f times (target: 1.5 or less)\n",
-              Median(our.peak) / indexMB, indexMB, static_cast<double>(heap) / 1e6 / indexMB);
+  std::printf("  memory:        peak %.2f times the index files (%.1f MB), resident growth in the search %.2f times (target: 1.5 or less)\n",
+              Median(our.peak) / indexMB, indexMB, static_cast<double>(grown) / 1e6 / indexMB);
   return grepHits == hits;
 }
 

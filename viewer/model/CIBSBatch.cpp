@@ -99,7 +99,6 @@ void CIBSBatch::EmptyDocuments() {
   ForgetDocuments();
   m_slots.Clear(true);
   m_lines.Clear(true);
-  m_values.Clear(true);
   m_pFolders.reset();
   m_stream.Close();
   m_text.Clear();
@@ -111,7 +110,6 @@ void CIBSBatch::ForgetDocuments() {
   m_orderedLines.clear();
   m_byLine.clear();
   m_lines.Clear(false);
-  m_values.Clear(false);
 }
 
 BOOL CIBSBatch::ReadIndexHeader() {
@@ -183,7 +181,7 @@ int CIBSBatch::GetDocumentCount() { return ReadWholeText() ? static_cast<int>(m_
 CIBSDocument& CIBSBatch::BuildDocument(std::string_view line) {
   if (m_nSlots == m_slots.size()) m_slots.Add();
   CIBSDocument& document = m_slots[m_nSlots++];
-  document.Assign(this, m_parser, m_lines.Append(line), GetFieldCount());
+  document.Assign(this, m_parser, line, GetFieldCount());
   document.m_nRead = m_nRead;
   return document;
 }

@@ -17,7 +17,6 @@
 #include "viewer/model/CIBSIndexStream.h"
 #include "viewer/model/CIBSIndexText.h"
 #include "viewer/model/CIBSLineStore.h"
-#include "viewer/model/CIBSSpanStore.h"
 
 #include <memory>
 #include <unordered_map>
@@ -124,10 +123,9 @@ private:
   std::vector<uint32_t> m_orderedLines;
   std::unordered_map<size_t, CIBSDocument*> m_byLine;
   uint32_t m_nRead { 0 };
-  // The lines of the built documents and the places of their values in them; the image folders
+  // The lines of the built documents with the places of their values in them; the image folders
   // looked at during the last read.
   CIBSLineStore m_lines;
-  CIBSSpanStore m_values;
   std::unique_ptr<FolderCache> m_pFolders;
   CIBSIndexLine m_parser;
   BOOL m_bHeaderRead { FALSE };

@@ -3,7 +3,8 @@
 // of its hits), not cleared first: each byte is written before it is read. A block of two huge
 // pages or more lies in memory the system may map in huge pages, so that filling hundreds of
 // megabytes costs a few hundred page faults instead of one for every 4 KB; a smaller block is plain
-// memory, so that a small search holds no more than it uses.
+// memory. A growing store takes its first kPlainStoreBytes in plain blocks: a huge page is faulted
+// in whole, and a search of few hits should hold no more than it uses.
 //
 // Internal to the viewer's model.
 
@@ -24,6 +25,7 @@ using CIBSBlock = std::unique_ptr<T[], CIBSFreeMemory>;
 
 // A huge page of the processor's memory management.
 constexpr size_t kHugePage = 2 << 20;
+constexpr size_t kPlainStoreBytes = 4 << 20;
 
 // Room for `count` objects of T (an aggregate of plain data or a character type); `count` grows to
 // fill whole huge pages when the block takes them. Throws std::bad_alloc.
@@ -41,9 +43,9 @@ CIBSBlock<T> AllocateBlock(size_t& count) {
   return CIBSBlock<T>(static_cast<T*>(memory));
 }
 
-// A list that grows in blocks and never moves what it holds: 16 small blocks of kSmall objects
-// first, then blocks that fill two huge pages each. Objects are made in place by Add and end with
-// Clear or the list.
+// A list that grows in blocks and never moves what it holds: small blocks of kSmall objects up to
+// kPlainStoreBytes first, then blocks that fill two huge pages each. Objects are made in place by
+// Add and end with Clear or the list.
 template <class T, size_t kSmall>
 class CIBSBlockList {
 public:
@@ -86,7 +88,7 @@ public:
   }
 
 private:
-  static constexpr size_t kSmallBlocks = 16;
+  static constexpr size_t kSmallBlocks = (kPlainStoreBytes + kSmall * sizeof(T) - 1) / (kSmall * sizeof(T));
   static constexpr size_t kLarge = 2 * kHugePage / sizeof(T);
 
   // The block of an object and its place in it.

@@ -39,28 +39,25 @@ BOOL CIBSDocument::FromLine(LPCWSTR line, int fieldCount, CIBSBatch* batch) {
   CIBSIndexLine parsed;
   SingleFolderCheck folders(*batch);
   parsed.Parse(text, fieldCount, folders);
-  Assign(batch, parsed, batch->m_lines.Append(text), fieldCount);
+  Assign(batch, parsed, text, fieldCount);
   m_nRead = batch->m_nRead;
   return m_bValid;
 }
 
-void CIBSDocument::Assign(CIBSBatch* batch, const CIBSIndexLine& line, uint64_t linePlace, int fieldCount) {
+void CIBSDocument::Assign(CIBSBatch* batch, const CIBSIndexLine& line, std::string_view text, int fieldCount) {
+  static const std::vector<CIBSIndexLine::Span> kNone;
   m_pBatch = batch;
-  m_nLinePlace = linePlace;
   m_bValid = line.IsValid();
   m_bHit = false;
   m_nPageCount = line.GetPageCount();
   const std::u16string_view number = line.GetNumber();
   m_nNumberLength = static_cast<uint8_t>(number.size());
   number.copy(m_number, number.size());
-  m_nFirstValue = static_cast<uint32_t>(batch->m_values.size());
-  m_nValueCount = 0;
+  const std::vector<CIBSIndexLine::Span>& values = m_bValid ? line.GetValues() : kNone;
+  m_nLinePlace = batch->m_lines.Append(text, values);
+  m_nLineLength = static_cast<uint32_t>(text.size());
+  m_nValueCount = static_cast<uint32_t>(values.size());
   m_nFieldCount = m_bValid && fieldCount > 0 ? static_cast<uint32_t>(fieldCount) : 0;
-  if (m_bValid) {
-    const auto& values = line.GetValues();
-    batch->m_values.Append(values);
-    m_nValueCount = static_cast<uint32_t>(values.size());
-  }
 }
 
 BOOL CIBSDocument::GetDocumentNumber(CString& number) const {
@@ -77,17 +74,16 @@ BOOL CIBSDocument::GetImageFolder(CString& folder) const {
 
 std::string_view CIBSDocument::LineText() const {
   if (!m_pBatch || m_nRead != m_pBatch->m_nRead) return {};
-  return m_pBatch->m_lines.From(m_nLinePlace);
+  return m_pBatch->m_lines.Line(m_nLinePlace, m_nLineLength);
 }
 
 bool CIBSDocument::HasValue(int field) const {
-  if (!m_pBatch || field < 0 || static_cast<uint32_t>(field) >= m_nValueCount || m_nRead != m_pBatch->m_nRead) return false;
-  return static_cast<size_t>(m_nFirstValue) + static_cast<size_t>(field) < m_pBatch->m_values.size();
+  return m_pBatch && field >= 0 && static_cast<uint32_t>(field) < m_nValueCount && m_nRead == m_pBatch->m_nRead;
 }
 
 std::string_view CIBSDocument::ValueText(int field) const {
   if (!HasValue(field)) return {};
-  const CIBSIndexLine::Span span = m_pBatch->m_values[static_cast<size_t>(m_nFirstValue) + static_cast<size_t>(field)];
+  const CIBSIndexLine::Span span = m_pBatch->m_lines.Value(m_nLinePlace, m_nLineLength, static_cast<size_t>(field));
   const std::string_view text = LineText();
   if (static_cast<size_t>(span.offset) + span.length > text.size()) return {};
   return text.substr(span.offset, span.length);

@@ -61,16 +61,16 @@ public:
 
 private:
   friend class CIBSBatch;
-  // Takes what the parser found in the line the batch keeps at `linePlace`.
-  void Assign(CIBSBatch* batch, const CIBSIndexLine& line, uint64_t linePlace, int fieldCount);
-  // The line from its start; empty for a document left from an earlier read of its batch.
+  // Keeps the line `text` that `line` was parsed from, with its values' places, in the batch.
+  void Assign(CIBSBatch* batch, const CIBSIndexLine& line, std::string_view text, int fieldCount);
+  // The line; empty for a document left from an earlier read of its batch.
   std::string_view LineText() const;
-  // The read of its batch the document was built from.
-  uint32_t m_nRead { 0 };
 
   CIBSBatch* m_pBatch { nullptr };
   uint64_t m_nLinePlace { 0 };
-  uint32_t m_nFirstValue { 0 };
+  // The read of its batch the document was built from.
+  uint32_t m_nRead { 0 };
+  uint32_t m_nLineLength { 0 };
   uint32_t m_nValueCount { 0 };  // the values the line has: the first fields of the header
   uint32_t m_nFieldCount { 0 };
   int m_nPageCount { 0 };

@@ -348,6 +348,44 @@ TEST(IndexDocument, FromLine) {
   EXPECT_FALSE(document.FromLine(u"001;1;00012345;B;D;0;0;0;0;0;0;2;0;Value", 1, nullptr));
 }
 
+// A batch keeps the places of a line's values in 16 bits while the line is shorter than 64 KB:
+// values past that mark, values longer than it, and short lines around such a line all read back
+// as written, from the first search and from the whole index read afterwards.
+TEST(IndexDocument, ValuesOnEitherSideOf64KB) {
+  const std::string prefix = "001;1;0001234";
+  const std::string rest = ";B;D;0;0;0;0;0;0;1;0;";
+  const std::vector<std::vector<std::string>> lines = {
+      {"a", "b", "c"},
+      {std::string(70000, 'a'), "b", std::string(65535, 'c')},
+      {std::string(65535 - 80, 'a'), "bb", "c"},  // just under the mark: short places
+      {"x", std::string(65600, 'y'), "z"},
+      {"a", "", "c"},
+  };
+  std::string index;
+  for (size_t i = 0; i < lines.size(); ++i) index += prefix + std::to_string(i) + rest + lines[i][0] + ";" + lines[i][1] + ";" + lines[i][2] + "\r\n";
+  TempFolder folder;
+  BatchFiles files;
+  files.header = Header("One", {"A", "B", "C"});
+  files.index = index;
+  files.folders = {"0/34", "1/34", "2/34", "3/34", "4/34"};
+  files.Write(folder.Path());
+  CIBSPlant plant;
+  plant.SetOpenMode(CIBSPlant::openRoot, folder.Wide());
+  ASSERT_TRUE(plant.Load());
+  ASSERT_EQ(SearchAll(plant, u"*", {}), static_cast<int>(lines.size()));
+  const auto check = [&lines](const CIBSDocument& document, size_t line) {
+    CString value;
+    for (int field = 0; field < 3; ++field) {
+      ASSERT_TRUE(document.GetValue(field, value));
+      EXPECT_EQ(value.ToUtf8(), lines[line][static_cast<size_t>(field)]) << "line " << line << ", field " << field;
+    }
+  };
+  for (size_t i = 0; i < lines.size(); ++i) check(*plant.GetResult(static_cast<int>(i)), i);
+  CIBSBatch& batch = *plant.GetBatch(0);
+  ASSERT_TRUE(batch.ReadIndex());
+  for (size_t i = 0; i < lines.size(); ++i) check(*batch.GetDocument(static_cast<int>(i)), i);
+}
+
 // Lines mutated at random, byte by byte: the reader stays inside every line it is given and a
 // line it accepts has a whole number and no more values than fields.
 TEST(IndexLine, MutatedLinesStayInBounds) {
