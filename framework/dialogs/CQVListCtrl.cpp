@@ -241,22 +241,25 @@ BOOL CQVListCtrl::SortByTexts() {
   int state = CQVListColumnInfo::stateSortable;
   const int column = GetSortColumn(state);
   const int count = GetItemCount();
-  m_sortKeys.assign(static_cast<size_t>(count), SortKey {});
+  m_sortKeys.clear();
+  m_sortKeyOfRow.assign(static_cast<size_t>(count), 0);
+  m_sortKeys.push_back(SortKey {});  // the empty text, and every text while no column sorts
   bool allNumbers = true, allDates = true;
-  for (int i = 0; i < count; ++i) {
-    SortKey& key = m_sortKeys[static_cast<size_t>(i)];
-    if (column < 0) continue;
-    key.text = GetSortText(i, column);
-    key.text.Trim();
-    if (key.text.IsEmpty()) continue;
-    double ignored = 0;
-    allNumbers = allNumbers && ParseNumber(key.text, ignored);
-    allDates = allDates && ParseDate(key.text, ignored);
+  for (int i = 0; i < count && column >= 0; ++i) {
+    CString text = GetSortText(i, column);
+    text.Trim();
+    if (text.IsEmpty()) continue;
+    if (m_sortKeys.size() == 1 || m_sortKeys.back().text != text) {
+      double ignored = 0;
+      allNumbers = allNumbers && ParseNumber(text, ignored);
+      allDates = allDates && ParseDate(text, ignored);
+      m_sortKeys.push_back(SortKey {0, 0, std::move(text), CString()});
+    }
+    m_sortKeyOfRow[static_cast<size_t>(i)] = static_cast<uint32_t>(m_sortKeys.size() - 1);
   }
   // A column is of numbers or dates only when every text in it is one.
-  for (int i = 0; i < count; ++i) {
-    SortKey& key = m_sortKeys[static_cast<size_t>(i)];
-    if (key.text.IsEmpty()) continue;
+  for (size_t k = 1; k < m_sortKeys.size(); ++k) {
+    SortKey& key = m_sortKeys[k];
     if (allNumbers) {
       ParseNumber(key.text, key.number);
       key.kind = 1;
@@ -273,6 +276,7 @@ BOOL CQVListCtrl::SortByTexts() {
   m_nSortState = state;
   const BOOL sorted = SortItemsEx(&SortProc, reinterpret_cast<DWORD_PTR>(this));
   m_sortKeys.clear();
+  m_sortKeyOfRow.clear();
   return sorted;
 }
 
@@ -280,12 +284,14 @@ int CQVListCtrl::SortProc(LPARAM first, LPARAM second, LPARAM list) {
   auto* self = reinterpret_cast<CQVListCtrl*>(list);
   if (!self) return 0;
   const int state = self->m_nSortState;
-  const auto& keys = self->m_sortKeys;
+  const auto& rows = self->m_sortKeyOfRow;
   if (state != CQVListColumnInfo::stateAscending && state != CQVListColumnInfo::stateDescending) return 0;
-  if (first < 0 || second < 0 || static_cast<size_t>(first) >= keys.size() || static_cast<size_t>(second) >= keys.size())
+  if (first < 0 || second < 0 || static_cast<size_t>(first) >= rows.size() || static_cast<size_t>(second) >= rows.size())
     return 0;
-  const SortKey& a = keys[static_cast<size_t>(first)];
-  const SortKey& b = keys[static_cast<size_t>(second)];
+  const uint32_t keyA = rows[static_cast<size_t>(first)], keyB = rows[static_cast<size_t>(second)];
+  if (keyA == keyB) return 0;
+  const SortKey& a = self->m_sortKeys[keyA];
+  const SortKey& b = self->m_sortKeys[keyB];
   int order = 0;
   if (a.kind != b.kind) order = a.kind < b.kind ? -1 : 1;  // empty texts first
   else if (a.kind == 1 || a.kind == 2) order = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;

@@ -107,7 +107,11 @@ private:
   std::vector<std::unique_ptr<CQVListColumnInfo>> m_columns;
   int m_nSortColumn { -1 };
   int m_nSortState { CQVListColumnInfo::stateSortable };
-  std::vector<SortKey> m_sortKeys;  // by row, while the list sorts
+  // While the list sorts: the column's texts, each run of equal texts in neighbouring rows once
+  // (a column of few values, such as the batch of a search's hits, is read once per run), and
+  // by row the place of its text among them.
+  std::vector<SortKey> m_sortKeys;
+  std::vector<uint32_t> m_sortKeyOfRow;
   // Unselected owner-drawn rows are filled with it; the system's colour when the list was made,
   // taken again when the system's colours change.
   COLORREF m_clrTextBk { ::GetSysColor(COLOR_WINDOW) };

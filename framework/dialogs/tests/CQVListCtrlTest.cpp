@@ -104,6 +104,27 @@ TEST_F(SortableList, ColumnsSortAsTextNumbersOrDatesAndCycleThroughTheirThreeSta
   EXPECT_EQ(Texts(3), Column({"-", "b", "bb", "c", "a"})) << "whole rows move";
 }
 
+// A column of few values, as the batch of a search's hits: equal texts, next to each other or
+// apart, with blanks around them or not, sort together and keep their rows' order among them;
+// numbers that repeat still sort by value.
+TEST_F(SortableList, RepeatedTextsSortTogetherAndKeepTheirOrder) {
+  list.DeleteAllItems();
+  const char16_t* rows[][2] = {
+      {u"b", u"10"}, {u"b", u"10"}, {u"a", u"9"}, {u"b", u"10"}, {u" a ", u"9"}, {u"a", u"100"}, {u"", u""}, {u"b", u"9"},
+  };
+  for (int i = 0; i < 8; ++i) {
+    list.InsertItem(i, rows[i][0]);
+    list.SetItemText(i, 1, rows[i][1]);
+    list.SetItemText(i, 3, CString(std::u16string(1, static_cast<char16_t>(u'0' + i))));
+  }
+  EXPECT_TRUE(list.SortItems(0, TRUE));
+  EXPECT_EQ(Texts(3), Column({"6", "2", "4", "5", "0", "1", "3", "7"}));
+  EXPECT_TRUE(list.SortItems(0, TRUE));
+  EXPECT_EQ(Texts(3), Column({"0", "1", "3", "7", "2", "4", "5", "6"}));
+  EXPECT_TRUE(list.SortItems(1, TRUE));
+  EXPECT_EQ(Texts(3), Column({"6", "7", "2", "4", "0", "1", "3", "5"}));
+}
+
 TEST_F(SortableList, RowsKeepTheirOwnItemDataAndNewRowsSortIntoPlace) {
   for (int i = 0; i < 5; ++i) list.SetItemData(i, static_cast<DWORD_PTR>(500 + i));
   ASSERT_TRUE(list.SortItems(1, TRUE));
