@@ -15,12 +15,30 @@ BEGIN_MESSAGE_MAP(CResultListCtrl, CSortListCtrl)
   ON_NOTIFY_REFLECT(LVN_DELETEALLITEMS, &CResultListCtrl::OnDeleteAllItems)
 END_MESSAGE_MAP()
 
-const CString& CResultRow::GetText(int column) const {
-  static const CString empty;
-  if (column == 0) return m_strBatchName;
-  if (column == 1) return m_strDocumentNumber;
-  const size_t value = static_cast<size_t>(column - 2);
-  return column >= 2 && value < m_values.size() ? m_values[value] : empty;
+CResultRow::CResultRow(const CString& batchName, const CString& documentNumber, const std::vector<CString>& values) {
+  size_t size = 4 + batchName.GetLength() + documentNumber.GetLength();
+  for (const CString& value : values) size += 2 + value.GetLength();
+  m_texts.reserve(size);
+  const auto add = [this](std::u16string_view text) {
+    const auto length = static_cast<uint32_t>(text.size());
+    m_texts += static_cast<char16_t>(length & 0xFFFF);
+    m_texts += static_cast<char16_t>(length >> 16);
+    m_texts += text;
+  };
+  add(batchName.View());
+  add(documentNumber.View());
+  for (const CString& value : values) add(value.View());
+}
+
+std::u16string_view CResultRow::GetTextView(int column) const {
+  const std::u16string_view texts = m_texts;
+  size_t at = 0;
+  for (int i = 0; column >= 0 && at + 2 <= texts.size(); ++i) {
+    const size_t length = static_cast<size_t>(texts[at]) | static_cast<size_t>(texts[at + 1]) << 16;
+    if (i == column) return texts.substr(at + 2, length);
+    at += 2 + length;
+  }
+  return {};
 }
 
 CResultListCtrl::~CResultListCtrl() = default;
@@ -131,9 +149,9 @@ void CResultListCtrl::OnGetDispInfo(NMHDR* nmhdr, LRESULT* result) {
   if (!(info->item.mask & LVIF_TEXT) || !info->item.pszText || info->item.cchTextMax <= 0) return;
   const CResultRow* row = reinterpret_cast<const CResultRow*>(info->item.lParam);
   if (!row) row = GetRow(info->item.iItem);
-  const CString& text = row ? row->GetText(info->item.iSubItem) : CString();
+  const std::u16string_view text = row ? row->GetTextView(info->item.iSubItem) : std::u16string_view();
   // The list's buffer may be shorter than the text: the text is cut, never written past it.
-  const int length = std::min(text.GetLength(), info->item.cchTextMax - 1);
-  std::copy_n(text.GetString(), length, info->item.pszText);
+  const auto length = static_cast<int>(std::min(text.size(), static_cast<size_t>(info->item.cchTextMax - 1)));
+  std::copy_n(text.data(), length, info->item.pszText);
   info->item.pszText[length] = 0;
 }

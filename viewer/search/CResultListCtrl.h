@@ -7,6 +7,8 @@
 #include "viewer/search/CSortListCtrl.h"
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class CDPXStringList;
@@ -14,19 +16,19 @@ class CDPXStringList;
 class CResultRow : public CObject {
   DECLARE_DYNAMIC(CResultRow)
 public:
-  CResultRow(const CString& batchName, const CString& documentNumber, std::vector<CString> values)
-      : m_strBatchName(batchName), m_strDocumentNumber(documentNumber), m_values(std::move(values)) {}
+  CResultRow(const CString& batchName, const CString& documentNumber, const std::vector<CString>& values);
   ~CResultRow() override = default;
 
-  const CString& GetBatchName() const { return m_strBatchName; }
-  const CString& GetDocumentNumber() const { return m_strDocumentNumber; }
+  CString GetBatchName() const { return CString(GetTextView(0)); }
+  CString GetDocumentNumber() const { return CString(GetTextView(1)); }
   // Column 0 the batch, 1 the number, from 2 on the values; empty for a column the row lacks.
-  const CString& GetText(int column) const;
+  CString GetText(int column) const { return CString(GetTextView(column)); }
+  std::u16string_view GetTextView(int column) const;
 
 private:
-  CString m_strBatchName;
-  CString m_strDocumentNumber;
-  std::vector<CString> m_values;
+  // The texts in column order, each after its length in two units (low, high), in one piece: a
+  // search of hundreds of thousands of hits makes and frees two blocks a row, not one a text.
+  std::u16string m_texts;
 };
 
 class CResultListCtrl : public CSortListCtrl {

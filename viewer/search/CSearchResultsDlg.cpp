@@ -200,15 +200,16 @@ std::vector<std::unique_ptr<CResultRow>> CSearchResultsDlg::MakeRows() const {
   RunSideBySide(static_cast<size_t>((count + kShare - 1) / kShare), [&](size_t share) {
     const Columns* current = nullptr;
     CString number;
+    std::vector<CString> values;
     const int end = std::min(count, static_cast<int>(share + 1) * kShare);
     for (int i = static_cast<int>(share) * kShare; i < end; ++i) {
       const CIBSDocument* document = m_pPlant->GetResult(i);
       if (!document || !document->GetBatch()) continue;
       if (!current || current->batch != document->GetBatch()) current = columnsOf(document->GetBatch());
       document->GetDocumentNumber(number);
-      std::vector<CString> values(current->fields.size());
+      values.resize(current->fields.size());
       for (size_t field = 0; field < values.size(); ++field) document->GetValue(current->fields[field], values[field]);
-      rows[static_cast<size_t>(i)] = std::make_unique<CResultRow>(current->name, number, std::move(values));
+      rows[static_cast<size_t>(i)] = std::make_unique<CResultRow>(current->name, number, values);
     }
   });
   return rows;

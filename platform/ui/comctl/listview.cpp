@@ -518,9 +518,9 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!item || item->iSubItem != 0) return -1;
     int at = std::clamp(item->iItem, 0, count);
     Row row;
-    // Sub-items' texts take room once they are set.
-    row.texts.resize(1);
-    row.texts[0] = (item->mask & LVIF_TEXT) ? TextSet(item->pszText) : QString();
+    // Sub-items' texts take room once they are set; a text the parent gives takes none.
+    std::optional<QString> text = (item->mask & LVIF_TEXT) ? TextSet(item->pszText) : QString();
+    if (text) row.texts.push_back(std::move(text));
     if (item->mask & LVIF_PARAM) row.lParam = item->lParam;
     if (item->mask & LVIF_IMAGE) row.image = item->iImage;
     if (item->mask & LVIF_STATE) row.state = item->state & item->stateMask & ~(LVIS_SELECTED | LVIS_FOCUSED);

@@ -381,6 +381,20 @@ TEST_F(SearchResults, ALongTextIsCutToTheListsBuffer) {
   EXPECT_EQ(std::u16string(buffer, 8), std::u16string(u"Cont\0###", 8));
 }
 
+// A row keeps its texts in one piece: each comes back whole, empty ones and one longer than
+// 65,535 units among them, and a column the row lacks is empty.
+TEST(ResultRow, EveryTextComesBackAsGiven) {
+  const CString batch(u"Contracts 2008");
+  const CString number(u"00012345");
+  const std::vector<CString> values = {CString(), CString(std::u16string(70000, u'x')), CString(u"M\u00fcller")};
+  const CResultRow row(batch, number, values);
+  EXPECT_EQ(row.GetBatchName(), batch);
+  EXPECT_EQ(row.GetDocumentNumber(), number);
+  for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(row.GetText(static_cast<int>(i) + 2), values[i]) << "value " << i;
+  EXPECT_TRUE(row.GetText(5).IsEmpty());
+  EXPECT_TRUE(row.GetText(-1).IsEmpty());
+}
+
 TEST_F(SearchResults, F5HidesTheDialogAndEscapeLeavesItOpen) {
   Show({{u"Customer", u"*"}}, u"Orders");
   m_dialog.SendMessage(WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
