@@ -7,7 +7,8 @@
 // its narrow and broad queries (SearchQueries.h), each timed in one process:
 //   - the search alone (every index read afresh, as the viewer does);
 //   - the search and the results dialog filled: rows made, sorted by the batch column, the
-//     window painted. The list of the search before is emptied first, untimed, as the search
+//     window painted. The query is the one the new-search dialog makes: every field of the
+//     batches, "*" where nothing was typed, so that each row holds a value for every field. The list of the search before is emptied first, untimed, as the search
 //     command does before it asks for the query;
 // taking turns with a case-insensitive grep over the same index files anchored to the same fields.
 // The viewer's figures leave out what a fresh process adds (starting the program, opening the
@@ -17,6 +18,7 @@
 
 #include "bench/BenchTiming.h"
 #include "bench/search/SearchQueries.h"
+#include "viewer/model/CIBSBatch.h"
 #include "viewer/model/CIBSPlant.h"
 #include "viewer/search/CSearchResultsDlg.h"
 
@@ -60,7 +62,14 @@ bool Measure(const std::string& set, const std::string& folder, const std::vecto
   for (const BenchQuery& query : queries) {
     plant.ClearQuery();
     plant.SetDocumentPattern(u"*");
-    for (const auto& [name, value] : query.pairs) plant.AddQueryPair(name, value);
+    // As the new-search dialog asks: every field of the batches, "*" where nothing was typed, so
+    // that the list shows a column for each.
+    CString field;
+    for (int i = 0; i < plant.GetBatch(0)->GetFieldCount(); ++i) {
+      plant.GetBatch(0)->GetFieldName(i, field);
+      const auto typed = std::find_if(query.pairs.begin(), query.pairs.end(), [&field](const auto& pair) { return field == pair.first; });
+      plant.AddQueryPair(field, typed == query.pairs.end() ? u"*" : typed->second);
+    }
     plant.SetBatchSelection(0, u"All");
     int searched = 0, hits = 0;
     plant.Search(searched, hits);  // warms the file cache

@@ -1,5 +1,8 @@
 #include "platform/core/codepage.h"
 
+#include <algorithm>
+#include <cstddef>
+
 namespace {
 
 // Windows-1252 bytes 0x80-0x9F. The five bytes Windows leaves undefined map to the C1 controls
@@ -93,10 +96,19 @@ bool IsValidUtf8(std::string_view s) {
 }
 
 // With keepBytes, a byte that does not start valid UTF-8 becomes U+DC80-U+DCFF instead of U+FFFD.
-std::u16string DecodeUtf8Text(std::string_view utf8, bool keepBytes) {
-  std::u16string out;
-  out.reserve(utf8.size());
+void AppendUtf8Text(std::string_view utf8, bool keepBytes, std::u16string& out) {
   for (size_t at = 0; at < utf8.size();) {
+    // A run of ASCII widens as it stands.
+    size_t end = at;
+    while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80) ++end;
+    if (end > at) {
+      const size_t old = out.size();
+      out.resize(old + (end - at));
+      std::copy(utf8.begin() + static_cast<std::ptrdiff_t>(at), utf8.begin() + static_cast<std::ptrdiff_t>(end),
+                out.begin() + static_cast<std::ptrdiff_t>(old));
+      at = end;
+      if (at == utf8.size()) break;
+    }
     const size_t before = at;
     char32_t cp = DecodeUtf8(utf8, at);
     if (keepBytes && cp == 0xFFFD && at - before == 1) cp = 0xDC00 + static_cast<unsigned char>(utf8[before]);
@@ -107,6 +119,12 @@ std::u16string DecodeUtf8Text(std::string_view utf8, bool keepBytes) {
       out.push_back(static_cast<char16_t>(cp));
     }
   }
+}
+
+std::u16string DecodeUtf8Text(std::string_view utf8, bool keepBytes) {
+  std::u16string out;
+  out.reserve(utf8.size());
+  AppendUtf8Text(utf8, keepBytes, out);
   return out;
 }
 
@@ -155,6 +173,8 @@ std::string WideToAnsi(std::u16string_view wide) {
 }
 
 std::u16string Utf8ToWide(std::string_view utf8) { return DecodeUtf8Text(utf8, false); }
+
+void AppendUtf8ToWide(std::string_view utf8, std::u16string& wide) { AppendUtf8Text(utf8, false, wide); }
 
 std::u16string Utf8ToWideKeepingBytes(std::string_view utf8) { return DecodeUtf8Text(utf8, true); }
 

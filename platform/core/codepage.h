@@ -28,6 +28,8 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR source, int sourceLe
 std::u16string AnsiToWide(std::string_view ansi);
 std::string WideToAnsi(std::u16string_view wide);
 std::u16string Utf8ToWide(std::string_view utf8);
+// The same, appended to `wide`: many texts into one block without a string made for each.
+void AppendUtf8ToWide(std::string_view utf8, std::u16string& wide);
 std::string WideToUtf8(std::u16string_view wide);
 
 // UTF-8 that keeps every byte: a byte that is not part of valid UTF-8 becomes the lone surrogate

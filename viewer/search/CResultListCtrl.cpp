@@ -1,6 +1,8 @@
 #include "viewer/search/CResultListCtrl.h"
 
 #include "foundation/util/CDPXStringList.h"
+#include "platform/core/codepage.h"
+#include "viewer/model/CIBSDocument.h"
 #include "platform/ui/afx/MessageMap.h"
 
 #include <algorithm>
@@ -15,19 +17,33 @@ BEGIN_MESSAGE_MAP(CResultListCtrl, CSortListCtrl)
   ON_NOTIFY_REFLECT(LVN_DELETEALLITEMS, &CResultListCtrl::OnDeleteAllItems)
 END_MESSAGE_MAP()
 
-CResultRow::CResultRow(const CString& batchName, const CString& documentNumber, const std::vector<CString>& values) {
-  size_t size = 4 + batchName.GetLength() + documentNumber.GetLength();
-  for (const CString& value : values) size += 2 + value.GetLength();
+CResultRow::CResultRow(const CString& batchName, const CIBSDocument& document, const std::vector<int>& fields) {
+  // A value has no more UTF-16 units than UTF-8 bytes: the row takes one block.
+  size_t size = 4 + batchName.GetLength() + document.NumberText().size();
+  for (const int field : fields) size += 2 + document.ValueText(field).size();
   m_texts.reserve(size);
-  const auto add = [this](std::u16string_view text) {
-    const auto length = static_cast<uint32_t>(text.size());
-    m_texts += static_cast<char16_t>(length & 0xFFFF);
-    m_texts += static_cast<char16_t>(length >> 16);
-    m_texts += text;
-  };
-  add(batchName.View());
-  add(documentNumber.View());
-  for (const CString& value : values) add(value.View());
+  AddText(batchName.View());
+  AddText(document.NumberText());
+  std::string scratch;
+  for (const int field : fields) {
+    const size_t at = m_texts.size();
+    m_texts.append(2, u'\0');
+    AppendUtf8ToWide(document.ValueAsRead(field, scratch), m_texts);
+    EndText(at);
+  }
+}
+
+void CResultRow::AddText(std::u16string_view text) {
+  const size_t at = m_texts.size();
+  m_texts.append(2, u'\0');
+  m_texts += text;
+  EndText(at);
+}
+
+void CResultRow::EndText(size_t at) {
+  const auto length = static_cast<uint32_t>(m_texts.size() - at - 2);
+  m_texts[at] = static_cast<char16_t>(length & 0xFFFF);
+  m_texts[at + 1] = static_cast<char16_t>(length >> 16);
 }
 
 std::u16string_view CResultRow::GetTextView(int column) const {
@@ -85,21 +101,28 @@ void CResultListCtrl::Clear() {
   m_rows.clear();
 }
 
-int CResultListCtrl::AddRow(std::unique_ptr<CResultRow> row) {
-  if (!row || !GetSafeHwnd()) return -1;
+BOOL CResultListCtrl::AddRows(std::vector<std::unique_ptr<CResultRow>> rows) {
+  if (!GetSafeHwnd()) return FALSE;
   try {
-    m_rows.push_back(std::move(row));
+    m_rows.reserve(m_rows.size() + rows.size());
   } catch (const std::bad_alloc&) {
-    return -1;
+    return FALSE;
   }
-  LVITEMW item {};
-  item.mask = LVIF_TEXT | LVIF_PARAM;
-  item.iItem = static_cast<int>(m_rows.size()) - 1;  // the list holds the rows before this one
-  item.pszText = LPSTR_TEXTCALLBACKW;
-  item.lParam = reinterpret_cast<LPARAM>(m_rows.back().get());
-  const int inserted = InsertItem(&item);
-  if (inserted < 0) m_rows.pop_back();
-  return inserted;
+  SetItemCount(static_cast<int>(m_rows.size() + rows.size()));
+  for (std::unique_ptr<CResultRow>& row : rows) {
+    if (!row) continue;
+    m_rows.push_back(std::move(row));
+    LVITEMW item {};
+    item.mask = LVIF_TEXT | LVIF_PARAM;
+    item.iItem = static_cast<int>(m_rows.size()) - 1;  // the list holds the rows before this one
+    item.pszText = LPSTR_TEXTCALLBACKW;
+    item.lParam = reinterpret_cast<LPARAM>(m_rows.back().get());
+    if (InsertItem(&item) < 0) {
+      m_rows.pop_back();
+      return FALSE;
+    }
+  }
+  return TRUE;
 }
 
 CResultRow* CResultListCtrl::GetRow(int item) const {

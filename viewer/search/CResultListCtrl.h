@@ -12,11 +12,14 @@
 #include <vector>
 
 class CDPXStringList;
+class CIBSDocument;
 
 class CResultRow : public CObject {
   DECLARE_DYNAMIC(CResultRow)
 public:
-  CResultRow(const CString& batchName, const CString& documentNumber, const std::vector<CString>& values);
+  // The row of a hit: the display name of its batch, its number and its values of the batch's
+  // fields `fields` (-1 for a field the batch lacks), read from its line without a string each.
+  CResultRow(const CString& batchName, const CIBSDocument& document, const std::vector<int>& fields);
   ~CResultRow() override = default;
 
   CString GetBatchName() const { return CString(GetTextView(0)); }
@@ -26,6 +29,10 @@ public:
   std::u16string_view GetTextView(int column) const;
 
 private:
+  // Appends the length of the text from `at` on before it, in the room left for it there.
+  void EndText(size_t at);
+  void AddText(std::u16string_view text);
+
   // The texts in column order, each after its length in two units (low, high), in one piece: a
   // search of hundreds of thousands of hits makes and frees two blocks a row, not one a text.
   std::u16string m_texts;
@@ -45,8 +52,9 @@ public:
   BOOL AddFieldColumns(const CDPXStringList& names);
   // Removes every row and every column after the first two.
   void Clear();
-  // Appends the row; the list owns it from here on. -1 when it cannot be added.
-  int AddRow(std::unique_ptr<CResultRow> row);
+  // Appends the rows (null ones left out); the list owns them from here on. FALSE when one
+  // cannot be added: the rows before it stay.
+  BOOL AddRows(std::vector<std::unique_ptr<CResultRow>> rows);
   CResultRow* GetRow(int item) const;
 
   // Sorts by the column, ascending or descending; FALSE for a column the list lacks.

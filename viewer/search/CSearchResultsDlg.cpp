@@ -152,12 +152,7 @@ BOOL CSearchResultsDlg::Fill() {
   } catch (const std::bad_alloc&) {
     made = FALSE;
   }
-  for (std::unique_ptr<CResultRow>& row : rows) {
-    if (row && m_list.AddRow(std::move(row)) < 0) {
-      made = FALSE;
-      break;
-    }
-  }
+  made = made && m_list.AddRows(std::move(rows));
   m_list.SendMessage(WM_SETREDRAW, TRUE);
   if (made) ApplySort();
   if (listShown) m_list.ShowWindow(SW_SHOW);
@@ -199,17 +194,12 @@ std::vector<std::unique_ptr<CResultRow>> CSearchResultsDlg::MakeRows() const {
   std::vector<std::unique_ptr<CResultRow>> rows(static_cast<size_t>(count));
   RunSideBySide(static_cast<size_t>((count + kShare - 1) / kShare), [&](size_t share) {
     const Columns* current = nullptr;
-    CString number;
-    std::vector<CString> values;
     const int end = std::min(count, static_cast<int>(share + 1) * kShare);
     for (int i = static_cast<int>(share) * kShare; i < end; ++i) {
       const CIBSDocument* document = m_pPlant->GetResult(i);
       if (!document || !document->GetBatch()) continue;
       if (!current || current->batch != document->GetBatch()) current = columnsOf(document->GetBatch());
-      document->GetDocumentNumber(number);
-      values.resize(current->fields.size());
-      for (size_t field = 0; field < values.size(); ++field) document->GetValue(current->fields[field], values[field]);
-      rows[static_cast<size_t>(i)] = std::make_unique<CResultRow>(current->name, number, values);
+      rows[static_cast<size_t>(i)] = std::make_unique<CResultRow>(current->name, *document, current->fields);
     }
   });
   return rows;

@@ -183,3 +183,12 @@ TEST(CodePage, Utf8EdgeCases) {
   EXPECT_EQ(WideToUtf8(u"\xd800x"), "\xef\xbf\xbdx");        // lone surrogate
   EXPECT_EQ(Utf8ToWide(WideToUtf8(u"\U0010FFFF\u00e4")), u"\U0010FFFF\u00e4");
 }
+
+// Appending decodes as a whole conversion does, after what the text holds already.
+TEST(CodePage, Utf8AppendedAsConverted) {
+  for (const std::string utf8 : {"", "plain ascii", "M\xC3\xBCller & \xF0\x9F\x98\x80 ok", "\xe2\x82 cut", "ab\xc0\xaf" "cd\xed\xa0\x80"}) {
+    std::u16string text = u"before|";
+    AppendUtf8ToWide(utf8, text);
+    EXPECT_EQ(text, u"before|" + Utf8ToWide(utf8)) << utf8;
+  }
+}

@@ -562,6 +562,14 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return TRUE;
   }
   case LVM_GETITEMCOUNT: return count;
+  case LVM_SETITEMCOUNT:
+    // Room for that many rows at once, so that adding them one by one moves none.
+    try {
+      s.rows.reserve(std::max(s.rows.size(), static_cast<size_t>(wParam)));
+    } catch (const std::exception&) {
+      return FALSE;
+    }
+    return TRUE;
   case LVM_GETITEMW:
   case LVM_SETITEMW: {
     auto* item = reinterpret_cast<LVITEMW*>(lParam);

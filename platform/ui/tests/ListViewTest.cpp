@@ -144,6 +144,8 @@ TEST_F(Lists, RowsKeepTheirTextsDataAndStatesAndSortStably) {
 // Rows appended while the list does not redraw reach its view together; any other use of the
 // list in between, and redrawing again, first lets the view know of them.
 TEST_F(Lists, RowsAppendedWhileRedrawIsOffReachTheViewWholeAndInOrder) {
+  EXPECT_TRUE(list.SetItemCount(7)) << "room for the rows to come";
+  EXPECT_EQ(list.GetItemCount(), 0) << "room, not rows";
   list.SendMessage(WM_SETREDRAW, FALSE);
   auto append = [&](const char16_t* text, LPARAM data, UINT state = 0) {
     LVITEMW item {LVIF_TEXT | LVIF_PARAM | (state ? LVIF_STATE : 0u), list.GetItemCount(), 0, state, state,

@@ -2,6 +2,8 @@
 // takes from the settings and keeps there, which output commands the selection allows, and opening
 // a document.
 
+#include "viewer/model/CIBSBatch.h"
+#include "viewer/model/CIBSDocument.h"
 #include "viewer/model/CIBSPlant.h"
 #include "viewer/model/CMainSettings.h"
 #include "viewer/search/CSearchResultsDlg.h"
@@ -381,17 +383,23 @@ TEST_F(SearchResults, ALongTextIsCutToTheListsBuffer) {
   EXPECT_EQ(std::u16string(buffer, 8), std::u16string(u"Cont\0###", 8));
 }
 
-// A row keeps its texts in one piece: each comes back whole, empty ones and one longer than
-// 65,535 units among them, and a column the row lacks is empty.
-TEST(ResultRow, EveryTextComesBackAsGiven) {
-  const CString batch(u"Contracts 2008");
-  const CString number(u"00012345");
-  const std::vector<CString> values = {CString(), CString(std::u16string(70000, u'x')), CString(u"M\u00fcller")};
-  const CResultRow row(batch, number, values);
-  EXPECT_EQ(row.GetBatchName(), batch);
-  EXPECT_EQ(row.GetDocumentNumber(), number);
-  for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(row.GetText(static_cast<int>(i) + 2), values[i]) << "value " << i;
-  EXPECT_TRUE(row.GetText(5).IsEmpty());
+// A row keeps its texts in one block: each comes back as its document has it, an empty value, one
+// longer than 65,535 units and one beyond ASCII among them; a field the batch lacks and a column
+// the row lacks are empty.
+TEST_F(SearchResults, ARowGivesEveryTextAsItsDocumentHasIt) {
+  CIBSBatch* orders = nullptr;
+  CString name;
+  for (int i = 0; i < m_plant.GetBatchCount(); ++i)
+    if (m_plant.GetBatch(i)->GetBatchName(name) && name == u"Orders") orders = m_plant.GetBatch(i);
+  ASSERT_NE(orders, nullptr);
+  const std::string longValue(70000, 'x');
+  CIBSDocument document;
+  ASSERT_TRUE(document.FromLine(CString::FromUtf8("001;1;00000001;B;D;0;0;0;0;0;0;1;0;;" + longValue + ";M\xC3\xBCller"), 3, orders));
+  const CResultRow row(u"Orders (disc)", document, {0, 1, 2, -1});
+  const std::vector<std::string> expected = {"Orders (disc)", "00000001", "", longValue, "M\xC3\xBCller", "", ""};
+  for (size_t column = 0; column < expected.size(); ++column) EXPECT_EQ(U8(row.GetText(static_cast<int>(column))), expected[column]) << column;
+  EXPECT_EQ(U8(row.GetBatchName()), expected[0]);
+  EXPECT_EQ(U8(row.GetDocumentNumber()), expected[1]);
   EXPECT_TRUE(row.GetText(-1).IsEmpty());
 }
 
