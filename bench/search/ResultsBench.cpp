@@ -8,8 +8,9 @@
 //   - the search alone (every index read afresh, as the viewer does);
 //   - the search and the results dialog filled: rows made, sorted by the batch column, the
 //     window painted. The query is the one the new-search dialog makes: every field of the
-//     batches, "*" where nothing was typed, so that each row holds a value for every field. The list of the search before is emptied first, untimed, as the search
-//     command does before it asks for the query;
+//     batches, "*" where nothing was typed, so that each row holds a value for every field. The
+//     list of the search before is emptied first, untimed, as the search command does before it
+//     asks for the query;
 // taking turns with a case-insensitive grep over the same index files anchored to the same fields.
 // The viewer's figures leave out what a fresh process adds (starting the program, opening the
 // batches, the first read's memory): the search bench has those. grep is a whole process. Wall

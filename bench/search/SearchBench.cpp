@@ -19,8 +19,9 @@
 // same processor, where that does not help. The memory target is set against the index files;
 // the process's peak also holds the program and its libraries, the resident growth only what the
 // search left in memory (counted in pages the process touched, not in what it asked for: the
-// stores ask for whole blocks and fill them as they go). Warm searches (each still reads every index afresh) time the search call
-// alone, in one process. The results' digest lets two builds be compared.
+// stores ask for whole blocks and fill them as they go). Warm searches (each still reads every
+// index afresh) time the search call alone, in one process. The results' digest lets two builds
+// be compared.
 
 #include "bench/BenchTiming.h"
 #include "bench/search/SearchQueries.h"

@@ -249,7 +249,7 @@ BOOL CQVListCtrl::SortByTexts() {
     CString text = GetSortText(i, column);
     text.Trim();
     if (text.IsEmpty()) continue;
-    if (m_sortKeys.size() == 1 || m_sortKeys.back().text != text) {
+    if (m_sortKeys.back().text != text) {
       double ignored = 0;
       allNumbers = allNumbers && ParseNumber(text, ignored);
       allDates = allDates && ParseDate(text, ignored);

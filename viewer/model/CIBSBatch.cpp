@@ -182,7 +182,6 @@ CIBSDocument& CIBSBatch::BuildDocument(std::string_view line) {
   if (m_nSlots == m_slots.size()) m_slots.Add();
   CIBSDocument& document = m_slots[m_nSlots++];
   document.Assign(this, m_parser, line, GetFieldCount());
-  document.m_nRead = m_nRead;
   return document;
 }
 

@@ -40,13 +40,13 @@ BOOL CIBSDocument::FromLine(LPCWSTR line, int fieldCount, CIBSBatch* batch) {
   SingleFolderCheck folders(*batch);
   parsed.Parse(text, fieldCount, folders);
   Assign(batch, parsed, text, fieldCount);
-  m_nRead = batch->m_nRead;
   return m_bValid;
 }
 
 void CIBSDocument::Assign(CIBSBatch* batch, const CIBSIndexLine& line, std::string_view text, int fieldCount) {
   static const std::vector<CIBSIndexLine::Span> kNone;
   m_pBatch = batch;
+  m_nRead = batch->m_nRead;
   m_bValid = line.IsValid();
   m_bHit = false;
   m_nPageCount = line.GetPageCount();

@@ -61,7 +61,8 @@ public:
 
 private:
   friend class CIBSBatch;
-  // Keeps the line `text` that `line` was parsed from, with its values' places, in the batch.
+  // Keeps the line `text` that `line` was parsed from, with its values' places, in the batch,
+  // for the batch's current read.
   void Assign(CIBSBatch* batch, const CIBSIndexLine& line, std::string_view text, int fieldCount);
   // The line; empty for a document left from an earlier read of its batch.
   std::string_view LineText() const;

@@ -2,8 +2,8 @@
 
 #include "foundation/util/CDPXStringList.h"
 #include "platform/core/codepage.h"
-#include "viewer/model/CIBSDocument.h"
 #include "platform/ui/afx/MessageMap.h"
+#include "viewer/model/CIBSDocument.h"
 
 #include <algorithm>
 #include <new>
@@ -26,18 +26,22 @@ CResultRow::CResultRow(const CString& batchName, const CIBSDocument& document, c
   AddText(document.NumberText());
   std::string scratch;
   for (const int field : fields) {
-    const size_t at = m_texts.size();
-    m_texts.append(2, u'\0');
+    const size_t at = BeginText();
     AppendUtf8ToWide(document.ValueAsRead(field, scratch), m_texts);
     EndText(at);
   }
 }
 
 void CResultRow::AddText(std::u16string_view text) {
-  const size_t at = m_texts.size();
-  m_texts.append(2, u'\0');
+  const size_t at = BeginText();
   m_texts += text;
   EndText(at);
+}
+
+size_t CResultRow::BeginText() {
+  const size_t at = m_texts.size();
+  m_texts.append(2, u'\0');
+  return at;
 }
 
 void CResultRow::EndText(size_t at) {

@@ -29,7 +29,9 @@ public:
   std::u16string_view GetTextView(int column) const;
 
 private:
-  // Appends the length of the text from `at` on before it, in the room left for it there.
+  // A text is begun by leaving room for its length, which EndText writes there once the text
+  // from `at` on is whole.
+  size_t BeginText();
   void EndText(size_t at);
   void AddText(std::u16string_view text);
 
