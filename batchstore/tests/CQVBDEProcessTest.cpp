@@ -18,7 +18,9 @@ TEST_F(SharedStore, AProcessKilledAtAnyMomentLosesAndDuplicatesNoImage) {
   const auto contents = Contents();
   std::mt19937 random(20261210);
   int interrupted = 0;
-  for (int round = 0; round < 25; ++round) {
+  // 25 rounds at least; more while no kill has landed inside a change yet, as on a slow build
+  // (the sanitizers) where a worker spends longer between its changes.
+  for (int round = 0; round < 200 && (round < 25 || interrupted == 0); ++round) {
     {
       ChildProcess worker({ m_folder.Native(), "churn", std::to_string(random()) });
       ASSERT_EQ(worker.ReadLine(), "churning");
