@@ -79,10 +79,7 @@ BOOL CQVBDEUITreeWnd::DeleteAllItems(HTREEITEM parent) {
 
 // A handle the tree does not hold (an item deleted meanwhile) has no level either.
 int CQVBDEUITreeWnd::GetItemType(HTREEITEM item) const {
-  TVITEMW known {};
-  known.mask = TVIF_HANDLE;
-  known.hItem = item;
-  if (!item || !GetItem(&known)) return 0;
+  if (!Holds(item)) return 0;
   int level = 0;
   for (HTREEITEM at = item; at; at = GetParentItem(at))
     if (++level > 3) return 0;

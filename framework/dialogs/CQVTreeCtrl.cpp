@@ -2,6 +2,8 @@
 
 #include "platform/ui/afx/CMenu.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int kScrollMargin = 20;
@@ -60,8 +62,15 @@ DROPEFFECT __CQVTreeDropTarget::OnDragOver(CWnd* wnd, COleDataObject*, DWORD, CP
   return answer;
 }
 
+// The loop also ends a drag over an item that takes no drop with a leave. With the button up (as
+// of the input last taken) that leave is the release there, not the cursor going elsewhere or
+// Escape, and the tree notes the refused item for OnDropRefused.
 void __CQVTreeDropTarget::OnDragLeave(CWnd* wnd) {
-  if (CQVTreeCtrl* tree = OwnDragOf(wnd)) tree->SelectDropTarget(nullptr);
+  CQVTreeCtrl* tree = OwnDragOf(wnd);
+  if (!tree) return;
+  HTREEITEM target = tree->GetDropHilightItem();
+  if (target && GetKeyState(VK_LBUTTON) >= 0 && Answer(tree) == DROPEFFECT_NONE) tree->m_hRefusedTarget = target;
+  tree->SelectDropTarget(nullptr);
 }
 
 BOOL __CQVTreeDropTarget::OnDrop(CWnd* wnd, COleDataObject*, DROPEFFECT, CPoint) {
@@ -140,6 +149,8 @@ BOOL CQVTreeCtrl::CompareData(HTREEITEM a, HTREEITEM b) { return GetItemData(a) 
 HMENU CQVTreeCtrl::CreatePopupMenu(UINT) { return nullptr; }
 
 void CQVTreeCtrl::GetPopupMenuID(HTREEITEM, UINT&) {}
+
+void CQVTreeCtrl::OnDropRefused(HTREEITEM, HTREEITEM) {}
 
 HTREEITEM CQVTreeCtrl::PlaceAfter(int mode, HTREEITEM sibling) const {
   if (mode != 1) return sibling ? sibling : TVI_LAST;
@@ -356,16 +367,33 @@ void CQVTreeCtrl::OnBeginDrag(NMHDR* header, LRESULT* result) {
   if (result) *result = 0;
   const auto* nm = reinterpret_cast<NMTREEVIEWW*>(header);
   HTREEITEM item = nm->itemNew.hItem;
+  HTREEITEM chosen = GetSelectedItem();
   SelectItem(item);
-  if (!CanDrag(item)) return;
-  // The control has seen the mouse leave the press's neighbourhood: the drag starts at once, even
-  // when the release is already waiting behind that move.
-  CPoint press(nm->ptDrag);
-  ClientToScreen(&press);
-  const int dx = GetSystemMetrics(SM_CXDRAG), dy = GetSystemMetrics(SM_CYDRAG);
-  const CRect start(press.x - dx, press.y - dy, press.x + dx + 1, press.y + dy + 1);
-  COleDataSource source;
-  m_bOwnDrag = TRUE;
-  source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, &start);
-  m_bOwnDrag = FALSE;
+  m_hRefusedTarget = nullptr;
+  DROPEFFECT dropped = DROPEFFECT_NONE;
+  if (CanDrag(item)) {
+    // The control has seen the mouse leave the press's neighbourhood: the drag starts at once,
+    // even when the release is already waiting behind that move.
+    CPoint press(nm->ptDrag);
+    ClientToScreen(&press);
+    const int dx = GetSystemMetrics(SM_CXDRAG), dy = GetSystemMetrics(SM_CYDRAG);
+    const CRect start(press.x - dx, press.y - dy, press.x + dx + 1, press.y + dy + 1);
+    COleDataSource source;
+    m_bOwnDrag = TRUE;
+    dropped = source.DoDragDrop(DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, &start);
+    m_bOwnDrag = FALSE;
+  }
+  HTREEITEM refused = std::exchange(m_hRefusedTarget, nullptr);
+  // Nothing dropped: the owner still shows the item chosen before, so that item is the chosen
+  // one again. A drop that failed may have chosen another item itself; that choice stays.
+  if (dropped == DROPEFFECT_NONE && chosen != item && GetSelectedItem() == item && SelectItem(chosen))
+    m_hLastSelected = chosen;
+  if (Holds(refused) && Holds(item)) OnDropRefused(item, refused);
+}
+
+BOOL CQVTreeCtrl::Holds(HTREEITEM item) const {
+  TVITEMW known {};
+  known.mask = TVIF_HANDLE;
+  known.hItem = item;
+  return item && GetItem(&known);
 }

@@ -8,6 +8,10 @@
 //
 // Moving an item rebuilds it in its new place: the handles of the moved items change, and
 // OnMoveItem tells the derived tree each new handle before the old item goes.
+//
+// A drag selects the dragged item while it runs. A drag that drops nothing (refused, cancelled,
+// or let go outside the tree) gives the selection back to the item chosen before, so that the
+// tree never shows an item its owner was not told of; a drop leaves the selection to Drop.
 
 #include "platform/core/sync.h"
 #include "platform/ui/afx/CTreeCtrl.h"
@@ -60,6 +64,9 @@ public:
   virtual BOOL CompareData(HTREEITEM a, HTREEITEM b);
   virtual HMENU CreatePopupMenu(UINT menuId);
   virtual void GetPopupMenuID(HTREEITEM item, UINT& menuId);
+  // Called once a drag has ended with the button let go over an item that CanDrop refused, after
+  // the selection has gone back; the place to tell the user why. Nothing by default.
+  virtual void OnDropRefused(HTREEITEM dragged, HTREEITEM target);
 
   // Creates the tree with buttons, lines and the selection always shown.
   BOOL Create(const RECT& rect, CWnd* parent, UINT id);
@@ -80,6 +87,8 @@ public:
   // Pre-order search of the subtree at start for the item with the data word.
   HTREEITEM FindNode(HTREEITEM start, void* data) const;
   BOOL AtSameLevel(HTREEITEM a, HTREEITEM b);
+  // TRUE when the tree holds the item; FALSE for null and for a deleted item (its handle stays dead).
+  BOOL Holds(HTREEITEM item) const;
   // An image of -1 leaves the item without images.
   HTREEITEM AddItem(LPCWSTR text, int image, int selectedImage, void* data, HTREEITEM parent, HTREEITEM after);
   // A new item with the item's text, images and data, without its children.
@@ -126,5 +135,7 @@ private:
   BOOL m_bProgrammatic {FALSE};
   // Set while the tree runs a drag of its own, so that its drop target ignores other drags.
   BOOL m_bOwnDrag {FALSE};
+  // The item the running drag was let go over when CanDrop refused it; null otherwise.
+  HTREEITEM m_hRefusedTarget {};
 };
 #pragma GCC visibility pop

@@ -36,7 +36,14 @@ public:
   }
   BOOL CanDrag(HTREEITEM item) override {
     if (onCanDrag) onCanDrag();
-    return CQVTreeCtrl::CanDrag(item);
+    return dragAllowed && CQVTreeCtrl::CanDrag(item);
+  }
+  BOOL CanDrop(HTREEITEM dragged, HTREEITEM target) override {
+    return target != refused && CQVTreeCtrl::CanDrop(dragged, target);
+  }
+  void OnDropRefused(HTREEITEM dragged, HTREEITEM target) override {
+    EXPECT_NE(GetSelectedItem(), dragged) << "the selection has gone back first";
+    refusals.emplace_back(dragged, target);
   }
   BOOL OnSelectChanged(HTREEITEM item) override {
     selected.push_back(item);
@@ -77,6 +84,9 @@ public:
   }
 
   std::function<void()> onCanDrag;
+  bool dragAllowed {true};
+  HTREEITEM refused {};  // the item CanDrop turns down, besides those the base does
+  std::vector<std::pair<HTREEITEM, HTREEITEM>> refusals;
   std::vector<std::string> moved;
   std::vector<HTREEITEM> selected;
   std::vector<int> firstVisibleAtOver;
@@ -483,6 +493,60 @@ TEST_F(TreeCtrl, DropsOntoTheDraggedItemOrItsSubtreeAreRefused) {
     DragItem(a);
     EXPECT_EQ(Dump(), before) << tree.GetItemText(target).ToUtf8();
     EXPECT_TRUE(tree.moved.empty());
+  }
+}
+
+// The drag selects the dragged item quietly; unless something is dropped, the item chosen before
+// is the chosen one again, so that the tree shows what its owner shows. Only a release over a
+// refused item is told as a refusal.
+TEST_F(TreeCtrl, ADragThatDropsNothingGivesTheSelectionBackAndTellsOnlyARefusedRelease) {
+  struct Case {
+    const char* what;
+    std::function<void(HTREEITEM target)> end;
+    bool draggable;
+    bool told;
+  };
+  const Case cases[] = {
+      {"let go over an item that takes no drop", [this](HTREEITEM target) { DropOn(target); }, true, true},
+      {"cancelled with Escape over that item",
+       [this](HTREEITEM target) {
+         MoveTo(OnItem(target));
+         Cancel();
+       },
+       true, false},
+      {"let go outside the tree",
+       [this](HTREEITEM target) {
+         MoveTo(OnItem(target));
+         MoveTo(InTree(300, 40));
+         ReleaseAt(InTree(300, 40));
+       },
+       true, false},
+      {"an item that cannot be dragged", [](HTREEITEM) {}, false, false},
+  };
+  HTREEITEM a = Add("a");
+  HTREEITEM b = Add("b");
+  HTREEITEM c = Add("c");
+  Pump(20);
+  for (const Case& k : cases) {
+    tree.SelectItem(c);
+    Pump(10);
+    tree.refused = b;
+    tree.dragAllowed = k.draggable;
+    tree.selected.clear();
+    tree.refusals.clear();
+    k.end(b);
+    DragItem(a);
+    if (!k.draggable) SendMouse(QEvent::MouseButtonRelease, OnItem(a), Qt::LeftButton, Qt::NoButton);
+    Pump(20);
+    EXPECT_EQ(Dump(), "a b c") << k.what;
+    EXPECT_EQ(tree.GetSelectedItem(), c) << k.what;
+    EXPECT_TRUE(tree.selected.empty()) << k.what << ": the owner still shows what it showed";
+    EXPECT_EQ(tree.GetDropHilightItem(), nullptr) << k.what;
+    using Refusals = std::vector<std::pair<HTREEITEM, HTREEITEM>>;
+    EXPECT_EQ(tree.refusals, (k.told ? Refusals {{a, b}} : Refusals {})) << k.what;
+    // A click on the item that was dragged is the user's choice, told as one.
+    Click(OnItem(a), Qt::LeftButton);
+    EXPECT_EQ(tree.selected, std::vector<HTREEITEM> {a}) << k.what;
   }
 }
 
