@@ -205,6 +205,19 @@ BOOL CQVBitmapHandle::Create(CQVBitmapHandle& source, int width, int height, UIN
   return made;
 }
 
+BOOL CQVBitmapHandle::CreateReduced(CQVBitmapHandle& source, int width, int height) {
+  const imaging::Bitmap& from = source.Pixels();
+  if (from.bitsPerPixel != 1) return Create(source, width, height, 1);
+  imaging::Bitmap grey;
+  const bool made = imaging::ScaleToGray(from, RECT {0, 0, from.width, from.height}, grey, width, height);
+  Free();
+  if (!made) return FALSE;
+  grey.xResolution = from.xResolution;
+  grey.yResolution = from.yResolution;
+  imaging::TakeOver(*m_bitmap, grey);
+  return TRUE;
+}
+
 BOOL CQVBitmapHandle::Attach(CQVBitmapHandle& other) {
   if (&other == this) return TRUE;
   Free();

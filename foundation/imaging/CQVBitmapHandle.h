@@ -52,6 +52,12 @@ public:
   BOOL Create(CQVBitmapHandle& source, CRect rect);
   // A resampled copy with the source's depth, palette, perspective, order and resolution.
   BOOL Create(CQVBitmapHandle& source, int width, int height, UINT resizeFlags);
+  // A copy reduced (or enlarged) to the size that keeps thin strokes: a 1-bit source becomes 8-bit
+  // grey, each pixel the dark share of the area it covers, where a 1-bit copy would keep a stroke
+  // only where a sampled pixel happens to fall on it (its rows top-down); other depths are
+  // resampled as Create does, reductions averaging their area. The copy keeps the source's
+  // resolution.
+  BOOL CreateReduced(CQVBitmapHandle& source, int width, int height);
   // Takes the other's bitmap and paint modes over and leaves the other empty.
   BOOL Attach(CQVBitmapHandle& other);
   BOOL Detach(CQVBitmapHandle& target) { return target.Attach(*this); }

@@ -4,7 +4,6 @@
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/util/CDPXVWXform.h"
 #include "platform/core/paths.h"
-#include "platform/imaging/Scale.h"
 
 #include <sys/stat.h>
 
@@ -18,7 +17,6 @@ IMPLEMENT_DYNCREATE(CIBSImage, CObject)
 
 namespace {
 constexpr int kFullSize = 1;
-constexpr int kResample = 1;
 constexpr int kThumbnailBox = 100;
 constexpr int kNearestPixel = 0;
 // Resolutions of one page further apart than this are taken for wrong ones.
@@ -119,20 +117,10 @@ BOOL CIBSImage::Scale(CQVBitmapHandle& bitmap, int scaleX, int scaleY, int divis
   const long long width = static_cast<long long>(bitmap.GetWidth()) * scaleX / divisor;
   const long long height = static_cast<long long>(bitmap.GetHeight()) * scaleY / divisor;
   CQVBitmapHandle scaled;
-  BOOL made = width >= 1 && height >= 1;
-  if (made && bitmap.GetBitsPerPixel() == 1) {
-    // A black-and-white page becomes grey, each pixel the dark share of the area it covers: kept
-    // black and white, a reduced page of thin strokes (text at 300 dpi) would come out white.
-    const imaging::Bitmap& page = bitmap.StoreRecord();
-    made = imaging::ScaleToGray(page, RECT {0, 0, page.width, page.height}, scaled.StoreRecordToChange(),
-                                static_cast<int>(width), static_cast<int>(height));
-    if (made) {
-      scaled.SetXDPI(bitmap.GetXDPI());
-      scaled.SetYDPI(bitmap.GetYDPI());
-    }
-  } else if (made) {
-    made = scaled.Create(bitmap, static_cast<int>(width), static_cast<int>(height), kResample);
-  }
+  // A black-and-white page becomes grey: kept black and white, a reduced page of thin strokes
+  // (text at 300 dpi) would come out white.
+  const BOOL made = width >= 1 && height >= 1 &&
+                    scaled.CreateReduced(bitmap, static_cast<int>(width), static_cast<int>(height));
   if (!made || !bitmap.Attach(scaled)) {
     bitmap.Free();
     return FALSE;

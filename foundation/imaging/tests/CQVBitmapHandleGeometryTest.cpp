@@ -143,6 +143,69 @@ TEST(BitmapHandleGeometry, ColourDepthsAndFilters) {
   EXPECT_FALSE(handle.SpecialFilter(1, 0, 3, identity)) << "no kernel for 1 bit";
 }
 
+// The share of the picture that is ink: 0 for white, 1 for black, greys by their darkness.
+double InkShare(const Picture& picture) {
+  double dark = 0;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) dark += 255 - picture.At(x, y)[0];
+  return dark / 255 / (double(picture.width) * picture.height);
+}
+
+// A reduced black-and-white page keeps its strokes as grey: each pixel the dark share of the area
+// it covers, so that the copy holds the page's ink share. A black-and-white copy of thumbnail size
+// keeps a stroke only where a sampled pixel falls on it: the strokes below, one pixel in five,
+// would come out solid black (every sample on a stroke), and text comes out as scattered dots.
+TEST(BitmapHandleGeometry, AReducedBlackAndWhitePageIsGreyWithThePagesInkShare) {
+  // Bands of 20 rows with a one-pixel stroke in every fifth column, 20 white rows between them:
+  // 20 by 20 pixels to a pixel of the copy.
+  Picture strokes(1600, 2000);
+  for (int y = 0; y < strokes.height; ++y)
+    for (int x = 0; x < strokes.width; ++x) std::fill_n(strokes.At(x, y), 3, BYTE((y / 20) % 2 == 0 && x % 5 == 0 ? 0 : 255));
+  CQVBitmapHandle page, reduced;
+  ASSERT_TRUE(HandleOf(strokes, 1, 1, page));
+  page.SetXDPI(200);
+  page.SetYDPI(200);
+  ASSERT_TRUE(reduced.CreateReduced(page, 80, 100));
+  EXPECT_EQ(reduced.GetBitsPerPixel(), 8);
+  EXPECT_EQ(reduced.GetXDPI(), 200);
+  const Picture shown = PictureOf(reduced);
+  ASSERT_EQ(shown.width, 80);
+  ASSERT_EQ(shown.height, 100);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 80; ++x)
+      ASSERT_NEAR(shown.At(x, y)[0], y % 2 == 0 ? 255 - 255 / 5 : 255, 1) << x << "," << y;
+
+  // A fax page of text: grey where its lines of text are, with the page's ink share.
+  CQVBitmapHandle fax;
+  ASSERT_TRUE(fax.Load(imaging::test::Wide(imaging::test::TestFile("CCITT_1.TIF")).c_str()));
+  ASSERT_EQ(fax.GetBitsPerPixel(), 1);
+  const int width = fax.GetWidth() * 100 / fax.GetHeight();
+  ASSERT_TRUE(reduced.CreateReduced(fax, width, 100));
+  const Picture thumbnail = PictureOf(reduced);
+  EXPECT_NEAR(InkShare(thumbnail), InkShare(PictureOf(fax)), 0.002);
+  int inked = 0, grey = 0;
+  for (int y = 0; y < thumbnail.height; ++y)
+    for (int x = 0; x < thumbnail.width; ++x) {
+      const BYTE level = thumbnail.At(x, y)[0];
+      inked += level < 255;
+      grey += level > 0 && level < 235;
+    }
+  EXPECT_GT(inked, 300);
+  EXPECT_GT(grey, inked * 3 / 4) << "few inked pixels are black or all but white";
+  EXPECT_TRUE(imaging::test::WritePnm(imaging::test::ArtifactPath("reduced-fax-page.ppm"), thumbnail));
+
+  // Other depths are resampled, averaging their area.
+  Picture checks(40, 40);
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 40; ++x) std::fill_n(checks.At(x, y), 3, BYTE((x + y) % 2 ? 255 : 0));
+  ASSERT_TRUE(HandleOf(checks, 8, 0, page));
+  ASSERT_TRUE(reduced.CreateReduced(page, 10, 10));
+  EXPECT_EQ(reduced.GetBitsPerPixel(), 8);
+  const Picture averaged = PictureOf(reduced);
+  for (int y = 1; y < 9; ++y)
+    for (int x = 1; x < 9; ++x) EXPECT_NEAR(averaged.At(x, y)[0], 128, 3) << x << "," << y;
+}
+
 TEST(BitmapHandleGeometry, PointsAndRectanglesBetweenPerspectives) {
   CQVBitmapHandle handle;
   ASSERT_TRUE(handle.Create(10, 8, 8, 1, nullptr, 1));
