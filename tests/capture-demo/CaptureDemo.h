@@ -78,9 +78,11 @@ class CaptureTree : public CQVBDEUITreeWnd {
 public:
   BOOL OnSelChange(HTREEITEM item) override;
   // A page dragged onto another document goes last there, onto a page of another document right
-  // after it; the store on disk follows (CaptureViews.cpp).
+  // after it; the store on disk follows (CaptureViews.cpp). Any other drop is refused with a
+  // message saying why.
   BOOL CanDrop(HTREEITEM dragged, HTREEITEM target) override;
   BOOL Drop(HTREEITEM dragged, HTREEITEM target) override;
+  void OnDropRefused(HTREEITEM dragged, HTREEITEM target) override;
 };
 
 // The window inside a docked bar that holds the tree or the grid and gives it all its room.

@@ -44,12 +44,22 @@ int CaptureViewPane::OnCreate(LPCREATESTRUCT cs) {
 
 }  // namespace
 
+// The page's thumbnail, of the store's size, reduced here rather than by the store: each of its
+// pixels averages the area it covers, so that the text of a black-and-white page shows as grey
+// strokes, where a black-and-white copy of that size keeps scattered dots of it.
+BOOL StoreThumbnail(CQVBDEFS& store, ULONG document, ULONG page, CQVBitmapHandle& bitmap) {
+  int width = 0, height = 0;
+  CQVBitmapHandle thumbnail;
+  return CQVBDEHelper::CalcThumbImageSize(bitmap.GetWidth(), bitmap.GetHeight(), width, height) &&
+         thumbnail.CreateReduced(bitmap, width, height) && store.CreateThumbImageDirect(document, page, 1, thumbnail);
+}
+
 BOOL AppendPage(CQVBDEFS& store, ULONG document, CQVBitmapHandle& bitmap, QVBDEIMAGEINFO* info) {
   ULONG low = 0, high = 0;
   if (!store.GetPageRange(document, low, high) || !store.CreatePage(document, high + 1)) return FALSE;
   const ULONG page = high + 1;
   if ((info ? store.CreateImage(document, page, 1, bitmap, *info) : store.CreateImage(document, page, 1, bitmap)) &&
-      store.CreateThumbImage(document, page, 1, bitmap) && store.CreatePreviewImage(document, page, 1, bitmap))
+      StoreThumbnail(store, document, page, bitmap) && store.CreatePreviewImage(document, page, 1, bitmap))
     return TRUE;
   store.RemovePage(document, page);
   return FALSE;
@@ -390,6 +400,15 @@ BOOL CaptureTree::CanDrop(HTREEITEM dragged, HTREEITEM target) {
   ULONG document = 0, page = 0, image = 0, targetDocument = 0, targetPage = 0;
   return GetAddress(dragged, document, page, image) == 2 &&
          GetAddress(target, targetDocument, targetPage, image) != 0 && targetDocument != document;
+}
+
+void CaptureTree::OnDropRefused(HTREEITEM dragged, HTREEITEM target) {
+  ULONG document = 0, page = 0, image = 0, targetDocument = 0, targetPage = 0;
+  if (GetAddress(dragged, document, page, image) != 2)
+    Warn(u"Only a page can be moved. Drag it onto another document, or onto a page of another document.");
+  else if (GetAddress(target, targetDocument, targetPage, image) && targetDocument == document)
+    Warn(u"The page is in this document already and stays where it is. Drag it onto another document, or onto a "
+         u"page of another document.");
 }
 
 BOOL CaptureTree::Drop(HTREEITEM dragged, HTREEITEM target) {

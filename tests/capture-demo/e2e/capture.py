@@ -13,7 +13,7 @@ a customer number against its mask is marked and not stored, a right one is stor
 pages from the flatbed into the first document and mails them to the address keyed as its Mail
 value, picks and sets up a plug-in (capture_services.py), then works with the page views
 (capture_views.py): pages imported, one dragged to another document, a region marked on a thumbnail
-and shown in the preview, remarks keyed; last she saves, changes and restores the screen layout and
+and shown in the preview, remarks keyed, a refused drop followed by a value keyed; last she saves, changes and restores the screen layout and
 leaves it changed. A third start shows the layout, the plug-in, the store, the pages and the values
 as they were left; a scan there, with the device set to a mode the scanner refuses, ends without
 pages and a message box saying why; and the page goes back; a fourth scans from the feeder into the second document and stops the batch
@@ -201,6 +201,7 @@ def main():
         services.send_mail(program, shot)
         services.choose_plugins(program, shot)
         capture_views.pages_and_regions(program, appdir, store, shot, args.artifacts)
+        capture_views.refused_drop(program, store, shot)
         batch_width = services.layouts(program, shot)
         program.quit()
         program.close()

@@ -10,7 +10,13 @@ there as often as before, by its SHA-256 (the imported pages once each; scanned 
 same picture are alike). A region is drawn on a thumbnail with the mouse:
 the index preview shows that region of that page, framed in red, in the middle of its window; a
 drag inside the region moves it, and the preview follows. The page's remarks are keyed in the text
-editor and stored.
+editor and stored. The thumbnails of the imported fax pages are stored grey, with the ink share of
+their pages, not as scattered black dots.
+
+refused_drop: with document 2's page chosen, a page of document 1 dragged onto another page of
+document 1 is refused with a message; the tree stays on the chosen page, as the thumbnails, the
+preview, the image information and the index grid do, nothing moves on disk, and a value keyed
+into the grid then lands in document 2's index file, not in document 1's.
 
 after_restart: the next start shows the moved pages as they were left; the page goes back in a drag
 made while the program is busy (stopped), which it finds waiting as one move and the release, and
@@ -75,6 +81,44 @@ def check_moved(before, after, counts, moves):
     for now, was in moves.items():
         if after[now] != before[was]:
             raise AssertionError("page %s/%s does not hold what %s/%s held" % (now + was))
+
+
+def ink_and_colours(path):
+    """The picture's ink share (1 white .. 0 black, inverted) and its count of colours, read with
+    ImageMagick from the file's content."""
+    out = subprocess.run(["convert", path + "[0]", "-colorspace", "Gray", "-format", "%[fx:mean] %k", "info:"],
+                         capture_output=True, text=True, check=True).stdout.split()
+    return 1 - float(out[0]), int(out[1])
+
+
+def check_grey_thumbnails(batch_dir, document, pages):
+    """Each page's stored thumbnail is grey (many levels) with the ink share of its black-and-white
+    page, within a point of it: strokes averaged, not sampled."""
+    for page in pages:
+        folder = os.path.join(batch_dir, document, page)
+        page_ink, page_colours = ink_and_colours(os.path.join(folder, "00000001.tif"))
+        thumb_ink, thumb_colours = ink_and_colours(os.path.join(folder, "00000001.thumb"))
+        if page_colours != 2:
+            raise AssertionError("page %s is not black and white (%d colours)" % (page, page_colours))
+        if thumb_colours < 16:
+            raise AssertionError("the thumbnail of page %s has %d colours, not greys" % (page, thumb_colours))
+        if abs(thumb_ink - page_ink) > 0.01:
+            raise AssertionError("the thumbnail of page %s has %.3f ink, its page %.3f" % (page, thumb_ink, page_ink))
+
+
+def index_texts(batch_dir, document):
+    """The bytes of the document's index files on disk, joined."""
+    folder = os.path.join(batch_dir, document)
+    data = b""
+    for name in sorted(os.listdir(folder)):
+        if name.startswith("document.") and name.endswith(".index"):
+            with open(os.path.join(folder, name), "rb") as f:
+                data += f.read()
+    return data
+
+
+def holds_text(data, text):
+    return text.encode("utf-8") in data or text.encode("utf-16-le") in data
 
 
 def rect(text):
@@ -220,6 +264,8 @@ def pages_and_regions(program, appdir, store_root, shot, artifacts):
         raise AssertionError("document 1 holds %s after the import" % pages_of(imported, "00000001"))
     if "notes" in str(os.listdir(os.path.join(batch_dir, "00000001"))):
         raise AssertionError("the text file went into the store")
+    # The fax pages (all but the last, a colour one) have grey thumbnails.
+    check_grey_thumbnails(batch_dir, "00000001", page_names(total)[held:held + len(PAGES) - 1])
     # The page chosen before stays the chosen one, in the tree too; the image information shows
     # its tags.
     program.expect_all(("page", "2"), ("thumbs.selected", "1"), ("thumbs.first", "0"), ("tree.page", "2"))
@@ -354,3 +400,38 @@ def after_restart(program, store_root, shot):
     moves.update({("00000001", "%08d" % (n + 1)): ("00000001", "%08d" % n) for n in range(2, total)})
     check_moved(before, store_files(batch_dir), {"00000001": total, "00000002": 0}, moves)
     shot("12-page-back")
+
+
+# Keyed after a refused drop: a value only document 2 holds.
+REFUSED_DROP_SENDER = "Kowalski Freight"
+
+
+def refused_drop(program, store_root, shot):
+    state = program.state()
+    batch_dir = os.path.join(store_root, state["batch"])
+    wait_for("pages of both documents in the tree",
+             lambda: {"tree.00000001.00000002", "tree.00000002.00000001"} <= set(program.state()))
+    program.click(program.state()["tree.00000002.00000001"])
+    program.expect_all(("tree.selected", "2"), ("tree.page", "1"), ("page", "1"), ("thumbs.count", "1"))
+    before = store_files(batch_dir)
+    first_index = index_texts(batch_dir, "00000001")
+    state = program.state()
+    drag(rect(state["tree.00000001.00000001"]), rect(state["tree.00000001.00000002"]))
+    program.focus("the refusal of the drop", lambda title: title == "Warning")
+    shot("11b-drop-refused")
+    program.keys("Return")
+    program.main_window()
+    # The tree shows what the views show: document 2's page.
+    program.expect_all(("tree.selected", "2"), ("tree.page", "1"), ("page", "1"), ("thumbs.count", "1"),
+                       ("thumbs.selected", "0"))
+    if not program.state()["info.file"].endswith("/00000002/00000001/00000001.tif"):
+        raise AssertionError("the image information shows %r after the refused drop" % program.state()["info.file"])
+    if store_files(batch_dir) != before:
+        raise AssertionError("the refused drop changed the pages on disk")
+    program.key_value("Sender", REFUSED_DROP_SENDER)
+    program.expect_all(("stored.Sender", REFUSED_DROP_SENDER), ("tree.selected", "2"))
+    if not holds_text(index_texts(batch_dir, "00000002"), REFUSED_DROP_SENDER):
+        raise AssertionError("document 2's index file on disk does not hold the value keyed")
+    if index_texts(batch_dir, "00000001") != first_index:
+        raise AssertionError("document 1's index file changed when a value was keyed for document 2")
+    shot("11c-keyed-after-refused-drop")
