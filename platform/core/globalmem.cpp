@@ -1,8 +1,10 @@
 #include "platform/core/globalmem.h"
 
+#include "platform/core/bigblocks.h"
+
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
+#include <new>
 #include <unordered_set>
 
 namespace {
@@ -36,15 +38,15 @@ Block* Find(Table& table, HGLOBAL handle) {
 }  // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
-  // malloc(0) may give null; a block of zero bytes still has an address, as on Win32.
-  BYTE* data = static_cast<BYTE*>((flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1));
+  // A block of zero bytes still has an address, as on Win32.
+  BYTE* data = static_cast<BYTE*>(BigBlockAlloc(bytes, (flags & GMEM_ZEROINIT) != 0));
   if (!data) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
   auto* block = new (std::nothrow) Block{bytes, 0, data};
   if (!block) {
-    std::free(data);
+    BigBlockFree(data, bytes);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
@@ -60,12 +62,11 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, SIZE_T bytes, UINT flags) {
   Block* block = Find(table, handle);
   if (!block) return nullptr;
   if (flags & GMEM_MODIFY) return handle;
-  BYTE* data = static_cast<BYTE*>(std::realloc(block->data, bytes ? bytes : 1));
+  BYTE* data = static_cast<BYTE*>(BigBlockReAlloc(block->data, block->size, bytes, (flags & GMEM_ZEROINIT) != 0));
   if (!data) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }
-  if ((flags & GMEM_ZEROINIT) && bytes > block->size) std::memset(data + block->size, 0, bytes - block->size);
   block->data = data;
   block->size = bytes;
   return handle;
@@ -120,7 +121,7 @@ HGLOBAL GlobalFree(HGLOBAL handle) {
     if (!block) return handle;
     table.live.erase(block);
   }
-  std::free(block->data);
+  BigBlockFree(block->data, block->size);
   delete block;
   return nullptr;
 }

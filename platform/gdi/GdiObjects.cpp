@@ -1,9 +1,7 @@
 #include "platform/gdi/GdiObjects.h"
 
+#include "platform/core/bigblocks.h"
 #include "platform/gdi/DeviceContext.h"
-
-#include <cstdlib>
-#include <cstring>
 
 namespace gdi {
 
@@ -14,8 +12,8 @@ namespace {
 class DibSectionSurface : public CDCSurface {
 public:
   explicit DibSectionSurface(const DibFormat& format)
-      : m_format(format), m_bits(static_cast<BYTE*>(std::calloc(format.ImageBytes() ? format.ImageBytes() : 1, 1))) {}
-  ~DibSectionSurface() override { std::free(m_bits); }
+      : m_format(format), m_bits(static_cast<BYTE*>(BigBlockAlloc(format.ImageBytes(), true))) {}
+  ~DibSectionSurface() override { BigBlockFree(m_bits, m_format.ImageBytes()); }
 
   bool Valid() const { return m_bits != nullptr; }
   void* Bits() const { return m_bits; }
