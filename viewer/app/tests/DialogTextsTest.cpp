@@ -3,6 +3,9 @@
 // the dialog's own class gives them (its item map, layout script and title, in the language
 // chosen), and each text is measured with the item's font against the item's rectangle. The
 // failure lists every cut text at once.
+//
+// Dialogs are where a text can be cut: menus, tool tips and message boxes take the size of their
+// texts, and a tool bar that shows labels makes its buttons as wide as the widest one.
 
 #include "MainTestApp.h"
 
