@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace {
 
 CString Text(LPCWSTR key) {
@@ -27,6 +29,10 @@ void CIBSLeftOutPages::Add(int number, const CString& name, CIBSImage::Refusal r
   page.name = name.Mid(slash + 1);
   page.name.Trim();
   page.reason = reason == CIBSImage::refusalNone ? CIBSImage::refusalUnreadable : reason;
+  if (page.reason == CIBSImage::refusalUnreadable && !name.IsEmpty()) {
+    struct stat status {};
+    page.present = ::stat(name.ToUtf8().c_str(), &status) == 0 && S_ISREG(status.st_mode);
+  }
   m_pages.push_back(page);
 }
 
@@ -36,8 +42,11 @@ void CIBSLeftOutPages::Add(int number, DescribeProc describe, void* context) {
   Add(number, name, reason);
 }
 
-CString CIBSLeftOutPages::DescribePage(int number, const CString& name, CIBSImage::Refusal reason) {
-  LPCWSTR reasonKey = u"TXT_OUTPUT_PAGE_UNREADABLE";
+CString CIBSLeftOutPages::DescribePage(int number, const CString& name, CIBSImage::Refusal reason, BOOL present) {
+  // Without a file's name there is no telling whether the file is missing or damaged.
+  LPCWSTR reasonKey = name.IsEmpty() ? u"TXT_OUTPUT_PAGE_UNREADABLE"
+                      : present      ? u"TXT_OUTPUT_PAGE_DAMAGED"
+                                     : u"TXT_OUTPUT_PAGE_MISSING";
   if (reason == CIBSImage::refusalOutsideBatch) reasonKey = u"TXT_OUTPUT_PAGE_OUTSIDEBATCH";
   else if (reason == CIBSImage::refusalTooLarge) reasonKey = u"TXT_OUTPUT_PAGE_TOOLARGE";
   CString line = Text(name.IsEmpty() ? u"TXT_OUTPUT_PAGE_NUMBER" : u"TXT_OUTPUT_PAGE_NAMED");
@@ -53,7 +62,7 @@ CString CIBSLeftOutPages::Message(LPCWSTR key) const {
   const size_t shown = std::min(m_pages.size(), static_cast<size_t>(kMostLines));
   for (size_t i = 0; i < shown; ++i) {
     if (i > 0) lines += u"\n";
-    lines += DescribePage(m_pages[i].number, m_pages[i].name, m_pages[i].reason);
+    lines += DescribePage(m_pages[i].number, m_pages[i].name, m_pages[i].reason, m_pages[i].present);
   }
   if (m_pages.size() > shown) {
     CString more = Text(u"TXT_OUTPUT_PAGES_MORE");

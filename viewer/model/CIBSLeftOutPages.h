@@ -19,8 +19,9 @@ public:
   // file looks sound).
   using DescribeProc = CIBSImage::Refusal (*)(void* context, int number, CString& name);
 
-  // A reason of refusalNone counts as unreadable: the page was left out all the same. Only the last
-  // part of `name` is kept, so that no folder of a disc shows.
+  // A reason of refusalNone counts as unreadable: the page was left out all the same. An unreadable
+  // page is told as missing when no file is at `name` (its full path), else as damaged. Only the
+  // last part of `name` is kept, so that no folder of a disc shows.
   void Add(int number, const CString& name, CIBSImage::Refusal reason);
   // Adds the page as `describe` tells it; without a function, by its number alone.
   void Add(int number, DescribeProc describe, void* context);
@@ -29,7 +30,9 @@ public:
   void RemoveAll() { m_pages.clear(); }
 
   // One page as a line of a message: "page 2 (00012002.TIF), a link or a file outside its batch".
-  static CString DescribePage(int number, const CString& name, CIBSImage::Refusal reason);
+  // An unreadable page is told as damaged with `present`, else as missing; without a name, as
+  // unreadable.
+  static CString DescribePage(int number, const CString& name, CIBSImage::Refusal reason, BOOL present = FALSE);
   // The text of `key` with "<%pages%>" replaced by a line per page; past kMostLines pages, the rest
   // are counted on one more line.
   CString Message(LPCWSTR key) const;
@@ -40,6 +43,7 @@ private:
     int number { 0 };
     CString name;
     CIBSImage::Refusal reason { CIBSImage::refusalUnreadable };
+    BOOL present { FALSE };  // a file is there, though it cannot be read
   };
   std::vector<Page> m_pages;
 };

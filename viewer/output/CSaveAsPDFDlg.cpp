@@ -32,6 +32,12 @@ constexpr PanelItem kPanelItems[] = {
 
 }  // namespace
 
+LPCWSTR CSaveAsPDFDlg::ItemTextKey(int id) {
+  for (const PanelItem& item : kPanelItems)
+    if (item.id == id) return item.key;
+  return nullptr;
+}
+
 CSaveAsPDFDlg::CSaveAsPDFDlg(BOOL openFileDialog, LPCWSTR defaultExtension, LPCWSTR fileName, DWORD flags, CWnd* parent)
     : CFileDialog(openFileDialog, defaultExtension, fileName,
                   flags | OFN_ENABLESIZING | OFN_ALLOWMULTISELECT | OFN_ENABLETEMPLATE, u"PDF File (*.pdf)|*.pdf||",

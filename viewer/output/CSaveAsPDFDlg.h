@@ -37,6 +37,8 @@ public:
   void SetMaxImage(int maxImage) { m_nMaxImage = maxImage; }
   // Non-zero disables the panel and saves all images.
   void SetRangeLocked(int locked) { m_nRangeLocked = locked; }
+  // The text key of the panel's item, null for an item without a text of its own.
+  static LPCWSTR ItemTextKey(int id);
 
 protected:
   BOOL OnInitDialog() override;

@@ -1,6 +1,6 @@
 #include "viewer/print/CPrintHitlist.h"
 
-#include "foundation/language/CQVRCM.h"
+#include "framework/dialogs/CQVDialogHelper.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CFont.h"
 #include "platform/gdi/CPen.h"
@@ -16,11 +16,8 @@ constexpr int kHeadingRoom = 512;
 // Lines of the page header: the body starts at line 7.
 constexpr int kFirstBodyLine = 7;
 
-void ErrorBox(LPCWSTR key) {
-  CString text;
-  CQVRCM::LoadText(key, text);
-  ::MessageBoxW(nullptr, text.GetString(), nullptr, MB_OK | MB_ICONERROR);
-}
+// Under the title "Error" of the program's language.
+void ErrorBox(LPCWSTR key) { CQVDialogHelper(nullptr).ErrorMsg(key); }
 }  // namespace
 
 BOOL CPrintHitlist::Gather(CListCtrl* list) {

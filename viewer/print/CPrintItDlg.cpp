@@ -136,7 +136,9 @@ void CPrintItDlg::OnProgress(int sheet) {
 
 LRESULT CPrintItDlg::OnJobMessage(WPARAM type, LPARAM text) {
   const auto* message = reinterpret_cast<const CString*>(text);
-  return message ? _MsgBox(message->GetString(), nullptr, static_cast<UINT>(type)) : 0;
+  if (!message) return 0;
+  CPrintJob::ShowJobMessage(*this, *message, static_cast<UINT>(type));
+  return IDOK;
 }
 
 LRESULT CPrintItDlg::OnJobDone(WPARAM completed, LPARAM) {

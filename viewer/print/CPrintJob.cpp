@@ -3,6 +3,7 @@
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/language/CQVRCM.h"
 #include "foundation/util/CDPXVWXform.h"
+#include "framework/dialogs/CQVDialogHelper.h"
 #include "platform/core/CException.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/gdi.h"
@@ -53,18 +54,31 @@ LPCWSTR CPrintJob::PrinterFailureKey(DWORD error) {
   }
 }
 
-void CPrintJob::Report(HWND dialog, LPCWSTR key, UINT type, LPCWSTR filePath) {
+void CPrintJob::Report(HWND dialog, LPCWSTR key, UINT type) {
   CString text;
   CQVRCM::LoadText(key, text);
-  if (filePath) text.Replace(u"<%filepath%>", filePath);
   ReportText(dialog, text, type);
 }
 
 void CPrintJob::ReportText(HWND dialog, const CString& text, UINT type) {
-  if (dialog && ::IsWindow(dialog))
+  if (dialog && ::IsWindow(dialog)) {
     ::SendMessageW(dialog, WM_QV_PRINTJOB_MESSAGE, type, reinterpret_cast<LPARAM>(&text));
-  else
-    ::MessageBoxW(nullptr, text.GetString(), nullptr, type);
+    return;
+  }
+  CQVDialogHelper helper(nullptr);
+  ShowJobMessage(helper, text, type);
+}
+
+void CPrintJob::ShowJobMessage(CQVDialogHelper& helper, const CString& text, UINT type) {
+  // The title says what the icon shows.
+  if ((type & MB_ICONMASK) == MB_ICONERROR) helper._ErrorMsg(text);
+  else helper._InfoMsg(text);
+}
+
+void CPrintJob::ReportLeftOut(HWND dialog, const CIBSLeftOutPages& leftOut, BOOL sheetPrinted) {
+  if (leftOut.IsEmpty()) return;
+  ReportText(dialog, leftOut.Message(sheetPrinted ? u"MSG_PRINT_PAGESLEFTOUT_EMPTYPLACES" : u"MSG_PRINT_PAGESLEFTOUT"),
+             MB_OK | MB_ICONINFORMATION);
 }
 
 BOOL CPrintJob::Run(HDC hdc, LPCWSTR docName, int firstSheet, int lastSheet, int imageCount, int firstImage,
@@ -112,7 +126,13 @@ BOOL CPrintJob::PrintDocument(CDC* dc, LPCWSTR docName, int firstSheet, int last
   // A cancel seen between sheets ends the document with the sheets already printed.
   for (int sheet = firstSheet; sheet <= lastSheet && !stopped && !Cancelled(); ++sheet) {
     BOOL pageStarted = FALSE;
-    switch (PrintSheet(dc, sheet, printable, imageCount, firstImage, rows, columns, dialog, pageStarted)) {
+    CIBSLeftOutPages leftOut;
+    const SheetResult result = PrintSheet(dc, sheet, printable, imageCount, firstImage, rows, columns, leftOut, pageStarted);
+    // Told once the sheet is done, so that the message says what became of it; a printer's failure
+    // has a message of its own.
+    if (result == SheetResult::Printed || result == SheetResult::Empty)
+      ReportLeftOut(dialog, leftOut, result == SheetResult::Printed);
+    switch (result) {
     case SheetResult::Printed:
       ::SetLastError(ERROR_SUCCESS);
       if (dc->EndPage() <= 0) {
@@ -187,7 +207,7 @@ void CPrintJob::DrawCellFrame(CDC* dc, const CRect& frame) {
 }
 
 CPrintJob::SheetResult CPrintJob::PrintSheet(CDC* dc, int sheet, const CRect& printable, int imageCount,
-                                             int firstImage, int rows, int columns, HWND dialog,
+                                             int firstImage, int rows, int columns, CIBSLeftOutPages& leftOut,
                                              BOOL& pageStarted) {
   // A tenth of an inch in device pixels.
   const int mx = dc->GetDeviceCaps(LOGPIXELSX) / 10;
@@ -203,15 +223,10 @@ CPrintJob::SheetResult CPrintJob::PrintSheet(CDC* dc, int sheet, const CRect& pr
       CString path = m_pfnGetImagePath(m_pPathContext, number);
       path.Trim();
       CQVBitmapHandle image;
-      if (path.IsEmpty()) {
-        // No file to name: the page by its number, with what there is to tell of it.
-        CIBSLeftOutPages page;
-        page.Add(number, m_pfnDescribeImage, m_pPathContext);
-        ReportText(dialog, page.Message(u"MSG_PRINT_ERR_PAGELEFTOUT"), MB_OK | MB_ICONINFORMATION);
-        continue;
-      }
-      if (!image.Load(path, 0, 4)) {
-        Report(dialog, u"MSG_PRINT_ERR_OPENFILEERROR", MB_OK | MB_ICONINFORMATION, path);
+      if (path.IsEmpty() || !image.Load(path, 0, 4)) {
+        // The page by its number and its file, with what there is to tell of it.
+        if (m_pfnDescribeImage) leftOut.Add(number, m_pfnDescribeImage, m_pPathContext);
+        else leftOut.Add(number, path, CIBSImage::refusalUnreadable);
         continue;
       }
       if (!pageStarted) {

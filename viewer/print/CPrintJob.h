@@ -27,6 +27,7 @@
 #include <atomic>
 
 class CDC;
+class CQVDialogHelper;
 
 // The path of the image with that 1-based number, or an empty text when there is none.
 using GetImagePathProc = CString (*)(void* context, int number);
@@ -74,8 +75,10 @@ public:
            int columns, HWND dialog);
 
   // Places and prints the images of one sheet; starts the printer's page before its first image.
+  // An image without a file, or whose file cannot be read, is added to `leftOut` and its cell
+  // stays empty.
   SheetResult PrintSheet(CDC* dc, int sheet, const CRect& printable, int imageCount, int firstImage, int rows,
-                         int columns, HWND dialog, BOOL& pageStarted);
+                         int columns, CIBSLeftOutPages& leftOut, BOOL& pageStarted);
 
   // The cell at row r, column c of a rows x columns sheet on the printable area, with margins of
   // mx, my device pixels.
@@ -83,6 +86,9 @@ public:
   // The largest rectangle of the image's aspect inside the box, centred in it.
   static CRect FitImage(const CRect& box, int imageWidth, int imageHeight);
   static void DrawCellFrame(CDC* dc, const CRect& frame);
+  // Shows a message of the job (WM_QV_PRINTJOB_MESSAGE's text and type) with the helper, under the
+  // title of its icon: "Error" for an error, else "Information".
+  static void ShowJobMessage(CQVDialogHelper& helper, const CString& text, UINT type);
 
   int m_nImageCount { 0 };
   int m_nCurrentImage { 0 };
@@ -93,8 +99,8 @@ public:
   int m_nFirstSheet { 1 };
   void* m_pPathContext { nullptr };
   GetImagePathProc m_pfnGetImagePath { nullptr };
-  // Tells about an image the path function gave no path for (with the path context); null: the
-  // message names the image by its number alone.
+  // Tells about an image left out (with the path context): its file's name and why; null: the
+  // message names the image by its number, and by the file it could not read.
   CIBSLeftOutPages::DescribeProc m_pfnDescribeImage { nullptr };
   void* m_pProgressContext { nullptr };
   ProgressProc m_pfnProgress { nullptr };
@@ -107,8 +113,11 @@ private:
   BOOL PrintDocument(CDC* dc, LPCWSTR docName, int firstSheet, int lastSheet, int imageCount, int firstImage,
                      int rows, int columns, HWND dialog, bool& completed);
   // A message box of the job: over the dialog, on the dialog's thread.
-  static void Report(HWND dialog, LPCWSTR key, UINT type, LPCWSTR filePath = nullptr);
+  static void Report(HWND dialog, LPCWSTR key, UINT type);
   static void ReportText(HWND dialog, const CString& text, UINT type);
+  // Tells which pages of a sheet were left out, and whether the sheet went out with their places
+  // empty or not at all.
+  static void ReportLeftOut(HWND dialog, const CIBSLeftOutPages& leftOut, BOOL sheetPrinted);
   // The message for a printer that failed with `error` (GetLastError of the failed call).
   static LPCWSTR PrinterFailureKey(DWORD error);
 };

@@ -151,7 +151,7 @@ TEST(RefusedPages, EveryOutputLeavesOutTheRefusedPagesAndNamesThem) {
     EXPECT_TRUE(task.Succeeded());
     EXPECT_EQ(PdfPages(pdf), 2);
     EXPECT_EQ(task.GetLeftOutPages().Message(u"MSG_CONFIRM_OPENPDF_PAGESLEFTOUT").ToUtf8(),
-              "The PDF file is ready, without these pages:\n" + pages + "\nOpen it now?");
+              "The PDF file is ready, without these pages:\n" + pages + ".\nOpen it now?");
   }
 
   // Printing, one image a sheet, into a PDF file.
@@ -178,9 +178,9 @@ TEST(RefusedPages, EveryOutputLeavesOutTheRefusedPagesAndNamesThem) {
     std::vector<std::string> texts;
     for (const CString& text : boxes.texts) texts.push_back(text.ToUtf8());
     EXPECT_EQ(texts, (std::vector<std::string> {
-                         "An image was left out, its place stays empty: page 2 (00012002.TIF), a link or a file "
+                         "These pages are left out of the printout:\npage 2 (00012002.TIF), a link or a file "
                          "outside its batch.",
-                         "An image was left out, its place stays empty: page 3 (00012003.TIF), too large to read.",
+                         "These pages are left out of the printout:\npage 3 (00012003.TIF), too large to read.",
                      }));
   }
 
@@ -188,7 +188,7 @@ TEST(RefusedPages, EveryOutputLeavesOutTheRefusedPagesAndNamesThem) {
   LocalMail mail(doc);
   ASSERT_TRUE(mail.sink.IsRunning());
   EXPECT_EQ(mail.Send(shown.list, 4, 0),
-            (std::vector<std::string> {"These pages cannot be sent and are left out of the e-mail:\n" + pages}));
+            (std::vector<std::string> {"These pages cannot be sent and are left out of the e-mail:\n" + pages + "."}));
   const auto mails = mail.sink.Mails();
   ASSERT_EQ(mails.size(), 2u);
   EXPECT_EQ(mails[0].attachments.count("00012345-001.tif"), 1u);
@@ -317,7 +317,7 @@ TEST(RefusedPages, ALinkedPageIsNeverMailed) {
     EXPECT_EQ(local.Send(shown.list, 3, combine), (std::vector<std::string> {
                             "These pages cannot be sent and are left out of the e-mail:\n"
                             "page 2 (00012002.TIF), a link or a file outside its batch\n"
-                            "page 3 (00012003.TIF), a link or a file outside its batch"}));
+                            "page 3 (00012003.TIF), a link or a file outside its batch."}));
   }
 
   const auto mails = local.sink.Mails();

@@ -219,6 +219,25 @@ TEST_F(NewEmail, TheOptionsGoBackIntoTheRecordAfterEveryCheckPasses) {
   EXPECT_EQ(s.strLogPath, u"/var/log/mail");
 }
 
+// The options in German with the log switched on, for a look at their labels and buttons (the
+// window test of every dialog's texts measures them).
+TEST_F(NewEmail, ThePictureOfTheOptionsInGerman) {
+  Boxes boxes;
+  ASSERT_TRUE(CQVRCM::SetCurrentLanguage(u"de-de", nullptr, FALSE));
+  ScriptedEmailDlg dialog;
+  dialog.m_nImageCount = 5;
+  dialog.m_setting.nSaveLogFile = 1;
+  dialog.m_setting.strLogPath = u"/var/log/mail";
+  std::string label;
+  RunModal(dialog, [&](CDialog& d) {
+    label = Text(d, 1248);
+    EXPECT_TRUE(SaveScreenshot(d.GetSafeHwnd(), "mail-options-dialog-de"));
+    d.EndDialog(IDCANCEL);
+  });
+  EXPECT_EQ(label, "Name des Anhangs:");
+  EXPECT_TRUE(CQVRCM::SetCurrentLanguage(u"en-us", nullptr, FALSE));
+}
+
 TEST_F(NewEmail, AProgramNoLongerThereIsNamedAndTheDefaultTakesItsPlace) {
   Boxes boxes;
   ScriptedEmailDlg dialog;

@@ -232,7 +232,7 @@ TEST_F(EmailJob, AnImageWithoutAFileAddsNoPageAndNoStep) {
   ASSERT_TRUE(m_job->Run(result));
   EXPECT_EQ(m_ui.steps, 2);
   EXPECT_EQ(m_ui.boxes, (std::vector<std::string> {"These pages cannot be sent and are left out of the e-mail:\n"
-                                                   "page 2 (00012002.TIF), a link or a file outside its batch"}))
+                                                   "page 2 (00012002.TIF), a link or a file outside its batch."}))
       << "told before the sending, by the page's number and its file's name without the folder";
   const auto mails = m_sink.Mails();
   ASSERT_EQ(mails.size(), 1u);

@@ -270,7 +270,7 @@ TEST_F(SaveAsPDF, APageThatCannotBeReadIsLeftOutAndNamed) {
   EXPECT_FALSE(task.GetCompleteMessage(text)) << "the dialog closes by itself";
   EXPECT_EQ(PageSizes(pdf), (std::vector<std::string> {kPageSizes[0], kPageSizes[2]}));
   EXPECT_EQ(task.GetLeftOutPages().Message(u"MSG_CONFIRM_OPENPDF_PAGESLEFTOUT"),
-            CString(u"The PDF file is ready, without these pages:\npage 2, missing or damaged\nOpen it now?"));
+            CString(u"The PDF file is ready, without these pages:\npage 2, could not be read.\nOpen it now?"));
 
   // A page of the document that is gone is named by its file.
   const fs::path second = m_folder.Path() / "batches/A/DOC_CD/DATA/1/00/00012002.TIF";
@@ -279,7 +279,16 @@ TEST_F(SaveAsPDF, APageThatCannotBeReadIsLeftOutAndNamed) {
   Run(missing, Options(path));
   EXPECT_TRUE(missing.Succeeded());
   EXPECT_EQ(missing.GetLeftOutPages().Message(u"MSG_CONFIRM_OPENPDF_PAGESLEFTOUT"),
-            CString(u"The PDF file is ready, without these pages:\npage 2 (00012002.TIF), missing or damaged\nOpen it now?"));
+            CString(u"The PDF file is ready, without these pages:\npage 2 (00012002.TIF), missing.\nOpen it now?"));
+  // A file that is there but holds no page is named as damaged, not as missing.
+  WriteBytes(second, "II*, cut short");
+  CIBSImageListTasks damaged(m_images.get());
+  Run(damaged, Options(path));
+  EXPECT_TRUE(damaged.Succeeded());
+  EXPECT_EQ(damaged.GetLeftOutPages().Message(u"MSG_CONFIRM_OPENPDF_PAGESLEFTOUT"),
+            CString(u"The PDF file is ready, without these pages:\npage 2 (00012002.TIF), damaged or not an image.\n"
+                    u"Open it now?"));
+  fs::remove(second);
   fs::rename(m_folder.Path() / "away.tif", second);
 
   WriteBytes(pdf, "earlier");

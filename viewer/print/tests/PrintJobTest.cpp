@@ -177,9 +177,17 @@ TEST_F(PrintJob, FaxPagesPrintInTheProportionsOfTheirPaperAsOneBitImages) {
   }
 }
 
-TEST_F(PrintJob, AMissingImageIsNamedAndOnlyItsCellStaysEmpty) {
+// A page without its file and a damaged one: both are named with what is wrong with them, in one
+// message under the title of its icon once their sheet is printed, and only their cells stay empty.
+TEST_F(PrintJob, PagesThatCannotBeReadAreNamedAndOnlyTheirCellsStayEmpty) {
   MakePages(4);
   files.paths[1] = CString(u"  /no/such/page.tif ");
+  const QString damaged = Pdf(QStringLiteral("00070002.TIF"));
+  QFile bytes(damaged);
+  ASSERT_TRUE(bytes.open(QIODevice::WriteOnly));
+  bytes.write("II*, cut short");
+  bytes.close();
+  files.paths[3] = CString(damaged.toStdU16String().c_str());
   CPrintJob job;
   QPoint offset;
   const QString pdf = Pdf("missing.pdf");
@@ -187,12 +195,17 @@ TEST_F(PrintJob, AMissingImageIsNamedAndOnlyItsCellStaysEmpty) {
   ASSERT_NE(dc, nullptr);
   EXPECT_TRUE(RunAll(job, dc));
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_NE(Narrow(Boxes()[0]).find("/no/such/page.tif could not be read"), std::string::npos) << Narrow(Boxes()[0]);
+  EXPECT_EQ(Narrow(Boxes()[0]), "These pages are left out of the printout; their places on the sheet stay empty:\n"
+                                "page 2 (page.tif), missing\npage 4 (00070002.TIF), damaged or not an image.")
+      << "named by number and file, without the folder";
+  EXPECT_EQ(BoxTitles(), (std::vector<std::pair<CString, UINT>> {{u"Information", MB_ICONINFORMATION}}));
   ASSERT_EQ(PdfPageCount(pdf), 1);
   const QImage page = RenderPage(pdf, 1);
   const int w = printable.Width() / 2, h = printable.Height() / 2;
-  EXPECT_TRUE(DarkBox(page, QRect(offset.x() + w + 1, offset.y() + 1, w - 2, h - 2)).isEmpty()) << "no image, no frame";
-  for (QPoint cell : {QPoint(0, 0), QPoint(0, 1), QPoint(1, 1)})
+  for (QPoint cell : {QPoint(1, 0), QPoint(1, 1)})
+    EXPECT_TRUE(DarkBox(page, QRect(offset.x() + w * cell.x() + 1, offset.y() + h * cell.y() + 1, w - 2, h - 2)).isEmpty())
+        << "no image, no frame";
+  for (QPoint cell : {QPoint(0, 0), QPoint(0, 1)})
     EXPECT_FALSE(DarkBox(page, QRect(offset.x() + w * cell.x(), offset.y() + h * cell.y(), w, h)).isEmpty());
 }
 
@@ -205,7 +218,7 @@ TEST_F(PrintJob, SheetsWithoutAnyImageAreLeftOutAndTheOthersKept) {
   ASSERT_NE(dc, nullptr);
   EXPECT_TRUE(RunAll(job, dc));
   ASSERT_EQ(Boxes().size(), 1u);
-  EXPECT_EQ(Narrow(Boxes()[0]), "An image was left out, its place stays empty: page 3, missing or damaged.")
+  EXPECT_EQ(Narrow(Boxes()[0]), "These pages are left out of the printout:\npage 3, could not be read.")
       << "an image without a file is named by its number, never by an empty name";
   EXPECT_EQ(PdfPageCount(pdf), 2) << "the sheets already printed are not thrown away";
 
@@ -270,6 +283,7 @@ TEST_F(PrintJob, APrinterThatRefusesTheDocumentIsReportedOnceWithItsCause) {
   EXPECT_FALSE(RunAll(job, dc));
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Narrow(Boxes()[0]), "The printed file could not be written: its folder is missing or may not be written to.");
+  EXPECT_EQ(BoxTitles(), (std::vector<std::pair<CString, UINT>> {{u"Error", MB_ICONERROR}}));
   EXPECT_TRUE(files.asked.empty());
   EXPECT_FALSE(QFile::exists(pdf));
 }

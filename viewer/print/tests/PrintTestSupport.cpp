@@ -69,9 +69,13 @@ namespace {
 std::vector<CString> g_boxes;
 std::mutex g_boxLock;
 
-int RecordBox(HWND, LPCWSTR text, LPCWSTR, UINT) {
+std::vector<std::pair<CString, UINT>> g_boxTitles;
+
+int RecordBox(HWND, LPCWSTR text, LPCWSTR caption, UINT type) {
   std::lock_guard<std::mutex> guard(g_boxLock);
   g_boxes.emplace_back(text ? text : u"");
+  // A null caption is the desktop's "Error", whatever the icon.
+  g_boxTitles.emplace_back(caption ? CString(caption) : CString(u"(Error)"), type & MB_ICONMASK);
   return IDOK;
 }
 
@@ -99,9 +103,15 @@ std::vector<CString> PrintJobFixture::Boxes() {
   return g_boxes;
 }
 
+std::vector<std::pair<CString, UINT>> PrintJobFixture::BoxTitles() {
+  std::lock_guard<std::mutex> guard(g_boxLock);
+  return g_boxTitles;
+}
+
 void PrintJobFixture::ClearBoxes() {
   std::lock_guard<std::mutex> guard(g_boxLock);
   g_boxes.clear();
+  g_boxTitles.clear();
 }
 
 void PrintJobFixture::MakePages(int n, int first) {

@@ -50,6 +50,8 @@ protected:
 
   // The texts of the boxes shown so far, from any thread.
   static std::vector<CString> Boxes();
+  // Their titles and icons (MB_ICON...).
+  static std::vector<std::pair<CString, UINT>> BoxTitles();
   static void ClearBoxes();
 
   QString Pdf(const QString& name) const { return dir.filePath(name); }

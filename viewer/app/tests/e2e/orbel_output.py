@@ -9,7 +9,7 @@ takes the print jobs and writes each as a PDF file. The program opens a hit, sav
 a range of its pages as PDF, and again with a page linked out of the batch, which is left out
 (qpdf accepts the files; every Group 4 page renders pixel-equal to its
 TIFF page), prints it one and four pages to a sheet (each page in its cell, at its place and
-scale), saves and prints the images of a hit from the results, prints the hit list, and exports the
+scale) and again with a damaged page (left out and named under "Information"), saves and prints the images of a hit from the results, prints the hit list, and exports the
 hits as CSV and XML (read back: exactly the hits' index values). Screenshots are kept.
 """
 import argparse
@@ -303,6 +303,34 @@ def main():
             # The layout list is the third stop after the printer: 1, 2, 4 images per sheet.
             step("the document printed four pages to a sheet",
                  lambda: print_document(("Tab", "Tab", "Tab", "Down", "Down"), 2, 2, "4-up"))
+
+            def damaged_page_printed():
+                """Page 2 cut short, one page to a sheet: its sheet is left out, and a message under the
+                title "Information" names the page by number and file as damaged (see its screenshot)."""
+                page, kept = pages[1], pages[1] + ".kept"
+                os.rename(page, kept)
+                with open(page, "wb") as f:
+                    f.write(b"II*\0cut short")
+                try:
+                    before = len(queue.jobs())
+                    run("xdotool", "windowactivate", "--sync", main_window)
+                    run("xdotool", "key", "ctrl+p")
+                    window("Print")
+                    # The dialog opens on one image a sheet.
+                    run("xdotool", "key", "Return")
+                    message = window("Information")
+                    time.sleep(0.5)
+                    shot("damaged-page-message")
+                    run("xdotool", "windowactivate", "--sync", message)
+                    run("xdotool", "key", "Return")
+                    job = queue.next_job(before)
+                    gone("Printing")
+                    if sheets.page_count(job) != len(pages) - 1:
+                        raise AssertionError("%d sheets instead of %d" % (sheets.page_count(job), len(pages) - 1))
+                finally:
+                    os.remove(page)
+                    os.rename(kept, page)
+            step("a damaged page is named and left out of the printout", damaged_page_printed)
 
         hit = batch.documents[1][0]
 

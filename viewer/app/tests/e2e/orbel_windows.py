@@ -178,6 +178,8 @@ def main():
             email = wait_for("the e-mail options", options, timeout=20)
             time.sleep(0.5)
             run("xdotool", "windowactivate", "--sync", email)
+            # Every label and button of the options whole, in both languages.
+            picture(email, "mail-options-%s" % language[0])
             run("xdotool", "key", "--delay", "300", keep_log, browse)
             picker = window("Set Folder....", timeout=10)
             time.sleep(0.7)
