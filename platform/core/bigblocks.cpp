@@ -10,7 +10,13 @@
 
 namespace {
 
+// Under the address sanitizer every block comes from the heap, so that a write past a page's
+// pixels is caught there as it is for any other block; a mapping of its own has no guard around it.
+#ifdef __SANITIZE_ADDRESS__
+bool IsBig(SIZE_T) { return false; }
+#else
 bool IsBig(SIZE_T bytes) { return bytes >= kBigBlockBytes; }
+#endif
 
 SIZE_T PageBytes() {
   static const SIZE_T page = static_cast<SIZE_T>(::sysconf(_SC_PAGESIZE));

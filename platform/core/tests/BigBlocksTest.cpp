@@ -34,6 +34,9 @@ bool AllZero(const BYTE* bytes, SIZE_T from, SIZE_T to) {
 }  // namespace
 
 TEST(BigBlocks, ABigBlockIsZeroedStartsOnAHugePageHoldsOnlyItsOwnPagesAndIsGoneWhenFreed) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the address sanitizer's build keeps every block on the heap, where it guards them";
+#endif
   const SIZE_T page = 4096;
   for (SIZE_T size : {kBigBlockBytes, kBigBlockBytes + 1, 3 * kBigBlockBytes + 5000}) {
     for (bool zeroed : {false, true}) {
