@@ -1,9 +1,9 @@
 #include "viewer/model/CIBSIndexLine.h"
 
 #include "viewer/model/CIBSIndexText.h"
+#include "viewer/model/LineScan.h"
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -194,33 +194,28 @@ void CIBSIndexLine::Split(std::string_view line) {
 
 bool CIBSIndexLine::SplitPlain(std::string_view line, size_t begin, size_t end) {
   const char* text = line.data();
-  const char first = m_delimiter[0];
-  const size_t length = m_nDelimiterLength;
   size_t pieceStart = begin;
-  size_t i = begin;
-  if (length == 1 && std::endian::native == std::endian::little) {
-    // Eight bytes at a time: the mask has the high bit of every byte that is the delimiter.
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    const uint64_t pattern = 0x0101010101010101ull * static_cast<unsigned char>(first);
-    for (; i + 8 <= end; i += 8) {
-      uint64_t word;
-      std::memcpy(&word, text + i, 8);
-      word ^= pattern;
-      uint64_t mask = ~(((word & kLow7) + kLow7) | word | kLow7);
-      while (mask) {
-        const size_t at = i + static_cast<size_t>(std::countr_zero(mask)) / 8;
-        m_pieces.push_back(Trimmed(text, pieceStart, at));
-        if (m_pieces.size() >= m_nWantedPieces) return false;
-        pieceStart = at + 1;
-        mask &= mask - 1;
-      }
+  if (m_nDelimiterLength == 1) {
+    // The delimiters that cut the pieces wanted, found a block of bytes at a time.
+    const size_t wanted = m_nWantedPieces;
+    for (size_t number = m_cutNumbers.size() + 1; number <= wanted; ++number) m_cutNumbers.push_back(static_cast<uint32_t>(number));
+    m_cuts.resize(wanted);
+    const size_t found = LineScan::FindDelimiters(line.substr(begin, end - begin), m_delimiter[0], m_cutNumbers.data(), wanted, m_cuts.data());
+    for (size_t k = 0; k < found; ++k) {
+      const size_t at = begin + m_cuts[k];
+      m_pieces.push_back(Trimmed(text, pieceStart, at));
+      pieceStart = at + 1;
     }
+    if (found >= wanted) return false;
+    m_pieces.push_back(Trimmed(text, pieceStart, end));
+    return true;
   }
-  while (i < end) {
-    if (text[i] == first && (length == 1 || line.substr(i, length) == std::string_view(m_delimiter, length))) {
+  const std::string_view delimiter(m_delimiter, m_nDelimiterLength);
+  for (size_t i = begin; i < end;) {
+    if (line.substr(i, delimiter.size()) == delimiter) {
       m_pieces.push_back(Trimmed(text, pieceStart, i));
       if (m_pieces.size() >= m_nWantedPieces) return false;
-      i += length;
+      i += delimiter.size();
       pieceStart = i;
     } else {
       ++i;

@@ -69,4 +69,7 @@ private:
   bool m_bDelimiterIsSpace { false };
   std::vector<Span> m_pieces;
   size_t m_nWantedPieces { 0 };
+  // The numbers 1, 2, ... of the delimiters a plain split looks for, and where they stand.
+  std::vector<uint32_t> m_cutNumbers;
+  std::vector<uint32_t> m_cuts;
 };

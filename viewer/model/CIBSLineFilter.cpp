@@ -1,51 +1,33 @@
 #include "viewer/model/CIBSLineFilter.h"
 
 #include "viewer/model/CIBSIndexLine.h"
+#include "viewer/model/LineScan.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace {
 
 bool IsWhiteSpace(char ch) { return ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n' || ch == '\v' || ch == '\f'; }
 
-// Notes where the first `wanted` delimiters of the line stand; answers how many it found.
-size_t FindDelimiters(std::string_view line, char delimiter, size_t wanted, uint32_t* cuts) {
-  const char* text = line.data();
-  const size_t size = line.size();
-  size_t found = 0;
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i pattern = _mm_set1_epi8(delimiter);
-  for (; i + 16 <= size; i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-    for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, pattern))); mask; mask &= mask - 1) {
-      cuts[found++] = static_cast<uint32_t>(i + static_cast<size_t>(std::countr_zero(mask)));
-      if (found == wanted) return found;
-    }
-  }
-#endif
-  for (; i < size; ++i) {
-    if (text[i] != delimiter) continue;
-    cuts[found++] = static_cast<uint32_t>(i);
-    if (found == wanted) return found;
-  }
-  return found;
-}
-
 }  // namespace
 
 CIBSLineFilter::CIBSLineFilter(CIBSPattern& number, std::vector<Condition>& conditions)
     : m_number(number), m_conditions(conditions) {
-  int last = -1;
-  for (const Condition& condition : conditions) last = std::max(last, condition.first);
-  // The value of field f is piece 13 + f, which ends at the delimiter numbered 14 + f.
-  m_cuts.resize(last < 0 ? 0 : CIBSIndexLine::kFirstValueField + 1 + static_cast<size_t>(last));
+  // The value of field f is piece 13 + f, which begins after the delimiter numbered 13 + f and
+  // ends at the one numbered 14 + f.
+  for (const Condition& condition : conditions) {
+    const auto piece = static_cast<uint32_t>(CIBSIndexLine::kFirstValueField + condition.first);
+    m_wanted.push_back(piece);
+    m_wanted.push_back(piece + 1);
+  }
+  std::sort(m_wanted.begin(), m_wanted.end());
+  m_wanted.erase(std::unique(m_wanted.begin(), m_wanted.end()), m_wanted.end());
+  m_cuts.resize(m_wanted.size());
+  for (const Condition& condition : conditions) {
+    const auto piece = static_cast<uint32_t>(CIBSIndexLine::kFirstValueField + condition.first);
+    m_firstCut.push_back(static_cast<size_t>(std::lower_bound(m_wanted.begin(), m_wanted.end(), piece) - m_wanted.begin()));
+  }
 }
 
 // The full reading of such a line (CIBSIndexLine::Parse) takes the number from bytes 6 to 13 once
@@ -69,15 +51,18 @@ CIBSLineFilter::Verdict CIBSLineFilter::Check(std::string_view line) {
   }
   if (m_conditions.empty()) return passes;
 
-  const size_t found = FindDelimiters(line, line[3], m_cuts.size(), m_cuts.data());
-  for (Condition& condition : m_conditions) {
+  // Only the delimiters around the values asked about are looked for; the count answered goes
+  // up to the last of them.
+  const size_t found = LineScan::FindDelimiters(line, line[3], m_wanted.data(), m_wanted.size(), m_cuts.data());
+  for (size_t c = 0; c < m_conditions.size(); ++c) {
+    Condition& condition = m_conditions[c];
     const size_t piece = CIBSIndexLine::kFirstValueField + static_cast<size_t>(condition.first);
     if (found + 1 < piece) continue;  // the line ends before the field: it cannot exclude the document
     size_t begin = line.size();
     size_t end = line.size();
     if (found >= piece) {
-      begin = m_cuts[piece - 1] + 1;
-      if (found > piece) end = m_cuts[piece];
+      begin = m_cuts[m_firstCut[c]] + 1;
+      if (found > piece) end = m_cuts[m_firstCut[c] + 1];
     }
     while (begin < end && IsWhiteSpace(line[begin])) ++begin;
     while (end > begin && IsWhiteSpace(line[end - 1])) --end;

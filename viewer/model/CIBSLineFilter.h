@@ -36,6 +36,10 @@ public:
 private:
   CIBSPattern& m_number;
   std::vector<Condition>& m_conditions;
-  // Where the delimiters of a line stand, as far as the fields asked about go.
+  // The delimiters around the values asked about, by their numbers counted from 1, rising; where
+  // they stand in the line being checked; and for each condition, the place among them of the
+  // delimiter that begins its value (the one that ends it follows).
+  std::vector<uint32_t> m_wanted;
   std::vector<uint32_t> m_cuts;
+  std::vector<size_t> m_firstCut;
 };

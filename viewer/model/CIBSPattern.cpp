@@ -1,8 +1,8 @@
 #include "viewer/model/CIBSPattern.h"
 
 #include "platform/core/CString.h"
-#include "viewer/model/ByteWords.h"
 #include "viewer/model/CIBSIndexText.h"
+#include "viewer/model/LineScan.h"
 #include "viewer/model/Wildcard.h"
 
 #include <algorithm>
@@ -43,33 +43,12 @@ const CaseTable& Cases() {
   return table;
 }
 
-// Whether text holds `literal` (lower-case ASCII) without regard to the case of ASCII letters.
-bool ContainsNoCase(std::string_view text, const std::string& literal) {
-  const size_t m = literal.size();
-  if (m > text.size()) return false;
-  const auto first = static_cast<unsigned char>(literal[0]);
-  // A letter's two cases differ only in 0x20: with that bit set both read as the lower one.
-  const uint64_t fold = first >= 'a' && first <= 'z' ? 0x2020202020202020ull : 0;
-  const uint64_t pattern = 0x0101010101010101ull * first;
-  const auto matchesAt = [&](size_t at) {
-    for (size_t k = 1; k < m; ++k) {
-      auto ch = static_cast<unsigned char>(text[at + k]);
-      if (ch >= 'A' && ch <= 'Z') ch += 32;
-      if (ch != static_cast<unsigned char>(literal[k])) return false;
-    }
-    return true;
-  };
-  const size_t last = text.size() - m;  // the last place the literal can start
-  size_t i = 0;
-  for (; i + 8 <= last + 1; i += 8) {
-    for (uint64_t mask = ZeroBytes((Load8(text.data() + i) | fold) ^ pattern); mask; mask &= mask - 1) {
-      if (matchesAt(i + static_cast<size_t>(std::countr_zero(mask)) / 8)) return true;
-    }
-  }
-  for (; i <= last; ++i) {
-    if ((static_cast<unsigned char>(text[i]) | static_cast<unsigned char>(fold)) == first && matchesAt(i)) return true;
-  }
-  return false;
+// Whether `text` ends with `literal` (lower-case ASCII), ASCII letters of either case taken as the same.
+bool EndsWithNoCase(std::string_view text, std::string_view literal) {
+  if (literal.size() > text.size()) return false;
+  return std::equal(literal.begin(), literal.end(), text.end() - static_cast<ptrdiff_t>(literal.size()), [](char want, char ch) {
+    return want == (ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch + 32) : ch);
+  });
 }
 
 }  // namespace
@@ -87,6 +66,17 @@ CIBSPattern::CIBSPattern(LPCWSTR pattern) {
     if (end - i > m_literal.size()) m_literal.assign(m_wide.begin() + i, m_wide.begin() + end);
     i = end + 1;
   }
+  // Stars, the literal, stars; or the literal with stars on one side only.
+  if (!m_literal.empty()) {
+    const size_t head = m_wide.find_first_not_of(u'*');
+    const size_t tail = m_wide.find_last_not_of(u'*');
+    const std::u16string_view inner = std::u16string_view(m_wide).substr(head, tail + 1 - head);
+    if (inner.size() == m_literal.size() && inner.find_first_of(u"*?") == std::u16string_view::npos) {
+      const bool starFirst = head > 0;
+      const bool starLast = tail + 1 < m_wide.size();
+      m_shape = starFirst && starLast ? shapeHolds : starLast ? shapeStarts : starFirst ? shapeEnds : shapeOther;
+    }
+  }
   const CaseTable& cases = Cases();
   m_bLiteralOnlyFromAscii = std::none_of(m_literal.begin(), m_literal.end(),
                                          [&cases](char ch) { return cases.asciiTargets[static_cast<unsigned char>(ch)]; });
@@ -102,7 +92,18 @@ bool CIBSPattern::Matches(std::u16string_view text) {
 
 bool CIBSPattern::Matches(std::string_view text) {
   if (m_bAll) return true;
-  if (!m_literal.empty() && !MayHoldLiteral(text)) return false;
+  if (!m_literal.empty()) {
+    // The literal as ASCII bytes of the text stands among its units as it is: a pattern that asks
+    // only for the literal somewhere, at the start or at the end matches then. Without them a match
+    // needs a character beyond ASCII that lower-cases to one of the literal's.
+    const size_t at = LineScan::FindNoCase(text, m_literal);
+    if (at != std::string_view::npos) {
+      if (m_shape == shapeHolds || (m_shape == shapeStarts && at == 0) || (m_shape == shapeEnds && EndsWithNoCase(text, m_literal)))
+        return true;
+    } else if (!MayHoldLiteralBeyondAscii(text)) {
+      return false;
+    }
+  }
   if (m_bAscii) return MatchesAsUnits(text);
   // Plain ASCII text is matched byte by byte against the pattern's UTF-8 form, which gives the
   // same answer as matching code units.
@@ -118,8 +119,7 @@ bool CIBSPattern::Matches(std::string_view text) {
 
 // A match holds the literal among its lower-cased units. Only ASCII bytes can make it up, unless
 // the literal has a character that one beyond ASCII lower-cases to and the text has such a one.
-bool CIBSPattern::MayHoldLiteral(std::string_view text) const {
-  if (ContainsNoCase(text, m_literal)) return true;
+bool CIBSPattern::MayHoldLiteralBeyondAscii(std::string_view text) const {
   if (m_bLiteralOnlyFromAscii) return false;
   const CaseTable& cases = Cases();
   return std::any_of(text.begin(), text.end(), [&cases](char ch) { return cases.decoded[static_cast<unsigned char>(ch)]; });

@@ -28,8 +28,13 @@ public:
   bool Matches(std::string_view text);
 
 private:
-  // Whether `text` may hold the literal, looked at as bytes.
-  bool MayHoldLiteral(std::string_view text) const;
+  // Where a match decides from the literal's place alone, when the literal stands as ASCII bytes:
+  // a pattern of the literal between stars, after them or before them.
+  enum Shape { shapeOther, shapeHolds, shapeEnds, shapeStarts };
+
+  // Whether `text`, whose ASCII bytes do not hold the literal, may hold it through characters
+  // beyond ASCII.
+  bool MayHoldLiteralBeyondAscii(std::string_view text) const;
   // A pattern of ASCII characters against UTF-8 text: each character of the text becomes one
   // byte per UTF-16 unit, which keeps what a pattern character can equal.
   bool MatchesAsUnits(std::string_view text);
@@ -42,6 +47,7 @@ private:
   bool m_bAscii { false };
   bool m_bLiteralOnlyFromAscii { false };
   bool m_bAll { false };
+  Shape m_shape { shapeOther };
   std::string m_scratch;
   std::u16string m_scratchWide;
 };

@@ -195,6 +195,71 @@ TEST(SearchByText, LinesThatLookLikeMissesButAreNot) {
   }
 }
 
+// A query's plain text found in a line says nothing about the field asked about, and a value may
+// hold it without holding its bytes: the search must find exactly the hits of reading each line's
+// fields. The text stands in another field, across a delimiter, at a line's end (CR LF, LF, the
+// file's end), in letters beyond ASCII that lower-case to it or to the pattern's own (the Kelvin
+// sign, a capital I with a dot, an upper-case umlaut), and in lines that end before the field.
+TEST(SearchByText, PlainTextOutsideTheValueOrInOtherForms) {
+  TempFolder folder;
+  BatchFiles batch;
+  batch.header = Header("Plain", {"Customer", "City", "Remarks"});
+  batch.index = "001;1;00050001;B;D;0;0;0;0;0;0;1;0;Meyer;Bern;Ungarn\n"
+                "001;1;00050002;B;D;0;0;0;0;0;0;1;0;Jung AG;Wien;x\n"
+                "001;1;00050003;B;D;0;0;0;0;0;0;1;0;Zeta;Bern;Wien\r\n"
+                "001;1;00050004;B;D;0;0;0;0;0;0;1;0;Zeta;Sprung\r\n"
+                "001;1;00050005;B;D;0;0;0;0;0;0;1;0;Zeta;M\xC3\x9CNCHEN;Ost\n"
+                "001;1;00050006;B;D;0;0;0;0;0;0;1;0;Zeta;\xE2\x84\xAA\xC3\xB6ln;Ost\n"
+                "001;1;00050007;B;D;0;0;0;0;0;0;1;0;Zeta;Sol\xC4\xB0ngen;Ost\n"
+                "001;1;00050008;B;D;0;0;0;0;0;0;1;0;Zeta\n"
+                "001;1;00050009;B;D;0;0;0;0;0;0;1;0;Zeta;Zeitung  ;Ost\n"
+                "001;1;00050010;B;D;0;0;0;0;0;0;1;0;Zeta;UNGARN;\n"
+                "001;1;00050011;B;D;0;0;0;0;0;0;1;0\n"
+                "001;1;00050012;B;D;0;0;0;0;0;0;1;0;Zeta;Hamburg;Ostsee Jung  ";
+  batch.folders = {"1/00", "2/00", "3/00", "4/00", "5/00", "6/00", "7/00", "8/00", "9/00", "0/01", "1/01", "2/01"};
+  batch.Write(folder.Path() / "P");
+  CIBSPlant plant;
+  plant.SetOpenMode(CIBSPlant::openFolder, folder.Wide());
+  ASSERT_TRUE(plant.Load());
+  const struct {
+    const char* what;
+    std::vector<std::pair<LPCWSTR, LPCWSTR>> pairs;
+    std::string expected;
+  } cases[] = {
+      {"the text anywhere in the value", {{u"City", u"*ung*"}}, " 00050004 00050009 00050010 00050011"},
+      {"the text at the value's start", {{u"City", u"ung*"}}, " 00050010 00050011"},
+      {"the text at the value's end, before blanks and line ends", {{u"City", u"*ung"}}, " 00050004 00050009 00050011"},
+      {"the text across a delimiter", {{u"City", u"*n;w*"}}, " 00050011"},
+      {"one character in the text", {{u"City", u"*u?g*"}}, " 00050004 00050009 00050010 00050011 00050012"},
+      {"one character and a star", {{u"City", u"*r?ng"}}, " 00050004 00050011"},
+      {"an upper-case umlaut", {{u"City", u"*\u00fcnch*"}}, " 00050005 00050011"},
+      {"an umlaut as one character", {{u"City", u"m?nchen"}}, " 00050005 00050011"},
+      {"the Kelvin sign for k", {{u"City", u"k?ln"}}, " 00050006 00050011"},
+      {"the Kelvin sign beside an umlaut", {{u"City", u"*K\u00d6*"}}, " 00050006 00050011"},
+      {"a capital I with a dot for i", {{u"City", u"*inge*"}}, " 00050007 00050011"},
+      {"the last field, the file's end without a line end", {{u"Remarks", u"*ung*"}}, " 00050001 00050008 00050011 00050012"},
+      {"the last value's end at the file's end", {{u"Remarks", u"*jung"}}, " 00050008 00050011 00050012"},
+      {"the text in the first field only", {{u"Customer", u"*ung*"}}, " 00050002"},
+      {"two fields asked in the other order", {{u"Remarks", u"*ost*"}, {u"City", u"*n*"}}, " 00050005 00050006 00050007 00050009 00050011"},
+  };
+  plant.SetDocumentPattern(u"*");
+  plant.SetBatchSelection(0, u"");
+  for (const auto& c : cases) {
+    plant.ClearQuery();
+    for (const auto& [name, value] : c.pairs) plant.AddQueryPair(name, value);
+    int searched = 0;
+    int hits = 0;
+    plant.Search(searched, hits);
+    std::string found;
+    CString number;
+    for (int i = 0; i < plant.GetResultCount(); ++i) {
+      plant.GetResult(i)->GetDocumentNumber(number);
+      found += " " + number.ToUtf8();
+    }
+    EXPECT_EQ(found, c.expected) << c.what;
+  }
+}
+
 // A value is matched as it is read: a quoted line's value without its quote marks, a delimiter
 // inside the quotes kept, a quote mark written twice inside as one; an unquoted line as it stands.
 TEST(SearchByText, ValuesAreMatchedAsRead) {
