@@ -4,6 +4,11 @@
 // LVN_GETDISPINFOW each time it is needed. Owner-drawn lists (LVS_OWNERDRAWFIXED) have their parent draw each row with
 // WM_DRAWITEM, in a DC that holds the list's font. State changes are reported with LVN_ITEMCHANGED, header clicks as LVN_COLUMNCLICK; the
 // user's clicks and moving keys set the selection mark.
+//
+// An owner-data list (LVS_OWNERDATA) keeps no rows of the parent's: LVM_SETITEMCOUNT sets how many
+// there are, every text is asked of the parent by the row's place (with no item data), and the
+// list keeps only each row's state. It takes no rows one by one and does not sort: the parent
+// keeps its rows in order and redraws the list.
 
 #include "platform/gdi/CDCSurface.h"
 #include "platform/gdi/gdi.h"
@@ -55,6 +60,8 @@ std::map<HWND, ListState>& States() {
   static std::map<HWND, ListState> states;
   return states;
 }
+
+bool OwnerData(HWND hwnd) { return (static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)) & LVS_OWNERDATA) != 0; }
 
 LRESULT Notify(HWND hwnd, UINT code, NMHDR* hdr) {
   HWND parent = GetParent(hwnd);
@@ -130,6 +137,21 @@ public:
   void Reset() {
     beginResetModel();
     endResetModel();
+  }
+  // The rows of an owner-data list: that many, none selected; false when memory runs out.
+  bool SetCount(size_t count) {
+    beginResetModel();
+    auto& rows = States()[m_hwnd].rows;
+    bool set = true;
+    try {
+      rows.clear();
+      rows.resize(count);
+    } catch (const std::exception&) {
+      rows.clear();
+      set = false;
+    }
+    endResetModel();
+    return set;
   }
   void InsertRow(int at, Row row) {
     beginInsertRows(QModelIndex(), at, at);
@@ -515,7 +537,7 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   case LVM_INSERTITEMW: {
     auto* item = reinterpret_cast<const LVITEMW*>(lParam);
-    if (!item || item->iSubItem != 0) return -1;
+    if (!item || item->iSubItem != 0 || OwnerData(hwnd)) return -1;
     int at = std::clamp(item->iItem, 0, count);
     Row row;
     // Sub-items' texts take room once they are set; a text the parent gives takes none.
@@ -563,6 +585,11 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   case LVM_GETITEMCOUNT: return count;
   case LVM_SETITEMCOUNT:
+    if (OwnerData(hwnd)) {
+      QuietChange quiet(hwnd);
+      s.selectionMark = -1;
+      return pane->Model()->SetCount(wParam) ? TRUE : FALSE;
+    }
     // Room for that many rows at once, so that adding them one by one moves none.
     try {
       s.rows.reserve(std::max(s.rows.size(), static_cast<size_t>(wParam)));
@@ -636,7 +663,7 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   case LVM_SORTITEMS:
   case LVM_SORTITEMSEX: {
     auto compare = reinterpret_cast<PFNLVCOMPARE>(lParam);
-    if (!compare) return FALSE;
+    if (!compare || OwnerData(hwnd)) return FALSE;
     SortRows(hwnd, pane, s, compare, static_cast<LPARAM>(wParam), message == LVM_SORTITEMSEX);
     return TRUE;
   }
