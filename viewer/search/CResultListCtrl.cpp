@@ -166,15 +166,17 @@ BOOL CResultListCtrl::ArrangeRows(PFNLVCOMPARE compare, DWORD_PTR data) {
   if (GetSelectedCount() > 0)
     for (int item = GetNextItem(-1, LVNI_SELECTED); item >= 0; item = GetNextItem(item, LVNI_SELECTED)) selected.push_back(item);
   std::stable_sort(places.begin(), places.end(), less);
-  std::vector<uint32_t> order(m_order.size());
-  std::vector<uint32_t> placeOf(m_order.size());
-  for (size_t i = 0; i < places.size(); ++i) {
-    order[i] = m_order[places[i]];
-    placeOf[places[i]] = static_cast<uint32_t>(i);
+  if (!selected.empty()) {
+    std::vector<uint32_t> placeOf(places.size());
+    for (size_t i = 0; i < places.size(); ++i) placeOf[places[i]] = static_cast<uint32_t>(i);
+    for (int& item : selected) {
+      SetItemState(item, 0, LVIS_SELECTED);
+      item = static_cast<int>(placeOf[static_cast<size_t>(item)]);
+    }
+    for (const int item : selected) SetItemState(item, LVIS_SELECTED, LVIS_SELECTED);
   }
-  m_order = std::move(order);
-  for (const int item : selected) SetItemState(item, 0, LVIS_SELECTED);
-  for (const int item : selected) SetItemState(static_cast<int>(placeOf[static_cast<size_t>(item)]), LVIS_SELECTED, LVIS_SELECTED);
+  for (uint32_t& place : places) place = m_order[place];
+  m_order.swap(places);
   Invalidate();
   return TRUE;
 }
