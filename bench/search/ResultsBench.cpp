@@ -1,21 +1,22 @@
-// From starting a search to its results listed: how much the results dialog adds to the search.
+// From the new-search dialog's OK to the results listed, each run a whole process of its own: how
+// much listing the hits adds to the search, in time and in memory.
 //
-//   qv_results_bench [--runs N] FOLDER [HELD_OUT_FOLDER [WIDE_FOLDER]]
+//   qv_results_bench [--runs N] WIDE_FOLDER...
 //
-// FOLDER holds batch roots (the large sample set); HELD_OUT_FOLDER a set made the same way from
-// another seed; WIDE_FOLDER the wide set of thirty fields (qv_batchgen --set wide). Over each set
-// its narrow and broad queries (SearchQueries.h), each timed in one process:
-//   - the search alone (every index read afresh, as the viewer does);
-//   - the search and the results dialog filled: rows made, sorted by the batch column, the
-//     window painted. The query is the one the new-search dialog makes: every field of the
-//     batches, "*" where nothing was typed, so that each row holds a value for every field. The
-//     list of the search before is emptied first, untimed, as the search command does before it
-//     asks for the query;
-// taking turns with a case-insensitive grep over the same index files anchored to the same fields.
-// The viewer's figures leave out what a fresh process adds (starting the program, opening the
-// batches, the first read's memory): the search bench has those. grep is a whole process. Wall
-// time and processor time (every thread of the search; grep and its shell) are medians of N (5)
-// runs. Target: the results shown within twice the time of the search alone.
+// Each WIDE_FOLDER is a wide set of thirty fields (qv_batchgen --set wide), of any size: the bench
+// target passes held-out ones of 120,000 and 1,000,000 lines. Over each set two queries, each as the
+// new-search dialog makes it (every field of the batches, "*" where nothing was typed): nothing
+// typed, which lists every document, and a broad one (SearchQueries.h). Per query, taking turns:
+//   - the search alone: a fresh process opens the batches, then times the search from OK on;
+//   - the search and the results listed: the same, then the results dialog made and filled
+//     (rows made, sorted by the batch column, the window painted);
+//   - a case-insensitive grep over the same index files anchored to the same fields.
+// For the two viewer processes: the time from OK to the end, the whole process's wall time, and how
+// much the process grew from OK on (its peak resident size less its size at OK), beside the index
+// files' size. Medians of N (5) runs. Targets: listing every document takes at most 1.5 times the
+// search alone, and the viewer grows by at most 1.5 times the index files' size.
+//
+// Internally a run is `qv_results_bench --run search|listed FOLDER QUERY`, which prints its figures.
 
 #include "bench/BenchTiming.h"
 #include "bench/search/SearchQueries.h"
@@ -27,91 +28,137 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
 
-
 namespace {
 
-// Processor seconds of this process, all its threads.
-double ProcessorSeconds() {
-  timespec now {};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+// The queries over a wide set: nothing typed first.
+const std::vector<BenchQuery>& Queries() {
+  static const std::vector<BenchQuery> queries = {
+      {"nothing typed (every document)", true, {}, "^([^;]*;){42}"},
+      WideQueries()[1],
+  };
+  return queries;
 }
 
-// The queries over one set, taking turns with grep; false when the dialog cannot be shown.
-bool Measure(const std::string& set, const std::string& folder, const std::vector<BenchQuery>& queries, int runs) {
-  const IndexFiles files = FindIndexFiles(folder);
-  if (files.arguments.empty()) {
-    std::fprintf(stderr, "qv_results_bench: no published batches in %s\n", folder.c_str());
-    return false;
+// A line of /proc/self/status in megabytes ("VmRSS", "VmHWM").
+double StatusMB(const char* name) {
+  std::ifstream status("/proc/self/status");
+  const std::string wanted = std::string(name) + ":";
+  for (std::string key; status >> key;) {
+    double kilobytes = 0;
+    if (key == wanted && status >> kilobytes) return kilobytes * 1024 / 1e6;
+    status.ignore(1 << 20, '\n');
   }
+  return 0;
+}
+
+// Drops the peak resident size to the present one, so that VmHWM tells the peak from here on.
+void ResetPeak() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+}
+
+// One run in this process: prints "seconds-from-OK growth-MB hits rows".
+int RunOnce(const std::string& mode, const std::string& folder, size_t queryIndex, int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
   CIBSPlant plant;
   plant.SetOpenMode(CIBSPlant::openFolder, CString::FromUtf8(folder));
-  if (!plant.Load()) return false;
+  if (!plant.Load() || plant.GetBatchCount() == 0 || queryIndex >= Queries().size()) return 1;
+  const BenchQuery& query = Queries()[queryIndex];
+  plant.ClearQuery();
+  plant.SetDocumentPattern(u"*");
+  CString field;
+  for (int i = 0; i < plant.GetBatch(0)->GetFieldCount(); ++i) {
+    plant.GetBatch(0)->GetFieldName(i, field);
+    const auto typed = std::find_if(query.pairs.begin(), query.pairs.end(), [&field](const auto& pair) { return field == pair.first; });
+    plant.AddQueryPair(field, typed == query.pairs.end() ? u"*" : typed->second);
+  }
+  plant.SetBatchSelection(0, u"All");
   CSearchResultsDlg dialog;
   dialog.SetPlant(&plant);
   CString sortItem;
   BOOL ascending = TRUE;
   dialog.SetSortState(&sortItem, &ascending);
 
-  for (const BenchQuery& query : queries) {
-    plant.ClearQuery();
-    plant.SetDocumentPattern(u"*");
-    // As the new-search dialog asks: every field of the batches, "*" where nothing was typed, so
-    // that the list shows a column for each.
-    CString field;
-    for (int i = 0; i < plant.GetBatch(0)->GetFieldCount(); ++i) {
-      plant.GetBatch(0)->GetFieldName(i, field);
-      const auto typed = std::find_if(query.pairs.begin(), query.pairs.end(), [&field](const auto& pair) { return field == pair.first; });
-      plant.AddQueryPair(field, typed == query.pairs.end() ? u"*" : typed->second);
-    }
-    plant.SetBatchSelection(0, u"All");
-    int searched = 0, hits = 0;
-    plant.Search(searched, hits);  // warms the file cache
-    std::vector<double> alone, aloneCpu, shown, shownCpu, grep, grepCpu;
+  ResetPeak();
+  const double atOk = StatusMB("VmRSS");
+  const auto start = std::chrono::steady_clock::now();
+  int searched = 0, hits = 0, rows = 0;
+  plant.Search(searched, hits);
+  if (mode == "listed") {
+    if (!dialog.ShowResults(nullptr)) return 1;
+    dialog.UpdateWindow();
+    QApplication::processEvents();
+    rows = dialog.GetList().GetItemCount();
+  }
+  const double seconds = Seconds(start);
+  std::printf("%.6f %.1f %d %d\n", seconds, StatusMB("VmHWM") - atOk, hits, rows);
+  std::fflush(stdout);
+  // The process ends without taking its stores apart, as a timed process need not.
+  std::_Exit(0);
+}
+
+struct RunFigures {
+  std::vector<double> fromOk, wall, cpu, growth;
+  int hits { 0 };
+  int rows { 0 };
+};
+
+bool RunChild(const std::string& self, const std::string& mode, const std::string& folder, size_t query, RunFigures& figures) {
+  std::string output;
+  const ProcessCost cost = RunProcess("'" + self + "' --run " + mode + " '" + folder + "' " + std::to_string(query), output);
+  double seconds = 0, growth = 0;
+  if (cost.wall < 0 || std::sscanf(output.c_str(), "%lf %lf %d %d", &seconds, &growth, &figures.hits, &figures.rows) != 4) {
+    std::fprintf(stderr, "qv_results_bench: a %s run over %s failed\n", mode.c_str(), folder.c_str());
+    return false;
+  }
+  figures.fromOk.push_back(seconds);
+  figures.wall.push_back(cost.wall);
+  figures.cpu.push_back(cost.cpu);
+  figures.growth.push_back(growth);
+  return true;
+}
+
+bool Measure(const std::string& self, const std::string& folder, int runs) {
+  const IndexFiles files = FindIndexFiles(folder);
+  if (files.arguments.empty()) {
+    std::fprintf(stderr, "qv_results_bench: no published batches in %s\n", folder.c_str());
+    return false;
+  }
+  std::string output;
+  RunProcess("cat" + files.arguments + " > /dev/null", output);  // warms the file cache
+  const double indexMB = static_cast<double>(files.bytes) / 1e6;
+  std::printf("set %s: index files %.1f MB\n", folder.c_str(), indexMB);
+  for (size_t q = 0; q < Queries().size(); ++q) {
+    const BenchQuery& query = Queries()[q];
+    RunFigures alone, listed;
+    std::vector<double> grep, grepCpu;
     long long grepHits = -1;
-    std::string output;
     for (int run = 0; run < runs; ++run) {
-      auto start = std::chrono::steady_clock::now();
-      double cpu = ProcessorSeconds();
-      plant.Search(searched, hits);
-      alone.push_back(Seconds(start));
-      aloneCpu.push_back(ProcessorSeconds() - cpu);
-
-      if (dialog.GetSafeHwnd()) dialog.ClearList();
-      start = std::chrono::steady_clock::now();
-      cpu = ProcessorSeconds();
-      plant.Search(searched, hits);
-      if (!dialog.ShowResults(nullptr)) {
-        std::fprintf(stderr, "qv_results_bench: the results dialog cannot be shown\n");
-        return false;
-      }
-      dialog.UpdateWindow();
-      QApplication::processEvents();
-      shown.push_back(Seconds(start));
-      shownCpu.push_back(ProcessorSeconds() - cpu);
-
+      if (!RunChild(self, "search", folder, q, alone) || !RunChild(self, "listed", folder, q, listed)) return false;
       const ProcessCost cost = RunProcess("LC_ALL=C grep -ciE '" + query.grep + "'" + files.arguments, output);
       grep.push_back(cost.wall);
       grepCpu.push_back(cost.cpu);
       grepHits = SumOfCounts(output);
     }
-    const double searchMedian = Median(alone), shownMedian = Median(shown);
-    std::printf("%s set, %s query %s: %d hits in %d batches, %d rows listed (grep counts %lld)\n", set.c_str(), query.broad ? "broad" : "narrow", query.name, hits,
-                searched, dialog.GetList().GetItemCount(), grepHits);
-    std::printf("  search alone:          %8.1f ms wall, %8.1f ms processor  (in one process)\n", searchMedian * 1e3,
-                Median(aloneCpu) * 1e3);
-    std::printf("  search, results shown: %8.1f ms wall, %8.1f ms processor  (in one process)\n", shownMedian * 1e3,
-                Median(shownCpu) * 1e3);
-    std::printf("  grep, the same fields: %8.1f ms wall, %8.1f ms processor  (whole process)\n", Median(grep) * 1e3,
-                Median(grepCpu) * 1e3);
-    std::printf("  shown / search alone:  %8.2f  (target: 2 or less)\n", shownMedian / searchMedian);
+    std::printf("  query %s: %d hits, %d rows listed (grep counts %lld)\n", query.name, listed.hits, listed.rows, grepHits);
+    std::printf("    %-22s %9s %9s %9s %9s %9s\n", "", "OK to end", "process", "processor", "grows by", "/ index");
+    const auto line = [indexMB](const char* what, const RunFigures& f) {
+      std::printf("    %-22s %6.0f ms %6.0f ms %6.0f ms %6.0f MB %8.2fx\n", what, Median(f.fromOk) * 1e3, Median(f.wall) * 1e3,
+                  Median(f.cpu) * 1e3, Median(f.growth), Median(f.growth) / indexMB);
+    };
+    line("search alone", alone);
+    line("search, rows listed", listed);
+    std::printf("    %-22s %9s %6.0f ms %6.0f ms\n", "grep, the same fields", "", Median(grep) * 1e3, Median(grepCpu) * 1e3);
+    std::printf("    listed / search alone: %.2f from OK, %.2f whole process  (target: 1.5 or less; growth 1.5x the index or less)\n",
+                Median(listed.fromOk) / Median(alone.fromOk), Median(listed.wall) / Median(alone.wall));
   }
   return true;
 }
@@ -119,15 +166,21 @@ bool Measure(const std::string& set, const std::string& folder, const std::vecto
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 5 && std::string(argv[1]) == "--run") return RunOnce(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10), argc, argv);
   int runs = 5;
   std::vector<std::string> folders;
-  if (!ReadSetArguments(argc, argv, "qv_results_bench", runs, folders)) return 2;
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QApplication app(argc, argv);
+  for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else folders.push_back(argv[i]);
+  }
+  if (folders.empty()) {
+    std::fprintf(stderr, "usage: qv_results_bench [--runs N] WIDE_FOLDER...\n");
+    return 2;
+  }
+  const std::string self = std::filesystem::canonical("/proc/self/exe").string();
   std::printf("machine load before: %s\n", MachineLoad().c_str());
-  bool ok = Measure("own", folders[0], SixFieldQueries(), runs);
-  if (folders.size() > 1) ok = Measure("held-out", folders[1], SixFieldQueries(), runs) && ok;
-  if (folders.size() > 2) ok = Measure("wide held-out", folders[2], WideQueries(), runs) && ok;
+  bool ok = true;
+  for (const std::string& folder : folders) ok = Measure(self, folder, runs) && ok;
   std::printf("machine load after:  %s\n", MachineLoad().c_str());
   return ok ? 0 : 1;
 }

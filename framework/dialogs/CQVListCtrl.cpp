@@ -274,7 +274,7 @@ BOOL CQVListCtrl::SortByTexts() {
   }
   m_nSortColumn = column;
   m_nSortState = state;
-  const BOOL sorted = SortItemsEx(&SortProc, reinterpret_cast<DWORD_PTR>(this));
+  const BOOL sorted = ArrangeRows(&SortProc, reinterpret_cast<DWORD_PTR>(this));
   m_sortKeys.clear();
   m_sortKeyOfRow.clear();
   return sorted;

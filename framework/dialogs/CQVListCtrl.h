@@ -85,6 +85,9 @@ public:
 protected:
   // The text a row sorts by in the column; the list's own text unless a derived list has it at hand.
   virtual CString GetSortText(int item, int column) const { return GetItemText(item, column); }
+  // Puts the rows in the order of the comparison, which is given the rows' places before the sort
+  // (LVM_SORTITEMSEX): the window's own sort unless a derived list keeps its rows itself.
+  virtual BOOL ArrangeRows(PFNLVCOMPARE compare, DWORD_PTR data) { return SortItemsEx(compare, data); }
 
   BOOL OnColumnClick(UINT id, NMHDR* nmhdr, LRESULT* result);
   void OnSysColorChange();

@@ -6,7 +6,7 @@
 // memory. A growing store takes its first kPlainStoreBytes in plain blocks: a huge page is faulted
 // in whole, and a search of few hits should hold no more than it uses.
 //
-// Internal to the viewer's model.
+// Internal to the viewer: its model, and the results list for its rows.
 
 #include <sys/mman.h>
 

@@ -158,6 +158,7 @@ void CIBSPlant::Close() {
 }
 
 void CIBSPlant::Empty() {
+  ++m_nResultsStamp;
   m_batches.RemoveAll();
   m_strDocumentPattern.Empty();
   ClearQuery();
@@ -274,6 +275,7 @@ void CIBSPlant::Search(int& batchesSearched, int& hits) {
   // The indexes are read afresh, so the documents the browser may show are about to go.
   if (GetCurrentDocument()) SetCurrentDocument(nullptr);
   m_nState = stateSearched;
+  ++m_nResultsStamp;
   m_results.clear();
   m_resultRuns.clear();
   m_nCurrent = -1;
@@ -288,6 +290,7 @@ void CIBSPlant::Search(int& batchesSearched, int& hits) {
 void CIBSPlant::SearchBatches(int& batchesSearched, int& hits, CIBSBatch* only) {
   batchesSearched = 0;
   hits = 0;
+  ++m_nResultsStamp;
   WaitCursor wait(m_pWindows);
   std::vector<CIBSBatch*> batches;
   for (POSITION pos = m_batches.GetHeadPosition(); pos;) {

@@ -65,6 +65,9 @@ public:
 
   // The results, batch by batch in store order and within a batch in line order.
   int GetResultCount() const { return static_cast<int>(m_results.size()); }
+  // Changes whenever documents may change or go (a search, a batch read again, the store emptied):
+  // whoever keeps documents of the results beside them keeps them only while it stays the same.
+  uint64_t GetResultsStamp() const { return m_nResultsStamp; }
   CIBSDocument* GetResult(int index) const;
   int GetResultBatchDisplayNames(CDPXStringList& names) const;
   // The result document of that batch and number. Its image folder must exist, else the error
@@ -132,4 +135,5 @@ private:
   };
   std::vector<ResultRun> m_resultRuns;
   int m_nCurrent { -1 };
+  uint64_t m_nResultsStamp { 0 };
 };

@@ -3,10 +3,13 @@
 #include "foundation/util/CDPXStringList.h"
 #include "platform/core/codepage.h"
 #include "platform/ui/afx/MessageMap.h"
+#include "viewer/model/CIBSBatch.h"
 #include "viewer/model/CIBSDocument.h"
+#include "viewer/model/CIBSPlant.h"
 
 #include <algorithm>
 #include <new>
+#include <numeric>
 
 IMPLEMENT_DYNAMIC(CResultRow, CObject)
 IMPLEMENT_DYNAMIC(CResultListCtrl, CSortListCtrl)
@@ -17,51 +20,40 @@ BEGIN_MESSAGE_MAP(CResultListCtrl, CSortListCtrl)
   ON_NOTIFY_REFLECT(LVN_DELETEALLITEMS, &CResultListCtrl::OnDeleteAllItems)
 END_MESSAGE_MAP()
 
-CResultRow::CResultRow(const CString& batchName, const CIBSDocument& document, const std::vector<int>& fields) {
-  // A value has no more UTF-16 units than UTF-8 bytes: the row takes one block.
-  size_t size = 4 + batchName.GetLength() + document.NumberText().size();
-  for (const int field : fields) size += 2 + document.ValueText(field).size();
-  m_texts.reserve(size);
-  AddText(batchName.View());
-  AddText(document.NumberText());
-  std::string scratch;
-  for (const int field : fields) {
-    const size_t at = BeginText();
-    AppendUtf8ToWide(document.ValueAsRead(field, scratch), m_texts);
-    EndText(at);
+CResultRow::CResultRow(const CString& batchName, const CIBSDocument& document, const std::vector<int>& fields)
+    : m_pDocument(&document),
+      m_pOwnColumns(std::make_unique<CResultColumns>(CResultColumns {document.GetBatch(), batchName, fields})) {
+  m_pColumns = m_pOwnColumns.get();
+}
+
+CResultRow::CResultRow(const CResultColumns& columns, const CIBSDocument& document)
+    : m_pDocument(&document), m_pColumns(&columns) {}
+
+CResultRow::~CResultRow() = default;
+
+CString CResultRow::GetText(int column) const {
+  std::u16string text;
+  AppendText(column, text);
+  return CString(text);
+}
+
+void CResultRow::AppendText(int column, std::u16string& text) const {
+  if (column == 0) {
+    text += m_pColumns->batchName.View();
+  } else if (column == 1) {
+    text += m_pDocument->NumberText();
+  } else if (column >= 2 && static_cast<size_t>(column - 2) < m_pColumns->fields.size()) {
+    std::string scratch;
+    AppendUtf8ToWide(m_pDocument->ValueAsRead(m_pColumns->fields[static_cast<size_t>(column - 2)], scratch), text);
   }
 }
 
-void CResultRow::AddText(std::u16string_view text) {
-  const size_t at = BeginText();
-  m_texts += text;
-  EndText(at);
-}
-
-size_t CResultRow::BeginText() {
-  const size_t at = m_texts.size();
-  m_texts.append(2, u'\0');
-  return at;
-}
-
-void CResultRow::EndText(size_t at) {
-  const auto length = static_cast<uint32_t>(m_texts.size() - at - 2);
-  m_texts[at] = static_cast<char16_t>(length & 0xFFFF);
-  m_texts[at + 1] = static_cast<char16_t>(length >> 16);
-}
-
-std::u16string_view CResultRow::GetTextView(int column) const {
-  const std::u16string_view texts = m_texts;
-  size_t at = 0;
-  for (int i = 0; column >= 0 && at + 2 <= texts.size(); ++i) {
-    const size_t length = static_cast<size_t>(texts[at]) | static_cast<size_t>(texts[at + 1]) << 16;
-    if (i == column) return texts.substr(at + 2, length);
-    at += 2 + length;
-  }
-  return {};
-}
-
+CResultListCtrl::CResultListCtrl() = default;
 CResultListCtrl::~CResultListCtrl() = default;
+
+BOOL CResultListCtrl::Create(DWORD style, DWORD exStyle, CRect rect, CWnd* parent, UINT id) {
+  return CSortListCtrl::Create(style | LVS_OWNERDATA, exStyle, rect, parent, id);
+}
 
 BOOL CResultListCtrl::SetFixedColumns(LPCWSTR batchTitle, LPCWSTR numberTitle) {
   Clear();
@@ -102,41 +94,91 @@ void CResultListCtrl::Clear() {
     AddColumnInfo(batchTitle, LVCFMT_LEFT, kColumnWidth, TRUE);
     AddColumnInfo(numberTitle, LVCFMT_LEFT, kColumnWidth, TRUE);
   }
-  m_rows.clear();
+  m_order.clear();
+  m_order.shrink_to_fit();
+  m_rows.Clear(true);
+  m_columnSets.clear();
+  m_pPlant = nullptr;
 }
 
-BOOL CResultListCtrl::AddRows(std::vector<std::unique_ptr<CResultRow>> rows) {
-  if (!GetSafeHwnd()) return FALSE;
+BOOL CResultListCtrl::AddResults(const CIBSPlant& plant, const CDPXStringList& names) {
+  if (!GetSafeHwnd() || (m_pPlant && (m_pPlant != &plant || !RowsCurrent()))) return FALSE;
+  m_pPlant = &plant;
+  m_nStamp = plant.GetResultsStamp();
+  const int count = plant.GetResultCount();
   try {
-    m_rows.reserve(m_rows.size() + rows.size());
+    m_order.reserve(m_order.size() + static_cast<size_t>(count));
+    // Results come batch by batch: the display name and the places of the fields are looked up
+    // once per batch.
+    const CResultColumns* current = nullptr;
+    CString name;
+    for (int i = 0; i < count; ++i) {
+      const CIBSDocument* document = plant.GetResult(i);
+      const CIBSBatch* batch = document ? document->GetBatch() : nullptr;
+      if (!batch) continue;
+      if (!current || current->batch != batch) {
+        const auto known = std::find_if(m_columnSets.begin(), m_columnSets.end(), [batch](const auto& set) { return set->batch == batch; });
+        if (known == m_columnSets.end()) {
+          auto columns = std::make_unique<CResultColumns>();
+          columns->batch = batch;
+          plant.GetBatchDisplayName(batch, columns->batchName);
+          for (POSITION pos = names.GetHeadPosition(); names.GetNext(pos, name);) columns->fields.push_back(batch->FindField(name));
+          m_columnSets.push_back(std::move(columns));
+          current = m_columnSets.back().get();
+        } else {
+          current = known->get();
+        }
+      }
+      m_rows.Add(*current, *document);
+      m_order.push_back(static_cast<uint32_t>(m_rows.size() - 1));
+    }
   } catch (const std::bad_alloc&) {
+    SetItemCount(static_cast<int>(m_order.size()));
     return FALSE;
   }
-  SetItemCount(static_cast<int>(m_rows.size() + rows.size()));
-  for (std::unique_ptr<CResultRow>& row : rows) {
-    if (!row) continue;
-    m_rows.push_back(std::move(row));
-    LVITEMW item {};
-    item.mask = LVIF_TEXT | LVIF_PARAM;
-    item.iItem = static_cast<int>(m_rows.size()) - 1;  // the list holds the rows before this one
-    item.pszText = LPSTR_TEXTCALLBACKW;
-    item.lParam = reinterpret_cast<LPARAM>(m_rows.back().get());
-    if (InsertItem(&item) < 0) {
-      m_rows.pop_back();
-      return FALSE;
-    }
-  }
-  return TRUE;
+  return SetItemCount(static_cast<int>(m_order.size()));
 }
 
+bool CResultListCtrl::RowsCurrent() const { return m_pPlant && m_pPlant->GetResultsStamp() == m_nStamp; }
+
 CResultRow* CResultListCtrl::GetRow(int item) const {
-  // An item the list lacks has no data.
-  return item < 0 ? nullptr : reinterpret_cast<CResultRow*>(GetItemData(item));
+  if (item < 0 || static_cast<size_t>(item) >= m_order.size() || !RowsCurrent()) return nullptr;
+  return const_cast<CResultRow*>(&m_rows[m_order[static_cast<size_t>(item)]]);
 }
 
 CString CResultListCtrl::GetSortText(int item, int column) const {
   const CResultRow* row = GetRow(item);
   return row ? row->GetText(column) : CString();
+}
+
+// The rows are the list's, not its window's: they are put in order here, and the selected rows
+// stay selected in their new places, as the window does with rows of its own.
+BOOL CResultListCtrl::ArrangeRows(PFNLVCOMPARE compare, DWORD_PTR data) {
+  if (!GetSafeHwnd() || !compare) return FALSE;
+  std::vector<uint32_t> places(m_order.size());
+  std::iota(places.begin(), places.end(), 0u);
+  const auto less = [compare, data](uint32_t a, uint32_t b) {
+    return compare(static_cast<LPARAM>(a), static_cast<LPARAM>(b), static_cast<LPARAM>(data)) < 0;
+  };
+  // Rows already in order stay where they are: a stable sort would not move one.
+  if (std::is_sorted(places.begin(), places.end(), less)) return TRUE;
+  std::vector<int> selected;
+  if (GetSelectedCount() > 0)
+    for (int item = GetNextItem(-1, LVNI_SELECTED); item >= 0; item = GetNextItem(item, LVNI_SELECTED)) selected.push_back(item);
+  std::stable_sort(places.begin(), places.end(), less);
+  if (!selected.empty()) {
+    std::vector<uint32_t> placeOf(places.size());
+    for (size_t i = 0; i < places.size(); ++i) placeOf[places[i]] = static_cast<uint32_t>(i);
+    for (int& item : selected) {
+      SetItemState(item, 0, LVIS_SELECTED);
+      item = static_cast<int>(placeOf[static_cast<size_t>(item)]);
+    }
+    for (const int item : selected) SetItemState(item, LVIS_SELECTED, LVIS_SELECTED);
+  }
+  for (uint32_t& place : places) place = m_order[place];
+  m_order.swap(places);
+  Invalidate();
+  return TRUE;
 }
 
 BOOL CResultListCtrl::SortByColumn(int column, BOOL ascending) {
@@ -174,11 +216,14 @@ void CResultListCtrl::OnGetDispInfo(NMHDR* nmhdr, LRESULT* result) {
   *result = 0;
   auto* info = reinterpret_cast<NMLVDISPINFOW*>(nmhdr);
   if (!(info->item.mask & LVIF_TEXT) || !info->item.pszText || info->item.cchTextMax <= 0) return;
-  const CResultRow* row = reinterpret_cast<const CResultRow*>(info->item.lParam);
-  if (!row) row = GetRow(info->item.iItem);
-  const std::u16string_view text = row ? row->GetTextView(info->item.iSubItem) : std::u16string_view();
+  // The window keeps no data of the rows; a caller that names the row itself is believed while the
+  // rows are current.
+  const CResultRow* row = info->item.lParam ? (RowsCurrent() ? reinterpret_cast<const CResultRow*>(info->item.lParam) : nullptr)
+                                            : GetRow(info->item.iItem);
+  m_text.clear();
+  if (row) row->AppendText(info->item.iSubItem, m_text);
   // The list's buffer may be shorter than the text: the text is cut, never written past it.
-  const auto length = static_cast<int>(std::min(text.size(), static_cast<size_t>(info->item.cchTextMax - 1)));
-  std::copy_n(text.data(), length, info->item.pszText);
+  const auto length = static_cast<int>(std::min(m_text.size(), static_cast<size_t>(info->item.cchTextMax - 1)));
+  std::copy_n(m_text.data(), length, info->item.pszText);
   info->item.pszText[length] = 0;
 }

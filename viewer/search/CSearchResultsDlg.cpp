@@ -11,11 +11,8 @@
 #include "viewer/model/CIBSPlant.h"
 #include "viewer/model/CIBSWindowLink.h"
 #include "viewer/model/CMainSettings.h"
-#include "viewer/model/SideBySide.h"
 
 #include <algorithm>
-#include <memory>
-#include <new>
 #include <vector>
 
 IMPLEMENT_DYNAMIC(CSearchResultsDlg, CQVDialog)
@@ -145,14 +142,7 @@ BOOL CSearchResultsDlg::Fill() {
   const BOOL listShown = (m_list.GetStyle() & WS_VISIBLE) != 0;
   m_list.ShowWindow(SW_HIDE);
   m_list.SendMessage(WM_SETREDRAW, FALSE);
-  std::vector<std::unique_ptr<CResultRow>> rows;
-  BOOL made = TRUE;
-  try {
-    rows = MakeRows();
-  } catch (const std::bad_alloc&) {
-    made = FALSE;
-  }
-  made = made && m_list.AddRows(std::move(rows));
+  const BOOL made = m_list.AddResults(*m_pPlant, m_queryNames);
   m_list.SendMessage(WM_SETREDRAW, TRUE);
   if (made) ApplySort();
   if (listShown) m_list.ShowWindow(SW_SHOW);
@@ -163,46 +153,6 @@ BOOL CSearchResultsDlg::Fill() {
     PostMessage(WM_OUTPUT_REQUEST, 0, requestView);
   }
   return TRUE;
-}
-
-std::vector<std::unique_ptr<CResultRow>> CSearchResultsDlg::MakeRows() const {
-  // Results come batch by batch: the display name and the places of the query's fields are
-  // looked up once per batch.
-  struct Columns {
-    const CIBSBatch* batch;
-    CString name;
-    std::vector<int> fields;
-  };
-  std::vector<Columns> columns;
-  const auto columnsOf = [&columns](const CIBSBatch* batch) {
-    const auto found = std::find_if(columns.begin(), columns.end(), [batch](const Columns& c) { return c.batch == batch; });
-    return found == columns.end() ? nullptr : &*found;
-  };
-  const int count = m_pPlant->GetResultCount();
-  CString name;
-  for (int i = 0; i < count; ++i) {
-    const CIBSDocument* document = m_pPlant->GetResult(i);
-    const CIBSBatch* batch = document ? document->GetBatch() : nullptr;
-    if (!batch || columnsOf(batch)) continue;
-    Columns& added = columns.emplace_back(Columns {batch, CString(), {}});
-    m_pPlant->GetBatchDisplayName(batch, added.name);
-    for (POSITION pos = m_queryNames.GetHeadPosition(); m_queryNames.GetNext(pos, name);) added.fields.push_back(batch->FindField(name));
-  }
-
-  // Nothing changes the documents while the rows are made, so shares of them are made side by side.
-  constexpr int kShare = 4096;
-  std::vector<std::unique_ptr<CResultRow>> rows(static_cast<size_t>(count));
-  RunSideBySide(static_cast<size_t>((count + kShare - 1) / kShare), [&](size_t share) {
-    const Columns* current = nullptr;
-    const int end = std::min(count, static_cast<int>(share + 1) * kShare);
-    for (int i = static_cast<int>(share) * kShare; i < end; ++i) {
-      const CIBSDocument* document = m_pPlant->GetResult(i);
-      if (!document || !document->GetBatch()) continue;
-      if (!current || current->batch != document->GetBatch()) current = columnsOf(document->GetBatch());
-      rows[static_cast<size_t>(i)] = std::make_unique<CResultRow>(current->name, *document, current->fields);
-    }
-  });
-  return rows;
 }
 
 // "WidthList" holds a width per column, each followed by ";"; it is used only when it has as many

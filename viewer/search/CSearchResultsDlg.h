@@ -11,7 +11,6 @@
 #include "foundation/util/CDPXStringList.h"
 #include "viewer/search/CResultListCtrl.h"
 
-#include <memory>
 #include <vector>
 
 class CIBSPlant;
@@ -110,9 +109,6 @@ protected:
 private:
   // Columns, widths, rows and sort of the store's results.
   BOOL Fill();
-  // A row per result with the query's fields, in the order of the results; none for a result
-  // without a batch.
-  std::vector<std::unique_ptr<CResultRow>> MakeRows() const;
   void ApplyWidths();
   void ApplySort();
   void SaveSortState();

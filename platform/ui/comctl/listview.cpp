@@ -4,6 +4,11 @@
 // LVN_GETDISPINFOW each time it is needed. Owner-drawn lists (LVS_OWNERDRAWFIXED) have their parent draw each row with
 // WM_DRAWITEM, in a DC that holds the list's font. State changes are reported with LVN_ITEMCHANGED, header clicks as LVN_COLUMNCLICK; the
 // user's clicks and moving keys set the selection mark.
+//
+// An owner-data list (LVS_OWNERDATA) keeps no rows of the parent's: LVM_SETITEMCOUNT sets how many
+// there are, every text is asked of the parent by the row's place (with no item data), and the
+// list keeps only each row's state. It takes no rows one by one and does not sort: the parent
+// keeps its rows in order and redraws the list.
 
 #include "platform/gdi/CDCSurface.h"
 #include "platform/gdi/gdi.h"
@@ -49,7 +54,19 @@ struct ListState {
   bool reporting {true};
   bool redraw {true};   // WM_SETREDRAW
   size_t pending {};    // rows appended while redrawing is off that the view has not been told of
+  bool ownerData {};    // LVS_OWNERDATA, fixed when the list is made
+  size_t ownerRows {};  // the rows of an owner-data list, which keeps none of them
+  Row blank;            // what an owner-data list answers for any of its rows
 };
+
+size_t RowCount(const ListState& s) { return s.ownerData ? s.ownerRows : s.rows.size(); }
+
+// A row of the list; for an owner-data list a blank row, the parent's rows having no data here.
+Row& RowAt(ListState& s, size_t row) {
+  if (!s.ownerData) return s.rows[row];
+  s.blank = Row {};
+  return s.blank;
+}
 
 std::map<HWND, ListState>& States() {
   static std::map<HWND, ListState> states;
@@ -71,7 +88,7 @@ std::optional<QString> TextSet(LPCWSTR text) {
 
 QString TextOf(HWND hwnd, int row, int column) {
   ListState& s = States()[hwnd];
-  const Row& r = s.rows[static_cast<size_t>(row)];
+  const Row& r = RowAt(s, static_cast<size_t>(row));
   size_t c = static_cast<size_t>(column);
   if (c < r.texts.size() && r.texts[c]) return *r.texts[c];
   WCHAR buffer[520] {};
@@ -86,15 +103,15 @@ public:
   explicit RowsModel(HWND hwnd, QObject* parent) : QAbstractTableModel(parent), m_hwnd(hwnd) {}
   int rowCount(const QModelIndex& parent) const override {
     const ListState& s = States()[m_hwnd];
-    return parent.isValid() ? 0 : static_cast<int>(s.rows.size() - s.pending);
+    return parent.isValid() ? 0 : static_cast<int>(RowCount(s) - s.pending);
   }
   int columnCount(const QModelIndex& parent) const override {
     return parent.isValid() ? 0 : std::max(1, static_cast<int>(States()[m_hwnd].columns.size()));
   }
   QVariant data(const QModelIndex& index, int role) const override {
     ListState& s = States()[m_hwnd];
-    if (!index.isValid() || index.row() >= static_cast<int>(s.rows.size())) return QVariant();
-    const Row& r = s.rows[static_cast<size_t>(index.row())];
+    if (!index.isValid() || index.row() >= static_cast<int>(RowCount(s))) return QVariant();
+    const Row& r = RowAt(s, static_cast<size_t>(index.row()));
     switch (role) {
     case Qt::DisplayRole:
       // Callback texts are asked for each time they are shown, as the original control does.
@@ -122,13 +139,19 @@ public:
   }
   bool setData(const QModelIndex& index, const QVariant& value, int role) override {
     if (role != Qt::CheckStateRole || !index.isValid()) return false;
-    Row& r = States()[m_hwnd].rows[static_cast<size_t>(index.row())];
+    Row& r = RowAt(States()[m_hwnd], static_cast<size_t>(index.row()));
     r.state = (r.state & ~LVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(value.toInt() == Qt::Checked ? 2 : 1);
     emit dataChanged(index, index);
     return true;
   }
   void Reset() {
     beginResetModel();
+    endResetModel();
+  }
+  // The rows of an owner-data list: that many, none selected.
+  void SetCount(size_t count) {
+    beginResetModel();
+    States()[m_hwnd].ownerRows = count;
     endResetModel();
   }
   void InsertRow(int at, Row row) {
@@ -152,8 +175,9 @@ public:
   }
   void RemoveRow(int at) {
     beginRemoveRows(QModelIndex(), at, at);
-    auto& rows = States()[m_hwnd].rows;
-    rows.erase(rows.begin() + at);
+    ListState& s = States()[m_hwnd];
+    if (s.ownerData) --s.ownerRows;
+    else s.rows.erase(s.rows.begin() + at);
     endRemoveRows();
   }
   void ColumnsChanged() {
@@ -197,7 +221,7 @@ protected:
     UINT state = 0;
     if (selectionModel()->isRowSelected(index.row(), QModelIndex())) state |= ODS_SELECTED;
     if (currentIndex().row() == index.row() && hasFocus()) state |= ODS_FOCUS;
-    const Row& r = States()[m_hwnd].rows[static_cast<size_t>(index.row())];
+    const Row& r = RowAt(States()[m_hwnd], static_cast<size_t>(index.row()));
     DRAWITEMSTRUCT dis {ODT_LISTVIEW, static_cast<UINT>(GetDlgCtrlID(m_hwnd)), static_cast<UINT>(index.row()), ODA_DRAWENTIRE,
                         state, m_hwnd, dc,
                         RECT {client.x(), client.y(), client.x() + rect.width(), client.y() + rect.height()},
@@ -286,13 +310,14 @@ QWidget* MakeListView(HWND hwnd, QWidget* host) {
   auto* pane = new ListPane(hwnd, host);
   RowsView* view = pane->View();
   DWORD style = Find(hwnd)->style;
+  States()[hwnd].ownerData = (style & LVS_OWNERDATA) != 0;
   view->setSelectionMode((style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection : QAbstractItemView::ExtendedSelection);
   QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged,
                    [hwnd](const QItemSelection& on, const QItemSelection& off) {
                      auto report = [hwnd](const QItemSelection& range, bool selected) {
                        for (const QModelIndex& i : range.indexes()) {
                          if (i.column() != 0 || !States().count(hwnd)) continue;
-                         const Row& r = States()[hwnd].rows[static_cast<size_t>(i.row())];
+                         const Row& r = RowAt(States()[hwnd], static_cast<size_t>(i.row()));
                          NMLISTVIEW nm {};
                          nm.iItem = i.row();
                          nm.uChanged = LVIF_STATE;
@@ -316,7 +341,7 @@ QWidget* MakeListView(HWND hwnd, QWidget* host) {
 }
 
 UINT StateOf(ListPane* pane, ListState& s, int row, UINT mask) {
-  UINT state = s.rows[static_cast<size_t>(row)].state & ~(LVIS_SELECTED | LVIS_FOCUSED);
+  UINT state = RowAt(s, static_cast<size_t>(row)).state & ~(LVIS_SELECTED | LVIS_FOCUSED);
   if (pane->View()->selectionModel()->isRowSelected(row, QModelIndex())) state |= LVIS_SELECTED;
   if (pane->View()->currentIndex().row() == row) state |= LVIS_FOCUSED;
   return state & mask;
@@ -331,7 +356,7 @@ void SetState(HWND hwnd, ListPane* pane, ListState& s, int row, UINT state, UINT
   if ((mask & LVIS_FOCUSED) && (state & LVIS_FOCUSED)) selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
   UINT other = mask & ~(LVIS_SELECTED | LVIS_FOCUSED);
   if (other) {
-    Row& r = s.rows[static_cast<size_t>(row)];
+    Row& r = RowAt(s, static_cast<size_t>(row));
     UINT old = r.state;
     r.state = (r.state & ~other) | (state & other);
     if (old != r.state) {
@@ -387,7 +412,7 @@ void SortRows(HWND hwnd, ListPane* pane, ListState& s, PFNLVCOMPARE compare, LPA
 }
 
 int FindRow(ListState& s, HWND hwnd, int after, const LVFINDINFOW& find) {
-  int count = static_cast<int>(s.rows.size());
+  int count = static_cast<int>(RowCount(s));
   QString wanted = (find.flags & (LVFI_STRING | LVFI_PARTIAL)) ? ToQt(find.psz) : QString();
   for (int step = 0; step < count; ++step) {
     int i = after + 1 + step;
@@ -395,7 +420,7 @@ int FindRow(ListState& s, HWND hwnd, int after, const LVFINDINFOW& find) {
       if (!(find.flags & LVFI_WRAP)) break;
       i -= count;
     }
-    const Row& r = s.rows[static_cast<size_t>(i)];
+    const Row& r = RowAt(s, static_cast<size_t>(i));
     if ((find.flags & LVFI_PARAM) && r.lParam == find.lParam) return i;
     if (find.flags & (LVFI_STRING | LVFI_PARTIAL)) {
       QString text = TextOf(hwnd, i, 0);
@@ -411,7 +436,7 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* pane = ControlOf<ListPane>(hwnd);
   if (!pane) return DefControlProc(hwnd, message, wParam, lParam);
   ListState& s = States()[hwnd];
-  int count = static_cast<int>(s.rows.size());
+  int count = static_cast<int>(RowCount(s));
   auto index = static_cast<int>(wParam);
   // Rows appended while redrawing is off reach the view in one piece, before anything else can
   // look at them.
@@ -515,7 +540,7 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   case LVM_INSERTITEMW: {
     auto* item = reinterpret_cast<const LVITEMW*>(lParam);
-    if (!item || item->iSubItem != 0) return -1;
+    if (!item || item->iSubItem != 0 || s.ownerData) return -1;
     int at = std::clamp(item->iItem, 0, count);
     Row row;
     // Sub-items' texts take room once they are set; a text the parent gives takes none.
@@ -538,7 +563,7 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (index < 0 || index >= count) return FALSE;
     NMLISTVIEW nm {};
     nm.iItem = index;
-    nm.lParam = s.rows[static_cast<size_t>(index)].lParam;
+    nm.lParam = RowAt(s, static_cast<size_t>(index)).lParam;
     Notify(hwnd, LVN_DELETEITEM, &nm.hdr);
     QuietChange quiet(hwnd);
     pane->Model()->RemoveRow(index);
@@ -552,17 +577,24 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     for (int i = 0; each && i < count; ++i) {
       NMLISTVIEW nm {};
       nm.iItem = i;
-      nm.lParam = s.rows[static_cast<size_t>(i)].lParam;
+      nm.lParam = RowAt(s, static_cast<size_t>(i)).lParam;
       Notify(hwnd, LVN_DELETEITEM, &nm.hdr);
     }
     QuietChange quiet(hwnd);
     s.rows.clear();
+    s.ownerRows = 0;
     pane->Model()->Reset();
     s.selectionMark = -1;
     return TRUE;
   }
   case LVM_GETITEMCOUNT: return count;
   case LVM_SETITEMCOUNT:
+    if (s.ownerData) {
+      QuietChange quiet(hwnd);
+      s.selectionMark = -1;
+      pane->Model()->SetCount(wParam);
+      return TRUE;
+    }
     // Room for that many rows at once, so that adding them one by one moves none.
     try {
       s.rows.reserve(std::max(s.rows.size(), static_cast<size_t>(wParam)));
@@ -574,7 +606,7 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   case LVM_SETITEMW: {
     auto* item = reinterpret_cast<LVITEMW*>(lParam);
     if (!item || item->iItem < 0 || item->iItem >= count) return FALSE;
-    Row& r = s.rows[static_cast<size_t>(item->iItem)];
+    Row& r = RowAt(s, static_cast<size_t>(item->iItem));
     size_t sub = static_cast<size_t>(std::max(item->iSubItem, 0));
     if (message == LVM_GETITEMW) {
       if ((item->mask & LVIF_TEXT) && item->pszText) CopyOut(TextOf(hwnd, item->iItem, static_cast<int>(sub)), item->pszText, item->cchTextMax);
@@ -599,7 +631,7 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!item || index < 0 || index >= count) return message == LVM_SETITEMTEXTW ? FALSE : 0;
     size_t sub = static_cast<size_t>(std::max(item->iSubItem, 0));
     if (message == LVM_GETITEMTEXTW) return CopyOut(TextOf(hwnd, index, static_cast<int>(sub)), item->pszText, item->cchTextMax);
-    Row& r = s.rows[static_cast<size_t>(index)];
+    Row& r = RowAt(s, static_cast<size_t>(index));
     if (sub >= r.texts.size()) r.texts.resize(sub + 1);
     r.texts[sub] = TextSet(item->pszText);
     pane->Model()->Changed(index);
@@ -636,7 +668,7 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   case LVM_SORTITEMS:
   case LVM_SORTITEMSEX: {
     auto compare = reinterpret_cast<PFNLVCOMPARE>(lParam);
-    if (!compare) return FALSE;
+    if (!compare || s.ownerData) return FALSE;
     SortRows(hwnd, pane, s, compare, static_cast<LPARAM>(wParam), message == LVM_SORTITEMSEX);
     return TRUE;
   }

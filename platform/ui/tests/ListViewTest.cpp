@@ -195,6 +195,37 @@ TEST_F(Lists, SortingByPlaceComparesTheRowsIndices) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(list.GetItemData(i), order[i]) << "row " << i;
 }
 
+// An owner-data list is told how many rows there are and asks the parent for each text it needs
+// by the row's place; it keeps the rows' selection, takes no rows one by one and does not sort.
+TEST_F(Lists, AnOwnerDataListAsksItsParentForTheRowsItNeeds) {
+  CListCtrl rows;
+  ASSERT_TRUE(rows.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA, CRect(0, 0, 400, 300), &owner, 10));
+  rows.InsertColumn(0, u"Batch", LVCFMT_LEFT, 120);
+  rows.InsertColumn(1, u"Document", LVCFMT_LEFT, 80);
+  EXPECT_TRUE(rows.SetItemCount(200000));
+  EXPECT_EQ(rows.GetItemCount(), 200000);
+  EXPECT_EQ(owner.textRequests, 0) << "no row is asked for before it is needed";
+  Pump(20);
+  EXPECT_LT(owner.textRequests, 200) << "painting asks for the rows in view only";
+  EXPECT_EQ(rows.GetItemText(7, 1), CString(u"0:1")) << "asked by place, without item data";
+  EXPECT_EQ(rows.GetItemData(7), 0u);
+  LVITEMW item {LVIF_TEXT, 0, 0, 0, 0, const_cast<LPWSTR>(u"x"), 0, 0, 0};
+  EXPECT_EQ(rows.InsertItem(&item), -1);
+  EXPECT_EQ(rows.GetItemCount(), 200000);
+  const auto byPlace = [](LPARAM a, LPARAM b, LPARAM) { return int(b - a); };
+  EXPECT_FALSE(rows.SortItemsEx(byPlace, 0));
+
+  rows.SetItemState(199999, LVIS_SELECTED, LVIS_SELECTED);
+  EXPECT_EQ(rows.GetSelectedCount(), 1u);
+  EXPECT_EQ(rows.GetNextItem(-1, LVNI_SELECTED), 199999);
+  EXPECT_TRUE(rows.SetItemCount(3)) << "a new count";
+  EXPECT_EQ(rows.GetItemCount(), 3);
+  EXPECT_EQ(rows.GetSelectedCount(), 0u);
+  rows.DeleteAllItems();
+  EXPECT_EQ(rows.GetItemCount(), 0);
+  rows.DestroyWindow();
+}
+
 TEST_F(Lists, CallbackTextsAndSubItemsNeverSetComeFromTheParent) {
   LVITEMW item {LVIF_TEXT | LVIF_PARAM, 0, 0, 0, 0, LPSTR_TEXTCALLBACKW, 0, 0, 7};
   ASSERT_EQ(list.InsertItem(&item), 0);

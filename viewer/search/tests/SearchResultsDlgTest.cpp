@@ -276,6 +276,39 @@ TEST_F(SearchResults, HeaderClicksSortAscendingThenDescendingAndAreRemembered) {
   EXPECT_EQ(U8(m_settings.m_strSortItem), "__BATCHNAME_HEADER__");
 }
 
+// The list keeps its rows itself: a sort moves the selection with its rows, and the outputs get the
+// rows selected in their new places.
+TEST_F(SearchResults, ASortKeepsTheSelectedRowsSelected) {
+  m_settings.m_general.nAllowMultiSelect = 1;
+  Show({{u"Customer", u"*"}, {u"Amount", u"*"}}, u"Orders");
+  Select({0, 1});  // 00000001 Zeta 9, 00000002 acme 100
+  ClickHeader(3);  // by amount: 9, 10, 100
+  EXPECT_EQ(Rows(), (std::vector<std::string> {"Orders|00000001|Zeta|9", "Orders|00000003|Baker|10", "Orders|00000002|acme|100"}));
+  std::vector<std::string> selected;
+  for (const CResultRow* row : m_dialog.GetSelectedRows()) selected.push_back(U8(row->GetDocumentNumber()));
+  EXPECT_EQ(selected, (std::vector<std::string> {"00000001", "00000002"}));
+  EXPECT_EQ(m_dialog.GetList().GetNextItem(0, LVNI_SELECTED), 2);
+}
+
+// A row is its document: once the store reads its batches again the rows of the search before
+// show nothing and give nothing to the outputs, until the next results fill the list.
+TEST_F(SearchResults, RowsOfAnEarlierSearchNeverReachDocumentsThatWent) {
+  Show({{u"Customer", u"*"}}, u"Orders");
+  Select({1});
+  ASSERT_EQ(m_dialog.GetSelectedRows().size(), 1u);
+  int searched = 0, hits = 0;
+  m_plant.Search(searched, hits);
+  EXPECT_EQ(m_dialog.GetList().GetRow(1), nullptr);
+  EXPECT_EQ(U8(m_dialog.GetList().GetItemText(1, 1)), "");
+  EXPECT_TRUE(m_dialog.GetSelectedRows().empty());
+  Pump(20);  // painting the rows reads nothing of them
+  m_plant.Close();
+  EXPECT_EQ(U8(m_dialog.GetList().GetItemText(0, 2)), "");
+  m_plant.Load();
+  Show({{u"Customer", u"*"}}, u"Orders");
+  EXPECT_EQ(Rows(), (std::vector<std::string> {"Orders|00000001|Zeta", "Orders|00000002|acme", "Orders|00000003|Baker"}));
+}
+
 namespace {
 
 // The way the triangle at the right of a header item points, from the header as drawn: "up" when
