@@ -49,12 +49,17 @@
 #define ERROR_FILE_CORRUPT 1392L
 #endif
 
+namespace beneath {
+class Descriptor;
+}
+
 class CDPXStringList;
 class CQVBitmapHandle;
 class CQVBDEBatchInfoFormat;
 class CQVBDEDocumentInfoFormat;
 class CQVBDEImageInfoFormat;
 class CQVBDEIndexItemList;
+class CQVBDEInfoFormat;
 class CQVBDEJournal;
 struct QVBDEIMAGEINFO;
 
@@ -223,6 +228,13 @@ protected:
 private:
   // The batch folder as the disk spells it (native, without a final '/').
   BOOL NativeBatchDir(std::string& out);
+  // Opens the info file at the path (one of the store's, below the batch folder) beneath the
+  // batch folder; FALSE when a folder on the way is a link or no folder.
+  BOOL ConnectInfoFile(CQVBDEInfoFormat& format, const CString& path);
+  // Turns the path of an image's file below the batch folder into one through its page folder,
+  // opened beneath the batch folder without following a link and held in `folder`; FALSE when a
+  // folder on the way is a link, no folder or missing.
+  BOOL ThroughFolder(CString& path, beneath::Descriptor& folder);
   // Runs `work` (given the native batch folder and its intent record) under the batch's lock,
   // after finishing or undoing what an interrupted change left.
   BOOL WithBatch(const std::function<BOOL(const std::string&, CQVBDEJournal&)>& work);
