@@ -613,7 +613,7 @@ BOOL CQVBDEFS::SaveBatchIndexData(CQVBDEIndexItemList& list, int n) {
 BOOL CQVBDEFS::LoadBatchIndexData(CQVBDEIndexItemList& list, int n) {
   CString path;
   beneath::Descriptor folder;
-  if (!GetBatchIndexFilePath(path, n) || !ThroughFolder(path, folder)) {
+  if (!GetBatchIndexFilePath(path, n) || !ThroughFolder(path, folder, true)) {
     list.DeleteAllIndexValues();
     return FALSE;
   }
@@ -630,7 +630,7 @@ BOOL CQVBDEFS::SaveDocumentIndexData(CQVBDEIndexItemList& list, ULONG document, 
 BOOL CQVBDEFS::LoadDocumentIndexData(CQVBDEIndexItemList& list, ULONG document, int n) {
   CString path;
   beneath::Descriptor folder;
-  if (!GetDocumentIndexFilePath(path, document, n) || !ThroughFolder(path, folder)) {
+  if (!GetDocumentIndexFilePath(path, document, n) || !ThroughFolder(path, folder, true)) {
     list.DeleteAllIndexValues();
     return FALSE;
   }

@@ -231,10 +231,11 @@ private:
   // Opens the info file at the path (one of the store's, below the batch folder) beneath the
   // batch folder; FALSE when a folder on the way is a link or no folder.
   BOOL ConnectInfoFile(CQVBDEInfoFormat& format, const CString& path);
-  // Turns the path of an image's file below the batch folder into one through its page folder,
-  // opened beneath the batch folder without following a link and held in `folder`; FALSE when a
-  // folder on the way is a link, no folder or missing.
-  BOOL ThroughFolder(CString& path, beneath::Descriptor& folder);
+  // Turns the path of a file below the batch folder into one through its folder, opened beneath
+  // the batch folder without following a link and held in `held`; for `reading`, through the file
+  // itself, opened the same way (a plain file, never waited for). FALSE when a folder on the way
+  // (or, reading, the file) is a link, of another kind or missing.
+  BOOL ThroughFolder(CString& path, beneath::Descriptor& held, bool reading = false);
   // Runs `work` (given the native batch folder and its intent record) under the batch's lock,
   // after finishing or undoing what an interrupted change left.
   BOOL WithBatch(const std::function<BOOL(const std::string&, CQVBDEJournal&)>& work);

@@ -30,7 +30,7 @@ void RemoveLeftoversBeside(const CString& path) {
 
 }  // namespace
 
-BOOL CQVBDEFS::ThroughFolder(CString& path, beneath::Descriptor& folder) {
+BOOL CQVBDEFS::ThroughFolder(CString& path, beneath::Descriptor& folder, bool reading) {
   CString dir;
   if (!GetBatchDir(dir)) return FALSE;
   const std::string batch = ResolvePath(dir);
@@ -42,7 +42,15 @@ BOOL CQVBDEFS::ThroughFolder(CString& path, beneath::Descriptor& folder) {
   std::string name;
   folder.Reset(top ? beneath::OpenParentAt(top.Get(), file.substr(batch.size() + 1), name) : -1);
   if (!folder) return FALSE;
-  path = PathFromNative(beneath::PathThrough(folder.Get(), name));
+  if (!reading) {
+    path = PathFromNative(beneath::PathThrough(folder.Get(), name));
+    return TRUE;
+  }
+  // A reader gets the file itself, opened once without following a link and without waiting: a
+  // name swapped for a link after the listing leads nowhere else.
+  folder.Reset(beneath::OpenFileAt(folder.Get(), name));
+  if (!folder) return FALSE;
+  path = PathFromNative(beneath::PathThrough(folder.Get(), ""));
   return TRUE;
 }
 
@@ -78,19 +86,19 @@ BOOL CQVBDEFS::UpdateImageInfo(ULONG document, ULONG page, ULONG image, QVBDEIMA
 BOOL CQVBDEFS::LoadImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap, int scale) {
   CString path;
   beneath::Descriptor folder;
-  return GetImageFilePath(path, document, page, image) && ThroughFolder(path, folder) && CQVBDEImageFormat::LoadImage(path, bitmap, scale);
+  return GetImageFilePath(path, document, page, image) && ThroughFolder(path, folder, true) && CQVBDEImageFormat::LoadImage(path, bitmap, scale);
 }
 
 BOOL CQVBDEFS::LoadImageInfo(ULONG document, ULONG page, ULONG image, QVBDEIMAGEINFO& info, int withExtraData) {
   CString path;
   beneath::Descriptor folder;
-  return GetImageFilePath(path, document, page, image) && ThroughFolder(path, folder) && CQVBDEImageFormat::LoadImageInfo(path, info, withExtraData);
+  return GetImageFilePath(path, document, page, image) && ThroughFolder(path, folder, true) && CQVBDEImageFormat::LoadImageInfo(path, info, withExtraData);
 }
 
 BOOL CQVBDEFS::LoadImageInfo(ULONG document, ULONG page, ULONG image, int& width, int& height, int& bitsPerPixel) {
   CString path;
   beneath::Descriptor folder;
-  return GetImageFilePath(path, document, page, image) && ThroughFolder(path, folder) &&
+  return GetImageFilePath(path, document, page, image) && ThroughFolder(path, folder, true) &&
          CQVBDEImageFormat::LoadImageInfo(path, width, height, bitsPerPixel);
 }
 
@@ -125,7 +133,7 @@ BOOL CQVBDEFS::CreatePreviewImageFromJpeg(ULONG document, ULONG page, ULONG imag
 BOOL CQVBDEFS::LoadPreviewImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap) {
   CString path;
   beneath::Descriptor folder;
-  return GetPreviewImageFilePath(path, document, page, image) && ThroughFolder(path, folder) && CQVBDEHelper::LoadPreviewImage(path, bitmap);
+  return GetPreviewImageFilePath(path, document, page, image) && ThroughFolder(path, folder, true) && CQVBDEHelper::LoadPreviewImage(path, bitmap);
 }
 
 BOOL CQVBDEFS::DiscardPreviewImage(ULONG document, ULONG page, ULONG image) {
@@ -162,7 +170,7 @@ BOOL CQVBDEFS::CreateThumbImageFromJpeg(ULONG document, ULONG page, ULONG image,
 BOOL CQVBDEFS::LoadThumbImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap) {
   CString path;
   beneath::Descriptor folder;
-  return GetThumbImageFilePath(path, document, page, image) && ThroughFolder(path, folder) && CQVBDEHelper::LoadThumbImage(path, bitmap);
+  return GetThumbImageFilePath(path, document, page, image) && ThroughFolder(path, folder, true) && CQVBDEHelper::LoadThumbImage(path, bitmap);
 }
 
 BOOL CQVBDEFS::DiscardThumbImage(ULONG document, ULONG page, ULONG image) {
@@ -181,7 +189,7 @@ BOOL CQVBDEFS::GetImageRemarks(CString& text, ULONG document, ULONG page, ULONG 
   text.Empty();
   CString path;
   beneath::Descriptor folder;
-  if (!GetImageRemarksFilePath(path, document, page, image) || !ThroughFolder(path, folder) || !DPXReadTextFile(path, text))
+  if (!GetImageRemarksFilePath(path, document, page, image) || !ThroughFolder(path, folder, true) || !DPXReadTextFile(path, text))
     return FALSE;
   text.Trim();
   return TRUE;

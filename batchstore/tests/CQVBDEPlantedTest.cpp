@@ -362,3 +362,31 @@ TEST_F(Planted, AnInfoFileLargerThanItsBoundIsRefusedUnread) {
   EXPECT_LT(outcome.peakKilobytes, 100 * 1024) << "the file was read into memory";
   EXPECT_EQ(fs::file_size(m_folder.Native("B1/00000001/document.info")), std::uintmax_t(1) << 30);
 }
+
+// An image's files were read by their names: a remark, an image or an index file swapped with a
+// link to a private file after the listing was read through it. A second process swaps the
+// remarks with a link as fast as it can while this one reads them: no read sees the private text.
+TEST_F(Planted, AnImageFileSwappedWithALinkIsNeverReadThroughIt) {
+  Fresh({ { 1, { { 1, { 1 } } } } });
+  m_folder.Write("victim/notes", "the victim's notes");
+  ASSERT_TRUE(m_store.SetImageRemarks(u"checked", 1, 1, 1));
+  Link("victim/notes", "B1/00000001/00000001/swap");
+  const std::string folder = m_folder.Native("B1/00000001/00000001");
+  const pid_t swapper = ::fork();
+  ASSERT_GE(swapper, 0);
+  if (swapper == 0) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20); std::chrono::steady_clock::now() < end;)
+      ::renameat2(dir, "00000001.remarks", dir, "swap", RENAME_EXCHANGE);
+    ::_exit(0);
+  }
+  int reads = 0, wins = 0;
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2); reads < 5000 && std::chrono::steady_clock::now() < end; ++reads) {
+    CString text;
+    if (m_store.GetImageRemarks(text, 1, 1, 1) && text.Find(u"victim") >= 0) ++wins;
+  }
+  ::kill(swapper, SIGKILL);
+  ::waitpid(swapper, nullptr, 0);
+  EXPECT_GT(reads, 100);
+  EXPECT_EQ(wins, 0) << "of " << reads << " reads";
+}
