@@ -60,6 +60,20 @@ protected:
   }
   void Link(const std::string& target, const std::string& at) { fs::create_symlink(m_folder.Native(target), m_folder.Native(at)); }
   std::string BatchNative() const { return m_folder.Native("B1"); }
+  // A second process that exchanges `name` with "swap" in the folder as fast as it can, until
+  // StopSwapping (or 20 seconds).
+  static pid_t StartSwapping(const std::string& folder, const char* name) {
+    const pid_t swapper = ::fork();
+    if (swapper != 0) return swapper;
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20); std::chrono::steady_clock::now() < end;)
+      ::renameat2(dir, name, dir, "swap", RENAME_EXCHANGE);
+    ::_exit(0);
+  }
+  static void StopSwapping(pid_t swapper) {
+    ::kill(swapper, SIGKILL);
+    ::waitpid(swapper, nullptr, 0);
+  }
 };
 
 }  // namespace
@@ -318,19 +332,12 @@ TEST_F(Planted, AnInfoFileSwappedWithALinkWhileTheTypeIsSetNeverBringsItsLinesIn
   const std::string folder = m_folder.Native("B1/00000001");
   const auto victim = Victim();
 
-  const pid_t swapper = ::fork();
-  ASSERT_GE(swapper, 0);
-  if (swapper == 0) {
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20); std::chrono::steady_clock::now() < end;)
-      ::renameat2(dir, "document.info", dir, "swap", RENAME_EXCHANGE);
-    ::_exit(0);
-  }
+  const pid_t swapper = StartSwapping(folder, "document.info");
+  ASSERT_GT(swapper, 0);
   int calls = 0;
   for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3); calls < 3000 && std::chrono::steady_clock::now() < end; ++calls)
     m_store.SetDocumentType(calls % 2 ? u"Invoice" : u"Letter", 1);
-  ::kill(swapper, SIGKILL);
-  ::waitpid(swapper, nullptr, 0);
+  StopSwapping(swapper);
 
   EXPECT_GT(calls, 100);
   EXPECT_EQ(Victim(), victim);
@@ -372,21 +379,14 @@ TEST_F(Planted, AnImageFileSwappedWithALinkIsNeverReadThroughIt) {
   ASSERT_TRUE(m_store.SetImageRemarks(u"checked", 1, 1, 1));
   Link("victim/notes", "B1/00000001/00000001/swap");
   const std::string folder = m_folder.Native("B1/00000001/00000001");
-  const pid_t swapper = ::fork();
-  ASSERT_GE(swapper, 0);
-  if (swapper == 0) {
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20); std::chrono::steady_clock::now() < end;)
-      ::renameat2(dir, "00000001.remarks", dir, "swap", RENAME_EXCHANGE);
-    ::_exit(0);
-  }
+  const pid_t swapper = StartSwapping(folder, "00000001.remarks");
+  ASSERT_GT(swapper, 0);
   int reads = 0, wins = 0;
   for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2); reads < 5000 && std::chrono::steady_clock::now() < end; ++reads) {
     CString text;
     if (m_store.GetImageRemarks(text, 1, 1, 1) && text.Find(u"victim") >= 0) ++wins;
   }
-  ::kill(swapper, SIGKILL);
-  ::waitpid(swapper, nullptr, 0);
+  StopSwapping(swapper);
   EXPECT_GT(reads, 100);
   EXPECT_EQ(wins, 0) << "of " << reads << " reads";
 }
