@@ -10,6 +10,7 @@
 #include "batchstore/CQVBDEJournal.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/util/tests/InChild.h"
+#include "foundation/util/tests/Swapper.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,20 +61,6 @@ protected:
   }
   void Link(const std::string& target, const std::string& at) { fs::create_symlink(m_folder.Native(target), m_folder.Native(at)); }
   std::string BatchNative() const { return m_folder.Native("B1"); }
-  // A second process that exchanges `name` with "swap" in the folder as fast as it can, until
-  // StopSwapping (or 20 seconds).
-  static pid_t StartSwapping(const std::string& folder, const char* name) {
-    const pid_t swapper = ::fork();
-    if (swapper != 0) return swapper;
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20); std::chrono::steady_clock::now() < end;)
-      ::renameat2(dir, name, dir, "swap", RENAME_EXCHANGE);
-    ::_exit(0);
-  }
-  static void StopSwapping(pid_t swapper) {
-    ::kill(swapper, SIGKILL);
-    ::waitpid(swapper, nullptr, 0);
-  }
 };
 
 }  // namespace
@@ -328,11 +315,10 @@ TEST_F(Planted, AnInfoFileSwappedWithALinkWhileTheTypeIsSetNeverBringsItsLinesIn
   Fresh({ { 1, { { 1, { 1 } } } } });
   m_folder.Write("victim/notes", "[Document Type]\r\nType = Private\r\nPin = 1234\r\n");
   ASSERT_TRUE(m_store.SetDocumentType(u"Start", 1));
-  Link("victim/notes", "B1/00000001/swap");
   const std::string folder = m_folder.Native("B1/00000001");
   const auto victim = Victim();
 
-  const pid_t swapper = StartSwapping(folder, "document.info");
+  const pid_t swapper = StartSwapping(folder, "document.info", m_folder.Native("victim/notes"));
   ASSERT_GT(swapper, 0);
   int calls = 0;
   for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3); calls < 3000 && std::chrono::steady_clock::now() < end; ++calls)
@@ -341,10 +327,10 @@ TEST_F(Planted, AnInfoFileSwappedWithALinkWhileTheTypeIsSetNeverBringsItsLinesIn
 
   EXPECT_GT(calls, 100);
   EXPECT_EQ(Victim(), victim);
-  for (const char* name : { "document.info", "swap" }) {
-    const std::string path = folder + "/" + name;
-    if (fs::is_symlink(path)) continue;
-    EXPECT_EQ(m_folder.Read(std::string("B1/00000001/") + name).find("Pin"), std::string::npos) << name;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file() && !entry.is_symlink()) {
+      EXPECT_EQ(m_folder.Read("B1/00000001/" + entry.path().filename().string()).find("Pin"), std::string::npos) << entry.path();
+    }
   }
 }
 
@@ -377,9 +363,8 @@ TEST_F(Planted, AnImageFileSwappedWithALinkIsNeverReadThroughIt) {
   Fresh({ { 1, { { 1, { 1 } } } } });
   m_folder.Write("victim/notes", "the victim's notes");
   ASSERT_TRUE(m_store.SetImageRemarks(u"checked", 1, 1, 1));
-  Link("victim/notes", "B1/00000001/00000001/swap");
   const std::string folder = m_folder.Native("B1/00000001/00000001");
-  const pid_t swapper = StartSwapping(folder, "00000001.remarks");
+  const pid_t swapper = StartSwapping(folder, "00000001.remarks", m_folder.Native("victim/notes"));
   ASSERT_GT(swapper, 0);
   int reads = 0, wins = 0;
   for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2); reads < 5000 && std::chrono::steady_clock::now() < end; ++reads) {

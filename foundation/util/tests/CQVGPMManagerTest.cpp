@@ -1,6 +1,7 @@
 #include "foundation/util/CQVGPMManager.h"
 #include "foundation/util/tests/ChildProcess.h"
 #include "foundation/util/tests/InChild.h"
+#include "foundation/util/tests/Swapper.h"
 #include "platform/core/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -462,17 +463,8 @@ TEST_F(IdStore, AnEntrySwappedWithALinkWhileItIsOpenedNeverBringsInAPrivateFile)
       WriteAll(Root() + "/Layout1", "layout");
     }
     const std::string target = m_folder.Native(folder ? "victim" : "victim/secret");
-    const pid_t swapper = ::fork();
-    ASSERT_GE(swapper, 0);
-    if (swapper == 0) {
-      const int root = ::open(Root().c_str(), O_RDONLY | O_DIRECTORY);
-      for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20); std::chrono::steady_clock::now() < end;) {
-        // A copy back may have taken the link away with the old entry: it is planted again.
-        if (::renameat2(root, "Layout1", root, ".swap", RENAME_EXCHANGE) != 0 && errno == ENOENT)
-          ::symlinkat(target.c_str(), root, ".swap");
-      }
-      ::_exit(0);
-    }
+    const pid_t swapper = StartSwapping(Root(), "Layout1", target);
+    ASSERT_GT(swapper, 0);
     Store store(c.kind, Root());
     int opens = 0, wins = 0, calls = 0;
     for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3); calls < 2000 && std::chrono::steady_clock::now() < end; ++calls) {
@@ -483,14 +475,16 @@ TEST_F(IdStore, AnEntrySwappedWithALinkWhileItIsOpenedNeverBringsInAPrivateFile)
       if (folder ? fs::exists(working + "/secret") : ReadAll(working) == "the victim's secret") ++wins;
       store.Close(u"Layout1", &record);
     }
-    ::kill(swapper, SIGKILL);
-    ::waitpid(swapper, nullptr, 0);
+    StopSwapping(swapper);
 
     EXPECT_GT(opens, 50);
     EXPECT_EQ(wins, 0) << "of " << opens << " opens";
     EXPECT_EQ(Names(m_folder.Native("victim")), std::set<std::string> { "secret" });
     EXPECT_EQ(ReadAll(m_folder.Native("victim/secret")), "the victim's secret");
-    for (const auto& entry : fs::recursive_directory_iterator(Root()))
-      if (entry.is_regular_file() && !entry.is_symlink()) EXPECT_NE(ReadAll(entry.path()), "the victim's secret") << entry.path();
+    for (const auto& entry : fs::recursive_directory_iterator(Root())) {
+      if (entry.is_regular_file() && !entry.is_symlink()) {
+        EXPECT_NE(ReadAll(entry.path()), "the victim's secret") << entry.path();
+      }
+    }
   }
 }

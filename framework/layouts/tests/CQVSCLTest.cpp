@@ -11,6 +11,7 @@
 #include "platform/core/CFile.h"
 #include "framework/dialogs/tests/DialogsTestSupport.h"
 #include "foundation/util/tests/InChild.h"
+#include "foundation/util/tests/Swapper.h"
 #include "platform/core/tests/TestFolder.h"
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/win/winctrl.h"
@@ -492,14 +493,8 @@ TEST_F(SharedStore, ALayoutSwappedWithALinkWhileItIsOpenedNeverBringsInAPrivateF
   std::filesystem::create_directory(secret);
   WriteBytes(CString::FromUtf8(secret + "/mail password"), "not for the store");
   const std::string shared = root.ToUtf8();
-  const pid_t swapper = ::fork();
-  ASSERT_GE(swapper, 0);
-  if (swapper == 0) {
-    const int folder = ::open(shared.c_str(), O_RDONLY | O_DIRECTORY);
-    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20); std::chrono::steady_clock::now() < end;)
-      if (::renameat2(folder, "Shared", folder, ".swap", RENAME_EXCHANGE) != 0 && errno == ENOENT) ::symlinkat(secret.c_str(), folder, ".swap");
-    ::_exit(0);
-  }
+  const pid_t swapper = StartSwapping(shared, "Shared", secret);
+  ASSERT_GT(swapper, 0);
   int opens = 0, wins = 0, calls = 0;
   for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3); calls < 1000 && std::chrono::steady_clock::now() < end; ++calls) {
     CQVSCLItem item;
@@ -511,8 +506,7 @@ TEST_F(SharedStore, ALayoutSwappedWithALinkWhileItIsOpenedNeverBringsInAPrivateF
     item.Set(u"SCL.Language", calls % 2 ? u"German" : u"English");
     store.Close(u"Shared", &item);
   }
-  ::kill(swapper, SIGKILL);
-  ::waitpid(swapper, nullptr, 0);
+  StopSwapping(swapper);
 
   EXPECT_GT(opens, 20);
   EXPECT_EQ(wins, 0) << "of " << opens << " opens";
