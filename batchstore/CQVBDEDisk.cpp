@@ -1,6 +1,7 @@
 #include "batchstore/CQVBDEDisk.h"
 
 #include "batchstore/CQVBDEHelper.h"
+#include "foundation/util/DPXFolderTree.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,18 +27,32 @@ ULONG IDOfName(const char* name, size_t length) {
   return CQVBDEHelper::IsValidID(id) ? id : 0;
 }
 
+// A real folder: a link to one is no entry of the store.
 bool IsFolderEntry(int dirFd, const dirent* entry) {
-  if (entry->d_type == DT_DIR) return true;
-  if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_LNK) return false;
+  if (entry->d_type != DT_UNKNOWN) return entry->d_type == DT_DIR;
   struct stat st;
-  return ::fstatat(dirFd, entry->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+  return ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A plain file: neither a folder nor a link, a pipe or a device.
+bool IsFileEntry(int dirFd, const dirent* entry) {
+  if (entry->d_type != DT_UNKNOWN) return entry->d_type == DT_REG;
+  struct stat st;
+  return ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+// The IDs `accept` finds in the folder `relative` below the batch folder, sorted, each once.
 template <typename Accept>
-BOOL ListIDs(const std::string& folder, std::vector<ULONG>& ids, Accept accept) {
+BOOL ListIDs(const std::string& batch, const std::string& relative, std::vector<ULONG>& ids, Accept accept) {
   ids.clear();
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return FALSE;
+  beneath::Descriptor top(beneath::OpenFolder(batch));
+  const int folder = top ? beneath::OpenFolderAt(top.Get(), relative) : -1;
+  // The listing takes the descriptor, which closedir closes.
+  DIR* dir = folder < 0 ? nullptr : ::fdopendir(folder);
+  if (!dir) {
+    if (folder >= 0) ::close(folder);
+    return FALSE;
+  }
   while (const dirent* entry = ::readdir(dir))
     if (ULONG id = accept(::dirfd(dir), entry)) ids.push_back(id);
   ::closedir(dir);
@@ -46,67 +61,46 @@ BOOL ListIDs(const std::string& folder, std::vector<ULONG>& ids, Accept accept) 
   return TRUE;
 }
 
-// The names in an open folder that `keep` takes, sorted; never "." or "..".
-template <typename Keep>
-BOOL NamesIn(int folder, std::vector<std::string>& names, Keep keep) {
-  names.clear();
-  // The listing takes a descriptor of its own, which closedir closes.
-  const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* dir = own < 0 ? nullptr : ::fdopendir(own);
-  if (!dir) {
-    if (own >= 0) ::close(own);
-    return FALSE;
-  }
-  while (const dirent* entry = ::readdir(dir))
-    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0 && keep(entry->d_name))
-      names.emplace_back(entry->d_name);
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
-  return TRUE;
-}
-
 }  // namespace
 
-BOOL __CQVBDEDisk::ListFolderIDs(const std::string& folder, std::vector<ULONG>& ids) {
-  return ListIDs(folder, ids, [](int dirFd, const dirent* entry) -> ULONG {
+BOOL __CQVBDEDisk::ListFolderIDs(const std::string& batch, const std::string& relative, std::vector<ULONG>& ids) {
+  return ListIDs(batch, relative, ids, [](int dirFd, const dirent* entry) -> ULONG {
     ULONG id = IDOfName(entry->d_name, std::strlen(entry->d_name));
     return id && IsFolderEntry(dirFd, entry) ? id : 0;
   });
 }
 
-BOOL __CQVBDEDisk::ListImageIDs(const std::string& folder, std::vector<ULONG>& ids) {
-  return ListIDs(folder, ids, [](int dirFd, const dirent* entry) -> ULONG {
+BOOL __CQVBDEDisk::ListImageIDs(const std::string& batch, const std::string& relative, std::vector<ULONG>& ids) {
+  return ListIDs(batch, relative, ids, [](int dirFd, const dirent* entry) -> ULONG {
     size_t length = std::strlen(entry->d_name);
     if (length != 12 || ::strcasecmp(entry->d_name + 8, ".tif") != 0) return 0;
     ULONG id = IDOfName(entry->d_name, 8);
-    return id && !IsFolderEntry(dirFd, entry) ? id : 0;
+    return id && IsFileEntry(dirFd, entry) ? id : 0;
   });
 }
 
-BOOL __CQVBDEDisk::ListEntryIDs(const std::string& folder, std::vector<ULONG>& ids) {
-  return ListIDs(folder, ids, [](int, const dirent* entry) -> ULONG {
+BOOL __CQVBDEDisk::ListEntryIDs(const std::string& batch, const std::string& relative, std::vector<ULONG>& ids) {
+  return ListIDs(batch, relative, ids, [](int, const dirent* entry) -> ULONG {
     return std::strlen(entry->d_name) > 9 && entry->d_name[8] == '.' ? IDOfName(entry->d_name, 8) : 0;
   });
 }
 
-BOOL __CQVBDEDisk::ListEntryFiles(const std::string& stem, std::vector<std::string>& names) {
+BOOL __CQVBDEDisk::ListEntryFiles(const std::string& batch, const std::string& stem, std::vector<std::string>& names) {
   names.clear();
-  size_t slash = stem.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : stem.substr(0, slash);
-  Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!dir) return errno == ENOENT ? TRUE : FALSE;
-  return ListEntryFilesAt(dir.Get(), slash == std::string::npos ? stem : stem.substr(slash + 1), names);
-}
-
-BOOL __CQVBDEDisk::ListNamesAt(int folder, std::vector<std::string>& names) {
-  return NamesIn(folder, names, [](const char*) { return true; });
+  beneath::Descriptor top(beneath::OpenFolder(batch));
+  std::string stemName;
+  Descriptor folder(top ? beneath::OpenParentAt(top.Get(), stem, stemName) : -1);
+  if (!folder) return errno == ENOENT ? TRUE : FALSE;
+  return ListEntryFilesAt(folder.Get(), stemName, names);
 }
 
 BOOL __CQVBDEDisk::ListEntryFilesAt(int folder, const std::string& stemName, std::vector<std::string>& names) {
   const std::string prefix = stemName + ".";
+  if (!beneath::List(folder, names, true)) return FALSE;
   // The stem is digits, so comparing it without regard to case changes nothing; the whole prefix
   // is compared so that "0000000" never matches "00000001.tif".
-  return NamesIn(folder, names, [&](const char* name) { return ::strncasecmp(name, prefix.c_str(), prefix.size()) == 0; });
+  std::erase_if(names, [&](const std::string& name) { return ::strncasecmp(name.c_str(), prefix.c_str(), prefix.size()) != 0; });
+  return TRUE;
 }
 
 BOOL __CQVBDEDisk::RenameNoReplace(const std::string& from, const std::string& to) {
@@ -147,51 +141,21 @@ BOOL __CQVBDEDisk::EntryID(LPCWSTR name, ULONG& id) {
   return CQVBDEHelper::ID(text.Trim(), id);
 }
 
-void __CQVBDEDisk::Descriptor::Reset() {
-  if (m_fd >= 0) ::close(m_fd);
-  m_fd = -1;
-}
-
-int __CQVBDEDisk::OpenBelow(int base, const std::string& relative) {
-  Descriptor folder(::openat(base, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  for (size_t start = 0; folder && start < relative.size();) {
-    const size_t end = std::min(relative.find('/', start), relative.size());
-    const std::string name = relative.substr(start, end - start);
-    if (name.empty() || name == "." || name == "..") {
-      errno = EINVAL;
-      return -1;
-    }
-    // O_NOFOLLOW refuses a link as the last name of the open, and each open has one name.
-    folder = Descriptor(::openat(folder.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    start = end + 1;
-  }
-  return folder.Release();
-}
-
-unsigned __CQVBDEDisk::ModeAt(int folder, const std::string& name) {
-  struct stat st;
-  return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? st.st_mode : 0;
-}
-
 BOOL __CQVBDEDisk::IsFolderAt(int folder, const std::string& name) { return S_ISDIR(ModeAt(folder, name)); }
 
-void __CQVBDEDisk::RemoveTreeAt(int folder, const std::string& name) {
-  if (!IsFolderAt(folder, name)) {
-    ::unlinkat(folder, name.c_str(), 0);
-    return;
-  }
-  // Opened without following a link, so a folder swapped for a link meanwhile is never entered.
-  Descriptor inner(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  std::vector<std::string> names;
-  if (inner && ListNamesAt(inner.Get(), names))
-    for (const std::string& innerName : names) RemoveTreeAt(inner.Get(), innerName);
-  ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+unsigned __CQVBDEDisk::ModeBelow(const std::string& batch, const std::string& relative) {
+  beneath::Descriptor top(beneath::OpenFolder(batch));
+  std::string name;
+  Descriptor folder(top ? beneath::OpenParentAt(top.Get(), relative, name) : -1);
+  if (!folder) return errno == ELOOP || errno == ENOTDIR ? S_IFLNK : 0;
+  return ModeAt(folder.Get(), name);
 }
 
+void __CQVBDEDisk::RemoveTreeAt(int folder, const std::string& name) { DPXDeleteFolderTreeAt(folder, name.c_str()); }
+
 BOOL __CQVBDEDisk::MakeFolderBelow(const std::string& batch, const std::string& relative) {
-  Descriptor root(::open(batch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!root) return FALSE;
-  const size_t slash = relative.rfind('/');
-  Descriptor parent(OpenBelow(root.Get(), slash == std::string::npos ? std::string() : relative.substr(0, slash)));
-  return parent && ::mkdirat(parent.Get(), relative.substr(slash == std::string::npos ? 0 : slash + 1).c_str(), 0777) == 0;
+  Descriptor root(beneath::OpenFolder(batch));
+  std::string name;
+  Descriptor parent(root ? beneath::OpenParentAt(root.Get(), relative, name) : -1);
+  return parent && ::mkdirat(parent.Get(), name.c_str(), 0777) == 0;
 }

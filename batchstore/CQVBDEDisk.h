@@ -7,31 +7,37 @@
 // below the batch folder every name is one the store made (eight digits, fixed extensions), so
 // these helpers use the names as they stand and never scan a folder to resolve one.
 //
-// Whoever may write a shared store may plant links in a batch. The helpers that change the tree
-// below a batch folder therefore work on an open folder and step through the names below it one
-// at a time, never through a link (the "...At" and "...Below" ones); the path forms serve the job
-// root and the batch folders themselves, which the caller names, and reading.
+// Whoever may write a shared store may plant links in a batch. The helpers therefore work on an
+// open folder and reach every name below a batch folder through platform/core/beneath.h: opened
+// once, never through a link; the listings leave out links. The path forms serve the job root and
+// the batch folders themselves, which the caller names.
 
+#include "platform/core/beneath.h"
 #include "platform/core/wintypes.h"
 
 #include <string>
-#include <utility>
 #include <vector>
 
 class __CQVBDEDisk {
 public:
-  // The IDs of the sub-folders named by an ID text, or of the images (files <ID>.tif, the
-  // extension in any case), ascending. FALSE when the folder cannot be read.
-  static BOOL ListFolderIDs(const std::string& folder, std::vector<ULONG>& ids);
-  static BOOL ListImageIDs(const std::string& folder, std::vector<ULONG>& ids);
+  // In the folder `relative` below the batch folder `batch` ("" the batch folder itself): the IDs
+  // of the sub-folders named by an ID text, or of the images (files <ID>.tif, the extension in any
+  // case), ascending. Links are left out. FALSE when the folder cannot be reached or read.
+  static BOOL ListFolderIDs(const std::string& batch, const std::string& relative, std::vector<ULONG>& ids);
+  static BOOL ListImageIDs(const std::string& batch, const std::string& relative, std::vector<ULONG>& ids);
   // The IDs of every image entry that has a file or folder in the folder, with or without ".tif".
-  static BOOL ListEntryIDs(const std::string& folder, std::vector<ULONG>& ids);
-  // The names of the files and folders of an image entry: <stem>.<anything>.
-  static BOOL ListEntryFiles(const std::string& stem, std::vector<std::string>& names);
+  static BOOL ListEntryIDs(const std::string& batch, const std::string& relative, std::vector<ULONG>& ids);
+  // The names of the files and folders of an image entry below the batch folder: <stem>.<anything>;
+  // none when its folder is missing.
+  static BOOL ListEntryFiles(const std::string& batch, const std::string& stem, std::vector<std::string>& names);
   // Renames without ever replacing an existing target (FALSE, EEXIST).
   static BOOL RenameNoReplace(const std::string& from, const std::string& to);
   static BOOL Exists(const std::string& path);
   static BOOL IsFolder(const std::string& path);
+  // The mode of what stands at `relative` below the batch folder, reached without a link on the
+  // way and taken as itself; 0 when nothing, S_IFLNK when a name on the way is a link or no folder
+  // (what stands there is out of the store's reach).
+  static unsigned ModeBelow(const std::string& batch, const std::string& relative);
   // The eight digits of an ID.
   static std::string Name(ULONG id);
   // The ID of an eight-digit name on the disk, 0 for any other name.
@@ -42,44 +48,22 @@ public:
     return folder.empty() ? name : folder + "/" + name;
   }
 
-  // An open file or folder, closed with the object.
-  class Descriptor {
-  public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() { Reset(); }
-    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-      if (this != &other) {
-        Reset();
-        m_fd = std::exchange(other.m_fd, -1);
-      }
-      return *this;
-    }
-    int Get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    // Gives the descriptor up to the caller.
-    int Release() { return std::exchange(m_fd, -1); }
-    void Reset();
-
-  private:
-    int m_fd { -1 };
-  };
+  using Descriptor = beneath::Descriptor;
 
   // Opens the folder `relative` (names joined by '/'; "" opens `base` itself again) below the open
-  // folder `base`, one name at a time and never through a link: -1 otherwise, with errno ELOOP
-  // for a link, ENOTDIR for a name that is no folder, EINVAL for an empty, "." or ".." name,
-  // ENOENT for a missing one.
-  static int OpenBelow(int base, const std::string& relative);
+  // folder `base`, never through a link: -1 otherwise, with errno ELOOP for a link, ENOTDIR for a
+  // name that is no folder, EINVAL for an empty, "." or ".." name, ENOENT for a missing one.
+  static int OpenBelow(int base, const std::string& relative) { return beneath::OpenFolderAt(base, relative); }
   // The mode of what stands at the name in the folder, a link taken as itself; 0 when nothing.
-  static unsigned ModeAt(int folder, const std::string& name);
+  static unsigned ModeAt(int folder, const std::string& name) { return beneath::ModeAt(folder, name); }
   // A real folder (not a link to one) stands at the name.
   static BOOL IsFolderAt(int folder, const std::string& name);
   // RenameNoReplace between two open folders; a link is renamed as itself, never followed.
   static BOOL RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to);
-  // The names in an open folder but "." and "..", sorted.
-  static BOOL ListNamesAt(int folder, std::vector<std::string>& names);
-  // The names of an image entry's files in an open folder: <stemName>.<anything>, sorted.
+  // The names in an open folder but "." and "..", links among them, sorted.
+  static BOOL ListNamesAt(int folder, std::vector<std::string>& names) { return beneath::List(folder, names, true); }
+  // The names of an image entry's files in an open folder: <stemName>.<anything>, links among
+  // them (a move refuses them), sorted.
   static BOOL ListEntryFilesAt(int folder, const std::string& stemName, std::vector<std::string>& names);
   // Deletes what stands at the name, a folder with all it holds; a link inside loses only itself.
   static void RemoveTreeAt(int folder, const std::string& name);

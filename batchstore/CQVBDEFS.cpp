@@ -14,6 +14,7 @@
 #include "foundation/util/DPXFolderTree.h"
 #include "foundation/util/DPXPath.h"
 #include "platform/core/CFileFind.h"
+#include "platform/core/beneath.h"
 #include "platform/core/paths.h"
 
 #include <algorithm>
@@ -40,28 +41,6 @@ std::string NativeFolder(LPCWSTR path) {
   std::string native = ResolvePath(path);
   while (native.size() > 1 && native.back() == '/') native.pop_back();
   return native;
-}
-
-// The IDs of a parent folder's ID-named sub-folders or images; FALSE for a blank parent or a
-// folder that cannot be read.
-BOOL ReadIDs(LPCWSTR parent, bool images, std::vector<ULONG>& ids) {
-  ids.clear();
-  CString folder(parent ? parent : u"");
-  DPXAppendBackslash(folder);
-  if (folder.IsEmpty()) return FALSE;
-  std::string native = NativeFolder(folder);
-  return images ? __CQVBDEDisk::ListImageIDs(native, ids) : __CQVBDEDisk::ListFolderIDs(native, ids);
-}
-
-// low 100000000 and high 0 when nothing is found, also when the folder cannot be read; FALSE only
-// for a blank parent.
-BOOL ReadRange(LPCWSTR parent, bool images, ULONG& low, ULONG& high) {
-  if (CString(parent ? parent : u"").Trim().IsEmpty()) return FALSE;
-  std::vector<ULONG> ids;
-  ReadIDs(parent, images, ids);
-  low = ids.empty() ? 100000000 : ids.front();
-  high = ids.empty() ? 0 : ids.back();
-  return TRUE;
 }
 
 // The batch a store call works on, so that the primitives it calls join its lock and record.
@@ -113,6 +92,35 @@ BOOL RelativeParent(const std::string& batch, const std::string& folder, bool im
     start = end + 1;
   }
   return images ? depth == 2 : depth <= 1;
+}
+
+// The IDs of a parent folder's ID-named sub-folders or images; FALSE for a blank parent or a
+// folder that cannot be read. The folder is reached from its batch folder (the store call's, else
+// the one it lies in) without following a link; a folder outside any batch is listed as it stands.
+BOOL ReadIDs(LPCWSTR parent, bool images, std::vector<ULONG>& ids) {
+  ids.clear();
+  CString text(parent ? parent : u"");
+  DPXAppendBackslash(text);
+  if (text.IsEmpty()) return FALSE;
+  const std::string folder = NativeFolder(text);
+  std::string batch = t_active.folder ? *t_active.folder : BatchOf(folder, images);
+  std::string relative;
+  if (batch.empty() || !RelativeParent(batch, folder, images, relative)) {
+    batch = folder;
+    relative.clear();
+  }
+  return images ? __CQVBDEDisk::ListImageIDs(batch, relative, ids) : __CQVBDEDisk::ListFolderIDs(batch, relative, ids);
+}
+
+// low 100000000 and high 0 when nothing is found, also when the folder cannot be read; FALSE only
+// for a blank parent.
+BOOL ReadRange(LPCWSTR parent, bool images, ULONG& low, ULONG& high) {
+  if (CString(parent ? parent : u"").Trim().IsEmpty()) return FALSE;
+  std::vector<ULONG> ids;
+  ReadIDs(parent, images, ids);
+  low = ids.empty() ? 100000000 : ids.front();
+  high = ids.empty() ? 0 : ids.back();
+  return TRUE;
 }
 
 }  // namespace
@@ -437,7 +445,7 @@ BOOL CQVBDEFS::DeleteFolder(LPCWSTR parent, LPCWSTR name) {
   ULONG id = 0;
   auto work = [&](const std::string& batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {
     std::string entry = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id)), trash;
-    if (!__CQVBDEDisk::Exists(__CQVBDEDisk::Join(batch, entry))) return TRUE;
+    if (!__CQVBDEDisk::ModeBelow(batch, entry)) return TRUE;
     return journal.TrashPlace(trash) && journal.Run({ { CQVBDEJournal::stepMoveFolder, entry, trash } });
   };
   return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, false, work);
@@ -448,7 +456,7 @@ BOOL CQVBDEFS::MoveFolder(LPCWSTR srcParent, LPCWSTR srcName, LPCWSTR dstParent,
   auto work = [&](const std::string& batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {
     std::string source = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(from));
     std::string target = __CQVBDEDisk::Join(at[1], __CQVBDEDisk::Name(to));
-    return __CQVBDEDisk::IsFolder(__CQVBDEDisk::Join(batch, source)) && !__CQVBDEDisk::Exists(__CQVBDEDisk::Join(batch, target)) &&
+    return S_ISDIR(__CQVBDEDisk::ModeBelow(batch, source)) && !__CQVBDEDisk::ModeBelow(batch, target) &&
            journal.Run({ { CQVBDEJournal::stepMoveFolder, source, target } });
   };
   return __CQVBDEDisk::EntryID(srcName, from) && __CQVBDEDisk::EntryID(dstName, to) && InBatch({ srcParent, dstParent }, false, work);
@@ -459,11 +467,11 @@ BOOL CQVBDEFS::CreateImage(LPCWSTR parent, LPCWSTR name) {
   auto work = [&](const std::string& batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {
     std::string stem = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id));
     std::vector<ULONG> present;
-    if (!__CQVBDEDisk::ListImageIDs(__CQVBDEDisk::Join(batch, at[0]), present)) return FALSE;
+    if (!__CQVBDEDisk::ListImageIDs(batch, at[0], present)) return FALSE;
     if (std::binary_search(present.begin(), present.end(), id)) return FALSE;
     // Files left of an image without its ".tif" (a preview, remarks) do not belong to the new one.
     std::vector<std::string> leftovers;
-    __CQVBDEDisk::ListEntryFiles(__CQVBDEDisk::Join(batch, stem), leftovers);
+    __CQVBDEDisk::ListEntryFiles(batch, stem, leftovers);
     std::vector<CQVBDEJournal::Step> steps;
     if (!leftovers.empty()) {
       std::string trash;
@@ -481,7 +489,7 @@ BOOL CQVBDEFS::DeleteImage(LPCWSTR parent, LPCWSTR name) {
   auto work = [&](const std::string& batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {
     std::string stem = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id)), trash;
     std::vector<std::string> files;
-    if (!__CQVBDEDisk::ListEntryFiles(__CQVBDEDisk::Join(batch, stem), files)) return FALSE;
+    if (!__CQVBDEDisk::ListEntryFiles(batch, stem, files)) return FALSE;
     if (files.empty()) return TRUE;
     return journal.TrashPlace(trash) && journal.Run({ { CQVBDEJournal::stepMoveImage, stem, trash } });
   };
@@ -495,8 +503,8 @@ BOOL CQVBDEFS::MoveImage(LPCWSTR srcParent, LPCWSTR srcName, LPCWSTR dstParent, 
     std::string target = __CQVBDEDisk::Join(at[1], __CQVBDEDisk::Name(to));
     // Every file of the image moves, and none may stand at the target, whatever its extension.
     std::vector<std::string> sourceFiles, targetFiles;
-    return source != target && __CQVBDEDisk::ListEntryFiles(__CQVBDEDisk::Join(batch, source), sourceFiles) &&
-           __CQVBDEDisk::ListEntryFiles(__CQVBDEDisk::Join(batch, target), targetFiles) && !sourceFiles.empty() &&
+    return source != target && __CQVBDEDisk::ListEntryFiles(batch, source, sourceFiles) &&
+           __CQVBDEDisk::ListEntryFiles(batch, target, targetFiles) && !sourceFiles.empty() &&
            targetFiles.empty() && journal.Run({ { CQVBDEJournal::stepMoveImage, source, target } });
   };
   return __CQVBDEDisk::EntryID(srcName, from) && __CQVBDEDisk::EntryID(dstName, to) && InBatch({ srcParent, dstParent }, true, work);
@@ -554,23 +562,29 @@ BOOL CQVBDEFS::SetDocumentType(LPCWSTR type, ULONG document) {
 
 BOOL CQVBDEFS::ConnectBatchInfoFile(CQVBDEBatchInfoFormat& format) {
   CString path;
-  if (!GetBatchInfoFilePath(path)) return FALSE;
-  format.Open(path);
-  return TRUE;
+  return GetBatchInfoFilePath(path) && ConnectInfoFile(format, path);
 }
 
 BOOL CQVBDEFS::ConnectDocumentInfoFile(CQVBDEDocumentInfoFormat& format, ULONG document) {
   CString path;
-  if (!GetDocumentInfoFilePath(path, document)) return FALSE;
-  format.Open(path);
-  return TRUE;
+  return GetDocumentInfoFilePath(path, document) && ConnectInfoFile(format, path);
 }
 
 BOOL CQVBDEFS::ConnectImageInfoFile(CQVBDEImageInfoFormat& format, ULONG document, ULONG page, ULONG image) {
   CString path;
-  if (!GetImageInfoFilePath(path, document, page, image)) return FALSE;
-  format.Open(path);
-  return TRUE;
+  return GetImageInfoFilePath(path, document, page, image) && ConnectInfoFile(format, path);
+}
+
+BOOL CQVBDEFS::ConnectInfoFile(CQVBDEInfoFormat& format, const CString& path) {
+  CString dir;
+  if (!GetBatchDir(dir)) return FALSE;
+  const std::string batch = NativeFolder(dir);
+  const std::string file = NativeFolder(path);
+  // The file's folders below the batch are the store's own, opened without following a link.
+  format.OpenBeneath(batch, file.substr(std::min(file.size(), batch.size() + 1)), path);
+  // A folder on the way that is a link (or no folder) is no entry of the store; a missing one
+  // is an entry not made yet, whose info reads as empty.
+  return format.IsReachable() || format.GetFolderError() == ENOENT;
 }
 
 // ---- index data --------------------------------------------------------------------------------------
@@ -591,12 +605,15 @@ BOOL CQVBDEFS::LoadIndexData(LPCWSTR path, CQVBDEIndexItemList& list) {
 
 BOOL CQVBDEFS::SaveBatchIndexData(CQVBDEIndexItemList& list, int n) {
   CString path;
-  return GetBatchIndexFilePath(path, n) && WithBatch([&](const std::string&, CQVBDEJournal&) { return SaveIndexData(path, list); });
+  beneath::Descriptor folder;
+  return GetBatchIndexFilePath(path, n) && ThroughFolder(path, folder) &&
+         WithBatch([&](const std::string&, CQVBDEJournal&) { return SaveIndexData(path, list); });
 }
 
 BOOL CQVBDEFS::LoadBatchIndexData(CQVBDEIndexItemList& list, int n) {
   CString path;
-  if (!GetBatchIndexFilePath(path, n)) {
+  beneath::Descriptor folder;
+  if (!GetBatchIndexFilePath(path, n) || !ThroughFolder(path, folder, true)) {
     list.DeleteAllIndexValues();
     return FALSE;
   }
@@ -605,13 +622,15 @@ BOOL CQVBDEFS::LoadBatchIndexData(CQVBDEIndexItemList& list, int n) {
 
 BOOL CQVBDEFS::SaveDocumentIndexData(CQVBDEIndexItemList& list, ULONG document, int n) {
   CString path;
-  return GetDocumentIndexFilePath(path, document, n) &&
+  beneath::Descriptor folder;
+  return GetDocumentIndexFilePath(path, document, n) && ThroughFolder(path, folder) &&
          WithBatch([&](const std::string&, CQVBDEJournal&) { return SaveIndexData(path, list); });
 }
 
 BOOL CQVBDEFS::LoadDocumentIndexData(CQVBDEIndexItemList& list, ULONG document, int n) {
   CString path;
-  if (!GetDocumentIndexFilePath(path, document, n)) {
+  beneath::Descriptor folder;
+  if (!GetDocumentIndexFilePath(path, document, n) || !ThroughFolder(path, folder, true)) {
     list.DeleteAllIndexValues();
     return FALSE;
   }

@@ -49,12 +49,17 @@
 #define ERROR_FILE_CORRUPT 1392L
 #endif
 
+namespace beneath {
+class Descriptor;
+}
+
 class CDPXStringList;
 class CQVBitmapHandle;
 class CQVBDEBatchInfoFormat;
 class CQVBDEDocumentInfoFormat;
 class CQVBDEImageInfoFormat;
 class CQVBDEIndexItemList;
+class CQVBDEInfoFormat;
 class CQVBDEJournal;
 struct QVBDEIMAGEINFO;
 
@@ -223,6 +228,14 @@ protected:
 private:
   // The batch folder as the disk spells it (native, without a final '/').
   BOOL NativeBatchDir(std::string& out);
+  // Opens the info file at the path (one of the store's, below the batch folder) beneath the
+  // batch folder; FALSE when a folder on the way is a link or no folder.
+  BOOL ConnectInfoFile(CQVBDEInfoFormat& format, const CString& path);
+  // Turns the path of a file below the batch folder into one through its folder, opened beneath
+  // the batch folder without following a link and held in `held`; for `reading`, through the file
+  // itself, opened the same way (a plain file, never waited for). FALSE when a folder on the way
+  // (or, reading, the file) is a link, of another kind or missing.
+  BOOL ThroughFolder(CString& path, beneath::Descriptor& held, bool reading = false);
   // Runs `work` (given the native batch folder and its intent record) under the batch's lock,
   // after finishing or undoing what an interrupted change left.
   BOOL WithBatch(const std::function<BOOL(const std::string&, CQVBDEJournal&)>& work);

@@ -9,7 +9,9 @@
 #include "foundation/util/CDPXStdioFile.h"
 #include "foundation/util/DPXPath.h"
 #include "platform/core/CAtomicFile.h"
+#include "platform/core/beneath.h"
 #include "platform/core/fileapi.h"
+#include "platform/core/paths.h"
 
 #include <cerrno>
 
@@ -28,9 +30,34 @@ void RemoveLeftoversBeside(const CString& path) {
 
 }  // namespace
 
+BOOL CQVBDEFS::ThroughFolder(CString& path, beneath::Descriptor& folder, bool reading) {
+  CString dir;
+  if (!GetBatchDir(dir)) return FALSE;
+  const std::string batch = ResolvePath(dir);
+  const std::string file = ResolvePath(path);
+  if (file.size() <= batch.size() + 1 || file.compare(0, batch.size(), batch) != 0 || file[batch.size()] != '/') return FALSE;
+  // The document and page folders are the store's own: opened without following a link, so that
+  // the image's file is read and written in the folder the store made, whatever its name leads to.
+  beneath::Descriptor top(beneath::OpenFolder(batch));
+  std::string name;
+  folder.Reset(top ? beneath::OpenParentAt(top.Get(), file.substr(batch.size() + 1), name) : -1);
+  if (!folder) return FALSE;
+  if (!reading) {
+    path = PathFromNative(beneath::PathThrough(folder.Get(), name));
+    return TRUE;
+  }
+  // A reader gets the file itself, opened once without following a link and without waiting: a
+  // name swapped for a link after the listing leads nowhere else.
+  folder.Reset(beneath::OpenFileAt(folder.Get(), name));
+  if (!folder) return FALSE;
+  path = PathFromNative(beneath::PathThrough(folder.Get(), ""));
+  return TRUE;
+}
+
 #define QV_IMAGE_WRITE(PathBuilder, work)                                                          \
   CString path;                                                                                    \
-  return PathBuilder(path, document, page, image) &&                                               \
+  beneath::Descriptor folder;                                                                      \
+  return PathBuilder(path, document, page, image) && ThroughFolder(path, folder) &&                \
          WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL {                               \
            RemoveLeftoversBeside(path);                                                            \
            return work;                                                                            \
@@ -58,17 +85,20 @@ BOOL CQVBDEFS::UpdateImageInfo(ULONG document, ULONG page, ULONG image, QVBDEIMA
 
 BOOL CQVBDEFS::LoadImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap, int scale) {
   CString path;
-  return GetImageFilePath(path, document, page, image) && CQVBDEImageFormat::LoadImage(path, bitmap, scale);
+  beneath::Descriptor folder;
+  return GetImageFilePath(path, document, page, image) && ThroughFolder(path, folder, true) && CQVBDEImageFormat::LoadImage(path, bitmap, scale);
 }
 
 BOOL CQVBDEFS::LoadImageInfo(ULONG document, ULONG page, ULONG image, QVBDEIMAGEINFO& info, int withExtraData) {
   CString path;
-  return GetImageFilePath(path, document, page, image) && CQVBDEImageFormat::LoadImageInfo(path, info, withExtraData);
+  beneath::Descriptor folder;
+  return GetImageFilePath(path, document, page, image) && ThroughFolder(path, folder, true) && CQVBDEImageFormat::LoadImageInfo(path, info, withExtraData);
 }
 
 BOOL CQVBDEFS::LoadImageInfo(ULONG document, ULONG page, ULONG image, int& width, int& height, int& bitsPerPixel) {
   CString path;
-  return GetImageFilePath(path, document, page, image) &&
+  beneath::Descriptor folder;
+  return GetImageFilePath(path, document, page, image) && ThroughFolder(path, folder, true) &&
          CQVBDEImageFormat::LoadImageInfo(path, width, height, bitsPerPixel);
 }
 
@@ -102,7 +132,8 @@ BOOL CQVBDEFS::CreatePreviewImageFromJpeg(ULONG document, ULONG page, ULONG imag
 
 BOOL CQVBDEFS::LoadPreviewImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap) {
   CString path;
-  return GetPreviewImageFilePath(path, document, page, image) && CQVBDEHelper::LoadPreviewImage(path, bitmap);
+  beneath::Descriptor folder;
+  return GetPreviewImageFilePath(path, document, page, image) && ThroughFolder(path, folder, true) && CQVBDEHelper::LoadPreviewImage(path, bitmap);
 }
 
 BOOL CQVBDEFS::DiscardPreviewImage(ULONG document, ULONG page, ULONG image) {
@@ -138,7 +169,8 @@ BOOL CQVBDEFS::CreateThumbImageFromJpeg(ULONG document, ULONG page, ULONG image,
 
 BOOL CQVBDEFS::LoadThumbImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap) {
   CString path;
-  return GetThumbImageFilePath(path, document, page, image) && CQVBDEHelper::LoadThumbImage(path, bitmap);
+  beneath::Descriptor folder;
+  return GetThumbImageFilePath(path, document, page, image) && ThroughFolder(path, folder, true) && CQVBDEHelper::LoadThumbImage(path, bitmap);
 }
 
 BOOL CQVBDEFS::DiscardThumbImage(ULONG document, ULONG page, ULONG image) {
@@ -156,7 +188,9 @@ BOOL CQVBDEFS::SetImageRemarks(LPCWSTR text, ULONG document, ULONG page, ULONG i
 BOOL CQVBDEFS::GetImageRemarks(CString& text, ULONG document, ULONG page, ULONG image) {
   text.Empty();
   CString path;
-  if (!GetImageRemarksFilePath(path, document, page, image) || !DPXReadTextFile(path, text)) return FALSE;
+  beneath::Descriptor folder;
+  if (!GetImageRemarksFilePath(path, document, page, image) || !ThroughFolder(path, folder, true) || !DPXReadTextFile(path, text))
+    return FALSE;
   text.Trim();
   return TRUE;
 }

@@ -34,11 +34,9 @@ void AddMake(Steps& steps, const Parent& parent, ULONG id) {
 // The IDs of the parent's entries. Of a page, files of images without a ".tif" (left by another
 // program) would stand in the way of an image renamed to their ID, so they go to the trash first.
 BOOL ReadIDs(const std::string& batch, CQVBDEJournal& journal, const Parent& parent, std::vector<ULONG>& ids, Steps& steps) {
-  std::string folder = __CQVBDEDisk::Join(batch, parent.path);
-  if (!__CQVBDEDisk::IsFolder(folder)) return FALSE;
-  if (!parent.images) return __CQVBDEDisk::ListFolderIDs(folder, ids);
+  if (!parent.images) return __CQVBDEDisk::ListFolderIDs(batch, parent.path, ids);
   std::vector<ULONG> entries;
-  if (!__CQVBDEDisk::ListImageIDs(folder, ids) || !__CQVBDEDisk::ListEntryIDs(folder, entries)) return FALSE;
+  if (!__CQVBDEDisk::ListImageIDs(batch, parent.path, ids) || !__CQVBDEDisk::ListEntryIDs(batch, parent.path, entries)) return FALSE;
   for (ULONG id : entries) {
     std::string trash;
     if (std::binary_search(ids.begin(), ids.end(), id)) continue;

@@ -77,6 +77,7 @@ BOOL CQVBDEIndexFormat::Save(LPCWSTR path, CQVBDEIndexItemList& list) {
 BOOL CQVBDEIndexFormat::Load(LPCWSTR path, CQVBDEIndexItemList& list) {
   CDPXScriptFile file;
   file.SetAutoSave(FALSE);
+  file.SetMostBytes(kMostBytes);
   if (!file.Open(path)) return FALSE;
   CDPXScriptItemList sections;
   if (!file.GetSections(sections)) return FALSE;

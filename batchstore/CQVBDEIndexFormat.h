@@ -29,8 +29,11 @@ public:
   // Replaces the file whole; on failure the file that was there stays. FALSE also for an item
   // whose name holds a line break (it would not read back as one item).
   static BOOL Save(LPCWSTR path, CQVBDEIndexItemList& list);
+  // The most bytes an index file may hold: thousands of times the fields a form has. A larger
+  // file (a sparse one too) is refused before anything of it is read.
+  static constexpr ULONGLONG kMostBytes = 64u << 20;
   // Adds (or updates) an item per section of the file; the list is not emptied first. FALSE when
-  // the file cannot be read or an accuracy is no number.
+  // the file cannot be read, is larger than kMostBytes, or an accuracy is no number.
   static BOOL Load(LPCWSTR path, CQVBDEIndexItemList& list);
 
 protected:

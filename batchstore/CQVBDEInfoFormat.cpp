@@ -6,7 +6,10 @@
 #include "framework/app/CQVAppFolders.h"
 #include "platform/core/paths.h"
 
+#include "foundation/util/CDPXStdioFile.h"
+
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 IMPLEMENT_DYNAMIC(CQVBDEInfoFormat, CDPXScriptFile)
@@ -16,22 +19,58 @@ IMPLEMENT_DYNAMIC(CQVBDEImageInfoFormat, CQVBDEInfoFormat)
 
 namespace {
 constexpr DWORD kLockTimeout = 30000;
-
-// Nothing, or a plain file: never a link, a pipe or a folder.
-bool IsMissingOrPlain(LPCWSTR path) {
-  struct stat st;
-  const std::string native = ResolvePath(path);
-  return !native.empty() && (::lstat(native.c_str(), &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode));
 }
+
+CQVBDEInfoFormat::CQVBDEInfoFormat() { SetMostBytes(kMostBytes); }
+
+BOOL CQVBDEInfoFormat::Open(LPCWSTR path) {
+  const std::string native = ResolvePath(path ? path : u"");
+  const size_t slash = native.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : native.substr(0, slash);
+  m_name = native.substr(slash == std::string::npos ? 0 : slash + 1);
+  m_folder = beneath::Descriptor(native.empty() ? -1 : beneath::OpenFolder(folder));
+  m_nFolderError = m_folder ? 0 : native.empty() ? ENOENT : errno;
+  return CDPXScriptFile::Open(path);
+}
+
+BOOL CQVBDEInfoFormat::OpenBeneath(const std::string& root, const std::string& relative, LPCWSTR path) {
+  beneath::Descriptor top(beneath::OpenFolder(root));
+  m_folder = beneath::Descriptor(top ? beneath::OpenParentAt(top.Get(), relative, m_name) : -1);
+  m_nFolderError = m_folder ? 0 : errno;
+  return CDPXScriptFile::Open(path);
+}
+
+BOOL CQVBDEInfoFormat::OpenSource(CDPXStdioFile& file, const CString& path) {
+  // Another path than the file's own (a copy loaded from elsewhere) is the caller's.
+  if (path != GetPath()) return CDPXScriptFile::OpenSource(file, path);
+  const int fd = m_folder ? beneath::OpenFileAt(m_folder.Get(), m_name) : -1;
+  m_nReadError = fd < 0 ? (m_folder ? errno : ENOENT) : 0;
+  if (fd < 0) return FALSE;
+  // The bound is checked on the open file, before anything is read.
+  if (file.OpenText(fd, path)) return TRUE;
+  m_nReadError = file.IsTooLarge() ? EFBIG : EIO;
+  return FALSE;
+}
+
+BOOL CQVBDEInfoFormat::WriteTarget(const CString& path, const std::string& bytes) {
+  if (path != GetPath()) return CDPXScriptFile::WriteTarget(path, bytes);
+  if (!m_folder) return FALSE;
+  // The new file keeps the permissions of the one it replaces.
+  struct stat st;
+  const mode_t mode = ::fstatat(m_folder.Get(), m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 0777 : 0666;
+  return beneath::ReplaceAt(m_folder.Get(), m_name, bytes, mode);
 }
 
 BOOL CQVBDEInfoFormat::_SetLocked(LPCWSTR section, LPCWSTR key, LPCWSTR value) {
-  CString path = GetPath();
-  if (path.IsEmpty()) return SetString(key, value, FALSE, section);
+  if (GetPath().IsEmpty()) return SetString(key, value, FALSE, section);
+  // The lock file too is made in the folder held open, whatever its name leads to by now.
   CQVGPMLock lock;
-  if (!lock.SetProtectedFile(path) || !lock.Lock(kLockTimeout) || !IsMissingOrPlain(path)) return FALSE;
-  // A missing file reads as empty; the lines in memory give way to what another process saved.
-  Load();
+  if (!m_folder || !lock.SetProtectedFile(PathFromNative(beneath::PathThrough(m_folder.Get(), m_name))) ||
+      !lock.Lock(kLockTimeout))
+    return FALSE;
+  // The lines in memory give way to what another process saved; a missing file reads as empty,
+  // while a link, a pipe, a folder or a file beyond the bound is refused.
+  if (!Load() && m_nReadError != ENOENT) return FALSE;
   return SetString(key, value, FALSE, section);
 }
 

@@ -9,14 +9,51 @@
 // their key and save, so that two processes setting keys of one file keep each other's changes.
 // They refuse a file that is a link or no plain file: what they read goes back into the store, and
 // a link planted in a shared store would bring another user's file into it.
+//
+// The folder that holds an info file is opened once, when the file is opened, and never through a
+// link; every later read, lock and save of the file works in that open folder, so a folder or file
+// swapped for a link afterwards leads nowhere else. The file itself is opened without following a
+// link and read only when it is a plain file of at most kMostBytes bytes (a larger one, also a
+// sparse one, is refused unread and IsTooLarge tells so): the reads see no keys, the setters fail.
 
 #include "foundation/util/CDPXScriptFile.h"
+#include "platform/core/beneath.h"
+
+#include <string>
 
 class CQVBDEInfoFormat : public CDPXScriptFile {
   DECLARE_DYNAMIC(CQVBDEInfoFormat)
+public:
+  // Info files hold a few keys; a megabyte is thousands of times what they need.
+  static constexpr ULONGLONG kMostBytes = 1u << 20;
+
+  CQVBDEInfoFormat();
+  // Opens the file at the path: its folder is the caller's (links on the way to it followed), the
+  // file's own name is never followed. FALSE when the file cannot be read (a missing file stays
+  // empty and is made by the first change).
+  BOOL Open(LPCWSTR path);
+  // Opens the file `relative` (names joined by '/') beneath the folder `root` (native, the
+  // caller's), never through a link below it; `path` is the file's path as callers see it. FALSE
+  // when it cannot be read; the folder that holds it is then still used when it could be opened.
+  BOOL OpenBeneath(const std::string& root, const std::string& relative, LPCWSTR path);
+  // Whether the folder that holds the file was reached: FALSE when a name on the way below the
+  // root is a link, no folder or missing.
+  BOOL IsReachable() const { return static_cast<bool>(m_folder); }
+  // Why it was not (errno: ELOOP for a link, ENOTDIR, ENOENT); 0 when it was.
+  int GetFolderError() const { return m_nFolderError; }
+
 protected:
   // Reads the file again, sets the key and saves, under the file's lock.
   BOOL _SetLocked(LPCWSTR section, LPCWSTR key, LPCWSTR value);
+  BOOL OpenSource(CDPXStdioFile& file, const CString& path) override;
+  BOOL WriteTarget(const CString& path, const std::string& bytes) override;
+
+private:
+  beneath::Descriptor m_folder;
+  std::string m_name;
+  int m_nFolderError { 0 };
+  // Why the last read failed (errno); 0 after a read that succeeded.
+  int m_nReadError { 0 };
 };
 
 // No keys of its own: callers use the script-file operations.

@@ -10,6 +10,7 @@
 #include "batchstore/CQVBDEJournal.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/util/tests/InChild.h"
+#include "foundation/util/tests/Swapper.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -262,4 +263,115 @@ TEST_F(Planted, AnInfoFileThatIsALinkIsNeitherReadNorReplaced) {
     EXPECT_EQ(m_folder.Read("victim/notes"), "[Private]\r\nPin = 1234\r\n");
     EXPECT_TRUE(fs::is_symlink(m_folder.Native(c.file)));
   }
+}
+
+// "mv 00000002 old; ln -s ~victim/private 00000002": the listing stated through the link and
+// listed it as a document, GetDocumentType read the victim's "document.info" and SetDocumentType
+// replaced it with the victim's keys and the new type.
+TEST_F(Planted, ADocumentFolderThatIsALinkIsNeitherListedReadNorWritten) {
+  Fresh({ { 1, { { 1, { 1 } } } }, { 2, { { 1, { 1 } } } } });
+  m_folder.Write("victim/00000002/document.info", "[Document Type]\r\nType = Private\r\nPin = 1234\r\n");
+  m_folder.MakeFolder("victim/00000002/00000001");
+  m_folder.Write("victim/00000002/00000001/00000001.remarks", "the victim's remark");
+  fs::rename(m_folder.Native("B1/00000002"), m_folder.Native("B1/old"));
+  Link("victim/00000002", "B1/00000002");
+  const auto victim = Victim();
+  const auto mode = fs::status(m_folder.Native("victim/00000002/document.info")).permissions();
+  struct stat before {};
+  ASSERT_EQ(::stat(m_folder.Native("victim/00000002/document.info").c_str(), &before), 0);
+
+  EXPECT_EQ(Documents(), (std::vector<ULONG> { 1 }));
+  ULONG low = 0, high = 0;
+  EXPECT_TRUE(m_store.GetDocumentRange(low, high));
+  EXPECT_EQ(high, 1u);
+  CQVBDEIDList pages;
+  EXPECT_FALSE(m_store.GetPageList(2, pages) && pages.GetSize() > 0);
+  CString type;
+  EXPECT_FALSE(m_store.GetDocumentType(type, 2));
+  EXPECT_TRUE(type.IsEmpty()) << type.ToUtf8();
+  EXPECT_FALSE(m_store.SetDocumentType(u"Invoice", 2));
+  CString remark;
+  EXPECT_FALSE(m_store.GetImageRemarks(remark, 2, 1, 1));
+  EXPECT_TRUE(remark.IsEmpty()) << remark.ToUtf8();
+  EXPECT_FALSE(m_store.SetImageRemarks(u"Checked", 2, 1, 1));
+
+  struct stat after {};
+  ASSERT_EQ(::stat(m_folder.Native("victim/00000002/document.info").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the victim's file was replaced";
+  EXPECT_EQ(Victim(), victim);
+  EXPECT_EQ(fs::status(m_folder.Native("victim/00000002/document.info")).permissions(), mode);
+  EXPECT_FALSE(m_folder.Exists("victim/00000002/document.info.lck"));
+  // The real documents read and write as ever.
+  EXPECT_TRUE(m_store.SetDocumentType(u"Invoice", 1));
+  EXPECT_TRUE(m_store.GetDocumentType(type, 1));
+  EXPECT_EQ(type, CString(u"Invoice"));
+}
+
+// Setting the type checked "document.info" with lstat and then loaded it by name: a loop that
+// swaps it with a link to a private file made 142 of 3,000 calls read that file, whose lines the
+// save then wrote into the batch. Here a second process swaps the two names as fast as it can
+// while this one sets the type: no line of the private file ever reaches the batch.
+TEST_F(Planted, AnInfoFileSwappedWithALinkWhileTheTypeIsSetNeverBringsItsLinesIn) {
+  Fresh({ { 1, { { 1, { 1 } } } } });
+  m_folder.Write("victim/notes", "[Document Type]\r\nType = Private\r\nPin = 1234\r\n");
+  ASSERT_TRUE(m_store.SetDocumentType(u"Start", 1));
+  const std::string folder = m_folder.Native("B1/00000001");
+  const auto victim = Victim();
+
+  const pid_t swapper = StartSwapping(folder, "document.info", m_folder.Native("victim/notes"));
+  ASSERT_GT(swapper, 0);
+  int calls = 0;
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3); calls < 3000 && std::chrono::steady_clock::now() < end; ++calls)
+    m_store.SetDocumentType(calls % 2 ? u"Invoice" : u"Letter", 1);
+  StopSwapping(swapper);
+
+  EXPECT_GT(calls, 100);
+  EXPECT_EQ(Victim(), victim);
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.is_regular_file() && !entry.is_symlink()) {
+      EXPECT_EQ(m_folder.Read("B1/00000001/" + entry.path().filename().string()).find("Pin"), std::string::npos) << entry.path();
+    }
+  }
+}
+
+// A 1 GB sparse "document.info" grew the process past 3 GB: info files are read only within
+// their bound, checked on the open file before anything is read.
+TEST_F(Planted, AnInfoFileLargerThanItsBoundIsRefusedUnread) {
+  Fresh({ { 1, { { 1, { 1 } } } } });
+  for (const char* file : { "B1/00000001/document.info", "B1/batch.info" }) {
+    m_folder.Write(file, "[Document Type]\r\nType = Huge\r\n");
+    ASSERT_EQ(::truncate(m_folder.Native(file).c_str(), off_t(1) << 30), 0);
+  }
+  const ChildOutcome outcome = RunInChild(
+      [&] {
+        CString type;
+        CQVBDEBatchInfoFormat batch;
+        return m_store.GetDocumentType(type, 1) && type.IsEmpty() && !m_store.SetDocumentType(u"Invoice", 1) &&
+               m_store.ConnectBatchInfoFile(batch) && batch.IsTooLarge();
+      },
+      std::chrono::seconds(2));
+  EXPECT_TRUE(outcome.finished) << "the refusal took longer than two seconds";
+  EXPECT_TRUE(outcome.result);
+  EXPECT_LT(outcome.peakKilobytes, 100 * 1024) << "the file was read into memory";
+  EXPECT_EQ(fs::file_size(m_folder.Native("B1/00000001/document.info")), std::uintmax_t(1) << 30);
+}
+
+// An image's files were read by their names: a remark, an image or an index file swapped with a
+// link to a private file after the listing was read through it. A second process swaps the
+// remarks with a link as fast as it can while this one reads them: no read sees the private text.
+TEST_F(Planted, AnImageFileSwappedWithALinkIsNeverReadThroughIt) {
+  Fresh({ { 1, { { 1, { 1 } } } } });
+  m_folder.Write("victim/notes", "the victim's notes");
+  ASSERT_TRUE(m_store.SetImageRemarks(u"checked", 1, 1, 1));
+  const std::string folder = m_folder.Native("B1/00000001/00000001");
+  const pid_t swapper = StartSwapping(folder, "00000001.remarks", m_folder.Native("victim/notes"));
+  ASSERT_GT(swapper, 0);
+  int reads = 0, wins = 0;
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2); reads < 5000 && std::chrono::steady_clock::now() < end; ++reads) {
+    CString text;
+    if (m_store.GetImageRemarks(text, 1, 1, 1) && text.Find(u"victim") >= 0) ++wins;
+  }
+  StopSwapping(swapper);
+  EXPECT_GT(reads, 100);
+  EXPECT_EQ(wins, 0) << "of " << reads << " reads";
 }

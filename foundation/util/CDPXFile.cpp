@@ -36,6 +36,17 @@ BOOL CDPXFile::Open(LPCWSTR path, UINT flags) {
 
 BOOL CDPXFile::Create(LPCWSTR path, UINT flags) { return Open(path, flags | modeCreate); }
 
+BOOL CDPXFile::Attach(int fd, LPCWSTR path, UINT flags) {
+  Close();
+  if (fd < 0) return FALSE;
+  m_hFile = fd;
+  m_strFileName = path ? path : u"";
+  m_isOpen = TRUE;
+  m_openPath = m_strFileName;
+  m_openFlags = flags;
+  return TRUE;
+}
+
 void CDPXFile::Close() {
   if (m_hFile != hFileNull) {
     try {

@@ -19,6 +19,9 @@ public:
   // created it.
   BOOL Open(LPCWSTR path, UINT flags);
   BOOL Create(LPCWSTR path, UINT flags);
+  // Takes an open descriptor (closed with the file), named `path` for messages; for files opened
+  // beneath a folder (platform/core/beneath.h) rather than by path.
+  BOOL Attach(int fd, LPCWSTR path, UINT flags);
   // Never raises: a failed close aborts the file instead.
   void Close() override;
 

@@ -74,7 +74,7 @@ BOOL CDPXScriptFile::Load(LPCWSTR path) {
   if (!Trimmed(source).IsEmpty()) {
     CDPXStdioFile file;
     file.SetMostBytes(m_nMostBytes);
-    if (file.OpenText(source, CFile::modeRead | CFile::shareDenyWrite)) {
+    if (OpenSource(file, source)) {
       CString section;
       CString line;
       ok = TRUE;
@@ -112,9 +112,17 @@ BOOL CDPXScriptFile::Save(LPCWSTR path) {
   }
   const std::string bytes = std::string(CDPXStdioFile::ByteOrderMark(CDPXStdioFile::encodingUtf8)) +
                             CDPXStdioFile::EncodeText(text.View(), CDPXStdioFile::encodingUtf8);
-  if (!DPXReplaceFile(target, bytes.data(), bytes.size())) return FALSE;
+  if (!WriteTarget(target, bytes)) return FALSE;
   if (target == m_strPath) m_bHoldAutoSave = FALSE;
   return TRUE;
+}
+
+BOOL CDPXScriptFile::OpenSource(CDPXStdioFile& file, const CString& path) {
+  return file.OpenText(path, CFile::modeRead | CFile::shareDenyWrite);
+}
+
+BOOL CDPXScriptFile::WriteTarget(const CString& path, const std::string& bytes) {
+  return DPXReplaceFile(path, bytes.data(), bytes.size());
 }
 
 BOOL CDPXScriptFile::AutoSave() {

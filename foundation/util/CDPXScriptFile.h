@@ -20,8 +20,12 @@
 
 #include "foundation/util/CDPXScriptItem.h"
 
+#include <string>
+
 #include <utility>
 #include <vector>
+
+class CDPXStdioFile;
 
 class CDPXScriptFile : public CObject {
   DECLARE_DYNCREATE(CDPXScriptFile)
@@ -93,6 +97,13 @@ public:
   // Removes the section's headers, key lines and free text; blank lines and comments stay. Saves
   // (when auto-save is on) also when nothing was removed; FALSE when that save fails.
   BOOL DeleteSection(BOOL useCurrentSection = TRUE, LPCWSTR section = nullptr);
+
+protected:
+  // Where the file is read from and written to: `path` by default. A derived file kept beneath an
+  // open folder reads and writes it there instead. OpenSource opens `file` (its most bytes set);
+  // WriteTarget replaces the target whole, leaving what was there on failure.
+  virtual BOOL OpenSource(CDPXStdioFile& file, const CString& path);
+  virtual BOOL WriteTarget(const CString& path, const std::string& bytes);
 
 private:
   CString SectionOf(BOOL useCurrentSection, LPCWSTR section) const;

@@ -59,7 +59,16 @@ BOOL CDPXStdioFile::CreateText(LPCWSTR path, int encoding, UINT flags) {
 BOOL CDPXStdioFile::OpenText(LPCWSTR path, UINT flags) {
   m_bReadFailed = FALSE;
   m_bTooLarge = FALSE;
-  if (!Open(path, flags)) return FALSE;
+  return Open(path, flags) && StartText();
+}
+
+BOOL CDPXStdioFile::OpenText(int fd, LPCWSTR path) {
+  m_bReadFailed = FALSE;
+  m_bTooLarge = FALSE;
+  return Attach(fd, path, CFile::modeRead) && StartText();
+}
+
+BOOL CDPXStdioFile::StartText() {
   try {
     if (m_nMostBytes > 0 && GetLength() > m_nMostBytes) {
       m_bTooLarge = TRUE;

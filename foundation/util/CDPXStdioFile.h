@@ -28,6 +28,8 @@ public:
   BOOL CreateText(LPCWSTR path, int encoding, UINT flags);
   // Opens the file and takes the encoding from its mark; reading goes on after the mark.
   BOOL OpenText(LPCWSTR path, UINT flags);
+  // The same for a file open at `fd` (taken, closed with the file), named `path` for messages.
+  BOOL OpenText(int fd, LPCWSTR path);
   // The next line, without its ending. FALSE at the end of the file or on a read error (which
   // ReadFailed then tells), with the text emptied.
   BOOL ReadString(CString& text);
@@ -50,6 +52,8 @@ private:
   // error throws.
   BOOL ReadLineBytes(std::string& line);
   BOOL ReadLineWords(std::u16string& line);
+  // Checks the bound and takes the encoding from the mark of the file just opened.
+  BOOL StartText();
   // Throws once reading has gone past the most bytes.
   void CheckMostBytes();
 

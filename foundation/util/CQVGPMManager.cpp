@@ -3,8 +3,8 @@
 #include "foundation/util/CDPXTempFilename.h"
 #include "foundation/util/DPXFolderTree.h"
 #include "foundation/util/DPXPath.h"
-#include "platform/core/CAtomicFile.h"
 #include "platform/core/CFileFind.h"
+#include "platform/core/beneath.h"
 #include "platform/core/fileapi.h"
 #include "platform/core/paths.h"
 
@@ -13,7 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <vector>
+#include <cstdint>
+#include <string>
 
 IMPLEMENT_DYNAMIC(CQVGPMManager, CObject)
 
@@ -21,45 +22,19 @@ namespace {
 
 constexpr LPCWSTR kForbidden = u"\\/:.()[]{}*?%&+-<>|\"";
 
-// Whether a link stands at the path (the path's last name taken as itself).
-bool IsLinkAt(LPCWSTR path) {
-  struct stat st;
-  const std::string native = ResolvePath(path);
-  return !native.empty() && ::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
-}
+// The folder of an entry (the root, the caller's) or of a working copy, opened, and the name in it.
+struct EntryPlace {
+  beneath::Descriptor root;
+  std::string name;
+};
 
-// Copies a file entry into the working file, replacing it whole. Only a plain file is taken, and
-// never through a link: an entry of a shared store may be a link to another user's file, whose
-// copy would go back into the store on closing, or a pipe, whose open would wait for a writer.
-BOOL CopyEntryFile(LPCWSTR entry, LPCWSTR working) {
+bool Place(LPCWSTR entry, EntryPlace& place) {
   const std::string native = ResolvePath(entry);
-  int fd = -1;
-  do {
-    fd = native.empty() ? -1 : ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return FALSE;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer { fd };
-  struct stat st;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return FALSE;
-  CAtomicFile out;
-  if (!out.Open(working)) return FALSE;
-  std::vector<BYTE> buffer(1 << 16);
-  try {
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return FALSE;
-      if (n == 0) break;
-      out.Write(buffer.data(), static_cast<UINT>(n));
-    }
-  } catch (CException* e) {
-    e->Delete();
-    return FALSE;
-  }
-  return out.Commit();
+  const size_t slash = native.rfind('/');
+  if (native.empty() || slash == std::string::npos || slash + 1 == native.size()) return false;
+  place.name = native.substr(slash + 1);
+  place.root = beneath::Descriptor(beneath::OpenFolder(slash == 0 ? std::string("/") : native.substr(0, slash)));
+  return static_cast<bool>(place.root);
 }
 
 }  // namespace
@@ -146,7 +121,8 @@ BOOL CQVGPMManager::FindEntries(CDPXStringList& list, BOOL includeEmpty, BOOL fo
   BOOL more = find.FindFile(root + (extension.IsEmpty() ? CString(u"*.*") : CString(u"*") + extension));
   while (more) {
     more = find.FindNextFile();
-    if (find.IsDots() || (find.IsDirectory() ? !folders : folders)) continue;
+    // A link is no entry of the store, whatever it leads to.
+    if (find.IsDots() || find.IsSymbolicLink() || (find.IsDirectory() ? !folders : folders)) continue;
     // Only entries named as IDs with this store's extension: never a lock file, nor a stray or
     // temporary entry, which could not be opened by its listed name anyway.
     const CString title = find.GetFileTitle();
@@ -327,16 +303,26 @@ void CQVGPMManager::DeleteWorkingPath(LPCWSTR path) {
 
 BOOL CQVGPMManager::CopyToWorkingPath(LPCWSTR name, LPCWSTR workingPath) {
   CString path;
-  if (!IsKnownKind() || !GetFullPath(name, path)) return FALSE;
-  // A file replaces the working file as a whole; nothing is removed first.
-  if (m_nKind == kindFile) return CopyEntryFile(path, workingPath);
-  // A folder entry that is a link is another folder's content, not the store's.
-  if (IsLinkAt(path)) return FALSE;
+  EntryPlace entry, working;
+  if (!IsKnownKind() || !GetFullPath(name, path) || !Place(path, entry)) return FALSE;
+  // The entry is opened once, beneath the root and never through a link, and copied from what was
+  // opened: a name swapped for a link at any moment leads nowhere else. An entry that is no plain
+  // file or real folder, or larger than the bound, is not copied.
+  if (m_nKind == kindFile) {
+    beneath::Descriptor in(beneath::OpenFileAt(entry.root.Get(), entry.name, m_nMostEntryBytes));
+    // The copy replaces the working file as a whole; nothing is removed first.
+    return in && Place(workingPath, working) &&
+           beneath::CopyFileTo(in.Get(), working.root.Get(), working.name, m_nMostEntryBytes);
+  }
+  beneath::Descriptor in(beneath::OpenFolderAt(entry.root.Get(), entry.name));
+  if (!in && errno != ENOENT) return FALSE;
   // The working folder is made afresh where the working file was; making it fails when anything
   // took the name meanwhile, so nothing is ever copied through somebody else's link.
   DeleteWorkingPath(workingPath);
-  if (!CreateDirectoryW(workingPath, nullptr)) return FALSE;
-  return DPXFolderExists(path) ? DPXCopyFolderTree(path, workingPath) : TRUE;
+  if (!Place(workingPath, working) || ::mkdirat(working.root.Get(), working.name.c_str(), 0700) != 0) return FALSE;
+  if (!in) return TRUE;
+  beneath::Descriptor into(beneath::OpenFolderAt(working.root.Get(), working.name));
+  return into && DPXCopyFolderContents(in.Get(), into.Get(), m_nMostEntryBytes);
 }
 
 BOOL CQVGPMManager::CopyFromWorkingPath(LPCWSTR name, LPCWSTR workingPath) {
@@ -346,31 +332,37 @@ BOOL CQVGPMManager::CopyFromWorkingPath(LPCWSTR name, LPCWSTR workingPath) {
 }
 
 BOOL CQVGPMManager::CopyFromWorkingFile(LPCWSTR entry, LPCWSTR workingPath) {
-  // The copy replaces the entry whole, so a failure leaves the old entry.
-  return CopyFileW(workingPath, entry, FALSE);
+  EntryPlace place, working;
+  if (!Place(entry, place) || !Place(workingPath, working)) return FALSE;
+  beneath::Descriptor in(beneath::OpenFileAt(working.root.Get(), working.name));
+  // The copy replaces the entry whole (a link planted at its name included, never followed), so a
+  // failure leaves the old entry.
+  return in && beneath::CopyFileTo(in.Get(), place.root.Get(), place.name);
 }
 
 BOOL CQVGPMManager::CopyFromWorkingFolder(LPCWSTR entry, LPCWSTR workingPath) {
-  if (!DPXFolderExists(workingPath)) return FALSE;
-  // The new folder is built beside the entry, then swapped in by two renames; until the second
-  // one has succeeded the old entry is kept (and put back when it fails).
-  CString root = m_strRoot;
-  DPXAppendBackslash(root);
-  // A new empty file reserves a unique name for the two folders.
-  WCHAR reserved[MAX_PATH] = {};
-  if (!GetTempFileNameW(root, u"dp", 0, reserved)) return FALSE;
-  const CString staging = CString(reserved) + u".new";
-  const CString previous = CString(reserved) + u".old";
-  const BOOL hadEntry = DPXFolderExists(entry);
+  EntryPlace place, working;
+  if (!Place(entry, place) || !Place(workingPath, working)) return FALSE;
+  beneath::Descriptor from(beneath::OpenFolderAt(working.root.Get(), working.name));
+  if (!from) return FALSE;
+  // The new folder is built beside the entry, then swapped in by two renames in the open root;
+  // until the second one has succeeded the old entry is kept (and put back when it fails).
+  const int root = place.root.Get();
+  const std::string stem = "." + place.name + "." + std::to_string(::getpid()) + "." + std::to_string(reinterpret_cast<uintptr_t>(this));
+  const std::string staging = stem + ".new", previous = stem + ".old";
+  DPXDeleteFolderTreeAt(root, staging.c_str());
+  DPXDeleteFolderTreeAt(root, previous.c_str());
   // The staging folder must be new: copying into whatever took its name (a link planted in the
   // shared root) would write into another folder.
-  BOOL replaced = CreateDirectoryW(staging, nullptr) && DPXCopyFolderTree(workingPath, staging);
-  if (replaced && hadEntry) replaced = MoveFileExW(entry, previous, 0);
+  if (::mkdirat(root, staging.c_str(), 0777) != 0) return FALSE;
+  beneath::Descriptor into(beneath::OpenFolderAt(root, staging));
+  BOOL replaced = into && DPXCopyFolderContents(from.Get(), into.Get());
+  const bool hadEntry = S_ISDIR(beneath::ModeAt(root, place.name));
+  if (replaced && hadEntry) replaced = ::renameat(root, place.name.c_str(), root, previous.c_str()) == 0;
   if (replaced) {
-    replaced = MoveFileExW(staging, entry, 0);
-    if (!replaced && hadEntry) MoveFileExW(previous, entry, 0);
+    replaced = ::renameat(root, staging.c_str(), root, place.name.c_str()) == 0;
+    if (!replaced && hadEntry) ::renameat(root, previous.c_str(), root, place.name.c_str());
   }
-  DPXDeleteFolderTree(replaced ? previous : staging);
-  DeleteFileW(reserved);
+  DPXDeleteFolderTreeAt(root, (replaced ? previous : staging).c_str());
   return replaced;
 }

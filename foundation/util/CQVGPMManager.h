@@ -11,9 +11,13 @@
 // entry's lock file is named after its spelling on disk, so "Layout1" and "layout1" share one
 // lock.
 //
-// A shared store may hold what its other writers planted: an entry is copied out only when it is
-// a plain file or a real folder, never a link or a pipe (the open fails without waiting; links
-// inside a folder entry are left out, a pipe inside it fails the open), and a new file entry is
+// A shared store may hold what its other writers planted, and may swap any name for a link at any
+// moment. An entry is opened once, beneath the root and never through a link, and copied from
+// what was opened (platform/core/beneath.h): only a plain file or a real folder, never a link or a
+// pipe (the open fails without waiting; links and pipes inside a folder entry are left out), and
+// no file of more than the entry bound (kMostEntryBytes unless set; checked on the open file before
+// it is read, so a huge sparse file is refused at once). Copies back replace the entry by renames
+// in the open root, never writing through a link. Listings leave out links. A new file entry is
 // made only where nothing stands, never through a link.
 
 #include "foundation/util/CDPXStringList.h"
@@ -26,6 +30,12 @@ public:
 
   // Any kind other than kindFile and kindFolder makes every operation fail.
   explicit CQVGPMManager(int kind);
+
+  // The most bytes a file entry, or a file in a folder entry, may hold: entries are small records
+  // and layouts, and a bound keeps a planted huge file from filling memory or the disk.
+  static constexpr ULONGLONG kMostEntryBytes = 16u << 20;
+  void SetMostEntryBytes(ULONGLONG most) { m_nMostEntryBytes = most; }
+  ULONGLONG GetMostEntryBytes() const { return m_nMostEntryBytes; }
 
   void SetRootDir(LPCWSTR path) { m_strRoot = path; }
   void GetRootDir(CString& path) const { path = m_strRoot; }
@@ -111,5 +121,6 @@ private:
   int m_nKind;
   CString m_strRoot;
   CDPXStringList m_list;
+  ULONGLONG m_nMostEntryBytes { kMostEntryBytes };
 };
 #pragma GCC visibility pop

@@ -2,6 +2,7 @@
 
 #include "foundation/util/DPXPath.h"
 #include "platform/core/CFileFind.h"
+#include "platform/core/beneath.h"
 #include "platform/core/fileapi.h"
 #include "platform/core/fileidentity.h"
 #include "platform/core/paths.h"
@@ -12,7 +13,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <string>
@@ -42,51 +42,14 @@ CString WithoutTrailingSeparator(CString path) {
   return path;
 }
 
-// A descriptor that closes itself.
-class Descriptor {
-public:
-  explicit Descriptor(int fd = -1) : m_fd(fd) {}
-  ~Descriptor() { Reset(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-
-  int Get() const { return m_fd; }
-  int Release() { return std::exchange(m_fd, -1); }
-  void Reset(int fd = -1) {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = fd;
-  }
-
-private:
-  int m_fd { -1 };
-};
-
-int OpenFolderAt(int at, const char* name, int extraFlags) {
-  int fd;
-  do {
-    fd = ::openat(at, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | extraFlags);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
+using beneath::Descriptor;
 
 bool SameInode(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The names in an open folder, sorted, without "." and "..".
+// The names in an open folder, sorted, without "." and "..", links among them.
 std::vector<std::string> NamesIn(int folder) {
   std::vector<std::string> names;
-  const int listing = ::dup(folder);
-  if (listing < 0) return names;
-  DIR* dir = ::fdopendir(listing);
-  if (!dir) {
-    ::close(listing);
-    return names;
-  }
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
-  }
-  ::closedir(dir);
-  std::sort(names.begin(), names.end());
+  beneath::List(folder, names, true);
   return names;
 }
 
@@ -105,7 +68,7 @@ public:
   bool Enter(const std::string& name) {
     struct stat here;
     if (::fstat(Folder(), &here) != 0) return false;
-    const int below = OpenFolderAt(Folder(), name.c_str(), O_NOFOLLOW);
+    const int below = beneath::OpenFolderAt(Folder(), name);
     if (below < 0) return false;
     m_folder.Reset(below);
     m_above.push_back({here, name});
@@ -114,7 +77,7 @@ public:
   // Goes back to the folder above; `name` is the name this folder was entered by.
   bool Leave(std::string& name) {
     if (m_above.empty()) return false;
-    const int above = OpenFolderAt(Folder(), "..", O_NOFOLLOW);
+    const int above = ::openat(Folder(), "..", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
     if (above < 0 || ::fstat(above, &st) != 0 || !SameInode(st, m_above.back().identity)) {
       if (above >= 0) ::close(above);
@@ -166,73 +129,20 @@ void DeleteContents(int top) {
   }
 }
 
-bool WriteAll(int fd, const char* bytes, size_t size) {
-  while (size) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
-// A new file of its own in the folder, under a name no one else uses.
-int CreateTemporaryAt(int folder, std::string& name) {
-  static std::atomic<unsigned> counter { 0 };
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, ".copy.%d.%u.tmp", static_cast<int>(::getpid()), counter++);
-    const int fd = ::openat(folder, buffer, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      name = buffer;
-      return fd;
-    }
-    if (errno != EEXIST && errno != EINTR) return -1;
-  }
-  return -1;
-}
-
-// Copies one file from folder to folder. The copy is written as a new file and renamed over the
-// name, so it never writes through a link there nor into a file someone else holds. Anything that
-// opens as other than a file (a pipe, a device) is not copied: reading it could wait for ever.
-bool CopyFileAt(int from, const std::string& name, int to) {
-  Descriptor in(::openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  struct stat st;
-  if (in.Get() < 0) return errno == ELOOP;
-  if (::fstat(in.Get(), &st) != 0) return false;
-  if (!S_ISREG(st.st_mode)) return true;
-  std::string temporary;
-  Descriptor out(CreateTemporaryAt(to, temporary));
-  if (out.Get() < 0) return false;
-  bool copied = true;
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    const ssize_t n = ::read(in.Get(), buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      copied = n == 0;
-      break;
-    }
-    if (!WriteAll(out.Get(), buffer.data(), static_cast<size_t>(n))) {
-      copied = false;
-      break;
-    }
-  }
-  const struct timespec times[2] = {st.st_atim, st.st_mtim};
-  copied = copied && ::fchmod(out.Get(), st.st_mode & 07777) == 0 && ::futimens(out.Get(), times) == 0;
-  // The disk starts writing the copy now; the copy as a whole waits for it once, at its end.
-  if (copied) ::sync_file_range(out.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
-  copied = ::close(out.Release()) == 0 && copied;
-  // A leftover folder of that name is not replaced; the copy fails instead.
-  if (copied && ::renameat(to, temporary.c_str(), to, name.c_str()) == 0) return true;
-  ::unlinkat(to, temporary.c_str(), 0);
-  return false;
+// Copies one file from folder to folder as a new file renamed over the name, so it never writes
+// through a link there nor into a file someone else holds. The source is opened once, never
+// through a link and never waiting; what opens as other than a plain file (a link, a pipe, a
+// device, a folder swapped in meanwhile) is not copied.
+bool CopyFileAt(int from, const std::string& name, int to, ULONGLONG most) {
+  Descriptor in(beneath::OpenFileAt(from, name, most));
+  if (!in) return errno == ELOOP || errno == EINVAL || errno == EISDIR;
+  // The tree's one sync at its end takes the copies to the disk.
+  return beneath::CopyFileTo(in.Get(), to, name, most, false);
 }
 
 // Copies what the folder `from` holds into the folder `to`, walking both trees side by side. Takes
 // both descriptors.
-bool CopyContents(int from, int to) {
+bool CopyContents(int from, int to, ULONGLONG most) {
   Descent source(from), target(to);
   std::vector<Pending> pending {{NamesIn(from)}};
   for (;;) {
@@ -244,7 +154,7 @@ bool CopyContents(int from, int to) {
         if (::mkdirat(target.Folder(), name.c_str(), 0777) != 0 && errno != EEXIST) return false;
         if (!source.Enter(name) || !target.Enter(name)) return false;
         pending.push_back({NamesIn(source.Folder())});
-      } else if (S_ISREG(st.st_mode) && !CopyFileAt(source.Folder(), name, target.Folder())) {
+      } else if (S_ISREG(st.st_mode) && !CopyFileAt(source.Folder(), name, target.Folder(), most)) {
         return false;
       }
       continue;
@@ -305,10 +215,20 @@ void DPXDeleteFolderTree(LPCWSTR folder) {
     ::unlink(native.c_str());
     return;
   }
-  const int top = OpenFolderAt(AT_FDCWD, native.c_str(), O_NOFOLLOW);
+  const int top = ::open(native.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (top < 0) return;
   DeleteContents(top);
   ::rmdir(native.c_str());
+}
+
+void DPXDeleteFolderTreeAt(int folder, const char* name) {
+  const int top = beneath::OpenFolderAt(folder, name);
+  if (top < 0) {
+    ::unlinkat(folder, name, 0);
+    return;
+  }
+  DeleteContents(top);
+  ::unlinkat(folder, name, AT_REMOVEDIR);
 }
 
 BOOL DPXCopyFolderTree(LPCWSTR source, LPCWSTR target) {
@@ -332,12 +252,22 @@ BOOL DPXCopyFolderTree(LPCWSTR source, LPCWSTR target) {
     if (IsSameFileW(fromFolder, parent)) return FALSE;
     above = parent;
   }
-  Descriptor top(OpenFolderAt(AT_FDCWD, ResolvePath(fromFolder).c_str(), 0));
+  Descriptor top(beneath::OpenFolder(ResolvePath(fromFolder)));
   if (top.Get() < 0) return FALSE;
   // The target is made when missing; a link in its place is not followed.
   const std::string targetNative = ResolvePath(to);
   if (::mkdir(targetNative.c_str(), 0777) != 0 && errno != EEXIST) return FALSE;
-  const int into = OpenFolderAt(AT_FDCWD, targetNative.c_str(), O_NOFOLLOW);
+  const int into = ::open(targetNative.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (into < 0) return FALSE;
-  return CopyContents(top.Release(), into);
+  return CopyContents(top.Release(), into, 0);
+}
+
+BOOL DPXCopyFolderContents(int source, int target, ULONGLONG mostFileBytes) {
+  const int from = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
+  const int to = from < 0 ? -1 : ::fcntl(target, F_DUPFD_CLOEXEC, 0);
+  if (to < 0) {
+    if (from >= 0) ::close(from);
+    return FALSE;
+  }
+  return CopyContents(from, to, mostFileBytes);
 }

@@ -18,6 +18,9 @@ BOOL DPXFindFileInTree(LPCWSTR folder, LPCWSTR name, CString& out);
 // a symbolic link loses only the link. Nothing is reported: a file that cannot be deleted leaves
 // its folders in place.
 void DPXDeleteFolderTree(LPCWSTR folder);
+// The same for what stands at `name` in an open folder: a folder with all it holds, never entered
+// through a link; anything else (a link among them) deleted as itself.
+void DPXDeleteFolderTreeAt(int folder, const char* name);
 // Copies the files and sub-folders of `source` into `target` (made when missing), replacing
 // files there; each copy is a new file renamed into place, with the mode and times of its source.
 // Pipes, sockets and devices are not copied (reading one could wait for ever). A link in place of
@@ -25,4 +28,8 @@ void DPXDeleteFolderTree(LPCWSTR folder);
 // nothing, when both name the same folder on disk; FALSE for a target inside the source and for a
 // source that is missing. Stops at the first failure, leaving what was copied.
 BOOL DPXCopyFolderTree(LPCWSTR source, LPCWSTR target);
+// The same between two open folders (the descriptors stay the caller's), each file opened once
+// beneath its folder, never through a link; a file of more than mostFileBytes bytes (0: no bound)
+// fails the copy (errno EFBIG) before it is read.
+BOOL DPXCopyFolderContents(int source, int target, ULONGLONG mostFileBytes = 0);
 #pragma GCC visibility pop

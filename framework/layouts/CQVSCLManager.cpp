@@ -10,7 +10,7 @@
 
 IMPLEMENT_DYNAMIC(CQVSCLManager, CQVGPMManager)
 
-CQVSCLManager::CQVSCLManager() : CQVGPMManager(kindFolder) {}
+CQVSCLManager::CQVSCLManager() : CQVGPMManager(kindFolder) { SetMostEntryBytes(kMostFileBytes); }
 
 BOOL CQVSCLManager::IDList_GetDisplayName(int index, CString& name) {
   name.Empty();
@@ -81,19 +81,13 @@ FolderMark MarkOf(const CString& path) {
 }
 }  // namespace
 
-BOOL CQVSCLManager::OnFindID(LPCWSTR title, LPCWSTR path, BOOL includeEmpty) {
-  return !MarkOf(path).link && CQVGPMManager::OnFindID(title, path, includeEmpty);
-}
-
 BOOL CQVSCLManager::__Open_Folder(LPCWSTR name, CQVGPMIO* io, BOOL readOnly) {
   CString path;
   if (!io || !GetFullPath(name, path)) return FALSE;
-  // A layout is a folder of the store's own. A link in its place could lead to anybody's folder,
-  // whose files a save would then copy into the shared store: it is not opened. The marks before
-  // and after the copy tell when a link or another folder took the place meanwhile.
+  // The store copies the layout from the folder it opened, never through a link. The marks before
+  // and after the copy tell when a writer's swap or a deletion overtook the copy meanwhile.
   for (int attempt = 0; attempt < 50; ++attempt) {
     const FolderMark before = MarkOf(path);
-    if (before.link) return FALSE;
     if (!CQVGPMManager::__Open_Folder(name, io, readOnly)) return FALSE;
     if (MarkOf(path) == before) return TRUE;
     Discard(name, io);

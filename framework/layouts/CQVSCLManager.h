@@ -10,9 +10,11 @@
 // deletion overtook while it was being made is made again.
 //
 // A layout is a real folder: a symbolic link in a layout's place is neither listed nor opened
-// (for reading or writing), so that no one can have another user's folder copied into the store.
-// Files that are neither files nor folders (pipes, devices) are left out of the copies, so a pipe
-// in a layout's folder never holds up a reader.
+// (for reading or writing), also when it is swapped in while the layout is opened, so that no one
+// can have another user's folder copied into the store. Files that are neither files nor folders
+// (pipes, devices) and links are left out of the copies, so a pipe in a layout's folder never
+// holds up a reader. A layout whose profile or dock state holds more than kMostFileBytes bytes
+// (also a sparse file) is refused unread: it does not open (nor give a display name).
 
 #include "foundation/util/CQVGPMManager.h"
 
@@ -20,6 +22,10 @@ class CQVSCLManager : public CQVGPMManager {
   DECLARE_DYNAMIC(CQVSCLManager)
 public:
   CQVSCLManager();
+
+  // The most bytes of a layout's profile and of its dock state: a layout's keys and a dock state
+  // take a few kilobytes.
+  static constexpr ULONGLONG kMostFileBytes = 1u << 20;
 
   // The display name of the layout at `index` of the cached ID list (CQVSCLItem::Get_DisplayName,
   // read from a read-only copy); FALSE out of range, when it cannot be opened or the name is empty.
@@ -31,8 +37,6 @@ public:
   BOOL DeleteIfEmpty(LPCWSTR id);
 
 protected:
-  // Not for links (see above).
-  BOOL OnFindID(LPCWSTR title, LPCWSTR path, BOOL includeEmpty) override;
   BOOL __Delete_Folder(LPCWSTR name) override;
   BOOL __Open_Folder(LPCWSTR name, CQVGPMIO* io, BOOL readOnly) override;
 

@@ -1,11 +1,19 @@
 #include "foundation/util/CQVGPMManager.h"
 #include "foundation/util/tests/ChildProcess.h"
 #include "foundation/util/tests/InChild.h"
+#include "foundation/util/tests/Swapper.h"
 #include "platform/core/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -388,6 +396,11 @@ TEST_F(IdStore, PipesAndLinksPlantedAsEntriesAreNotOpened) {
       } },
     { "a link to another user's folder as a folder entry", CQVGPMManager::kindFolder,
       [](const TestFolder& f, const std::string& entry) { fs::create_directory_symlink(f.Native("victim"), entry); } },
+    { "a sparse file of 1 GB as a file entry", CQVGPMManager::kindFile,
+      [](const TestFolder&, const std::string& entry) {
+        WriteAll(entry, "data");
+        ASSERT_EQ(::truncate(entry.c_str(), off_t(1) << 30), 0);
+      } },
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -421,5 +434,57 @@ TEST_F(IdStore, PipesAndLinksPlantedAsEntriesAreNotOpened) {
     EXPECT_EQ(Names(m_folder.Native("victim")), std::set<std::string> { "notes" });
     EXPECT_EQ(ReadAll(m_folder.Native("victim/notes")), "the victim's notes");
     EXPECT_TRUE(m_folder.Exists("store/Layout1")) << "what was planted is left to its owner";
+  }
+}
+
+// The entry was checked for a link and then copied by its name: a loop that exchanged the entry
+// with a link to a private folder (renameat2 with RENAME_EXCHANGE) won 836 of 1,147 opens, and
+// closing copied the victim's files into the shared store. Here a second process exchanges them
+// as fast as it can while this one opens and closes the entry: no open ever sees the victim's
+// files, and none of them reaches the store.
+TEST_F(IdStore, AnEntrySwappedWithALinkWhileItIsOpenedNeverBringsInAPrivateFile) {
+  struct Case {
+    const char* what;
+    int kind;
+  };
+  for (const Case& c : { Case { "a folder entry", CQVGPMManager::kindFolder }, Case { "a file entry", CQVGPMManager::kindFile } }) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    fs::remove_all(Root(), ignored);
+    fs::remove_all(m_folder.Native("victim"), ignored);
+    m_folder.MakeFolder("store");
+    m_folder.MakeFolder("victim");
+    WriteAll(m_folder.Native("victim/secret"), "the victim's secret");
+    const bool folder = c.kind == CQVGPMManager::kindFolder;
+    if (folder) {
+      fs::create_directory(Root() + "/Layout1");
+      WriteAll(Root() + "/Layout1/layout.txt", "layout");
+    } else {
+      WriteAll(Root() + "/Layout1", "layout");
+    }
+    const std::string target = m_folder.Native(folder ? "victim" : "victim/secret");
+    const pid_t swapper = StartSwapping(Root(), "Layout1", target);
+    ASSERT_GT(swapper, 0);
+    Store store(c.kind, Root());
+    int opens = 0, wins = 0, calls = 0;
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3); calls < 2000 && std::chrono::steady_clock::now() < end; ++calls) {
+      Record record;
+      if (!store.Open(u"Layout1", &record, FALSE)) continue;
+      ++opens;
+      const std::string working = record.WorkingPath();
+      if (folder ? fs::exists(working + "/secret") : ReadAll(working) == "the victim's secret") ++wins;
+      store.Close(u"Layout1", &record);
+    }
+    StopSwapping(swapper);
+
+    EXPECT_GT(opens, 50);
+    EXPECT_EQ(wins, 0) << "of " << opens << " opens";
+    EXPECT_EQ(Names(m_folder.Native("victim")), std::set<std::string> { "secret" });
+    EXPECT_EQ(ReadAll(m_folder.Native("victim/secret")), "the victim's secret");
+    for (const auto& entry : fs::recursive_directory_iterator(Root())) {
+      if (entry.is_regular_file() && !entry.is_symlink()) {
+        EXPECT_NE(ReadAll(entry.path()), "the victim's secret") << entry.path();
+      }
+    }
   }
 }

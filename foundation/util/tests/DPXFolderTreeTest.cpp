@@ -3,9 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -211,4 +216,39 @@ TEST(DPXFolderTree, CopyLeavesPipesOutAndNeverWritesThroughALink) {
   EXPECT_TRUE(DPXCopyFolderTree(folder.Wide("tree"), folder.Wide("into")));
   EXPECT_EQ(folder.Read("into/a.txt"), "a");
   EXPECT_EQ(folder.Read("outside/keep.txt"), "keep");
+}
+
+// A source whose file and folder are exchanged with links to another user's files while the tree
+// is copied, thousands of times a second: each name is opened once without following a link and
+// copied from what was opened, so the copies hold the tree's files or leave them out, and never
+// anything the links lead to.
+TEST(DPXFolderTree, ACopyOfASourceSwappedWithLinksNeverHoldsWhatTheyLeadTo) {
+  TestFolder folder;
+  MakeTree(folder);
+  std::filesystem::create_directories(folder.Native("outside/sub"));
+  folder.Write("outside/sub/b.txt", "outside");
+  Link(folder, folder.Native("outside/target.txt"), "tree/.a.swap");
+  Link(folder, folder.Native("outside/sub"), "tree/.sub.swap");
+  std::atomic<bool> stop { false };
+  std::thread swapper([&] {
+    const int tree = ::open(folder.Native("tree").c_str(), O_RDONLY | O_DIRECTORY);
+    while (!stop) {
+      ::renameat2(tree, "a.txt", tree, ".a.swap", RENAME_EXCHANGE);
+      ::renameat2(tree, "sub", tree, ".sub.swap", RENAME_EXCHANGE);
+    }
+    ::close(tree);
+  });
+  int copies = 0, wins = 0;
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2); copies < 500 && std::chrono::steady_clock::now() < end; ++copies) {
+    DPXCopyFolderTree(folder.Wide("tree"), folder.Wide("copy"));
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.Native("copy")))
+      if (entry.is_regular_file() && !entry.is_symlink() && folder.Read("copy/" + std::filesystem::relative(entry.path(), folder.Native("copy")).string()) == "outside")
+        ++wins;
+    DPXDeleteFolderTree(folder.Wide("copy"));
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(copies, 20);
+  EXPECT_EQ(wins, 0) << "of " << copies << " copies";
+  EXPECT_EQ(folder.Read("outside/target.txt"), "outside");
 }

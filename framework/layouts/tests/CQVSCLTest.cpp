@@ -10,11 +10,20 @@
 #include "foundation/util/CDPXBuffer.h"
 #include "platform/core/CFile.h"
 #include "framework/dialogs/tests/DialogsTestSupport.h"
+#include "foundation/util/tests/InChild.h"
+#include "foundation/util/tests/Swapper.h"
 #include "platform/core/tests/TestFolder.h"
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/win/winctrl.h"
 
 #include <QDir>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
 
 #include <filesystem>
 #include <functional>
@@ -449,4 +458,59 @@ TEST_F(SharedStore, ALayoutDeeperThanAPathCanNameIsOpenedSavedAndDeletedWhole) {
   EXPECT_EQ(ReadChainLeaf((root + u"Deep/tree").ToUtf8(), kDepth, folderName), "bottom") << "a save keeps the whole tree";
   EXPECT_TRUE(store.Delete(u"Deep"));
   EXPECT_TRUE(FolderNames(root).empty());
+}
+
+// A 1 GB sparse "profile" was copied and read whole when the layouts were listed with their
+// display names: the layout is refused before anything of it is read.
+TEST_F(SharedStore, ALayoutFileLargerThanItsBoundIsRefusedUnread) {
+  Put(u"Plain", [](CQVSCLItem& item) { item.Set(u"SCL.DisplayName", u"Plain"); });
+  Put(u"Huge", [](CQVSCLItem& item) { item.Set(u"SCL.DisplayName", u"Huge"); });
+  const std::string profile = (root + u"Huge/profile").ToUtf8();
+  ASSERT_EQ(::truncate(profile.c_str(), off_t(1) << 30), 0);
+  ASSERT_EQ(store.IDList_Refresh(), 2);
+  const ChildOutcome outcome = RunInChild(
+      [&] {
+        CString name;
+        CQVSCLItem item;
+        // The list is sorted: "Huge", then "Plain".
+        return !store.IDList_GetDisplayName(0, name) && store.IDList_GetDisplayName(1, name) && name == CString(u"Plain") &&
+               !store.Open(u"Huge", &item, FALSE) && !item.IsOpen();
+      },
+      std::chrono::seconds(2));
+  EXPECT_TRUE(outcome.finished) << "the refusal took longer than two seconds";
+  EXPECT_TRUE(outcome.result);
+  EXPECT_LT(outcome.peakKilobytes, 100 * 1024) << "the profile was read into memory";
+  EXPECT_EQ(std::filesystem::file_size(profile), std::uintmax_t(1) << 30);
+}
+
+// The layout's place was checked for a link before and after the copy, and copied by its name in
+// between: a loop exchanging the layout with a link to a private folder won 114 of 156 opens.
+// Here a second process exchanges them as fast as it can while this one opens and saves the
+// layout: no open sees the private files, and none reaches the store.
+TEST_F(SharedStore, ALayoutSwappedWithALinkWhileItIsOpenedNeverBringsInAPrivateFile) {
+  Put(u"Shared", [](CQVSCLItem& item) { item.Set(u"SCL.DisplayName", u"Shared"); });
+  const std::string secret = app->Path("private").ToUtf8();
+  std::filesystem::create_directory(secret);
+  WriteBytes(CString::FromUtf8(secret + "/mail password"), "not for the store");
+  const std::string shared = root.ToUtf8();
+  const pid_t swapper = StartSwapping(shared, "Shared", secret);
+  ASSERT_GT(swapper, 0);
+  int opens = 0, wins = 0, calls = 0;
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3); calls < 1000 && std::chrono::steady_clock::now() < end; ++calls) {
+    CQVSCLItem item;
+    if (!store.Open(u"Shared", &item, FALSE)) continue;
+    ++opens;
+    CString working;
+    item.GetWorkingPath(working);
+    if (std::filesystem::exists(working.ToUtf8() + "/mail password")) ++wins;
+    item.Set(u"SCL.Language", calls % 2 ? u"German" : u"English");
+    store.Close(u"Shared", &item);
+  }
+  StopSwapping(swapper);
+
+  EXPECT_GT(opens, 20);
+  EXPECT_EQ(wins, 0) << "of " << opens << " opens";
+  EXPECT_EQ(FolderNames(CString::FromUtf8(secret)), std::vector<std::string> { "mail password" });
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(shared))
+    EXPECT_NE(entry.path().filename(), "mail password") << entry.path();
 }

@@ -1,0 +1,297 @@
+#include "platform/core/beneath.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+namespace beneath {
+
+namespace {
+
+// Whether the kernel resolves beneath a folder itself; learnt from the first call.
+std::atomic<int> g_kernelResolves { -1 };
+
+// Every name plain: no empty, "." or ".." name and no absolute path.
+bool IsPlain(std::string_view relative) {
+  if (!relative.empty() && relative.front() == '/') return false;
+  for (size_t start = 0; start <= relative.size();) {
+    const size_t end = std::min(relative.find('/', start), relative.size());
+    const std::string_view name = relative.substr(start, end - start);
+    if (name.empty() || name == "." || name == "..") return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+int Retry(int (*open)(int, const char*, int, mode_t), int at, const char* name, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = open(at, name, flags, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int PlainOpenAt(int at, const char* name, int flags, mode_t mode) { return ::openat(at, name, flags, mode); }
+
+int KernelOpenAt(int at, const char* name, int flags, mode_t mode) {
+  struct open_how how {};
+  how.flags = static_cast<unsigned long long>(flags);
+  how.mode = mode;
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+  return static_cast<int>(::syscall(SYS_openat2, at, name, &how, sizeof how));
+}
+
+// Opens `relative` (plain, not empty) beneath `root` with `flags` for its last name.
+int OpenBeneath(int root, std::string_view relative, int flags) {
+  flags |= O_CLOEXEC | O_NOFOLLOW;
+  const std::string path(relative);
+  if (g_kernelResolves.load(std::memory_order_relaxed) != 0) {
+    const int fd = Retry(KernelOpenAt, root, path.c_str(), flags, 0);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM && errno != E2BIG)) {
+      g_kernelResolves.store(1, std::memory_order_relaxed);
+      // The kernel names a link on the way ELOOP, and one at the end opened as a folder ENOTDIR:
+      // told as a link too (the look only chooses the error).
+      struct stat st;
+      if (fd < 0 && errno == ENOTDIR && ::fstatat(root, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) errno = ELOOP;
+      return fd;
+    }
+    // Without the call (an old kernel, a filter that forbids it) every name is opened in turn.
+    g_kernelResolves.store(0, std::memory_order_relaxed);
+  }
+  Descriptor folder;
+  int at = root;
+  // A link opened as a folder fails with ENOTDIR; it is told as the link it is, as the kernel's
+  // resolution tells it.
+  const auto opened = [&at](const std::string& name, int nameFlags) {
+    const int fd = Retry(PlainOpenAt, at, name.c_str(), nameFlags, 0);
+    if (fd < 0 && errno == ENOTDIR && S_ISLNK(ModeAt(at, name))) errno = ELOOP;
+    return fd;
+  };
+  for (size_t start = 0;;) {
+    const size_t end = std::min(relative.find('/', start), relative.size());
+    const std::string name(relative.substr(start, end - start));
+    if (end == relative.size()) return opened(name, flags);
+    folder.Reset(opened(name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder) return -1;
+    at = folder.Get();
+    start = end + 1;
+  }
+}
+
+// The descriptor when it is open on an entry of the kind `wanted` (S_IFREG or S_IFDIR); closed
+// and -1 otherwise.
+int Checked(int fd, mode_t wanted) {
+  if (fd < 0) return -1;
+  struct stat st;
+  int failure = ::fstat(fd, &st) != 0 ? errno : 0;
+  if (!failure && (st.st_mode & S_IFMT) != wanted) failure = S_ISDIR(st.st_mode) ? EISDIR : wanted == S_IFDIR ? ENOTDIR : EINVAL;
+  if (!failure) return fd;
+  ::close(fd);
+  errno = failure;
+  return -1;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// A new file of its own in the folder, under a name that starts with a dot and that nobody else
+// uses; never through a link.
+int CreateTemporaryAt(int folder, const std::string& name, mode_t mode, std::string& temporary) {
+  static std::atomic<unsigned> counter { 0 };
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%d.%u.tmp", static_cast<int>(::getpid()), counter++);
+    temporary = "." + name.substr(0, 160) + suffix;
+    const int fd = Retry(PlainOpenAt, folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Puts the written temporary file in place of the name; deletes it on failure.
+bool Commit(int folder, Descriptor& out, const std::string& temporary, const std::string& name, bool written, bool sync = true) {
+  if (sync) {
+    written = written && ::fsync(out.Get()) == 0;
+  } else if (written) {
+    ::sync_file_range(out.Get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+  }
+  written = ::close(out.Release()) == 0 && written;
+  if (written && ::renameat(folder, temporary.c_str(), folder, name.c_str()) == 0) {
+    if (sync) ::fsync(folder);
+    return true;
+  }
+  const int failure = errno;
+  ::unlinkat(folder, temporary.c_str(), 0);
+  errno = failure;
+  return false;
+}
+
+}  // namespace
+
+void Descriptor::Reset(int fd) {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = fd;
+}
+
+int OpenFolder(const std::string& native) {
+  return Checked(Retry(PlainOpenAt, AT_FDCWD, native.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0), S_IFDIR);
+}
+
+int OpenFolderAt(int root, std::string_view relative) {
+  if (relative.empty()) return Checked(Retry(PlainOpenAt, root, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0), S_IFDIR);
+  if (!IsPlain(relative)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return Checked(OpenBeneath(root, relative, O_RDONLY | O_DIRECTORY), S_IFDIR);
+}
+
+int OpenFileAt(int root, std::string_view relative, unsigned long long most) {
+  if (relative.empty() || !IsPlain(relative)) {
+    errno = EINVAL;
+    return -1;
+  }
+  // Never waiting: a pipe's open would wait for a writer for ever.
+  const int fd = Checked(OpenBeneath(root, relative, O_RDONLY | O_NONBLOCK), S_IFREG);
+  struct stat st;
+  if (fd < 0 || most == 0 || (::fstat(fd, &st) == 0 && static_cast<unsigned long long>(st.st_size) <= most)) return fd;
+  ::close(fd);
+  errno = EFBIG;
+  return -1;
+}
+
+int OpenParentAt(int root, std::string_view relative, std::string& name) {
+  const size_t slash = relative.rfind('/');
+  name = std::string(slash == std::string_view::npos ? relative : relative.substr(slash + 1));
+  if (name.empty() || name == "." || name == "..") {
+    errno = EINVAL;
+    return -1;
+  }
+  return OpenFolderAt(root, slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash));
+}
+
+bool ReadAll(int fd, unsigned long long most, std::string& bytes) {
+  bytes.clear();
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  const unsigned long long size = static_cast<unsigned long long>(st.st_size);
+  if (most && size > most) {
+    errno = EFBIG;
+    return false;
+  }
+  bytes.reserve(static_cast<size_t>(size));
+  char buffer[1 << 16];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (most && bytes.size() + static_cast<size_t>(n) > most) {
+      bytes.clear();
+      errno = EFBIG;
+      return false;
+    }
+    bytes.append(buffer, static_cast<size_t>(n));
+    at += n;
+  }
+}
+
+bool ReplaceAt(int folder, const std::string& name, std::string_view bytes, mode_t mode) {
+  std::string temporary;
+  Descriptor out(CreateTemporaryAt(folder, name, mode, temporary));
+  if (!out) return false;
+  return Commit(folder, out, temporary, name, WriteAll(out.Get(), bytes));
+}
+
+bool CopyFileTo(int in, int to, const std::string& name, unsigned long long most, bool sync) {
+  struct stat st;
+  if (::fstat(in, &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  if (most && static_cast<unsigned long long>(st.st_size) > most) {
+    errno = EFBIG;
+    return false;
+  }
+  std::string temporary;
+  Descriptor out(CreateTemporaryAt(to, name, 0600, temporary));
+  if (!out) return false;
+  bool written = true;
+  unsigned long long total = 0;
+  char buffer[1 << 16];
+  for (off_t at = 0; written;) {
+    const ssize_t n = ::pread(in, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      written = n == 0;
+      break;
+    }
+    total += static_cast<unsigned long long>(n);
+    if (most && total > most) {
+      errno = EFBIG;
+      written = false;
+      break;
+    }
+    written = WriteAll(out.Get(), std::string_view(buffer, static_cast<size_t>(n)));
+    at += n;
+  }
+  const struct timespec times[2] = { st.st_atim, st.st_mtim };
+  written = written && ::fchmod(out.Get(), st.st_mode & 07777) == 0 && ::futimens(out.Get(), times) == 0;
+  return Commit(to, out, temporary, name, written, sync);
+}
+
+bool List(int folder, std::vector<std::string>& names, bool keepLinks) {
+  names.clear();
+  // The listing takes a descriptor of its own, which closedir closes.
+  const int own = Retry(PlainOpenAt, folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  DIR* dir = own < 0 ? nullptr : ::fdopendir(own);
+  if (!dir) {
+    if (own >= 0) ::close(own);
+    return false;
+  }
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (!keepLinks && (entry->d_type == DT_LNK || (entry->d_type == DT_UNKNOWN && S_ISLNK(ModeAt(::dirfd(dir), entry->d_name)))))
+      continue;
+    names.emplace_back(name);
+  }
+  ::closedir(dir);
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
+unsigned ModeAt(int folder, const std::string& name) {
+  struct stat st;
+  return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? st.st_mode : 0;
+}
+
+std::string PathThrough(int folder, std::string_view name) {
+  std::string path = "/proc/self/fd/" + std::to_string(folder);
+  if (!name.empty()) path += "/" + std::string(name);
+  return path;
+}
+
+void ResolveByWalking(bool walk) { g_kernelResolves.store(walk ? 0 : -1, std::memory_order_relaxed); }
+
+}  // namespace beneath

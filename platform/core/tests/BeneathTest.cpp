@@ -1,0 +1,114 @@
+// Files and folders reached beneath an open folder: every way out of the folder (a link on the
+// way or at the end, "..", an absolute path) is refused, with the kernel's resolution and with
+// the walk one name at a time that stands in for it on older kernels, and what is opened is
+// checked for its kind and its size before anything is read.
+
+#include "platform/core/beneath.h"
+#include "platform/core/tests/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Beneath : public ::testing::TestWithParam<bool> {
+protected:
+  Beneath() {
+    beneath::ResolveByWalking(GetParam());
+    m_folder.MakeFolder("root/docs/pages");
+    m_folder.MakeFolder("private");
+    m_folder.Write("root/docs/document.info", "store");
+    m_folder.Write("private/document.info", "private");
+    fs::create_directory_symlink(m_folder.Native("private"), m_folder.Native("root/linked"));
+    fs::create_symlink(m_folder.Native("private/document.info"), m_folder.Native("root/docs/linked.info"));
+    fs::create_directory_symlink("..", m_folder.Native("root/docs/up"));
+    ::mkfifo(m_folder.Native("root/docs/pipe").c_str(), 0600);
+    m_root.Reset(beneath::OpenFolder(m_folder.Native("root")));
+  }
+  ~Beneath() override { beneath::ResolveByWalking(false); }
+
+  TestFolder m_folder;
+  beneath::Descriptor m_root;
+};
+
+}  // namespace
+
+TEST_P(Beneath, OpensOnlyWhatLiesBeneathWithoutALinkAndOfTheKindAsked) {
+  ASSERT_TRUE(m_root);
+  struct Case {
+    const char* what;
+    const char* relative;
+    bool folder;
+    int error;  // 0: opens
+  };
+  const Case cases[] = {
+    { "a file below", "docs/document.info", false, 0 },
+    { "a folder below", "docs/pages", true, 0 },
+    { "a linked folder on the way", "linked/document.info", false, ELOOP },
+    { "a linked folder at the end", "linked", true, ELOOP },
+    { "a linked file", "docs/linked.info", false, ELOOP },
+    { "a link to the folder above", "docs/up/docs/document.info", false, ELOOP },
+    { "a dot-dot", "docs/../../private/document.info", false, EINVAL },
+    { "an absolute path", "/etc/passwd", false, EINVAL },
+    { "an empty name", "docs//document.info", false, EINVAL },
+    { "a file where a folder is wanted", "docs/document.info", true, ENOTDIR },
+    { "a folder where a file is wanted", "docs/pages", false, EISDIR },
+    { "a pipe, without waiting for a writer", "docs/pipe", false, EINVAL },
+    { "a missing name", "docs/none", false, ENOENT },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errno = 0;
+    beneath::Descriptor fd(c.folder ? beneath::OpenFolderAt(m_root.Get(), c.relative) : beneath::OpenFileAt(m_root.Get(), c.relative));
+    EXPECT_EQ(static_cast<bool>(fd), c.error == 0);
+    if (c.error) {
+      EXPECT_EQ(errno, c.error) << std::strerror(errno);
+    }
+  }
+  std::string bytes;
+  beneath::Descriptor file(beneath::OpenFileAt(m_root.Get(), "docs/document.info"));
+  ASSERT_TRUE(beneath::ReadAll(file.Get(), 0, bytes));
+  EXPECT_EQ(bytes, "store");
+}
+
+TEST_P(Beneath, AFileLargerThanItsBoundIsRefusedBeforeItIsRead) {
+  m_folder.Write("root/docs/huge", "x");
+  ASSERT_EQ(::truncate(m_folder.Native("root/docs/huge").c_str(), off_t(1) << 32), 0);
+  errno = 0;
+  EXPECT_LT(beneath::OpenFileAt(m_root.Get(), "docs/huge", 1u << 20), 0);
+  EXPECT_EQ(errno, EFBIG);
+  beneath::Descriptor fd(beneath::OpenFileAt(m_root.Get(), "docs/huge"));
+  std::string bytes;
+  EXPECT_FALSE(beneath::ReadAll(fd.Get(), 1u << 20, bytes));
+  EXPECT_EQ(errno, EFBIG);
+  beneath::Descriptor docs(beneath::OpenFolderAt(m_root.Get(), "docs"));
+  EXPECT_FALSE(beneath::CopyFileTo(fd.Get(), docs.Get(), "copy", 1u << 20));
+  EXPECT_FALSE(m_folder.Names("root/docs").count("copy"));
+  EXPECT_EQ(m_folder.Names("root/docs").size(), 6u) << "a temporary copy was left";
+}
+
+TEST_P(Beneath, WritesReplaceALinkAtTheNameAndListingsLeaveLinksOut) {
+  beneath::Descriptor docs(beneath::OpenFolderAt(m_root.Get(), "docs"));
+  ASSERT_TRUE(beneath::ReplaceAt(docs.Get(), "linked.info", "new"));
+  EXPECT_FALSE(fs::is_symlink(m_folder.Native("root/docs/linked.info")));
+  EXPECT_EQ(m_folder.Read("root/docs/linked.info"), "new");
+  EXPECT_EQ(m_folder.Read("private/document.info"), "private");
+  std::vector<std::string> names;
+  ASSERT_TRUE(beneath::List(m_root.Get(), names));
+  EXPECT_EQ(names, std::vector<std::string> { "docs" });
+  ASSERT_TRUE(beneath::List(m_root.Get(), names, true));
+  EXPECT_EQ(names, (std::vector<std::string> { "docs", "linked" }));
+}
+
+INSTANTIATE_TEST_SUITE_P(KernelAndWalk, Beneath, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Walking" : "Kernel"; });
