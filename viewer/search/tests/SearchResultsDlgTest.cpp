@@ -309,22 +309,39 @@ TEST_F(SearchResults, TheSortedColumnsHeaderShowsATrianglePointingTheSortsWay) {
   m_dialog.ShowWindow(SW_SHOW);
   CHeaderCtrl& header = m_dialog.GetList().GetSortHeader();
   ASSERT_EQ(m_dialog.GetList().GetHeaderCtrl(), &header) << "the list's header is the sort header";
+  // Only the sorted item is owner-drawn (the grey face); the others keep the header's own look.
+  const auto ownerDrawn = [&header] {
+    std::vector<bool> drawn;
+    for (int column = 0; column < header.GetItemCount(); ++column) {
+      HDITEMW item {};
+      item.mask = HDI_FORMAT;
+      header.GetItem(column, &item);
+      drawn.push_back((item.fmt & HDF_OWNERDRAW) != 0);
+    }
+    return drawn;
+  };
   const struct {
     const char* what;
-    int click;  // -1: as the settings sorted it
+    int click;  // -1: as the settings sorted it; -2: a new search
     std::vector<std::string> triangles;
+    std::vector<bool> drawn;
   } steps[] = {
-      {"the remembered sort", -1, {"none", "none", "up", "none"}},
-      {"clicked again", 2, {"none", "none", "down", "none"}},
-      {"another column", 1, {"none", "up", "none", "none"}},
+      {"the remembered sort", -1, {"none", "none", "up", "none"}, {false, false, true, false}},
+      {"clicked again", 2, {"none", "none", "down", "none"}, {false, false, true, false}},
+      {"another column", 1, {"none", "up", "none", "none"}, {false, true, false, false}},
+      {"a third column", 3, {"none", "none", "none", "up"}, {false, false, false, true}},
+      {"the next search", -2, {"none", "none", "none", "up"}, {false, false, false, true}},
+      {"back to the first", 0, {"up", "none", "none", "none"}, {true, false, false, false}},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
     if (step.click >= 0) ClickHeader(step.click);
+    if (step.click == -2) Show({{u"Customer", u"*"}, {u"Amount", u"*"}}, u"Orders");
     Pump(20);
     std::vector<std::string> triangles;
     for (int column = 0; column < header.GetItemCount(); ++column) triangles.push_back(Triangle(header, column));
     EXPECT_EQ(triangles, step.triangles);
+    EXPECT_EQ(ownerDrawn(), step.drawn);
   }
 }
 
