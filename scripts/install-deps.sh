@@ -14,8 +14,9 @@ packages=(
   sane-utils fonts-liberation2 fonts-dejavu-core locales python3-aiosmtpd
   # a print server of the tests' own (scripts/cups-queue.sh)
   cups-daemon cups-client
-  # run time: the desktop opener the viewer hands its help file to
-  xdg-utils
+  # run time: the desktop opener the viewer hands its help file to, the desktop's user folders
+  # (where save dialogs open) and the toolkit's own translations (message-box buttons, file dialogs)
+  xdg-utils xdg-user-dirs qt6-translations-l10n
   # benchmarks: the peers a user would use instead
   libvips-tools img2pdf evince libxdamage-dev
   # tests of the viewer's exports: xmllint, and Python's readers of CSV and XML

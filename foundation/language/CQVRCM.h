@@ -18,6 +18,8 @@ public:
   // The languages of the main program's file.
   static int GetLanguageCount();
   static BOOL GetLanguage(int index, CString& name, CString& description, int& fallback);
+  // Unless `thisModuleOnly`, the other modules that share the language and the window layer's own
+  // texts (SetUiLanguage) follow.
   static BOOL SetCurrentLanguage(LPCWSTR name, HINSTANCE module = nullptr, BOOL thisModuleOnly = FALSE);
   static BOOL GetCurrentLanguage(CString& name, HINSTANCE module = nullptr);
 

@@ -5,6 +5,7 @@
 #include "foundation/util/DPXPath.h"
 #include "platform/core/globalmem.h"
 #include "platform/core/module.h"
+#include "platform/ui/win/uilanguage.h"
 
 IMPLEMENT_DYNCREATE(CQVRCMModuleItem, CObject)
 IMPLEMENT_DYNCREATE(CQVRCMModuleItemList, CDPXObList)
@@ -149,6 +150,8 @@ BOOL CQVRCMModuleItemList::SetCurrentLanguage(LPCWSTR name, HINSTANCE module, BO
   CDPXDRSReader* reader = GetRCM(asking);
   if (!reader || !reader->SetCurrentLanguage(name)) return FALSE;
   if (thisModuleOnly) return TRUE;
+  // The window layer's own texts (message-box buttons, file dialogs) follow the program's language.
+  SetUiLanguage(name);
   m_bLanguagePushed = TRUE;
   m_strPushedLanguage = name;
   for (POSITION pos = GetHeadPosition(); pos;) {

@@ -9,7 +9,8 @@
 
 void CMainDoc::OnAppExport() {
   if (CMainApp* app = CMainApp::GetMainApp())
-    ExportSearchResults(CMainFrame::GetMainFrameWnd(), m_plant, app->m_settings.m_bIncludeIndexHeader);
+    ExportSearchResults(CMainFrame::GetMainFrameWnd(), m_plant, app->m_settings.m_bIncludeIndexHeader,
+                        app->m_settings.m_strExportFolder);
 }
 
 void CMainDoc::OnAppSetting() {

@@ -62,7 +62,10 @@ void CMainOutput::SaveResultsAsPdf(CSearchResultsDlg& dialog) {
     ShowNoImageFiles(*plant, row);
     return;
   }
-  // Every image of the document, to a file chosen afresh: the settings are left alone.
+  // Every image of the document, to a file chosen afresh: the settings keep only the folder.
+  CMainApp* app = CMainApp::GetMainApp();
   SaveAsPDFOption options;
+  if (app) options.strFolder = app->m_settings.m_pdf.strFolder;
   SaveImagesAsPdf(&dialog, images, options, TRUE);
+  if (app) app->m_settings.m_pdf.strFolder = options.strFolder;
 }

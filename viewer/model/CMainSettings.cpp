@@ -45,6 +45,7 @@ std::vector<CMainSettings::Key> CMainSettings::Keys() {
   const LPCWSTR layout = u"ScreenLayout";
   return {
       b(general, u"IncludeIndexHeader", m_bIncludeIndexHeader),
+      s(general, u"ExportFolder", m_strExportFolder),
       b(general, u"SaveResults", g.nSaveResults),
       b(general, u"AllowMultiSelect", g.nAllowMultiSelect),
       b(general, u"LargeIcon", g.nLargeIcon),
@@ -86,6 +87,7 @@ std::vector<CMainSettings::Key> CMainSettings::Keys() {
       u(pdf, u"SaveRange", m_pdf.nSaveRange),
       u(pdf, u"ImageFrom", m_pdf.nImageFrom),
       u(pdf, u"ImageTo", m_pdf.nImageTo),
+      s(pdf, u"Folder", m_pdf.strFolder),
       u(layout, u"ScreenWidth", l.nScreenWidth),
       u(layout, u"ScreenHeight", l.nScreenHeight),
       b(layout, u"IsMaximized", l.nIsMaximized),

@@ -70,6 +70,7 @@ struct SaveAsPDFOption {
   int nImageFrom { -1 };
   int nImageTo { -1 };
   int nSaveRange { 1 };
+  CString strFolder;  // where the save dialog opens: the folder of the last file saved (key "Folder")
 };
 
 // Screen layout (section "ScreenLayout").
@@ -123,6 +124,7 @@ public:
   EmailSetting m_email;
   SaveAsPDFOption m_pdf;
   BOOL m_bIncludeIndexHeader { FALSE };
+  CString m_strExportFolder;  // where the export dialog opens: the folder of the last export
 
 private:
   enum class Type { Bool, Int, UInt, String, SearchValues };

@@ -6,6 +6,7 @@
 #include "viewer/model/CIBSPlant.h"
 #include "viewer/output/CExportDlg.h"
 #include "viewer/output/IndexExport.h"
+#include "viewer/output/OutputFileName.h"
 
 namespace {
 
@@ -17,11 +18,13 @@ CString Text(LPCWSTR key) {
 
 }  // namespace
 
-BOOL ExportSearchResults(CWnd* owner, const CIBSPlant& plant, BOOL& includeHeadings) {
+BOOL ExportSearchResults(CWnd* owner, const CIBSPlant& plant, BOOL& includeHeadings, CString& folder) {
   CExportDlg dialog(FALSE, nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, owner);
   dialog.m_strTitle = Text(u"TXT_DLG_EXPORT_TITLE");
   dialog.m_strCheckTitle = Text(u"TXT_DLG_EXPORT_CHECKTITLE");
   dialog.m_bIncludeHeadings = includeHeadings;
+  const CString start = StartFolder(folder);
+  dialog.m_ofn.lpstrInitialDir = start.GetString();
   if (dialog.DoModal() != IDOK) return FALSE;
 
   CQVDialogHelper boxes(owner);
@@ -33,6 +36,7 @@ BOOL ExportSearchResults(CWnd* owner, const CIBSPlant& plant, BOOL& includeHeadi
     return FALSE;
   }
   includeHeadings = headings;
+  folder = FolderOf(path);
 
   CDPXStringList queryNames;
   CString name;

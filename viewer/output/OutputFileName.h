@@ -8,6 +8,13 @@
 // The path with ".ext" appended unless its file name ends in it already, in any letter case.
 CString AppendExtension(const CString& path, LPCWSTR extension);
 
+// The folder a save dialog opens in: `remembered` (the folder of the last file of that output) while
+// it is a folder, else the user's documents folder, so that a file never lands among the program's
+// own by chance.
+CString StartFolder(const CString& remembered);
+// The folder of a chosen path, to be remembered for the next dialog of that output.
+CString FolderOf(const CString& path);
+
 // TRUE when the final path may be written: it is the name the file dialog checked already, the
 // dialog does not ask before replacing, no file is there, or the user agrees to replace it.
 BOOL ConfirmFinalPath(CFileDialog& dialog, const CString& chosen, const CString& final);

@@ -6,14 +6,18 @@
 #include "viewer/output/CSPRDialog.h"
 #include "viewer/output/CSaveAsPDFDlg.h"
 #include "viewer/output/CSaveAsPDFTask.h"
+#include "viewer/output/OutputFileName.h"
 
 BOOL SaveImagesAsPdf(CWnd* parent, CIBSImageSource& images, SaveAsPDFOption& options, BOOL wholeDocument) {
   CSaveAsPDFDlg dialog(FALSE, u".pdf", nullptr, OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, parent);
   dialog.SetOptions(options);
   dialog.SetMaxImage(images.GetImageCount());
   dialog.SetRangeLocked(wholeDocument ? 1 : 0);
+  const CString start = StartFolder(options.strFolder);
+  dialog.m_ofn.lpstrInitialDir = start.GetString();
   if (dialog.DoModal() != IDOK) return FALSE;
   dialog.GetOptions(options);
+  options.strFolder = FolderOf(options.strPath);
   if (wholeDocument) {
     CIBSImageListTasks task(&images);
     task.SetOptions(options);

@@ -9,8 +9,9 @@ class CSaveAsPDFTask;
 class CWnd;
 
 // Asks for the file (and, unless `wholeDocument`, the range) with the save dialog, starting from
-// `options` and the source's image count as the highest number; on OK the options take the choice
-// and the images are written: the chosen range of a document browser's images, or with
+// `options` and the source's image count as the highest number, in the folder `options` remembers
+// (else the user's documents folder); on OK the options take the choice and its folder, and the
+// images are written: the chosen range of a document browser's images, or with
 // `wholeDocument` all of them. TRUE when the file was written.
 BOOL SaveImagesAsPdf(CWnd* parent, CIBSImageSource& images, SaveAsPDFOption& options, BOOL wholeDocument);
 

@@ -30,6 +30,7 @@ BEGIN_MESSAGE_MAP(CSearchResultsDlg, CQVDialog)
   ON_WM_SIZE()
   ON_WM_MOVE()
   ON_WM_PAINT()
+  ON_WM_NCHITTEST()
 END_MESSAGE_MAP()
 
 namespace {
@@ -409,6 +410,15 @@ void CSearchResultsDlg::OnSize(UINT type, int cx, int cy) {
 void CSearchResultsDlg::OnMove(int x, int y) {
   CQVDialog::OnMove(x, y);
   StoreRectangle();
+}
+
+// The grip is a corner of the frame: dragging it sizes the window as the frame's corner does.
+LRESULT CSearchResultsDlg::OnNcHitTest(CPoint point) {
+  const LRESULT hit = CQVDialog::OnNcHitTest(point);
+  if (hit != HTCLIENT || !m_bGrip || IsZoomed() || !(GetStyle() & WS_THICKFRAME)) return hit;
+  CPoint client = point;
+  ScreenToClient(&client);
+  return GripRect().PtInRect(client) ? HTBOTTOMRIGHT : hit;
 }
 
 void CSearchResultsDlg::OnPaint() {

@@ -104,6 +104,7 @@ protected:
   void OnSize(UINT type, int cx, int cy);
   void OnMove(int x, int y);
   void OnPaint();
+  LRESULT OnNcHitTest(CPoint point);
   DECLARE_MESSAGE_MAP()
 
 private:

@@ -12,12 +12,17 @@ void CSortHeaderCtrl::SetSortState(int column, BOOL ascending) {
   m_nSortColumn = column;
   m_bAscending = ascending;
   if (!GetSafeHwnd()) return;
-  if (column >= 0 && column < GetItemCount()) {
+  // Only the sorted item is drawn here; one sorted before goes back to the control's own look, so
+  // that the grey face marks the sorted column alone, in this list and in the next search's.
+  for (int i = 0; i < GetItemCount(); ++i) {
     HDITEMW item {};
     item.mask = HDI_FORMAT;
-    GetItem(column, &item);
-    item.fmt = (item.fmt & ~(HDF_BITMAP | HDF_BITMAP_ON_RIGHT)) | HDF_OWNERDRAW;
-    SetItem(column, &item);
+    GetItem(i, &item);
+    const int fmt = i == column ? (item.fmt & ~(HDF_BITMAP | HDF_BITMAP_ON_RIGHT)) | HDF_OWNERDRAW
+                                : (item.fmt & ~HDF_OWNERDRAW) | HDF_STRING;
+    if (fmt == item.fmt) continue;
+    item.fmt = fmt;
+    SetItem(i, &item);
   }
   Invalidate();
 }

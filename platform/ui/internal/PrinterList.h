@@ -26,9 +26,6 @@ struct PrinterEntry {
 // then the PDF printer (PDF_PRINTER_NAME, its port the folder of its files), which is the default
 // when there is no other printer.
 std::vector<PrinterEntry> Printers();
-// Where the PDF printer writes a job that names no file: the user's documents folder (its home
-// without one).
-QString PdfPrinterFolder();
 // A new empty file there for a job of the title, "<title>.pdf" or "<title> (n).pdf" when that is
 // taken; empty when none can be made.
 QString NewPdfPrinterFile(const QString& title);

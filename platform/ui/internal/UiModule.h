@@ -4,6 +4,8 @@
 
 #include "platform/core/wintypes.h"
 
+#include <QString>
+
 struct DialogTemplate;
 
 namespace qvui {
@@ -13,5 +15,14 @@ HINSTANCE UiModule();
 const DialogTemplate* UiTemplate(LPCWSTR name);
 // What CommDlgExtendedError answers next (0: the last common dialog was cancelled or succeeded).
 void SetCommonDialogError(DWORD error);
+// The user's documents folder (as the desktop names it in its user folders), the home folder
+// without one: where the PDF printer writes and where a file dialog opens that is given no folder.
+QString DocumentsFolder();
+// A text of the layer in the language SetUiLanguage chose: `source` is the toolkit's own text in
+// `context` (its translations carry it), or with context "qvui" one only this layer has.
+QString UiText(const char* context, const char* source);
+// The texts of a dialog of the layer's own in that language: its caption and the items whose
+// template text the toolkit or the layer translates.
+void TranslateDialog(HWND dialog);
 
 }  // namespace qvui

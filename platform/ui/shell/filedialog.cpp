@@ -64,8 +64,10 @@ public:
 
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
-    SetWindowText(m_ofn.lpstrTitle ? m_ofn.lpstrTitle : m_open ? u"Open" : u"Save As");
-    SetDlgItemText(IDOK, m_open ? u"&Open" : u"&Save");
+    TranslateDialog(m_hWnd);
+    if (m_ofn.lpstrTitle) SetWindowText(m_ofn.lpstrTitle);
+    else SetWindowText(FromQt(UiText("QFileDialog", m_open ? "Open" : "Save As")));
+    SetDlgItemText(IDOK, FromQt(UiText("QFileDialog", m_open ? "&Open" : "&Save")));
     m_filters = ParseFilters(m_ofn.lpstrFilter);
     for (size_t i = 0; i < m_filters.size(); ++i)
       SendDlgItemMessage(IDC_FILE_TYPE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m_filters[i].text.utf16()));
@@ -77,7 +79,9 @@ public:
       folder = QFileInfo(file).absolutePath();
       file = QFileInfo(file).fileName();
     }
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = QDir::currentPath();
+    // Never the program's own folder by chance: without a folder of the caller's the documents.
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) folder = DocumentsFolder();
+    if (!QFileInfo(folder).isDir()) folder = QDir::homePath();
     SetDlgItemText(IDC_FILE_NAME, reinterpret_cast<LPCWSTR>(file.utf16()));
     Navigate(folder);
     MakePanel();
@@ -179,26 +183,26 @@ private:
   }
 
   // The checks the flags ask for; FALSE keeps the dialog open (the user has been told why).
+  // The questions and refusals are in the language of the layer's texts.
   bool Check(const QString& path) {
     QFileInfo info(path);
-    std::u16string shown = path.toStdU16String();
-    CString text;
+    const auto say = [&](const char* context, const char* source) { return FromQt(UiText(context, source).arg(path)); };
     if ((m_ofn.Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !QFileInfo(info.absolutePath()).isDir()) {
-      text.Format(u"%s\nThe folder does not exist.\nCheck the path and try again.", shown.c_str());
+      const CString text = say("QFileDialog", "%1\nDirectory not found.\nPlease verify the correct directory name was given.");
       ::MessageBoxW(m_hWnd, text.GetString(), Title(), MB_OK | MB_ICONEXCLAMATION);
       return false;
     }
     if ((m_ofn.Flags & OFN_FILEMUSTEXIST) && !info.exists()) {
-      text.Format(u"%s\nFile not found.\nCheck the file name and try again.", shown.c_str());
+      const CString text = say("QFileDialog", "%1\nFile not found.\nPlease verify the correct file name was given.");
       ::MessageBoxW(m_hWnd, text.GetString(), Title(), MB_OK | MB_ICONEXCLAMATION);
       return false;
     }
     if (!m_open && (m_ofn.Flags & OFN_OVERWRITEPROMPT) && info.exists()) {
-      text.Format(u"%s already exists.\nDo you want to replace it?", shown.c_str());
+      const CString text = say("QFileDialog", "%1 already exists.\nDo you want to replace it?");
       if (::MessageBoxW(m_hWnd, text.GetString(), Title(), MB_YESNO | MB_ICONEXCLAMATION) != IDYES) return false;
     }
     if ((m_ofn.Flags & OFN_CREATEPROMPT) && !info.exists()) {
-      text.Format(u"%s does not exist.\nDo you want to create it?", shown.c_str());
+      const CString text = say("qvui", "%1 does not exist.\nDo you want to create it?");
       if (::MessageBoxW(m_hWnd, text.GetString(), Title(), MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
     }
     return true;

@@ -107,6 +107,7 @@ QString PathOfList(LPCITEMIDLIST list) {
 }
 
 void Init(HWND dialog, Browser& b) {
+  TranslateDialog(dialog);
   UINT flags = b.info->ulFlags;
   SetDlgItemTextW(dialog, IDC_BROWSE_TITLE, b.info->lpszTitle ? b.info->lpszTitle : u"");
   ShowWindow(GetDlgItem(dialog, IDC_BROWSE_STATUS), (flags & BIF_STATUSTEXT) ? SW_SHOW : SW_HIDE);
@@ -160,8 +161,9 @@ void MakeNewFolder(HWND dialog, Browser& b) {
   QString parent = Selected(dialog, b);
   if (parent.isEmpty()) return;
   QDir dir(parent);
-  QString name = QStringLiteral("New Folder");
-  for (int n = 2; dir.exists(name); ++n) name = QStringLiteral("New Folder (%1)").arg(n);
+  const QString base = UiText("qvui", "New Folder");
+  QString name = base;
+  for (int n = 2; dir.exists(name); ++n) name = QStringLiteral("%1 (%2)").arg(base).arg(n);
   if (!dir.mkdir(name)) {
     MessageBeep(0);
     return;

@@ -4,6 +4,7 @@
 #include "platform/ui/internal/PrinterList.h"
 
 #include "platform/ui/internal/ControlWidget.h"
+#include "platform/ui/internal/UiModule.h"
 #include "platform/ui/internal/WindowHost.h"
 
 #include <QDir>
@@ -71,14 +72,9 @@ std::vector<PrinterEntry> Printers() {
   const QString pdf = ToQt(PDF_PRINTER_NAME);
   const bool named = std::any_of(list.begin(), list.end(), [&](const PrinterEntry& p) { return p.name == pdf; });
   if (!named)
-    list.push_back({pdf, QStringLiteral("PDF file"), PdfPrinterFolder(),
+    list.push_back({pdf, QStringLiteral("PDF file"), DocumentsFolder(),
                     QStringLiteral("Writes each job as a PDF file into the folder"), list.empty()});
   return list;
-}
-
-QString PdfPrinterFolder() {
-  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-  return documents.isEmpty() ? QDir::homePath() : documents;
 }
 
 QString NewPdfPrinterFile(const QString& title) {
@@ -86,7 +82,7 @@ QString NewPdfPrinterFile(const QString& title) {
   for (QChar& c : stem)
     if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control) c = QLatin1Char('-');
   if (stem.isEmpty() || stem.startsWith(QLatin1Char('.'))) stem.prepend(QStringLiteral("Print"));
-  const QDir folder(PdfPrinterFolder());
+  const QDir folder(DocumentsFolder());
   if (!folder.mkpath(QStringLiteral("."))) return QString();
   // The name is taken by making the file, so two jobs of the same title never share one.
   for (int n = 1; n < 10000; ++n) {

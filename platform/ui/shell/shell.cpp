@@ -3,6 +3,7 @@
 #include "platform/ui/shell/shlobj.h"
 
 #include "platform/core/paths.h"
+#include "platform/ui/internal/UiModule.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -44,7 +45,7 @@ QString FolderPath(int folder) {
   switch (folder & 0xFF) {
   case CSIDL_DESKTOP:
   case CSIDL_DESKTOPDIRECTORY: return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-  case CSIDL_PERSONAL: return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  case CSIDL_PERSONAL: return qvui::DocumentsFolder();
   case CSIDL_MYPICTURES: return QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
   case CSIDL_APPDATA: return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   case CSIDL_LOCAL_APPDATA: return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -103,6 +104,11 @@ HRESULT SHGetFolderPathW(HWND, int folder, HANDLE, DWORD, LPWSTR path) {
   if (folder & CSIDL_FLAG_CREATE) QDir().mkpath(found);
   std::memcpy(path, found.utf16(), (static_cast<size_t>(found.size()) + 1) * sizeof(char16_t));
   return S_OK;
+}
+
+QString qvui::DocumentsFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  return documents.isEmpty() ? QDir::homePath() : documents;
 }
 
 namespace {

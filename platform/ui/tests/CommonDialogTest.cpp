@@ -5,9 +5,13 @@
 #include "platform/ui/shell/shlobj.h"
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/win/uilanguage.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -350,3 +354,70 @@ TEST_F(Files, ShellExecuteOpensDocumentsFoundIgnoringCaseAndAddresses) {
 }
 
 }  // namespace
+
+namespace {
+
+// The texts a message box and a save dialog show, as the user reads them.
+struct LayerTexts {
+  std::vector<QString> boxButtons;
+  std::vector<CString> dialog;  // caption, "look in", name and type labels, OK, Cancel
+};
+
+LayerTexts ShownTexts(const std::u16string& folder) {
+  LayerTexts shown;
+  QTimer::singleShot(30, [&shown] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    for (QMessageBox::StandardButton b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+      if (QAbstractButton* button = box->button(b)) shown.boxButtons.push_back(button->text());
+    box->button(QMessageBox::Cancel)->click();
+  });
+  ::MessageBoxW(nullptr, u"Replace?", u"Question", MB_YESNOCANCEL | MB_ICONQUESTION);
+  CFileDialog dialog(FALSE, u".pdf", nullptr, OFN_HIDEREADONLY, u"PDF File (*.pdf)|*.pdf||");
+  dialog.m_ofn.lpstrInitialDir = folder.c_str();
+  RunModal(dialog, [&shown](CDialog& panel) {
+    HWND frame = ::GetParent(panel.GetSafeHwnd());
+    CString caption;
+    CWnd::FromHandle(frame)->GetWindowText(caption);
+    shown.dialog.push_back(caption);
+    for (int id : {IDC_FILE_LOOKIN_LABEL, IDC_FILE_NAME_LABEL, IDC_FILE_TYPE_LABEL, IDOK, IDCANCEL}) {
+      WCHAR text[64] {};
+      ::GetDlgItemTextW(frame, id, text, 64);
+      shown.dialog.emplace_back(text);
+    }
+    ::SendMessageW(frame, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+  });
+  return shown;
+}
+
+}  // namespace
+
+TEST_F(Files, TheBoxesAndTheFileDialogSpeakTheLanguageChosen) {
+  QTemporaryDir empty;
+  const std::vector<QString> englishButtons {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")};
+  const std::vector<CString> englishDialog {u"Save As", u"Look &in:", u"File &name:", u"Files of &type:", u"&Save", u"Cancel"};
+  const struct {
+    const char* what;
+    LPCWSTR language;
+    const char* translations;  // null: the toolkit's own folder
+    BOOL found;
+    std::vector<QString> boxButtons;
+    std::vector<CString> dialog;
+  } cases[] = {
+      {"German", u"de-de", nullptr, TRUE, {QStringLiteral("&Ja"), QStringLiteral("&Nein"), QStringLiteral("Abbrechen")},
+       {u"Speichern unter", u"Suchen in:", u"Datei&name:", u"Dateien des Typs:", u"S&peichern", u"Abbrechen"}},
+      {"back to English", u"en-us", nullptr, TRUE, englishButtons, englishDialog},
+      {"German without its translations", u"de-de", "empty", FALSE, englishButtons, englishDialog},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QByteArray folderOfTranslations = c.translations ? QFile::encodeName(empty.path()) : QByteArray();
+    if (c.translations) qputenv("QV_QT_TRANSLATIONS", folderOfTranslations);
+    EXPECT_EQ(SetUiLanguage(c.language), c.found);
+    qunsetenv("QV_QT_TRANSLATIONS");
+    const LayerTexts shown = ShownTexts(folder);
+    EXPECT_EQ(shown.boxButtons, c.boxButtons);
+    EXPECT_EQ(shown.dialog, c.dialog);
+  }
+  SetUiLanguage(u"en-us");
+}

@@ -12,6 +12,8 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
+#include <QWindow>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -367,6 +369,65 @@ TEST(DialogModal, AMessageBoxInsideAModalDialogAnswersAndTheDialogGoesOn) {
   EXPECT_TRUE(dialog.dialogStillOpen);
   EXPECT_TRUE(dialog.dialogDisabledDuringBox) << "the box disables the dialog that owns it";
   EXPECT_EQ(result, 100);
+}
+
+// A dialog that tells the user something as it opens, as one does that finds nothing to offer.
+class TellingDialog : public CountingDialog {
+public:
+  explicit TellingDialog(CWnd* parent) : CountingDialog(MAKEINTRESOURCEW(200), parent) {}
+  BOOL OnInitDialog() override {
+    const BOOL result = CountingDialog::OnInitDialog();
+    ::MessageBoxW(m_hWnd, u"No mail program found", u"Information", MB_OK | MB_ICONINFORMATION);
+    return result;
+  }
+};
+
+// A left click in the middle of the widget as the desktop delivers it: to the widget's window,
+// through the toolkit's input queue, where a window the toolkit holds blocked loses it.
+void ClickAsUser(QWidget* widget) {
+  ASSERT_NE(widget, nullptr);
+  QWindow* window = widget->window()->windowHandle();
+  ASSERT_NE(window, nullptr);
+  const QPoint at = window->mapFromGlobal(widget->mapToGlobal(widget->rect().center()));
+  QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, at);
+}
+
+// Opens the telling dialog over the owner, clicks its box away and then its button, each with the
+// mouse; the dialog must end with that button.
+void ClickButtonsAfterTheBox(HWND owner) {
+  const struct {
+    const char* what;
+    int button;
+  } cases[] = {{"Cancel", IDCANCEL}, {"OK", IDOK}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TellingDialog dialog(CWnd::FromHandle(owner));
+    bool boxClicked = false, buttonClicked = false;
+    QTimer steps;
+    steps.setInterval(20);
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        ClickAsUser(box->button(QMessageBox::Ok));
+        boxClicked = true;
+        return;
+      }
+      const HWND hwnd = dialog.GetSafeHwnd();
+      if (!boxClicked || buttonClicked || !hwnd || !::IsWindowVisible(hwnd)) return;
+      buttonClicked = true;
+      ClickAsUser(ClientOf(::GetDlgItem(hwnd, c.button)));
+    });
+    steps.start();
+    const INT_PTR result = RunModal(dialog, [](CDialog&) {});
+    EXPECT_TRUE(boxClicked) << "the box was shown and clicked away";
+    EXPECT_EQ(result, c.button) << "the dialog's button answered the click";
+    EXPECT_TRUE(::IsWindowEnabled(owner));
+  }
+}
+
+TEST(DialogModal, ButtonsAnswerTheMouseAfterABoxShownWhileTheDialogOpens) {
+  const HWND owner = MakeParentWindow(u"TellingDialogOwner", DefWindowProcW);
+  ClickButtonsAfterTheBox(owner);
+  ::DestroyWindow(owner);
 }
 
 struct BoxCase {

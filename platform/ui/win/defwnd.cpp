@@ -309,13 +309,19 @@ LRESULT DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   case WM_NCLBUTTONDOWN:
     if (!IsTopLevel(*rec) || (wParam != HTCAPTION && !EdgesOf(wParam))) return 0;
+  {
+    // The desktop moves or sizes a window whose frame it draws (a size grip inside the window
+    // among them); where it cannot, the layer follows the mouse itself while the button is down.
     if (!HasDesktopCaption(*rec)) {
       TrackFrame(hwnd, static_cast<UINT>(wParam), POINT {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     } else if (rec->host && rec->host->windowHandle()) {
-      if (wParam == HTCAPTION) rec->host->windowHandle()->startSystemMove();
-      else rec->host->windowHandle()->startSystemResize(EdgesOf(wParam));
+      QWindow* window = rec->host->windowHandle();
+      const bool byDesktop = wParam == HTCAPTION ? window->startSystemMove() : window->startSystemResize(EdgesOf(wParam));
+      if (!byDesktop && GetKeyState(VK_LBUTTON) < 0)
+        TrackFrame(hwnd, static_cast<UINT>(wParam), POINT {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
     }
     return 0;
+  }
   case WM_ACTIVATE:
     if (LOWORD(wParam) != WA_INACTIVE && !rec->iconic) {
       HWND focus = GetFocus();

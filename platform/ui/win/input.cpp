@@ -363,6 +363,11 @@ bool WindowHost::event(QEvent* e) {
   case QEvent::WindowDeactivate:
     if (isWindow() && IsWindow(m_hwnd)) {
       const bool active = e->type() == QEvent::WindowActivate;
+      // The desktop has framed a window by the time it activates it; a frame drawn around a client
+      // area that did not move sends no move, and the record would go on expecting the client
+      // area where the desktop did not put it (clicks then miss the controls).
+      if (active) SyncFromDesktop(m_hwnd);
+      if (!IsWindow(m_hwnd)) return true;
       SendActivate(m_hwnd, active);
       if (active && IsWindow(m_hwnd)) RaiseOwnedWindows(m_hwnd);
       if (active && IsWindow(m_hwnd)) PassActivationToModalDialog(m_hwnd);

@@ -2,6 +2,7 @@
 // on another thread is shown by the UI thread while the asking thread waits.
 
 #include "platform/ui/internal/ControlWidget.h"
+#include "platform/ui/internal/UiModule.h"
 #include "platform/ui/internal/WindowHost.h"
 
 #include <QApplication>
@@ -71,7 +72,8 @@ protected:
 
 int ShowBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   WindowRecord* rec = owner ? Find(owner) : nullptr;
-  Box box(IconOf(type), caption ? ToQt(caption) : QStringLiteral("Error"), ToQt(text), QMessageBox::NoButton,
+  // The buttons are the toolkit's, in the language of the layer's texts.
+  Box box(IconOf(type), caption ? ToQt(caption) : UiText("qvui", "Error"), ToQt(text), QMessageBox::NoButton,
           rec ? rec->host.data() : nullptr);
   std::vector<Choice> choices = ChoicesOf(type);
   for (const Choice& c : choices) box.addButton(c.button);

@@ -33,7 +33,7 @@ std::string FileOf(const std::vector<Line>& lines) {
 
 std::vector<Line> DefaultLines(const std::string& sysFolder) {
   return {
-      {"QVSettings", "IncludeIndexHeader", "0"}, {"QVSettings", "SaveResults", "0"}, {"QVSettings", "AllowMultiSelect", "0"},
+      {"QVSettings", "IncludeIndexHeader", "0"}, {"QVSettings", "ExportFolder", ""}, {"QVSettings", "SaveResults", "0"}, {"QVSettings", "AllowMultiSelect", "0"},
       {"QVSettings", "LargeIcon", "0"}, {"QVSettings", "RemberSearch", "0"}, {"QVSettings", "LanchView", "0"},
       {"QVSettings", "DisplayPageCount", "0"}, {"QVSettings", "SearchMode", "1"}, {"QVSettings", "Driver", ""},
       {"QVSettings", "Path", ""}, {"QVSettings", "AllDrives", ""},
@@ -48,6 +48,7 @@ std::vector<Line> DefaultLines(const std::string& sysFolder) {
       {"PrintSetting", "PageFrom", "0"}, {"PrintSetting", "PageTo", "0"}, {"PrintSetting", "NumOfCopies", "1"},
       {"PrintSetting", "RowNumber", "1"}, {"PrintSetting", "ColNumber", "1"},
       {"SaveAsPDFOption", "SaveRange", "1"}, {"SaveAsPDFOption", "ImageFrom", "0"}, {"SaveAsPDFOption", "ImageTo", "0"},
+      {"SaveAsPDFOption", "Folder", ""},
       {"ScreenLayout", "ScreenWidth", "0"}, {"ScreenLayout", "ScreenHeight", "0"}, {"ScreenLayout", "IsMaximized", "0"},
       {"ScreenLayout", "WindowLeft", "0"}, {"ScreenLayout", "WindowTop", "0"}, {"ScreenLayout", "WindowWidth", "0"},
       {"ScreenLayout", "WindowHeight", "0"}, {"ScreenLayout", "ViewBrowserRows", "2"}, {"ScreenLayout", "ViewBrowserCols", "4"},
@@ -125,7 +126,8 @@ TEST_F(Settings, EveryRecordReloadsAsWritten) {
   s.m_print.nNumOfCopies = 7;
   s.m_print.nRowNumber = 2;
   s.m_print.nColNumber = 2;
-  s.m_pdf = {u"", 4, 8, 2};
+  s.m_pdf = {u"", 4, 8, 2, u"/home/u/PDF \u00e4"};
+  s.m_strExportFolder = u"/home/u/Exporte";
   s.m_screenLayout = {1920, 1080, 1, -8, -4, 1280, 1000, 4, 8, 300, 25, 50, {10, 20, 600, 400}, u"de-de", u"/x/SXS.dockstate", 1, -30, 40};
   ASSERT_TRUE(s.SaveSettings());
 
@@ -142,6 +144,8 @@ TEST_F(Settings, EveryRecordReloadsAsWritten) {
   EXPECT_EQ(reloaded.m_email.strMailTitle, u"\"Invoice \"<Invoice No>");
   EXPECT_EQ(reloaded.m_print.nNumOfCopies, 7);
   EXPECT_EQ(reloaded.m_pdf.nImageTo, 8);
+  EXPECT_EQ(reloaded.m_pdf.strFolder, u"/home/u/PDF \u00e4");
+  EXPECT_EQ(reloaded.m_strExportFolder, u"/home/u/Exporte");
   // Written again, the reloaded records give the same file byte for byte: every key came back.
   const std::string first = ReadBytes(File());
   ASSERT_TRUE(reloaded.SaveSettings());

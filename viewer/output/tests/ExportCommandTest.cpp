@@ -2,6 +2,7 @@
 // and what goes wrong is said.
 
 #include "framework/dialogs/tests/DialogsTestSupport.h"
+#include "platform/core/tests/TestFolder.h"
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/shell/commdlg.h"
 #include "viewer/model/CIBSPlant.h"
@@ -34,6 +35,9 @@ protected:
     QTimer::singleShot(0, [&] {
       HWND frame = ShownDialog();
       ASSERT_NE(frame, nullptr);
+      WCHAR shown[MAX_PATH] {};
+      ::GetDlgItemTextW(frame, IDC_FILE_FOLDER, shown, MAX_PATH);
+      m_shownFolder = shown;
       if (!*name) {
         ::SendMessageW(frame, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
         return;
@@ -45,12 +49,14 @@ protected:
       ::SetDlgItemTextW(frame, IDC_FILE_NAME, (m_initialDir + u"/" + name).GetString());
       ::SendMessageW(frame, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
-    return ExportSearchResults(nullptr, m_plant, includeHeadings);
+    return ExportSearchResults(nullptr, m_plant, includeHeadings, m_exportFolder);
   }
 
   TempFolder m_folder;
   CIBSPlant m_plant;
   CString m_initialDir;
+  CString m_exportFolder;  // as the settings keep it
+  CString m_shownFolder;   // where the last dialog opened
 };
 
 }  // namespace
@@ -84,4 +90,36 @@ TEST_F(ExportCommand, AFileThatCannotBeWrittenIsSaidAndACancelWritesNothing) {
   EXPECT_EQ(boxes.asked.size(), 2u);
   EXPECT_TRUE(includeHeadings);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_folder.Path()), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(ExportCommand, TheDialogOpensInTheLastExportsFolderElseInTheDocuments) {
+  // The desktop's documents folder, as its user folders name it.
+  std::filesystem::create_directories(m_folder.Path() / "Dokumente");
+  std::filesystem::create_directories(m_folder.Path() / "exports");
+  std::filesystem::create_directories(m_folder.Path() / "config");
+  WriteBytes(m_folder.Path() / "config/user-dirs.dirs",
+             "XDG_DOCUMENTS_DIR=\"" + (m_folder.Path() / "Dokumente").string() + "\"\n");
+  ScopedEnvironment config("XDG_CONFIG_HOME", (m_folder.Path() / "config").c_str());
+  BoxRecorder boxes({IDYES, IDYES});
+  BOOL includeHeadings = FALSE;
+  const auto folder = [this](const char* relative) { return *relative ? m_folder.Wide(relative) : m_folder.Wide(); };
+  const struct {
+    const char* what;
+    LPCWSTR name;  // typed below the fixture's folder; empty cancels
+    const char* opened;
+    const char* remembered;
+  } steps[] = {
+      {"nothing remembered", u"exports/hits", "Dokumente", "exports"},
+      {"the last export's folder", u"hits", "exports", ""},
+      {"a cancel keeps it", u"", "", ""},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    Run(includeHeadings, 2, step.name);
+    EXPECT_EQ(m_shownFolder.ToUtf8(), folder(step.opened).ToUtf8());
+    EXPECT_EQ(m_exportFolder.ToUtf8(), folder(step.remembered).ToUtf8());
+  }
+  m_exportFolder = m_folder.Wide("gone");
+  Run(includeHeadings, 2, u"");
+  EXPECT_EQ(m_shownFolder.ToUtf8(), folder("Dokumente").ToUtf8()) << "a remembered folder that is gone";
 }

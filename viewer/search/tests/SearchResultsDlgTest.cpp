@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -342,22 +343,39 @@ TEST_F(SearchResults, TheSortedColumnsHeaderShowsATrianglePointingTheSortsWay) {
   m_dialog.ShowWindow(SW_SHOW);
   CHeaderCtrl& header = m_dialog.GetList().GetSortHeader();
   ASSERT_EQ(m_dialog.GetList().GetHeaderCtrl(), &header) << "the list's header is the sort header";
+  // Only the sorted item is owner-drawn (the grey face); the others keep the header's own look.
+  const auto ownerDrawn = [&header] {
+    std::vector<bool> drawn;
+    for (int column = 0; column < header.GetItemCount(); ++column) {
+      HDITEMW item {};
+      item.mask = HDI_FORMAT;
+      header.GetItem(column, &item);
+      drawn.push_back((item.fmt & HDF_OWNERDRAW) != 0);
+    }
+    return drawn;
+  };
   const struct {
     const char* what;
-    int click;  // -1: as the settings sorted it
+    int click;  // -1: as the settings sorted it; -2: a new search
     std::vector<std::string> triangles;
+    std::vector<bool> drawn;
   } steps[] = {
-      {"the remembered sort", -1, {"none", "none", "up", "none"}},
-      {"clicked again", 2, {"none", "none", "down", "none"}},
-      {"another column", 1, {"none", "up", "none", "none"}},
+      {"the remembered sort", -1, {"none", "none", "up", "none"}, {false, false, true, false}},
+      {"clicked again", 2, {"none", "none", "down", "none"}, {false, false, true, false}},
+      {"another column", 1, {"none", "up", "none", "none"}, {false, true, false, false}},
+      {"a third column", 3, {"none", "none", "none", "up"}, {false, false, false, true}},
+      {"the next search", -2, {"none", "none", "none", "up"}, {false, false, false, true}},
+      {"back to the first", 0, {"up", "none", "none", "none"}, {true, false, false, false}},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.what);
     if (step.click >= 0) ClickHeader(step.click);
+    if (step.click == -2) Show({{u"Customer", u"*"}, {u"Amount", u"*"}}, u"Orders");
     Pump(20);
     std::vector<std::string> triangles;
     for (int column = 0; column < header.GetItemCount(); ++column) triangles.push_back(Triangle(header, column));
     EXPECT_EQ(triangles, step.triangles);
+    EXPECT_EQ(ownerDrawn(), step.drawn);
   }
 }
 
@@ -468,6 +486,49 @@ TEST_F(SearchResults, KeepsItsPlaceInTheSettings) {
   m_dialog.GetClientRect(&client);
   EXPECT_EQ(list.Width(), client.Width());
   EXPECT_EQ(list.Height(), client.Height() - GetSystemMetrics(SM_CYVSCROLL)) << "a strip for the size grip";
+}
+
+namespace {
+
+// A left-button event at a point of the screen, to the window's widget under it, as the desktop
+// delivers it.
+void SendMouse(HWND hwnd, QEvent::Type type, CPoint screen, Qt::MouseButtons buttons) {
+  QWidget* client = ClientOf(hwnd);
+  const QPointF local = client->mapFromGlobal(QPointF(screen.x, screen.y));
+  QMouseEvent event(type, local, QPointF(screen.x, screen.y), Qt::LeftButton, buttons, Qt::NoModifier);
+  QCoreApplication::sendEvent(client, &event);
+}
+
+}  // namespace
+
+TEST_F(SearchResults, DraggingTheSizeGripSizesTheWindow) {
+  m_settings.m_screenLayout.rcResultsDialog = RECT {40, 50, 640, 450};
+  Show({{u"Customer", u"*"}});
+  CRect before, grip;
+  m_dialog.GetWindowRect(&before);
+  m_dialog.GetClientRect(&grip);
+  grip.left = grip.right - GetSystemMetrics(SM_CXHSCROLL);
+  grip.top = grip.bottom - GetSystemMetrics(SM_CYVSCROLL);
+  m_dialog.ClientToScreen(&grip);
+  const CPoint from = grip.CenterPoint();
+  EXPECT_EQ(m_dialog.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(from.x, from.y)), HTBOTTOMRIGHT);
+  const CPoint beside(grip.left - 30, grip.top - 30);
+  EXPECT_EQ(m_dialog.SendMessage(WM_NCHITTEST, 0, MAKELPARAM(beside.x, beside.y)), HTCLIENT) << "the list's strip";
+
+  // Pressed on the grip, moved by (70, 40) and let go; the sizing follows from inside the press.
+  const CPoint to = from + CSize(70, 40);
+  QTimer::singleShot(50, [&] {
+    SendMouse(m_dialog.GetSafeHwnd(), QEvent::MouseMove, to, Qt::LeftButton);
+    QTimer::singleShot(20, [&] { SendMouse(m_dialog.GetSafeHwnd(), QEvent::MouseButtonRelease, to, Qt::NoButton); });
+  });
+  SendMouse(m_dialog.GetSafeHwnd(), QEvent::MouseButtonPress, from, Qt::LeftButton);
+  CRect after;
+  EXPECT_TRUE(PumpUntil([&] {
+    m_dialog.GetWindowRect(&after);
+    return after.Size() != before.Size() && !::GetCapture();
+  }));
+  EXPECT_EQ(after, CRect(before.left, before.top, before.right + 70, before.bottom + 40));
+  EXPECT_EQ(CRect(m_settings.m_screenLayout.rcResultsDialog), after) << "the new size is remembered";
 }
 
 TEST_F(SearchResults, TheOutputMenuFollowsTheSelectionAndStaysTheOwners) {

@@ -6,6 +6,9 @@ Usage: orbel_windows.py --program EXE --profile FILE --artifacts DIR   (on a vir
 After a search the results window stays above the main window whatever the user clicks on the main
 window (its menu bar, a tool-bar button, a language switch), as the window manager's stacking list
 says; a dialog opened meanwhile comes above both. The results window's menus follow the language.
+Without a mail program the e-mail dialog says so as it opens, and its Cancel button then still
+takes a mouse click. In German the PDF save's file dialog and the question after it are German,
+and a file name typed alone lands in the documents folder.
 A hit-list print with clicks into the results window meanwhile leaves no window of the program
 behind another that covers it. The results window keeps its place and size when hidden and shown
 and from one start to the next. Screenshots of the results window, the settings' folder picker,
@@ -31,6 +34,28 @@ TITLES = {
     "en": {"settings": "Settings", "magnifier": "Magnification ratio", "about": "About Seek and Show"},
     "de": {"settings": "Einstellungen", "magnifier": "Lupenfaktor", "about": "Über Seek and Show"},
 }
+
+
+MAIL_TEMPLATES = os.path.join(os.path.dirname(__file__), "..", "..", "..", "mail", "res", "mail.dlg")
+
+
+def item_centre(templates, dialog, item):
+    """Where an item's centre lies in a dialog's client area, in pixels, as its template places it
+    (dialog units of a quarter and an eighth of the base units, 6 x 13)."""
+    with open(templates, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    inside = False
+    for line in lines:
+        words = line.split()
+        if words[:2] == ["dialog", dialog]:
+            inside = True
+        elif inside and words[:1] == ["end"]:
+            break
+        elif inside and words[:3] == ["item", "Button", item]:
+            numbers = [int(w) for w in line.rsplit('"', 1)[1].split()[:4]]
+            x, y, cx, cy = numbers
+            return round((x + cx / 2) * 6 / 4), round((y + cy / 2) * 13 / 8)
+    raise AssertionError("no item %s in the template %s" % (item, dialog))
 
 
 def stacking():
@@ -189,6 +214,34 @@ def main():
             close(picker, "Set Folder....")
             close(email, title)
 
+        # Without a mail program the e-mail dialog says so as it opens; its buttons still take clicks.
+        def email_cancel_by_mouse():
+            title = "E-mail" if language[0] == "en" else "E-Mail"
+            dialog = output_menu("e")
+            note = [None]
+
+            def the_note():
+                active = run("xdotool", "getactivewindow").strip()
+                if active not in (dialog, main_window) and active in stacking() and not viewer.window_named(title):
+                    note[0] = active
+                return note[0]
+            wait_for("the note that there is no mail program", the_note, timeout=20)
+            time.sleep(0.5)
+            shot("07-no-mail-program")
+            # Its OK button, the only one, at the right of its foot.
+            x, y, w, h = geometry(note[0])
+            run("xdotool", "mousemove", "--sync", str(x + w - 50), str(y + h - 24), "click", "1")
+            email = window(title)
+            time.sleep(0.7)
+            shot("08-email-after-note")
+            cx, cy = item_centre(MAIL_TEMPLATES, "IDD_NEWEMAIL_DLG", "IDCANCEL")
+            x, y, _, _ = geometry(email)
+            run("xdotool", "mousemove", "--sync", str(x + cx), str(y + cy), "click", "1")
+            try:
+                gone(title)
+            except AssertionError:
+                raise AssertionError("the e-mail dialog's Cancel did not answer the click")
+        step("the e-mail dialog's Cancel answers the mouse after the no-mail-program note", email_cancel_by_mouse)
         step("the magnifier dialog and the about box come above the results window (English)", magnifier_and_about)
         step("the e-mail log's folder picker (English)", email_log_picker)
         step("the settings dialog and its folder picker come above the results window (English)", folder_picker)
@@ -238,6 +291,30 @@ def main():
             shot("results-popup-de")
             run("xdotool", "key", "Escape")
         step("the results window's menus follow the switch to German", german_menus)
+
+        # The platform's own dialogs and boxes speak German too: the file dialog of a PDF save opens
+        # in the documents folder (a name typed alone lands there), and the question whether to open
+        # the file has the buttons "Ja" and "Nein" (screenshots for people to look at).
+        def german_file_dialog_and_box():
+            before = set(glob.glob(os.path.join(documents, "*.pdf")))
+            output_menu("p")
+            save = window("Als PDF speichern")
+            time.sleep(0.7)
+            picture(save, "save-as-pdf-de")
+            run("xdotool", "windowactivate", "--sync", save)
+            run("xdotool", "type", "--delay", "40", "treffer")
+            run("xdotool", "key", "Return")
+            question = window("Frage", timeout=60)
+            time.sleep(0.7)
+            picture(question, "open-pdf-question-de")
+            run("xdotool", "windowactivate", "--sync", question)
+            run("xdotool", "key", "alt+n")
+            gone("Frage")
+            made = set(glob.glob(os.path.join(documents, "*.pdf"))) - before
+            if made != {os.path.join(documents, "treffer.pdf")}:
+                raise AssertionError("the PDF went to %s, not to the documents folder" % (made or "nowhere"))
+        step("the PDF save's file dialog and question in German, the file in the documents folder",
+             german_file_dialog_and_box)
         step("the magnifier dialog and the about box come above the results window (German)", magnifier_and_about)
         step("the e-mail log's folder picker (German)", email_log_picker)
         step("the settings dialog and its folder picker come above the results window (German)", folder_picker)
