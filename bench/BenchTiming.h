@@ -3,6 +3,7 @@
 // whole process timed with its output read (also held to one processor), the index files of a set
 // of batches and grep's counts of them, and the load of the machine.
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -137,6 +138,25 @@ inline long long SumOfCounts(const std::string& output) {
 }
 
 // The load averages of the last 1, 5 and 15 minutes, and the processors the machine has.
+// Starts the command (its program by path) in the environment, its output thrown away; answers its
+// process, -1 when it could not be started.
+inline pid_t StartQuietly(const std::vector<std::string>& command, const std::vector<std::string>& environment) {
+  std::vector<char*> argv, envp;
+  for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execve(argv[0], argv.data(), envp.data());
+    _exit(127);
+  }
+  return pid;
+}
+
 inline std::string MachineLoad() {
   std::ifstream in("/proc/loadavg");
   std::string one, five, fifteen;

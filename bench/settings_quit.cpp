@@ -1,25 +1,40 @@
 // Quitting the viewer after a search: the settings written once as the main frame closes, among
-// them one "LastSearchValues" key per index field of the batch searched. One batch whose header
-// names 200, 2,000 and 19,999 fields is searched through the search command (the query as the
-// new-search dialog leaves it when OK is pressed with nothing typed), then the settings are saved:
+// them one "LastSearchValues" key per index field of the batch searched, and the windows closed.
+// One batch whose header names 200, 2,000 and 19,999 fields is searched, then the viewer quits:
 //   - first quit: no settings file yet;
 //   - next quit: the settings of the first quit loaded at start-up, the same search, saved again,
 //     so that every key is found among those already in the file;
-//   - next start: those settings loaded.
-// The time per key stays about the same from one size to the next when the growth is linear.
+//   - next start: those settings loaded (in-process only).
 //
-//   settings_quit [RUNS [FIELDS...]]     medians of RUNS (5) runs; other sizes when given
+// In-process, the search runs through the search command (the query as the new-search dialog
+// leaves it when OK is pressed with nothing typed) and the quit is the settings saved. With
+// --program the whole program runs on the X display under a window manager (openbox is started
+// when the display has none): started with "-M:" on the batch, OK pressed in the new-search
+// dialog, the results listed, then Alt+F4 in the main window; the quit is timed from the key to
+// the process's end (xdotool's own start, some milliseconds, included).
+//
+//   settings_quit [RUNS [FIELDS...]]                       medians of RUNS (5) runs
+//   settings_quit --program ORBELMAIN [RUNS [FIELDS...]]   medians of RUNS (3); ninja bench_quit
+//                                                          runs it on Xvfb
 
 #include "bench/BenchTiming.h"
 #include "viewer/model/CIBSPlant.h"
 #include "viewer/model/CMainSettings.h"
 #include "viewer/search/CSearchCommand.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -113,20 +128,174 @@ Times Measure(const fs::path& batches, const fs::path& sys) {
   return times;
 }
 
+// ---- the whole program ------------------------------------------------------------------------
+
+std::string Quoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string Xdotool(const std::string& arguments) {
+  std::string output;
+  Run("xdotool " + arguments + " 2>/dev/null", output);
+  return output;
+}
+
+// The first visible window of the process with exactly that title, once it shows (empty after
+// `seconds`, or when the process has ended).
+std::string WaitForWindow(pid_t pid, const std::string& title, int seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0) {
+    const std::string found =
+        Xdotool("search --all --onlyvisible --pid " + std::to_string(pid) + " --name " + Quoted("^" + title + "$"));
+    if (!found.empty()) return found.substr(0, found.find('\n'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return {};
+}
+
+bool HasWindowManager() {
+  std::string output;
+  Run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", output);
+  return output.find("window id") != std::string::npos;
+}
+
+// An application folder of its own for the program: a copy of it beside links to its libraries
+// and language files, and the folders its settings and registry go to.
+struct Installation {
+  fs::path folder;
+  fs::path program;
+  std::vector<std::string> environment;
+
+  Installation(const fs::path& root, const fs::path& orbelMain) : folder(root / "app"), program(folder / "OrbelMain") {
+    fs::create_directories(folder);
+    fs::copy_file(orbelMain, program);
+    for (const auto& entry : fs::directory_iterator(orbelMain.parent_path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.find(".so") != std::string::npos || name.ends_with(".drs") || name.ends_with(".DLL"))
+        fs::create_symlink(entry.path(), folder / name);
+    }
+    for (const char* sub : {"home", "runtime", "registry"}) fs::create_directories(root / sub);
+    fs::permissions(root / "runtime", fs::perms::owner_all);
+    environment = {"DISPLAY=" + std::string(getenv("DISPLAY")), "HOME=" + (root / "home").string(),
+                   "XDG_RUNTIME_DIR=" + (root / "runtime").string(), "QV_REGISTRY_DIR=" + (root / "registry").string(),
+                   "PATH=/usr/bin:/bin", "LANG=C.UTF-8", "QT_QPA_PLATFORM=xcb", "NO_AT_BRIDGE=1"};
+    if (const char* cookies = getenv("XAUTHORITY")) environment.push_back("XAUTHORITY=" + std::string(cookies));
+  }
+
+  // Forgets the settings of earlier runs.
+  void ForgetSettings() const { fs::remove_all(folder / "Workstation"); }
+};
+
+// One run of the program: started on the profile, the query confirmed, the results shown, then
+// Alt+F4; the seconds from the key to the end of the process (none when a step failed).
+std::optional<double> QuitAfterSearch(const Installation& installation, const fs::path& profile) {
+  const pid_t pid = StartQuietly({installation.program.string(), "-M:" + profile.string()}, installation.environment);
+  if (pid < 0) return std::nullopt;
+  const auto fail = [pid](const char* step) -> std::optional<double> {
+    std::fprintf(stderr, "settings_quit: %s\n", step);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return std::nullopt;
+  };
+  const std::string main = WaitForWindow(pid, "Seek and Show", 60);
+  const std::string query = WaitForWindow(pid, "New search", 60);
+  if (main.empty() || query.empty()) return fail("the new-search dialog did not show");
+  Xdotool("windowactivate --sync " + query + " key Return");
+  if (WaitForWindow(pid, "Search results", 600).empty()) return fail("the results did not show");
+  // The results are drawn and the events of their showing handled before the quit.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  Xdotool("windowactivate --sync " + main);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto start = std::chrono::steady_clock::now();
+  Xdotool("key alt+F4");
+  for (;;) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+      return Seconds(start);
+    }
+    if (Seconds(start) > 120) return fail("the program did not end after Alt+F4");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+int MeasureProgram(const fs::path& orbelMain, int runs, const std::vector<int>& sizes, const fs::path& folder) {
+  if (!getenv("DISPLAY")) {
+    std::fprintf(stderr, "settings_quit: --program needs an X display (ninja bench_quit runs it on Xvfb)\n");
+    return 2;
+  }
+  pid_t manager = 0;
+  if (!HasWindowManager()) {
+    manager = StartQuietly({"/usr/bin/openbox"}, {"DISPLAY=" + std::string(getenv("DISPLAY")),
+                                                 "XAUTHORITY=" + std::string(getenv("XAUTHORITY") ? getenv("XAUTHORITY") : ""),
+                                                 "HOME=" + folder.string()});
+    for (int i = 0; i < 200 && !HasWindowManager(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (!HasWindowManager()) {
+      std::fprintf(stderr, "settings_quit: openbox did not start (scripts/install-deps.sh installs it)\n");
+      return 1;
+    }
+  }
+  const Installation installation(folder, orbelMain);
+  std::printf("the whole program under a window manager, Alt+F4 after a search of one batch; medians of %d runs\n", runs);
+  std::printf("load %s\n", MachineLoad().c_str());
+  std::printf("%8s  %12s  %12s\n", "fields", "first quit", "next quit");
+  int failed = 0;
+  for (const int fields : sizes) {
+    const fs::path batch = folder / std::to_string(fields) / "batch";
+    WriteBatch(batch, fields);
+    const fs::path profile = folder / std::to_string(fields) / "batch.ini";
+    std::ofstream(profile, std::ios::binary) << "[Orbel]\r\nRoot = " << batch.string() << "\r\nIndex = "
+                                             << (batch / "DOC_CD/Database/index.dat").string() << "\r\nIndexHdr = "
+                                             << (batch / "DOC_CD/Database/indexhdr.dat").string() << "\r\n";
+    std::vector<double> first, next;
+    for (int run = 0; run < runs; ++run) {
+      installation.ForgetSettings();
+      const std::optional<double> a = QuitAfterSearch(installation, profile);
+      const std::optional<double> b = a ? QuitAfterSearch(installation, profile) : std::nullopt;
+      if (!a || !b) {
+        ++failed;
+        continue;
+      }
+      first.push_back(*a);
+      next.push_back(*b);
+    }
+    std::printf("%8d  %9.0f ms  %9.0f ms\n", fields, Median(first) * 1e3, Median(next) * 1e3);
+    std::fflush(stdout);
+  }
+  if (manager > 0) {
+    kill(manager, SIGTERM);
+    waitpid(manager, nullptr, 0);
+  }
+  return failed > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+  fs::path orbelMain;
+  if (argc > 2 && std::strcmp(argv[1], "--program") == 0) {
+    orbelMain = fs::absolute(argv[2]);
+    argv += 2;
+    argc -= 2;
+  }
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : orbelMain.empty() ? 5 : 3;
+  std::vector<int> sizes;
+  for (int i = 2; i < argc; ++i) sizes.push_back(std::max(1, std::atoi(argv[i])));
+  if (sizes.empty()) sizes = {200, 2000, 19999};
   std::error_code error;
   std::string folder = (fs::temp_directory_path(error) / "qv-quit-XXXXXX").string();
   if (!::mkdtemp(folder.data())) return 1;
+  if (!orbelMain.empty()) {
+    const int status = MeasureProgram(orbelMain, runs, sizes, folder);
+    fs::remove_all(folder, error);
+    return status;
+  }
 
   std::printf("quitting after a search of one batch; medians of %d runs\n", runs);
   std::printf("%8s  %8s  %12s  %12s  %12s  %14s\n", "fields", "keys", "first quit", "next quit", "next start",
               "next quit/key");
-  std::vector<int> sizes;
-  for (int i = 2; i < argc; ++i) sizes.push_back(std::max(1, std::atoi(argv[i])));
-  if (sizes.empty()) sizes = {200, 2000, 19999};
   for (const int fields : sizes) {
     const fs::path batches = fs::path(folder) / std::to_string(fields);
     WriteBatch(batches / "batch", fields);

@@ -78,20 +78,8 @@ public:
   // Starts the command and waits for its first window to be mapped and drawn in; ends it after.
   std::optional<Start> Run(const std::vector<std::string>& command, const std::vector<std::string>& environment) {
     Drain();
-    std::vector<char*> argv, envp;
-    for (const std::string& a : command) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const std::string& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
     const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      execve(argv[0], argv.data(), envp.data());
-      _exit(127);
-    }
+    const pid_t pid = StartQuietly(command, environment);
     if (pid < 0) return std::nullopt;
     std::optional<Start> result = Watch(start, pid);
     kill(pid, SIGTERM);

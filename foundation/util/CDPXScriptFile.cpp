@@ -320,7 +320,7 @@ BOOL CDPXScriptFile::SetString(LPCWSTR key, LPCWSTR value, BOOL useCurrentSectio
 }
 
 BOOL CDPXScriptFile::SetStrings(const std::vector<std::pair<CString, CString>>& pairs, BOOL useCurrentSection,
-                                LPCWSTR section) {
+                                LPCWSTR section, BOOL stopAtRefused) {
   const CString name = SectionOf(useCurrentSection, section);
   // What FindEntry and InsertIntoSection would find for each pair, found once: the first key line
   // of every key of the section, and the section's last header or key line.
@@ -341,7 +341,11 @@ BOOL CDPXScriptFile::SetStrings(const std::vector<std::pair<CString, CString>>& 
   CString wanted;
   CString line;
   for (const auto& [key, value] : pairs) {
-    if (!EntryLine(name, key, value, wanted, line)) continue;
+    if (!EntryLine(name, key, value, wanted, line)) {
+      if (!stopAtRefused) continue;
+      AutoSave();
+      return FALSE;
+    }
     const std::u16string foldedKey = folded(wanted);
     if (const auto found = entries.find(foldedKey); found != entries.end()) {
       found->second->Parse(line, CString(found->second->m_strSection));

@@ -83,9 +83,10 @@ public:
   // Sets every pair (key, value) as SetString would, one after the other, and saves once: the
   // file comes out the same, but its lines are looked through once rather than once per pair, so
   // that a section of many thousand keys is written in one pass. A pair SetString would refuse is
-  // left out. FALSE when the auto-save fails.
+  // left out, or with `stopAtRefused` ends the setting there (FALSE; the pairs before it are set
+  // and saved). FALSE when the auto-save fails.
   BOOL SetStrings(const std::vector<std::pair<CString, CString>>& pairs, BOOL useCurrentSection = TRUE,
-                  LPCWSTR section = nullptr);
+                  LPCWSTR section = nullptr, BOOL stopAtRefused = FALSE);
   BOOL SetInt(LPCWSTR key, int value, BOOL useCurrentSection = TRUE, LPCWSTR section = nullptr);
   // A negative value is written as 0.
   BOOL SetUInt(LPCWSTR key, int value, BOOL useCurrentSection = TRUE, LPCWSTR section = nullptr);

@@ -389,11 +389,17 @@ void CQVListCtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
   GetItemText(item, 0, text, 520);
   CRect cell(label.left + margin, label.top, label.right - margin, label.bottom);
   dc->DrawText(text, -1, &cell, format);
+  // Only the columns the device context shows are asked for their texts and drawn: a row of
+  // thousands of columns shows a few of them at a time.
+  CRect shown;
+  const bool clipped = dc->GetClipBox(&shown) != ERROR;
   int left = bounds.left;
   LVCOLUMNW column {};
   column.mask = LVCF_FMT | LVCF_WIDTH;
   for (int sub = 0; GetColumn(sub, &column); ++sub, left += column.cx) {
     if (sub == 0) continue;
+    if (clipped && left >= shown.right) break;
+    if (clipped && left + column.cx <= shown.left) continue;
     const int align = column.fmt & LVCFMT_JUSTIFYMASK;
     GetItemText(item, sub, text, 520);
     cell = CRect(left + margin, bounds.top, left + column.cx - margin, bounds.bottom);

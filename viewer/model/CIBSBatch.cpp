@@ -165,10 +165,10 @@ BOOL CIBSBatch::ReadIndex() {
   return TRUE;
 }
 
-bool CIBSBatch::ReadWholeText() {
+bool CIBSBatch::ReadWholeText(CIBSReadProgress* progress) {
   if (m_bWholeText) return true;
   m_stream.Close();
-  if (!m_pFolders || !m_text.Read(m_strIndexPath)) {
+  if (!m_pFolders || !m_text.Read(m_strIndexPath, 0, CIBSFileCheck::kMostLineBytes, progress)) {
     m_text.Clear();
     return false;
   }
@@ -203,7 +203,7 @@ int CIBSBatch::SearchStream(Matches& matches, CIBSDocumentList& results) {
   std::string_view line;
   for (uint32_t index = 0;; ++index) {
     const CIBSIndexStream::Step step = m_stream.Next(line);
-    if (step == CIBSIndexStream::stepEnd) break;
+    if (step == CIBSIndexStream::stepEnd || step == CIBSIndexStream::stepStopped) break;
     if (step != CIBSIndexStream::stepLine) {
       // What was built does not count: the file is read whole, or could not be read.
       results.resize(first);
@@ -219,7 +219,7 @@ int CIBSBatch::SearchStream(Matches& matches, CIBSDocumentList& results) {
 }
 
 int CIBSBatch::Search(LPCWSTR numberPattern, const CDPXStringList& names, const CDPXStringList& values,
-                      CIBSDocumentList& results) {
+                      CIBSDocumentList& results, CIBSReadProgress* progress) {
   if (!m_bHeaderRead || !m_bIndexRead || !m_pFolders) return 0;
 
   // The query as conditions on fields: every field of the batch named exactly as a query name,
@@ -264,12 +264,15 @@ int CIBSBatch::Search(LPCWSTR numberPattern, const CDPXStringList& names, const 
   // The first search of a read, with nothing built yet, goes through the file; any other reads
   // the whole text.
   if (!m_bWholeText && m_nSlots == 0) {
+    m_stream.SetProgress(progress);
     const int hits = SearchStream(matches, results);
     if (hits >= 0) return hits;
   }
-  if (!ReadWholeText()) return 0;
+  if (!ReadWholeText(progress)) return 0;
   const size_t first = results.size();
+  constexpr size_t kLinesBetweenStopChecks = 4096;
   for (size_t i = 0; i < m_text.GetLineCount(); ++i) {
+    if (progress && i % kLinesBetweenStopChecks == 0 && progress->IsStopRequested()) break;
     if (matches(m_text.Line(i))) AddHit(DocumentOfLine(i, true), results);
   }
   return static_cast<int>(results.size() - first);

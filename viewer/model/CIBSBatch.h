@@ -53,9 +53,11 @@ public:
   // not. FALSE when the file cannot be opened.
   BOOL ReadIndex();
   // Appends the valid documents that match the query to `results` and marks them as hits;
-  // answers how many. Nothing unless both the header and the index have been read.
+  // answers how many. Nothing unless both the header and the index have been read. With
+  // `progress` (not owned) the bytes read are counted there, and a stop asked for there ends the
+  // search soon: the hits of the lines gone through until then are kept.
   int Search(LPCWSTR numberPattern, const CDPXStringList& names, const CDPXStringList& values,
-             CIBSDocumentList& results);
+             CIBSDocumentList& results, CIBSReadProgress* progress = nullptr);
 
   // Header line 1 to 5; the batch name is line 2. Both answer the header-read flag.
   BOOL GetHeaderLine(int line, CString& text) const;
@@ -90,15 +92,16 @@ private:
   class FolderCache;
 
   void EmptyDocuments();
-  // The whole index as text, read once per read of the index; false when it cannot be read.
-  bool ReadWholeText();
+  // The whole index as text, read once per read of the index; false when it cannot be read or the
+  // stop was asked for in `progress`.
+  bool ReadWholeText(CIBSReadProgress* progress = nullptr);
   // The document of line `index` as read last, built when it was not; `parsed` when m_parser
   // holds that line's reading already.
   CIBSDocument& DocumentOfLine(size_t index, bool parsed = false);
   // A document of this read built from the line m_parser holds.
   CIBSDocument& BuildDocument(std::string_view line);
   // The first search of a read, through the file a window at a time; -1 when the file asks to be
-  // read whole instead (nothing is kept then).
+  // read whole instead (nothing is kept then). A stop keeps the hits found until then.
   template <class Matches>
   int SearchStream(Matches& matches, CIBSDocumentList& results);
   // Forgets the documents built during this read.

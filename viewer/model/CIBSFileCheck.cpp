@@ -12,6 +12,13 @@ CIBSFileCheck::Refusal CIBSFileCheck::OfFailedOpen(LPCWSTR path) {
   return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) ? refusedNone : refusedNotPlainFile;
 }
 
+ULONGLONG CIBSFileCheck::SizeOf(LPCWSTR path) {
+  const std::string native = ResolvePath(path);
+  struct stat st {};
+  if (native.empty() || ::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return static_cast<ULONGLONG>(st.st_size);
+}
+
 void CIBSFileCheck::Tell(CIBSWindowLink* windows, LPCWSTR path, Refusal refusal, ULONGLONG most) {
   if (!windows || refusal == refusedNone) return;
   if (refusal == refusedNotPlainFile) {

@@ -34,6 +34,8 @@ public:
   // stands under its name (links followed) is neither a plain file nor a folder, else refusedNone
   // (missing, no permission: not a refusal of this kind).
   static Refusal OfFailedOpen(LPCWSTR path);
+  // The size of the plain file under the name (links followed); 0 for anything else.
+  static ULONGLONG SizeOf(LPCWSTR path);
   // Tells the user that the file is not read and why; nothing for refusedNone or without windows.
   // `most` is the size limit the file went past.
   static void Tell(CIBSWindowLink* windows, LPCWSTR path, Refusal refusal, ULONGLONG most);

@@ -32,6 +32,8 @@ BOOL CIBSIndexStream::Open(LPCWSTR path) {
 
 void CIBSIndexStream::Close() {
   m_pFile.reset();
+  m_pProgress = nullptr;
+  m_bStopped = false;
   m_nSize = 0;
   m_nPos = 0;
   m_nLines = 0;
@@ -43,6 +45,7 @@ void CIBSIndexStream::Close() {
 }
 
 CIBSIndexStream::Step CIBSIndexStream::Next(std::string_view& line) {
+  if (m_bStopped) return stepStopped;
   if (m_nPos >= m_nLines && !m_bLongLine) {
     if (m_bAtEnd && m_nPos >= m_nSize) return stepEnd;
     if (const Step step = Fill(); step != stepLine) return step;
@@ -60,10 +63,20 @@ CIBSIndexStream::Step CIBSIndexStream::Next(std::string_view& line) {
   return stepLine;
 }
 
+UINT CIBSIndexStream::ReadPiece(char* to, size_t most) {
+  if (m_pProgress && m_pProgress->IsStopRequested()) {
+    m_bStopped = true;
+    return 0;
+  }
+  const UINT got = m_pFile->Read(to, static_cast<UINT>(std::min<size_t>(most, 1u << 30)));
+  if (m_pProgress) m_pProgress->AddRead(got);
+  return got;
+}
+
 bool CIBSIndexStream::SkipLongLine() {
   m_nSize = 0;
   for (;;) {
-    const UINT got = m_pFile->Read(m_pBuffer.get(), static_cast<UINT>(m_nCapacity));
+    const UINT got = ReadPiece(m_pBuffer.get(), m_nCapacity);
     if (got == 0) {
       m_bAtEnd = true;
       return false;
@@ -95,7 +108,7 @@ CIBSIndexStream::Step CIBSIndexStream::Fill() {
         }
         m_bLongLine = SkipLongLine();
         m_nLines = 0;
-        return stepLine;
+        return m_bStopped ? stepStopped : stepLine;
       }
       if (m_nSize == m_nCapacity) {
         const size_t capacity = std::min(kMostWindow, std::max(kWindow, m_nCapacity * 2));
@@ -105,7 +118,8 @@ CIBSIndexStream::Step CIBSIndexStream::Fill() {
         m_pBuffer = std::move(buffer);
         m_nCapacity = capacity;
       }
-      const UINT got = m_pFile->Read(m_pBuffer.get() + m_nSize, static_cast<UINT>(std::min<size_t>(m_nCapacity - m_nSize, 1u << 30)));
+      const UINT got = ReadPiece(m_pBuffer.get() + m_nSize, m_nCapacity - m_nSize);
+      if (m_bStopped) return stepStopped;
       if (got == 0) m_bAtEnd = true;
       m_nSize += got;
       if (m_nSize == m_nCapacity || m_bAtEnd) {

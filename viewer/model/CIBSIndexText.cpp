@@ -94,7 +94,7 @@ std::u16string Utf16Units(std::string_view bytes, bool bigEndian) {
 
 }  // namespace
 
-BOOL CIBSIndexText::Read(LPCWSTR path, ULONGLONG mostBytes, size_t mostLineBytes) {
+BOOL CIBSIndexText::Read(LPCWSTR path, ULONGLONG mostBytes, size_t mostLineBytes, CIBSReadProgress* progress) {
   m_lineStarts.clear();
   m_nSize = 0;
   m_nStart = 0;
@@ -126,7 +126,12 @@ BOOL CIBSIndexText::Read(LPCWSTR path, ULONGLONG mostBytes, size_t mostLineBytes
       size_t room = std::min(m_nCapacity - m_nSize, piece);
       // One byte past the limit tells that the file goes beyond it.
       if (mostBytes > 0) room = static_cast<size_t>(std::min<ULONGLONG>(room, mostBytes + 1 - total));
+      if (progress && progress->IsStopRequested()) {
+        Clear();
+        return FALSE;
+      }
       const UINT got = file.Read(m_pText.get() + m_nSize, static_cast<UINT>(room));
+      if (progress) progress->AddRead(got);
       if (got == 0) break;
       const size_t from = m_nSize;
       m_nSize += got;

@@ -16,6 +16,7 @@
 #include "platform/core/wintypes.h"
 #include "viewer/model/CIBSBlockMemory.h"
 #include "viewer/model/CIBSFileCheck.h"
+#include "viewer/model/CIBSReadProgress.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -29,8 +30,10 @@ class CIBSIndexText {
 public:
   // Reads the whole file, into the memory of the text read before where it fits; FALSE (and an
   // empty text) when it cannot be opened or read, or is longer than `mostBytes` (0: no limit).
-  // Lines longer than `mostLineBytes` (0: no limit) read as empty lines.
-  BOOL Read(LPCWSTR path, ULONGLONG mostBytes = 0, size_t mostLineBytes = CIBSFileCheck::kMostLineBytes);
+  // Lines longer than `mostLineBytes` (0: no limit) read as empty lines. With `progress` (not
+  // owned) every piece read is counted there, and a stop asked for there ends the read (FALSE).
+  BOOL Read(LPCWSTR path, ULONGLONG mostBytes = 0, size_t mostLineBytes = CIBSFileCheck::kMostLineBytes,
+            CIBSReadProgress* progress = nullptr);
   // Why the last Read refused the file as a whole, if it did.
   CIBSFileCheck::Refusal GetRefusal() const { return m_refusal; }
   void Clear();

@@ -11,6 +11,7 @@
 #include "viewer/model/Wildcard.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -291,7 +292,11 @@ void CIBSPlant::SearchBatches(int& batchesSearched, int& hits, CIBSBatch* only) 
   batchesSearched = 0;
   hits = 0;
   ++m_nResultsStamp;
-  WaitCursor wait(m_pWindows);
+  m_bStopped = FALSE;
+  // A runner shows the progress in a window of its own, which must take the pointer as it is.
+  std::optional<WaitCursor> wait;
+  if (!m_pReadRunner) wait.emplace(m_pWindows);
+  CIBSReadProgress progress;
   std::vector<CIBSBatch*> batches;
   for (POSITION pos = m_batches.GetHeadPosition(); pos;) {
     auto* batch = static_cast<CIBSBatch*>(m_batches.GetNext(pos));
@@ -299,16 +304,30 @@ void CIBSPlant::SearchBatches(int& batchesSearched, int& hits, CIBSBatch* only) 
     if ((only && batch != only) || !batch->IsHeaderRead() || !BatchHasQueryFields(batch)) continue;
     DropResultsOf(batch);
     batches.push_back(batch);
+    progress.AddTotal(CIBSFileCheck::SizeOf(batch->GetIndexPath()));
   }
   // The batches are read and searched side by side, each into a list of its own; the lists then
-  // join the results in store order.
+  // join the results in store order. Nothing in the reading talks to the windows: it may run on
+  // a worker while the windows wait.
   std::vector<CIBSDocumentList> found(batches.size());
   std::vector<int> counts(batches.size());
-  RunSideBySide(batches.size(), [&](size_t i) {
-    batches[i]->SetIndexRead(batches[i]->ReadIndex());
-    counts[i] = batches[i]->Search(m_strDocumentPattern, m_queryNames, m_queryValues, found[i]);
-  });
+  std::vector<char> begun(batches.size());
+  const auto read = [&] {
+    RunSideBySide(batches.size(), [&](size_t i) {
+      if (progress.IsStopRequested()) return;
+      begun[i] = 1;
+      batches[i]->SetIndexRead(batches[i]->ReadIndex());
+      counts[i] = batches[i]->Search(m_strDocumentPattern, m_queryNames, m_queryValues, found[i], &progress);
+    });
+  };
+  if (m_pReadRunner) m_pReadRunner->Run(progress, read);
+  else read();
+  m_bStopped = progress.IsStopRequested() ? TRUE : FALSE;
   for (size_t i = 0; i < batches.size(); ++i) {
+    if (!begun[i]) {
+      batches[i]->SetIndexRead(FALSE);
+      continue;
+    }
     if (!batches[i]->IsIndexRead()) {
       CIBSFileCheck::Tell(m_pWindows, batches[i]->GetIndexPath(), batches[i]->GetIndexRefusal(), 0);
     }
@@ -316,7 +335,7 @@ void CIBSPlant::SearchBatches(int& batchesSearched, int& hits, CIBSBatch* only) 
     m_results.insert(m_results.end(), found[i].begin(), found[i].end());
     hits += counts[i];
   }
-  batchesSearched = static_cast<int>(batches.size());
+  batchesSearched = static_cast<int>(std::count(begun.begin(), begun.end(), 1));
 }
 
 // The batch's index is about to be read again, which changes or frees its documents: results

@@ -8,6 +8,7 @@
 #include "platform/core/CObject.h"
 #include "platform/core/CString.h"
 #include "viewer/model/CIBSDocument.h"
+#include "viewer/model/CIBSReadProgress.h"
 #include "viewer/model/CIBSWindowLink.h"
 
 class CIBSBatch;
@@ -58,8 +59,15 @@ public:
   // Runs the query over the selected batches, reading each qualifying index afresh.
   void Search(int& batchesSearched, int& hits);
   // Adds the hits of the batch (null: of every batch) to the results; a batch read again first
-  // loses the results of its last read.
+  // loses the results of its last read. The indexes are read through the read runner, when there
+  // is one; a stop asked for there ends the reading soon, and the results are the hits found until
+  // then (batches not yet begun add none and do not count as searched).
   void SearchBatches(int& batchesSearched, int& hits, CIBSBatch* batch);
+  // What runs the reading of a search (not owned; none: the searching thread reads, under the wait
+  // cursor).
+  void SetReadRunner(CIBSReadRunner* runner) { m_pReadRunner = runner; }
+  // Whether the stop was asked for during the last search.
+  BOOL WasStopped() const { return m_bStopped; }
   // TRUE when the batch has every field the query names, but for those asked with "*" only.
   BOOL BatchHasQueryFields(const CIBSBatch* batch) const;
 
@@ -126,6 +134,8 @@ private:
   int m_nState { stateClosed };
   CIBSBrowserLink* m_pBrowser { nullptr };
   CIBSWindowLink* m_pWindows { nullptr };
+  CIBSReadRunner* m_pReadRunner { nullptr };
+  BOOL m_bStopped { FALSE };
   CIBSDocumentList m_results;
   // Where each searched batch's results lie among them: together, in the order of its index.
   struct ResultRun {

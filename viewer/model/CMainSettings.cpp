@@ -3,6 +3,9 @@
 #include "foundation/util/DPXPath.h"
 #include "platform/core/fileapi.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace {
 
 constexpr LPCWSTR kSearchValues = u"LastSearchValues";
@@ -166,37 +169,36 @@ BOOL CMainSettings::SaveSettings() {
   m_email.strMailBody = OneLine(m_email.strMailBody, kLineBreak);
 
   m_file.SetAutoSave(FALSE);
+  // A section is written in one pass over the file, which may hold thousands of last search values
+  // that a pass per key would go through some fifty times.
+  const std::vector<Key> keys = Keys();
   BOOL saved = TRUE;
-  for (const Key& key : Keys()) {
-    if (!WriteKey(key)) {
-      saved = FALSE;
-      break;
-    }
+  for (size_t first = 0, end = 0; saved && first < keys.size(); first = end) {
+    const std::u16string_view section = keys[first].section;
+    for (end = first + 1; end < keys.size() && section == keys[end].section;) ++end;
+    saved = WriteSection(keys.data() + first, keys.data() + end);
   }
   saved = saved && m_file.Save(m_strSettingsPath);
   m_file.SetAutoSave(TRUE);
   return saved;
 }
 
-BOOL CMainSettings::WriteKey(const Key& key) {
-  switch (key.type) {
-    case Type::Bool:
-      return m_file.SetBool(key.key, *key.number, FALSE, key.section);
-    case Type::Int:
-      return m_file.SetInt(key.key, *key.number, FALSE, key.section);
-    case Type::UInt:
-      return m_file.SetUInt(key.key, *key.number, FALSE, key.section);
-    case Type::String:
-      return m_file.SetString(key.key, OneLine(*key.text, u" "), FALSE, key.section);
-    case Type::SearchValues: {
-      // A field name that cannot stand as a key of the profile (blank, or holding '=' or a quote)
-      // is left out; the other values and all other settings are written all the same. A batch
-      // may have thousands of fields: the section is written in one pass.
-      std::vector<std::pair<CString, CString>> lines;
-      lines.reserve(m_lastSearchValues.size());
-      for (const auto& [name, value] : m_lastSearchValues) lines.emplace_back(name, OneLine(value, u" "));
-      return m_file.SetStrings(lines, FALSE, key.section);
-    }
+BOOL CMainSettings::WriteSection(const Key* first, const Key* end) {
+  std::vector<std::pair<CString, CString>> lines;
+  if (first->type == Type::SearchValues) {
+    // A field name that cannot stand as a key of the profile (blank, or holding '=' or a quote)
+    // is left out; the other values and all other settings are written all the same.
+    lines.reserve(m_lastSearchValues.size());
+    for (const auto& [name, value] : m_lastSearchValues) lines.emplace_back(name, OneLine(value, u" "));
+    return m_file.SetStrings(lines, FALSE, first->section);
   }
-  return FALSE;
+  // Each key as its typed write would put it; the first that cannot be written ends the save.
+  for (const Key* key = first; key != end; ++key) {
+    CString text;
+    if (key->type == Type::String) text = OneLine(*key->text, u" ");
+    else if (key->type == Type::Bool) text = *key->number ? u"1" : u"0";
+    else text.Format(u"%d", key->type == Type::UInt ? std::max(0, *key->number) : *key->number);
+    lines.emplace_back(key->key, text);
+  }
+  return m_file.SetStrings(lines, FALSE, first->section, TRUE);
 }

@@ -138,7 +138,8 @@ private:
   // Every key in the order of the file.
   std::vector<Key> Keys();
   BOOL ReadKey(const Key& key);
-  BOOL WriteKey(const Key& key);
+  // Writes the keys [first, end) of one section; FALSE at the first that cannot be written.
+  BOOL WriteSection(const Key* first, const Key* end);
 
   CDPXScriptFile m_file;
   CString m_strSettingsPath;

@@ -84,7 +84,10 @@ CSearchCommand::Outcome CSearchCommand::Run() {
   m_settings.m_strBatchName = last.strBatchName;
   m_settings.m_bAllBatches = last.bAllBatches;
 
+  // A stopped search lists the hits it found before the stop.
+  m_plant.SetReadRunner(m_windows.GetReadRunner());
   m_plant.Search(m_nBatchesSearched, m_nHits);
+  m_plant.SetReadRunner(nullptr);
   m_windows.ShowResults(m_plant);
   return searched;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CIBSPlant;
+class CIBSReadRunner;
 class CIBSWindowLink;
 class CMainSettings;
 
@@ -35,6 +36,8 @@ public:
   virtual BOOL AskQuery(CIBSPlant& plant, CSearchLastValues& last, BOOL switchMode) = 0;
   // Shows the store's results in the results dialog, set up by the settings.
   virtual void ShowResults(CIBSPlant& plant) = 0;
+  // What runs the reading of the indexes while the windows wait (none: the command's thread reads).
+  virtual CIBSReadRunner* GetReadRunner() { return nullptr; }
 };
 
 class CSearchCommand {

@@ -4,6 +4,7 @@
 // and says what a closed store means for its views.
 
 #include "viewer/search/CSearchCommand.h"
+#include "viewer/search/CSearchReadRunner.h"
 
 #include <functional>
 
@@ -21,9 +22,11 @@ public:
   void ClearResults() override;
   BOOL AskQuery(CIBSPlant& plant, CSearchLastValues& last, BOOL switchMode) override;
   void ShowResults(CIBSPlant& plant) override;
+  CIBSReadRunner* GetReadRunner() override { return &m_reading; }
 
 private:
   CWnd* m_pParent;
+  CSearchReadRunner m_reading { m_pParent };
   CSearchResultsDlg& m_results;
   CMainSettings& m_settings;
   std::function<void()> m_storeClosed;

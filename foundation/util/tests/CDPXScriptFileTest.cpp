@@ -484,7 +484,8 @@ TEST(CDPXScriptFile, AnythingLoadedSavesToAFileThatLoadsBackTheSame) {
 
 // Setting many keys at once must leave the file exactly as setting them one by one does: first key
 // lines of repeated keys and sections, keys in another case, repeated and refused pairs, new keys
-// after the section's last key line, a section appended when missing.
+// after the section's last key line, a section appended when missing. Asked to stop at a refused
+// pair, it stops where one by one the first refusal would.
 TEST(CDPXScriptFile, SetStringsWritesWhatSetStringOneByOneWould) {
   const std::vector<std::string> start = {
       "; head comment", "[A]", "k = 1", "k = 2", "free text", "", "[B]", "x = 1", "[a]", "m = 3", "tail text",
@@ -493,18 +494,25 @@ TEST(CDPXScriptFile, SetStringsWritesWhatSetStringOneByOneWould) {
   const Pairs fixed = {{u"K", u"new"}, {u"n", u"4"}, {u" m ", u" 5 "}, {u"a=b", u"refused"}, {u"", u"blank key"},
                        {u"n", u"again"}, {u"o", u"l\nf"}, {u"p", u"6"}, {u"x", u"7"}};
   const auto bothWays = [](const std::string& bytes, const Pairs& pairs, LPCWSTR section, const std::string& what) {
-    TestFolder folder;
-    folder.Write("one.ini", bytes);
-    folder.Write("all.ini", bytes);
-    CDPXScriptFile one;
-    CDPXScriptFile all;
-    ASSERT_TRUE(one.Open(folder.Wide("one.ini")));
-    ASSERT_TRUE(all.Open(folder.Wide("all.ini")));
-    one.SetAutoSave(FALSE);
-    for (const auto& [key, value] : pairs) one.SetString(key, value, FALSE, section);
-    ASSERT_TRUE(one.Save());
-    EXPECT_TRUE(all.SetStrings(pairs, FALSE, section)) << what;
-    EXPECT_EQ(folder.Read("all.ini"), folder.Read("one.ini")) << what;
+    for (const BOOL stop : {FALSE, TRUE}) {
+      TestFolder folder;
+      folder.Write("one.ini", bytes);
+      folder.Write("all.ini", bytes);
+      CDPXScriptFile one;
+      CDPXScriptFile all;
+      ASSERT_TRUE(one.Open(folder.Wide("one.ini")));
+      ASSERT_TRUE(all.Open(folder.Wide("all.ini")));
+      one.SetAutoSave(FALSE);
+      BOOL refused = FALSE;
+      for (const auto& [key, value] : pairs) {
+        if (one.SetString(key, value, FALSE, section)) continue;
+        refused = TRUE;
+        if (stop) break;
+      }
+      ASSERT_TRUE(one.Save());
+      EXPECT_EQ(all.SetStrings(pairs, FALSE, section, stop), !(stop && refused)) << what << ", stop " << stop;
+      EXPECT_EQ(folder.Read("all.ini"), folder.Read("one.ini")) << what << ", stop " << stop;
+    }
   };
   for (LPCWSTR section : {u"a", u" B ", u"New", static_cast<LPCWSTR>(nullptr)}) {
     bothWays(kMark + Join(start, "\r\n"), fixed, section, "section " + (section ? CString(section).ToUtf8() : "(none)"));

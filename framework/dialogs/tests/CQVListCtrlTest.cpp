@@ -255,9 +255,11 @@ protected:
   class WatchedList : public CQVListCtrl {
   public:
     std::vector<int> redrawn;
+    int textsAsked { 0 };
 
   protected:
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+      if (message == LVM_GETITEMTEXTW) ++textsAsked;
       if (message == LVM_REDRAWITEMS)
         for (int item = static_cast<int>(wParam); item <= static_cast<int>(lParam); ++item) redrawn.push_back(item);
       return CQVListCtrl::WindowProc(message, wParam, lParam);
@@ -498,3 +500,30 @@ TEST_F(OwnerDrawnList, SwitchingOwnerDrawingLeavesAnotherWindowsUpdateLockAlone)
 }
 
 }  // namespace
+
+// A row of a thousand columns shows a few of them at a time: only those the device context shows
+// are asked for their texts and drawn, as a search of thousands of index fields lists its hits.
+TEST_F(OwnerDrawnList, ARowOfManyColumnsAsksOnlyForTheTextsOfTheColumnsItsDeviceContextShows) {
+  Make(0);
+  for (int c = 4; c < 1004; ++c) ASSERT_EQ(list.InsertColumn(c, u"More", LVCFMT_LEFT, 90), c);
+  list.SetItemText(0, 501, u"WWWW");
+  const CRect row = Bounds(0);
+  CDC dc;
+  ASSERT_TRUE(dc.CreateCompatibleDC(nullptr));
+  CBitmap bitmap;
+  ASSERT_TRUE(bitmap.CreateBitmap(Column(1003).second + 10, row.bottom + 2, 1, 32, nullptr));
+  CBitmap* old = dc.SelectObject(&bitmap);
+  dc.FillSolidRect(0, 0, Column(1003).second + 10, row.bottom + 2, RGB(255, 255, 255));
+  const auto [left, right] = Column(501);
+  dc.IntersectClipRect(left - 5, row.top, right + 5, row.bottom);
+  list.textsAsked = 0;
+  DRAWITEMSTRUCT dis {ODT_LISTVIEW, 100, 0, ODA_DRAWENTIRE, 0, list.GetSafeHwnd(), dc.GetSafeHdc(), row, 0};
+  list.DrawItem(&dis);
+  // The first column's text, and those of the columns 500 to 502 that reach into the clip.
+  EXPECT_EQ(list.textsAsked, 4);
+  bool ink = false;
+  for (int x = left; x < right && !ink; ++x)
+    for (int y = row.top; y < row.bottom && !ink; ++y) ink = dc.GetPixel(x, y) != dc.GetPixel(left + 1, row.top + 1);
+  EXPECT_TRUE(ink) << "the shown column's text is drawn";
+  dc.SelectObject(old);
+}

@@ -15,7 +15,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -219,5 +222,106 @@ TEST(HostileFiles, TheWholeTextDropsLongLinesInEveryEncoding) {
     std::vector<std::string> lines;
     for (size_t i = 0; i < whole.GetLineCount(); ++i) lines.emplace_back(whole.Line(i));
     EXPECT_EQ(lines, (std::vector<std::string> {"first", "", "last \xC3\xBC"})) << c.what;
+  }
+}
+
+namespace {
+
+// Reads on a thread of its own; once `stopAfter` bytes have been read it asks for the stop and
+// notes how long the reading took to end after that.
+class StoppingRunner : public CIBSReadRunner {
+public:
+  explicit StoppingRunner(uint64_t stopAfter) : m_nStopAfter(stopAfter) {}
+
+  void Run(CIBSReadProgress& progress, const std::function<void()>& read) override {
+    std::atomic<bool> done { false };
+    std::thread reader([&] {
+      read();
+      done = true;
+    });
+    total = progress.GetTotal();
+    while (!done && progress.GetRead() < m_nStopAfter) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    percentAtStop = progress.GetPercent();
+    const auto asked = std::chrono::steady_clock::now();
+    progress.RequestStop();
+    reader.join();
+    stoppedWithin = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  }
+
+  uint64_t total { 0 };
+  int percentAtStop { -1 };
+  double stoppedWithin { 0 };
+
+private:
+  uint64_t m_nStopAfter;
+};
+
+}  // namespace
+
+// An index of gigabytes (a sparse file: no disk is used) is read with its progress counted against
+// the sizes of all indexes to be read, and a stop asked for while it is read ends the search within
+// a fraction of a second, wherever the reading is: skipping a line too long to be held, going
+// through lines, or reading a text to be decoded whole. The hits found until then are kept: the
+// batch beside it, and the lines before the stop.
+TEST(HostileFiles, TheReadingOfAHugeIndexCountsItsProgressAndStopsWhenAsked) {
+  constexpr off_t kSize = off_t {4} << 30;
+  const std::string first = "001;1;00012345;B;D;0;0;0;0;0;0;1;0;ACME;INV-1\r\n";
+  const std::string last = "\r\n001;1;00012347;B;D;0;0;0;0;0;0;1;0;Cole;INV-3\r\n";
+  const struct {
+    const char* what;
+    std::string start;  // the file's first bytes; the rest are zeros up to the last line
+    bool lineFeeds;     // a line feed every megabyte
+    int hits;           // of the huge batch: its first line, unless its text is read whole
+  } cases[] = {
+      {"one line of gigabytes", first, false, 1},
+      {"lines of a megabyte", first, true, 1},
+      {"UTF-16, read whole", "\xFF\xFE", false, 0},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    Invoices("Good").Write(folder.Path() / "batches/good");
+    BatchFiles files = Invoices("Huge");
+    files.folders.push_back("7/34");
+    files.Write(folder.Path() / "batches/huge");
+    const fs::path index = folder.Path() / "batches/huge/DOC_CD/Database/index.dat";
+    WriteBytes(index, c.start);
+    ASSERT_EQ(truncate(index.c_str(), kSize - static_cast<off_t>(last.size())), 0);
+    {
+      const int fd = open(index.c_str(), O_WRONLY);
+      ASSERT_GE(fd, 0);
+      for (off_t at = 1 << 20; c.lineFeeds && at < kSize - (1 << 20); at += 1 << 20) ASSERT_EQ(pwrite(fd, "\n", 1, at), 1);
+      ASSERT_EQ(pwrite(fd, last.data(), last.size(), kSize - static_cast<off_t>(last.size())), static_cast<ssize_t>(last.size()));
+      close(fd);
+    }
+    const uint64_t total = fs::file_size(index) + fs::file_size(folder.Path() / "batches/good/DOC_CD/Database/index.dat");
+
+    const ChildOutcome outcome = RunInChild(
+        [&] {
+          CIBSPlant plant;
+          RecordingWindows windows;
+          plant.SetWindowLink(&windows);
+          StoppingRunner runner(256u << 20);
+          plant.SetReadRunner(&runner);
+          plant.SetOpenMode(CIBSPlant::openFolder, folder.Wide("batches"));
+          if (!plant.Load()) return std::string("not opened");
+          const int hits = SearchAll(plant, u"*", {});
+          std::string numbers;
+          CString number;
+          for (int i = 0; i < plant.GetResultCount(); ++i) {
+            plant.GetResult(i)->GetDocumentNumber(number);
+            numbers += " " + number.ToUtf8();
+          }
+          return std::to_string(runner.total) + " " + (runner.percentAtStop >= 1 && runner.percentAtStop < 50 ? "under way" : "not under way") +
+                 " " + (runner.stoppedWithin < 1.0 ? "stopped at once" : "stopped after " + std::to_string(runner.stoppedWithin) + " s") +
+                 (plant.WasStopped() ? " stopped" : " not stopped") + ", hits " + std::to_string(hits) + numbers + ", boxes " +
+                 std::to_string(windows.boxes.size());
+        },
+        60);
+    ASSERT_TRUE(outcome.ended) << c.what << ": the child hung or died";
+    EXPECT_LT(outcome.grownKB, kMostGrowthKB) << c.what;
+    const std::string hugeHits = c.hits == 1 ? " 00012345" : "";
+    EXPECT_EQ(outcome.answer, std::to_string(total) + " under way stopped at once stopped, hits " + std::to_string(2 + c.hits) +
+                                  " 00012345 00012346" + hugeHits + ", boxes 0")
+        << c.what;
   }
 }
