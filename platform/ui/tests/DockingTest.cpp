@@ -99,6 +99,8 @@ protected:
     frame = MakeFrameWithView(view, u"frame", CRect(60, 60, 700, 520));
     ASSERT_NE(frame, nullptr);
     frame->EnableDocking(CBRS_ALIGN_ANY);
+    // The desktop activates and frames the new window first: positions are read after that.
+    Pump(10);
     frame->GetClientRect(&client);
     origin = CPoint(0, 0);
     frame->ClientToScreen(&origin);
