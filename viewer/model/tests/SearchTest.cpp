@@ -67,6 +67,24 @@ protected:
 const std::string kAllInvoices = " Invoices/00012345 Invoices/00012346 Invoices/00012347 Invoices/00012348 Invoices/00012349";
 const std::string kAllContracts = " Contracts/00020001 Contracts/00020002";
 
+// Searches every document of the plant for the pairs and answers the hits' numbers, in order.
+std::string HitNumbers(CIBSPlant& plant, const std::vector<std::pair<LPCWSTR, LPCWSTR>>& pairs) {
+  plant.SetDocumentPattern(u"*");
+  plant.SetBatchSelection(0, u"");
+  plant.ClearQuery();
+  for (const auto& [name, value] : pairs) plant.AddQueryPair(name, value);
+  int searched = 0;
+  int hits = 0;
+  plant.Search(searched, hits);
+  std::string found;
+  CString number;
+  for (int i = 0; i < plant.GetResultCount(); ++i) {
+    plant.GetResult(i)->GetDocumentNumber(number);
+    found += " " + number.ToUtf8();
+  }
+  return found;
+}
+
 }  // namespace
 
 TEST_F(Search, Queries) {
@@ -177,21 +195,8 @@ TEST(SearchByText, LinesThatLookLikeMissesButAreNot) {
       {{{u"City", u"gmbh*"}}, " 00030001 00030005"},
       {{{u"Customer", u"acme"}}, " 00030006"},
   };
-  plant.SetDocumentPattern(u"*");
-  plant.SetBatchSelection(0, u"");
   for (const auto& c : cases) {
-    plant.ClearQuery();
-    for (const auto& [name, value] : c.pairs) plant.AddQueryPair(name, value);
-    int searched = 0;
-    int hits = 0;
-    plant.Search(searched, hits);
-    std::string found;
-    CString number;
-    for (int i = 0; i < plant.GetResultCount(); ++i) {
-      plant.GetResult(i)->GetDocumentNumber(number);
-      found += " " + number.ToUtf8();
-    }
-    EXPECT_EQ(found, c.expected) << CString(c.pairs[0].second).ToUtf8();
+    EXPECT_EQ(HitNumbers(plant, c.pairs), c.expected) << CString(c.pairs[0].second).ToUtf8();
   }
 }
 
@@ -242,21 +247,8 @@ TEST(SearchByText, PlainTextOutsideTheValueOrInOtherForms) {
       {"the text in the first field only", {{u"Customer", u"*ung*"}}, " 00050002"},
       {"two fields asked in the other order", {{u"Remarks", u"*ost*"}, {u"City", u"*n*"}}, " 00050005 00050006 00050007 00050009 00050011"},
   };
-  plant.SetDocumentPattern(u"*");
-  plant.SetBatchSelection(0, u"");
   for (const auto& c : cases) {
-    plant.ClearQuery();
-    for (const auto& [name, value] : c.pairs) plant.AddQueryPair(name, value);
-    int searched = 0;
-    int hits = 0;
-    plant.Search(searched, hits);
-    std::string found;
-    CString number;
-    for (int i = 0; i < plant.GetResultCount(); ++i) {
-      plant.GetResult(i)->GetDocumentNumber(number);
-      found += " " + number.ToUtf8();
-    }
-    EXPECT_EQ(found, c.expected) << c.what;
+    EXPECT_EQ(HitNumbers(plant, c.pairs), c.expected) << c.what;
   }
 }
 
