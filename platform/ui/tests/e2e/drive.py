@@ -147,10 +147,11 @@ def frame_rect(window):
 
 
 def geometry(window):
+    """The window's place and size, or None when it is gone (a tip may close while it is asked)."""
     info = run("xwininfo", "-id", window)
-    values = [int(re.search(label + r":\s+(-?\d+)", info).group(1))
-              for label in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
-    return tuple(values)
+    found = [re.search(label + r":\s+(-?\d+)", info)
+             for label in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height")]
+    return tuple(int(m.group(1)) for m in found) if all(found) else None
 
 
 def pointer():
@@ -161,7 +162,7 @@ def pointer():
 def tips_near_pointer(program, window):
     x, y = pointer()
     others = [w for w in run("xdotool", "search", "--onlyvisible", "--pid", str(program.proc.pid)).split() if w != window]
-    shown = [geometry(w) for w in others]
+    shown = [g for g in map(geometry, others) if g]
     return [g for g in shown if -8 <= g[0] - x <= 48 and 0 <= g[1] - y <= 48 and g[3] < 60]
 
 
@@ -267,7 +268,7 @@ def main():
                     def below():
                         others = [w for w in run("xdotool", "search", "--onlyvisible", "--pid", str(program.proc.pid)).split()
                                   if w != window]
-                        seen[:] = [geometry(w) for w in others]
+                        seen[:] = [g for g in map(geometry, others) if g]
                         return any(abs(g[0] - left) <= 2 and abs(g[1] - bottom) <= 2 for g in seen)
                     try:
                         wait_for("a list below " + arg, below)
