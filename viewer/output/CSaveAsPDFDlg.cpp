@@ -30,6 +30,13 @@ constexpr PanelItem kPanelItems[] = {
     {CSaveAsPDFDlg::IDC_CURRENT, u"TXT_DLG_SAVEASPDF_CURRENTRADIO"},
 };
 
+// The file type the dialog lists, named in the program's language.
+CString PdfFilter() {
+  CString type;
+  if (!CQVRCM::LoadText(u"TXT_DLG_SAVEASPDF_FILETYPE", type)) type = u"PDF File (*.pdf)";
+  return type + u"|*.pdf||";
+}
+
 }  // namespace
 
 LPCWSTR CSaveAsPDFDlg::ItemTextKey(int id) {
@@ -40,7 +47,7 @@ LPCWSTR CSaveAsPDFDlg::ItemTextKey(int id) {
 
 CSaveAsPDFDlg::CSaveAsPDFDlg(BOOL openFileDialog, LPCWSTR defaultExtension, LPCWSTR fileName, DWORD flags, CWnd* parent)
     : CFileDialog(openFileDialog, defaultExtension, fileName,
-                  flags | OFN_ENABLESIZING | OFN_ALLOWMULTISELECT | OFN_ENABLETEMPLATE, u"PDF File (*.pdf)|*.pdf||",
+                  flags | OFN_ENABLESIZING | OFN_ALLOWMULTISELECT | OFN_ENABLETEMPLATE, PdfFilter().GetString(),
                   parent) {
   m_ofn.lpTemplateName = u"IDD_SAVEASPDF_DLG";
 }

@@ -22,7 +22,8 @@ QString DocumentsFolder();
 // `context` (its translations carry it), or with context "qvui" one only this layer has.
 QString UiText(const char* context, const char* source);
 // The texts of a dialog of the layer's own in that language: its caption and the items whose
-// template text the toolkit or the layer translates.
-void TranslateDialog(HWND dialog);
+// template text the toolkit or the layer translates. Exported for the tests that measure the
+// layer's templates in each language.
+__attribute__((visibility("default"))) void TranslateDialog(HWND dialog);
 
 }  // namespace qvui

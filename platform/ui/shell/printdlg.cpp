@@ -84,12 +84,20 @@ void Deliver(PRINTDLGW& pd, const PrinterEntry& printer, DEVMODEW dm) {
   }
 }
 
+// Tells the user what is wrong, under the dialog's title, in the layer's language.
+void Complain(HWND owner, const QString& text) {
+  const QString title = UiText("QPrintDialog", "Print");
+  ::MessageBoxW(owner, reinterpret_cast<LPCWSTR>(text.utf16()), reinterpret_cast<LPCWSTR>(title.utf16()),
+                MB_OK | MB_ICONEXCLAMATION);
+}
+
 class PrintDialogWindow : public CDialog {
 public:
   explicit PrintDialogWindow(PRINTDLGW& pd) : m_pd(pd) {}
 
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
+    TranslateDialog(m_hWnd);
     m_printers = Printers();
     QString current = PrinterOf(m_pd);
     int selected = 0;
@@ -122,7 +130,7 @@ public:
     BOOL ok = FALSE;
     UINT copies = GetDlgItemInt(IDC_PRINT_COPIES, &ok, FALSE);
     if (!ok || copies < 1 || copies > 9999) {
-      ::MessageBoxW(m_hWnd, u"The number of copies must be between 1 and 9999.", u"Print", MB_OK | MB_ICONEXCLAMATION);
+      Complain(m_hWnd, UiText("qvui", "The number of copies must be between 1 and 9999."));
       GotoDlgCtrl(GetDlgItem(IDC_PRINT_COPIES));
       return;
     }
@@ -132,9 +140,7 @@ public:
       UINT from = GetDlgItemInt(IDC_PRINT_FROM, &fromOk, FALSE), to = GetDlgItemInt(IDC_PRINT_TO, &toOk, FALSE);
       bool bounded = m_pd.nMaxPage >= m_pd.nMinPage && m_pd.nMaxPage > 0;
       if (!fromOk || !toOk || from > to || (bounded && (from < m_pd.nMinPage || to > m_pd.nMaxPage))) {
-        CString text;
-        text.Format(u"The pages must be between %u and %u.", m_pd.nMinPage, m_pd.nMaxPage);
-        ::MessageBoxW(m_hWnd, text.GetString(), u"Print", MB_OK | MB_ICONEXCLAMATION);
+        Complain(m_hWnd, UiText("qvui", "The pages must be between %1 and %2.").arg(m_pd.nMinPage).arg(m_pd.nMaxPage));
         GotoDlgCtrl(GetDlgItem(fromOk ? IDC_PRINT_TO : IDC_PRINT_FROM));
         return;
       }
@@ -205,7 +211,7 @@ BOOL PrintDlgW(LPPRINTDLGW pd) {
   if (!printer) {
     SetCommonDialogError(PDERR_NODEFAULTPRN);
     if (!(pd->Flags & (PD_RETURNDEFAULT | PD_NOWARNING)))
-      ::MessageBoxW(pd->hwndOwner, u"No printers are installed.", u"Print", MB_OK | MB_ICONEXCLAMATION);
+      Complain(pd->hwndOwner, UiText("qvui", "No printers are installed."));
     return FALSE;
   }
   if (pd->Flags & PD_RETURNDEFAULT) {

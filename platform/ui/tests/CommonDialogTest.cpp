@@ -2,6 +2,8 @@
 
 #include "platform/ui/afx/CFileDialog.h"
 #include "platform/ui/comctl/commctrl.h"
+#include "platform/ui/internal/PrinterList.h"
+#include "platform/ui/shell/printdlg.h"
 #include "platform/ui/shell/shlobj.h"
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/tests/UiTestSupport.h"
@@ -361,7 +363,47 @@ namespace {
 struct LayerTexts {
   std::vector<QString> boxButtons;
   std::vector<CString> dialog;  // caption, "look in", name and type labels, OK, Cancel
+  std::vector<CString> print;   // the print dialog's caption and labels, in the template's order
 };
+
+// The caption and the labels of the print dialog: its items less the fields and the printer's place.
+std::vector<CString> PrintDialogTexts() {
+  std::vector<CString> texts;
+  qvui::SetPrinterList(std::vector<qvui::PrinterEntry> {{QStringLiteral("Office"), QStringLiteral("Laser 5"),
+                                                         QStringLiteral("Room 2"), QString(), true}});
+  QTimer::singleShot(0, [&texts] {
+    HWND d = ShownDialog();
+    ASSERT_NE(d, nullptr);
+    WCHAR text[64] {};
+    ::GetWindowTextW(d, text, 64);
+    texts.emplace_back(text);
+    for (HWND item = ::GetWindow(d, GW_CHILD); item; item = ::GetWindow(item, GW_HWNDNEXT)) {
+      const int id = ::GetDlgCtrlID(item);
+      if (id == 1093 || id == 1139 || (id >= 1152 && id <= 1154)) continue;
+      ::GetWindowTextW(item, text, 64);
+      texts.emplace_back(text);
+    }
+    ::SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+  });
+  CPrintDialog dialog(FALSE);
+  dialog.DoModal();
+  qvui::SetPrinterList(std::nullopt);
+  return texts;
+}
+
+// The letters marked with "&" that occur more than once among the texts.
+std::vector<QChar> MarkedTwice(const std::vector<CString>& texts) {
+  std::vector<QChar> marks, twice;
+  for (const CString& text : texts) {
+    const QString t = QString::fromUtf16(text.GetString(), text.GetLength());
+    if (const qsizetype at = t.indexOf(QLatin1Char('&')); at >= 0 && at + 1 < t.size()) {
+      const QChar mark = t[at + 1].toLower();
+      if (std::find(marks.begin(), marks.end(), mark) != marks.end()) twice.push_back(mark);
+      marks.push_back(mark);
+    }
+  }
+  return twice;
+}
 
 LayerTexts ShownTexts(const std::u16string& folder) {
   LayerTexts shown;
@@ -387,6 +429,7 @@ LayerTexts ShownTexts(const std::u16string& folder) {
     }
     ::SendMessageW(frame, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   });
+  shown.print = PrintDialogTexts();
   return shown;
 }
 
@@ -396,6 +439,9 @@ TEST_F(Files, TheBoxesAndTheFileDialogSpeakTheLanguageChosen) {
   QTemporaryDir empty;
   const std::vector<QString> englishButtons {QStringLiteral("&Yes"), QStringLiteral("&No"), QStringLiteral("Cancel")};
   const std::vector<CString> englishDialog {u"Save As", u"Look &in:", u"File &name:", u"Files of &type:", u"&Save", u"Cancel"};
+  const std::vector<CString> englishPrint {u"Print",  u"Printer", u"&Name:", u"&Properties...", u"Where:", u"Print range",
+                                          u"&All",   u"Pa&ges",  u"&Selection", u"&from:", u"&to:", u"Copies",
+                                          u"Number of &copies:", u"C&ollate", u"OK", u"Cancel"};
   const struct {
     const char* what;
     LPCWSTR language;
@@ -403,11 +449,14 @@ TEST_F(Files, TheBoxesAndTheFileDialogSpeakTheLanguageChosen) {
     BOOL found;
     std::vector<QString> boxButtons;
     std::vector<CString> dialog;
+    std::vector<CString> print;
   } cases[] = {
       {"German", u"de-de", nullptr, TRUE, {QStringLiteral("&Ja"), QStringLiteral("&Nein"), QStringLiteral("Abbrechen")},
-       {u"Speichern unter", u"Suchen in:", u"Datei&name:", u"Dateien des Typs:", u"S&peichern", u"Abbrechen"}},
-      {"back to English", u"en-us", nullptr, TRUE, englishButtons, englishDialog},
-      {"German without its translations", u"de-de", "empty", FALSE, englishButtons, englishDialog},
+       {u"Speichern unter", u"Suchen in:", u"Datei&name:", u"Dateien des Typs:", u"S&peichern", u"Abbrechen"},
+       {u"Drucken", u"Drucker", u"&Name:", u"E&igenschaften...", u"Standort:", u"Druckbereich", u"&Alles", u"Sei&ten",
+        u"Aus&wahl", u"&von:", u"&bis:", u"Exemplare", u"Anzahl &Exemplare:", u"&Sortieren", u"OK", u"Abbrechen"}},
+      {"back to English", u"en-us", nullptr, TRUE, englishButtons, englishDialog, englishPrint},
+      {"German without its translations", u"de-de", "empty", FALSE, englishButtons, englishDialog, englishPrint},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -418,6 +467,8 @@ TEST_F(Files, TheBoxesAndTheFileDialogSpeakTheLanguageChosen) {
     const LayerTexts shown = ShownTexts(folder);
     EXPECT_EQ(shown.boxButtons, c.boxButtons);
     EXPECT_EQ(shown.dialog, c.dialog);
+    EXPECT_EQ(shown.print, c.print);
+    EXPECT_TRUE(MarkedTwice(shown.print).empty()) << "each label of the print dialog has a letter of its own";
   }
   SetUiLanguage(u"en-us");
 }

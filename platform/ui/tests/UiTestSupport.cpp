@@ -2,6 +2,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/ui/afx/CFrameWnd.h"
+#include "platform/ui/internal/UiModule.h"
 #include "platform/ui/internal/WindowHost.h"
 #include "platform/ui/internal/WindowTable.h"
 
@@ -93,6 +94,8 @@ CFrameWnd* MakeFrameWithView(CWnd& view, LPCWSTR title, const CRect& rect, bool 
   }
   return frame;
 }
+
+void TranslateLayerDialog(HWND dialog) { qvui::TranslateDialog(dialog); }
 
 QWidget* HostOf(HWND hwnd) {
   qvui::WindowRecord* rec = qvui::Find(hwnd);

@@ -26,6 +26,9 @@ HWND MakeParentWindow(LPCWSTR className, WNDPROC proc);
 class CFrameWnd;
 class CWnd;
 CFrameWnd* MakeFrameWithView(CWnd& view, LPCWSTR title, const CRect& rect, bool forPicture = false);
+// Puts a window made from one of the layer's own templates into the layer's language, as the
+// layer's dialogs do as they open.
+void TranslateLayerDialog(HWND dialog);
 // The Qt widgets of a window (the whole window, and its client area).
 QWidget* HostOf(HWND hwnd);
 QWidget* ClientOf(HWND hwnd);

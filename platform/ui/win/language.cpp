@@ -32,6 +32,19 @@ constexpr OwnText kOwnTexts[] = {
     {"Browse for Folder", "Ordner suchen"},
     {"&Make New Folder", "&Neuer Ordner"},
     {"New Folder", "Neuer Ordner"},
+    {"&Properties...", "E&igenschaften..."},
+    {"Print range", "Druckbereich"},
+    {"&All", "&Alles"},
+    {"Pa&ges", "Sei&ten"},
+    {"&Selection", "Aus&wahl"},
+    {"&from:", "&von:"},
+    {"&to:", "&bis:"},
+    {"Copies", "Exemplare"},
+    {"Number of &copies:", "Anzahl &Exemplare:"},
+    {"C&ollate", "&Sortieren"},
+    {"The number of copies must be between 1 and 9999.", "Die Anzahl der Exemplare muss zwischen 1 und 9999 liegen."},
+    {"The pages must be between %1 and %2.", "Die Seiten m\u00fcssen zwischen %1 und %2 liegen."},
+    {"No printers are installed.", "Es sind keine Drucker installiert."},
 };
 
 class OwnTranslator : public QTranslator {
@@ -87,6 +100,20 @@ constexpr DialogText kDialogTexts[] = {
     {"Cancel", "QPlatformTheme", "Cancel"},
     {"Browse for Folder", "qvui", "Browse for Folder"},
     {"&Make New Folder", "qvui", "&Make New Folder"},
+    {"Print", "QPrintDialog", "Print"},
+    {"Printer", "QPrintWidget", "Printer"},
+    {"&Name:", "QPrintWidget", "&Name:"},
+    {"&Properties...", "qvui", "&Properties..."},
+    {"Where:", "QPrintWidget", "Location:"},
+    {"Print range", "qvui", "Print range"},
+    {"&All", "qvui", "&All"},
+    {"Pa&ges", "qvui", "Pa&ges"},
+    {"&Selection", "qvui", "&Selection"},
+    {"&from:", "qvui", "&from:"},
+    {"&to:", "qvui", "&to:"},
+    {"Copies", "qvui", "Copies"},
+    {"Number of &copies:", "qvui", "Number of &copies:"},
+    {"C&ollate", "qvui", "C&ollate"},
 };
 
 // The template's own text where there is no translation, so that its marked letter stays.

@@ -1,8 +1,9 @@
 // Every text of every dialog the program and its kernel can show, in English and German, is whole:
 // each dialog template of every module's res/ folder is made as a window, its items get the texts
 // the dialog's own class gives them (its item map, layout script and title, in the language
-// chosen), and each text is measured with the item's font against the item's rectangle. The
-// failure lists every cut text at once.
+// chosen; the window layer's own dialogs translate their template texts), and each text is
+// measured with the item's font against the item's rectangle. The failure lists every cut text at
+// once.
 //
 // Dialogs are where a text can be cut: menus, tool tips and message boxes take the size of their
 // texts, and a tool bar that shows labels makes its buttons as wide as the widest one.
@@ -315,6 +316,8 @@ std::vector<CutText> CutTexts(const ScriptTemplate& st, const Source* source, co
     if (auto* panel = dynamic_cast<PanelTexts*>(texts.get())) panel->Translate();
     else texts->Helper().InitLayout(TRUE, TRUE);
   }
+  // The layer's own dialogs put their template texts into the language chosen as they open.
+  if (!texts && st.key.starts_with("QVUI_")) TranslateLayerDialog(hwnd);
   const std::vector<int> hidden = texts ? texts->Hidden() : std::vector<int> {};
   for (HWND item = ::GetWindow(hwnd, GW_CHILD); item; item = ::GetWindow(item, GW_HWNDNEXT)) {
     // The dialog itself stays hidden; an item the dialog hides shows no text.

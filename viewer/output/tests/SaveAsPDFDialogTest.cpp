@@ -1,6 +1,7 @@
 // The save dialog of "Save as PDF": the range panel's states, the checks of a typed range, and the
 // name the file gets.
 
+#include "foundation/language/CQVRCM.h"
 #include "framework/dialogs/tests/DialogsTestSupport.h"
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "viewer/model/tests/BatchFixture.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -162,6 +164,36 @@ TEST_F(SaveAsPDFDialog, TheRadioButtonsSetThePanelsStateAndALockedRangeIsAllImag
   locked->GetOptions(options);
   EXPECT_EQ(options.nSaveRange, Dlg::kAllImages);
   EXPECT_EQ(options.strPath, m_folder.Wide("locked.pdf"));
+}
+
+TEST_F(SaveAsPDFDialog, TheTitleAndTheFileTypeSpeakTheProgramsLanguage) {
+  const struct {
+    LPCWSTR language;
+    CString title, fileType;
+  } cases[] = {
+      {u"de-de", u"Als PDF speichern", u"PDF-Datei (*.pdf)"},
+      {u"en-us", u"Save as PDF", u"PDF File (*.pdf)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CString(c.language).ToUtf8());
+    ASSERT_TRUE(CQVRCM::SetCurrentLanguage(c.language, nullptr, FALSE));
+    std::unique_ptr<Dlg> dialog(NewDialog());
+    CString title;
+    std::vector<CString> types;
+    Run(*dialog, [&](CDialog&, HWND frame) {
+      CWnd::FromHandle(frame)->GetWindowText(title);
+      HWND combo = ::GetDlgItem(frame, IDC_FILE_TYPE);
+      const int count = static_cast<int>(::SendMessageW(combo, CB_GETCOUNT, 0, 0));
+      for (int i = 0; i < count; ++i) {
+        WCHAR text[64] {};
+        ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        types.emplace_back(text);
+      }
+      ::SendMessageW(frame, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(types, std::vector<CString> {c.fileType});
+  }
 }
 
 TEST(OutputDialogsOnX11, SaveAsPDFAndExport) {
