@@ -9,10 +9,20 @@ BEGIN_MESSAGE_MAP(CExportDlg, CFileDialog)
   ON_BN_CLICKED(IDC_INCLUDE_HEADINGS, &CExportDlg::OnIncludeHeadingsClicked)
 END_MESSAGE_MAP()
 
+namespace {
+
+// The two types the dialog lists, named in the program's language; XML first, CSV second.
+CString ExportFilter() {
+  return FileTypeFilter(u"TXT_DLG_EXPORT_XMLTYPE", u"XML file (*.xml)", u"*.xml;") +
+         FileTypeFilter(u"TXT_DLG_EXPORT_CSVTYPE", u"CSV file (*.csv)", u"*.csv") + u"|";
+}
+
+}  // namespace
+
 CExportDlg::CExportDlg(BOOL openFileDialog, LPCWSTR fileName, DWORD flags, CWnd* parent)
     : CFileDialog(openFileDialog, nullptr, fileName,
                   flags | OFN_ENABLETEMPLATE | OFN_ALLOWMULTISELECT | OFN_CREATEPROMPT | OFN_ENABLESIZING,
-                  u"XML file (*.xml)|*.xml;|CSV file (*.csv)|*.csv||", parent) {
+                  ExportFilter().GetString(), parent) {
   m_ofn.lpTemplateName = u"IDD_INCLUDEINDEX_FILEDLG";
 }
 

@@ -31,11 +31,7 @@ constexpr PanelItem kPanelItems[] = {
 };
 
 // The file type the dialog lists, named in the program's language.
-CString PdfFilter() {
-  CString type;
-  if (!CQVRCM::LoadText(u"TXT_DLG_SAVEASPDF_FILETYPE", type)) type = u"PDF File (*.pdf)";
-  return type + u"|*.pdf||";
-}
+CString PdfFilter() { return FileTypeFilter(u"TXT_DLG_SAVEASPDF_FILETYPE", u"PDF File (*.pdf)", u"*.pdf") + u"|"; }
 
 }  // namespace
 

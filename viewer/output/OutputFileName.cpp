@@ -13,6 +13,12 @@ CString AppendExtension(const CString& path, LPCWSTR extension) {
   return path + suffix;
 }
 
+CString FileTypeFilter(LPCWSTR key, LPCWSTR fallback, LPCWSTR patterns) {
+  CString name;
+  if (!CQVRCM::LoadText(key, name)) name = fallback;
+  return name + u"|" + patterns + u"|";
+}
+
 CString StartFolder(const CString& remembered) {
   const DWORD attributes = remembered.IsEmpty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(remembered);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return remembered;

@@ -15,6 +15,10 @@ CString StartFolder(const CString& remembered);
 // The folder of a chosen path, to be remembered for the next dialog of that output.
 CString FolderOf(const CString& path);
 
+// One entry of a file dialog's filter, "name|patterns|": the type's name from the language files
+// (`key`), or `fallback` where they have none; the patterns are the program's own.
+CString FileTypeFilter(LPCWSTR key, LPCWSTR fallback, LPCWSTR patterns);
+
 // TRUE when the final path may be written: it is the name the file dialog checked already, the
 // dialog does not ask before replacing, no file is there, or the user agrees to replace it.
 BOOL ConfirmFinalPath(CFileDialog& dialog, const CString& chosen, const CString& final);

@@ -1,6 +1,7 @@
 // The export's save dialog: the type decides the extension, the check box the heading record, and
 // a name changed by the extension is asked about before an existing file is replaced.
 
+#include "foundation/language/CQVRCM.h"
 #include "framework/dialogs/tests/DialogsTestSupport.h"
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "viewer/model/tests/BatchFixture.h"
@@ -122,4 +123,27 @@ TEST_F(ExportDialog, TheCheckBoxSetsTheHeadingFlagAndTakesTheCallersTexts) {
   EXPECT_TRUE(headings) << "the click turned it on";
   EXPECT_EQ(format, CExportDlg::kFormatXML) << "XML is the first type";
   EXPECT_EQ(path, m_folder.Wide("out.xml"));
+}
+
+TEST_F(ExportDialog, TheFileTypesSpeakTheProgramsLanguage) {
+  const struct {
+    LPCWSTR language;
+    std::vector<CString> types;
+  } cases[] = {
+      {u"de-de", {u"XML-Datei (*.xml)", u"CSV-Datei (*.csv)"}},
+      {u"en-us", {u"XML file (*.xml)", u"CSV file (*.csv)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(CString(c.language).ToUtf8());
+    ASSERT_TRUE(CQVRCM::SetCurrentLanguage(c.language, nullptr, FALSE));
+    CExportDlg dialog(FALSE, nullptr, OFN_HIDEREADONLY);
+    dialog.m_ofn.lpstrInitialDir = m_initialDir.GetString();
+    std::vector<CString> types;
+    RunModal(dialog, [&](CDialog& panel) {
+      HWND frame = ::GetParent(panel.GetSafeHwnd());
+      types = ListedFileTypes(frame);
+      ::SendMessageW(frame, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(types, c.types);
+  }
 }

@@ -1,6 +1,8 @@
 #include "viewer/output/tests/OutputTestSupport.h"
 
 #include "foundation/language/CQVRCM.h"
+#include "platform/ui/shell/commdlg.h"
+#include "platform/ui/win/winuser.h"
 #include "viewer/model/CIBSPlant.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,18 @@
 void UseViewerTexts() {
   CQVRCM::RegisterRCM(nullptr, u"ViewerOutputTest.drs", TRUE);
   ASSERT_TRUE(CQVRCM::SetCurrentLanguage(u"en-us", nullptr, FALSE));
+}
+
+std::vector<CString> ListedFileTypes(HWND frame) {
+  std::vector<CString> types;
+  HWND combo = ::GetDlgItem(frame, IDC_FILE_TYPE);
+  const int count = static_cast<int>(::SendMessageW(combo, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    WCHAR text[64] {};
+    ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+    types.emplace_back(text);
+  }
+  return types;
 }
 
 int SearchAllDocuments(CIBSPlant& plant, const CString& batches, LPCWSTR field) {

@@ -3,6 +3,7 @@
 // run to check what the outputs wrote.
 
 #include "platform/core/CString.h"
+#include "platform/core/wintypes.h"
 
 class CIBSPlant;
 
@@ -11,6 +12,9 @@ class CIBSPlant;
 
 // Registers ViewerOutputTest.drs (the viewer's texts) for the program and switches to English.
 void UseViewerTexts();
+
+// The file types a file dialog's frame lists, in order.
+std::vector<CString> ListedFileTypes(HWND frame);
 
 // Opens the folder of published batches and finds every document, the query holding `field` (any
 // value) when one is given. Answers the number of hits, -1 when the batches cannot be opened.

@@ -182,13 +182,7 @@ TEST_F(SaveAsPDFDialog, TheTitleAndTheFileTypeSpeakTheProgramsLanguage) {
     std::vector<CString> types;
     Run(*dialog, [&](CDialog&, HWND frame) {
       CWnd::FromHandle(frame)->GetWindowText(title);
-      HWND combo = ::GetDlgItem(frame, IDC_FILE_TYPE);
-      const int count = static_cast<int>(::SendMessageW(combo, CB_GETCOUNT, 0, 0));
-      for (int i = 0; i < count; ++i) {
-        WCHAR text[64] {};
-        ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        types.emplace_back(text);
-      }
+      types = ListedFileTypes(frame);
       ::SendMessageW(frame, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     });
     EXPECT_EQ(title, c.title);
