@@ -226,6 +226,8 @@ TEST_F(ScannerPages, WholePagesInEveryStyleMatchScanimage) {
       const int before = scanner.Seen().stops;
       ASSERT_TRUE(scanner.Start(style, 1)) << c.what << ", style " << style;
       ASSERT_TRUE(WaitUntil([&] { return scanner.Seen().stops > before; })) << c.what << ", style " << style;
+      // The last page's hook ends the batch before the source is disabled: the next start waits for it.
+      ASSERT_TRUE(WaitUntil([&] { return scanner.GetState() == kScannerSourceOpen; })) << c.what << ", style " << style;
       std::lock_guard<std::mutex> hold(scanner.Seen().lock);
       ASSERT_EQ(scanner.Seen().pages.size(), static_cast<size_t>(before + 1));
       EXPECT_TRUE(scanner.Seen().pages.back() == reference)
