@@ -24,6 +24,8 @@ namespace qvui {
 
 namespace {
 
+bool IsOffscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+
 HWND g_focus = nullptr;
 bool g_settingFocus = false;
 HWND g_capture = nullptr;
@@ -365,8 +367,9 @@ bool WindowHost::event(QEvent* e) {
       const bool active = e->type() == QEvent::WindowActivate;
       // The desktop has framed a window by the time it activates it; a frame drawn around a client
       // area that did not move sends no move, and the record would go on expecting the client
-      // area where the desktop did not put it (clicks then miss the controls).
-      if (active) SyncFromDesktop(m_hwnd);
+      // area where the desktop did not put it (clicks then miss the controls). Without a desktop
+      // (offscreen) a window's frame is known when it is made, and its moves report it.
+      if (active && !IsOffscreen()) SyncFromDesktop(m_hwnd);
       if (!IsWindow(m_hwnd)) return true;
       SendActivate(m_hwnd, active);
       if (active && IsWindow(m_hwnd)) RaiseOwnedWindows(m_hwnd);
