@@ -32,6 +32,13 @@ constexpr long kMostGrowthKB = 512 * 1024;
 #else
 constexpr long kMostGrowthKB = 64 * 1024;
 #endif
+// How long a stop may take to end the reading: one piece of a few megabytes read and decoded,
+// which the address sanitizer makes several times slower.
+#ifdef __SANITIZE_ADDRESS__
+constexpr double kMostStopSeconds = 5.0;
+#else
+constexpr double kMostStopSeconds = 1.0;
+#endif
 
 BatchFiles Invoices(const std::string& name) {
   BatchFiles files;
@@ -312,7 +319,7 @@ TEST(HostileFiles, TheReadingOfAHugeIndexCountsItsProgressAndStopsWhenAsked) {
             numbers += " " + number.ToUtf8();
           }
           return std::to_string(runner.total) + " " + (runner.percentAtStop >= 1 && runner.percentAtStop < 50 ? "under way" : "not under way") +
-                 " " + (runner.stoppedWithin < 1.0 ? "stopped at once" : "stopped after " + std::to_string(runner.stoppedWithin) + " s") +
+                 " " + (runner.stoppedWithin < kMostStopSeconds ? "stopped at once" : "stopped after " + std::to_string(runner.stoppedWithin) + " s") +
                  (plant.WasStopped() ? " stopped" : " not stopped") + ", hits " + std::to_string(hits) + numbers + ", boxes " +
                  std::to_string(windows.boxes.size());
         },
