@@ -99,6 +99,21 @@ int Checked(int fd, mode_t wanted) {
   return -1;
 }
 
+// The status of the plain file open at `fd` when it holds at most `most` bytes (0: no bound);
+// false otherwise, with errno saying why (EISDIR, EINVAL for a pipe or device, EFBIG).
+bool StatPlainFile(int fd, unsigned long long most, struct stat& st) {
+  if (::fstat(fd, &st) != 0) return false;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  if (most && static_cast<unsigned long long>(st.st_size) > most) {
+    errno = EFBIG;
+    return false;
+  }
+  return true;
+}
+
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -169,9 +184,10 @@ int OpenFileAt(int root, std::string_view relative, unsigned long long most) {
   // Never waiting: a pipe's open would wait for a writer for ever.
   const int fd = Checked(OpenBeneath(root, relative, O_RDONLY | O_NONBLOCK), S_IFREG);
   struct stat st;
-  if (fd < 0 || most == 0 || (::fstat(fd, &st) == 0 && static_cast<unsigned long long>(st.st_size) <= most)) return fd;
+  if (fd < 0 || most == 0 || StatPlainFile(fd, most, st)) return fd;
+  const int failure = errno;
   ::close(fd);
-  errno = EFBIG;
+  errno = failure;
   return -1;
 }
 
@@ -188,16 +204,8 @@ int OpenParentAt(int root, std::string_view relative, std::string& name) {
 bool ReadAll(int fd, unsigned long long most, std::string& bytes) {
   bytes.clear();
   struct stat st;
-  if (::fstat(fd, &st) != 0) return false;
-  if (!S_ISREG(st.st_mode)) {
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return false;
-  }
+  if (!StatPlainFile(fd, most, st)) return false;
   const unsigned long long size = static_cast<unsigned long long>(st.st_size);
-  if (most && size > most) {
-    errno = EFBIG;
-    return false;
-  }
   bytes.reserve(static_cast<size_t>(size));
   char buffer[1 << 16];
   for (off_t at = 0;;) {
@@ -224,15 +232,7 @@ bool ReplaceAt(int folder, const std::string& name, std::string_view bytes, mode
 
 bool CopyFileTo(int in, int to, const std::string& name, unsigned long long most, bool sync) {
   struct stat st;
-  if (::fstat(in, &st) != 0) return false;
-  if (!S_ISREG(st.st_mode)) {
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return false;
-  }
-  if (most && static_cast<unsigned long long>(st.st_size) > most) {
-    errno = EFBIG;
-    return false;
-  }
+  if (!StatPlainFile(in, most, st)) return false;
   std::string temporary;
   Descriptor out(CreateTemporaryAt(to, name, 0600, temporary));
   if (!out) return false;
