@@ -22,6 +22,7 @@
 #include "bench/search/SearchQueries.h"
 #include "viewer/model/CIBSBatch.h"
 #include "viewer/model/CIBSPlant.h"
+#include "viewer/search/CNewSearchDialog.h"
 #include "viewer/search/CSearchResultsDlg.h"
 
 #include <QApplication>
@@ -71,6 +72,15 @@ int RunOnce(const std::string& mode, const std::string& folder, size_t queryInde
   CIBSPlant plant;
   plant.SetOpenMode(CIBSPlant::openFolder, CString::FromUtf8(folder));
   if (!plant.Load() || plant.GetBatchCount() == 0 || queryIndex >= Queries().size()) return 1;
+  // The new-search dialog is up when OK is pressed, as in the program, whose windows and fonts are
+  // made by then: OK closes it. The query is
+  // then set as its OK sets it.
+  CNewSearchDialog newSearch(&plant);
+  if (!newSearch.Create(u"IDD_NEWSEARCH_DLG")) return 1;
+  newSearch.ShowWindow(SW_SHOW);
+  newSearch.UpdateWindow();
+  QApplication::processEvents();
+
   const BenchQuery& query = Queries()[queryIndex];
   plant.ClearQuery();
   plant.SetDocumentPattern(u"*");
@@ -90,6 +100,7 @@ int RunOnce(const std::string& mode, const std::string& folder, size_t queryInde
   ResetPeak();
   const double atOk = StatusMB("VmRSS");
   const auto start = std::chrono::steady_clock::now();
+  newSearch.DestroyWindow();
   int searched = 0, hits = 0, rows = 0;
   plant.Search(searched, hits);
   if (mode == "listed") {
