@@ -1,4 +1,5 @@
-// The list view (SysListView32) in report view: a header control window over a QTreeView of rows.
+// The list view (SysListView32) in report view: a header control window over a table view of rows,
+// one line each, which keeps nothing per row but its place (a million rows cost a few megabytes).
 // Rows keep their texts, an image, a state and the caller's data; a text that is a callback
 // (LPSTR_TEXTCALLBACKW), and a sub-item's text that was never set, is asked of the parent with
 // LVN_GETDISPINFOW each time it is needed. Owner-drawn lists (LVS_OWNERDRAWFIXED) have their parent draw each row with
@@ -22,7 +23,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
-#include <QTreeView>
+#include <QStyledItemDelegate>
+#include <QTableView>
 
 #include <algorithm>
 #include <map>
@@ -188,6 +190,13 @@ public:
   // adding many columns one by one costs no more than each one's own.
   template <typename Insert>
   void InsertColumn(int at, Insert insert) {
+    // The first column takes the place of the one a list without columns shows.
+    if (States()[m_hwnd].columns.empty()) {
+      beginResetModel();
+      insert();
+      endResetModel();
+      return;
+    }
     beginInsertColumns(QModelIndex(), at, at);
     insert();
     endInsertColumns();
@@ -200,46 +209,75 @@ private:
   HWND m_hwnd {};
 };
 
-class RowsView : public QTreeView {
+class RowsView : public QTableView {
 public:
-  explicit RowsView(HWND hwnd, QWidget* parent) : QTreeView(parent), m_hwnd(hwnd) {}
+  explicit RowsView(HWND hwnd, QWidget* parent) : QTableView(parent), m_hwnd(hwnd) {
+    setShowGrid(false);
+    setWordWrap(false);
+    setTabKeyNavigation(false);
+    setCornerButtonEnabled(false);
+    setHorizontalScrollMode(ScrollPerPixel);
+    horizontalHeader()->hide();
+    horizontalHeader()->setStretchLastSection(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  }
+
+  // Every row is as high as a line of text in the list's font with, where the list has them, a
+  // check box and an image; no row's texts are asked for it.
+  void UpdateRowHeight() {
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.features = QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("Xg");
+    const ListState& s = States()[m_hwnd];
+    if (s.small) option.features |= QStyleOptionViewItem::HasDecoration;
+    if (s.exStyle & LVS_EX_CHECKBOXES) option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const int height = style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height();
+    if (height != verticalHeader()->defaultSectionSize()) verticalHeader()->setDefaultSectionSize(height);
+  }
 
 protected:
-  void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+  void paintEvent(QPaintEvent* e) override {
     DWORD style = static_cast<DWORD>(GetWindowLongW(m_hwnd, GWL_STYLE));
-    if (!(style & LVS_OWNERDRAWFIXED)) return QTreeView::drawRow(painter, option, index);
-    // The parent draws the whole row into a DC on a picture of it, in the list's coordinates.
-    QRect rect = option.rect;
-    QPoint client = viewport()->mapTo(parentWidget(), rect.topLeft());
-    auto surface = std::make_shared<CImageSurface>(rect.width(), rect.height());
-    QImage blank(rect.size(), QImage::Format_RGB32);
-    blank.fill(palette().base().color());
-    surface->SetImage(blank);
-    HDC dc = CreateDCForSurface(surface, -client);
-    // The parent draws in the list's font, the one the rows are measured by.
-    SelectObject(dc, OwnerDrawFont(m_hwnd));
-    UINT state = 0;
-    if (selectionModel()->isRowSelected(index.row(), QModelIndex())) state |= ODS_SELECTED;
-    if (currentIndex().row() == index.row() && hasFocus()) state |= ODS_FOCUS;
-    const Row& r = RowAt(States()[m_hwnd], static_cast<size_t>(index.row()));
-    DRAWITEMSTRUCT dis {ODT_LISTVIEW, static_cast<UINT>(GetDlgCtrlID(m_hwnd)), static_cast<UINT>(index.row()), ODA_DRAWENTIRE,
-                        state, m_hwnd, dc,
-                        RECT {client.x(), client.y(), client.x() + rect.width(), client.y() + rect.height()},
-                        static_cast<ULONG_PTR>(r.lParam)};
-    if (HWND parent = GetParent(m_hwnd)) SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
-    DeleteDC(dc);
-    painter->drawImage(rect.topLeft(), surface->Image());
+    if (!(style & LVS_OWNERDRAWFIXED)) return QTableView::paintEvent(e);
+    QPainter painter(viewport());
+    painter.fillRect(e->rect(), palette().base());
+    const int rows = model() ? model()->rowCount() : 0;
+    const int first = rowAt(e->rect().top());
+    if (first < 0) return;
+    const int last = rowAt(e->rect().bottom());
+    const int width = std::max(viewport()->width(), horizontalHeader()->length() - horizontalOffset());
+    for (int row = first; row <= (last < 0 ? rows - 1 : last); ++row)
+      DrawOwnerRow(painter, QRect(-horizontalOffset(), rowViewportPosition(row), width + horizontalOffset(), rowHeight(row)), row);
   }
+  // Left and right scroll the rows sideways, Home and End go to the first and the last row, as in
+  // a list of lines rather than a table of cells.
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override {
+    if (action == MoveLeft || action == MoveRight) {
+      QScrollBar* bar = horizontalScrollBar();
+      bar->setValue(bar->value() + (action == MoveLeft ? -1 : 1) * bar->singleStep());
+      return currentIndex();
+    }
+    if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
+    const QModelIndex moved = QTableView::moveCursor(action, modifiers);
+    return moved.isValid() ? moved.siblingAtColumn(currentIndex().isValid() ? currentIndex().column() : 0) : moved;
+  }
+  void changeEvent(QEvent* e) override {
+    QTableView::changeEvent(e);
+    if (e->type() == QEvent::FontChange) UpdateRowHeight();
+  }
+
   // The user's click on a row, a moving key (arrows, Home, End, pages) or a key that finds another
   // row makes that row the selection mark, where a range with Shift starts; with Shift held the
   // mark stays.
   void mousePressEvent(QMouseEvent* e) override {
-    QTreeView::mousePressEvent(e);
+    QTableView::mousePressEvent(e);
     if (QModelIndex at = indexAt(e->position().toPoint()); at.isValid()) Mark(at, e->modifiers());
   }
   void keyPressEvent(QKeyEvent* e) override {
     QPersistentModelIndex before = currentIndex();
-    QTreeView::keyPressEvent(e);
+    QTableView::keyPressEvent(e);
     const QModelIndex current = currentIndex();
     if (!current.isValid()) return;
     const bool moving = e->key() >= Qt::Key_Home && e->key() <= Qt::Key_PageDown;
@@ -251,6 +289,28 @@ protected:
   }
 
 private:
+  // The parent draws the whole row into a DC on a picture of it, in the list's coordinates.
+  void DrawOwnerRow(QPainter& painter, const QRect& rect, int row) const {
+    QPoint client = viewport()->mapTo(parentWidget(), rect.topLeft());
+    auto surface = std::make_shared<CImageSurface>(rect.width(), rect.height());
+    QImage blank(rect.size(), QImage::Format_RGB32);
+    blank.fill(palette().base().color());
+    surface->SetImage(blank);
+    HDC dc = CreateDCForSurface(surface, -client);
+    // The parent draws in the list's font, the one the rows are measured by.
+    SelectObject(dc, OwnerDrawFont(m_hwnd));
+    UINT state = 0;
+    if (selectionModel()->isRowSelected(row, QModelIndex())) state |= ODS_SELECTED;
+    if (currentIndex().row() == row && hasFocus()) state |= ODS_FOCUS;
+    const Row& r = RowAt(States()[m_hwnd], static_cast<size_t>(row));
+    DRAWITEMSTRUCT dis {ODT_LISTVIEW, static_cast<UINT>(GetDlgCtrlID(m_hwnd)), static_cast<UINT>(row), ODA_DRAWENTIRE,
+                        state, m_hwnd, dc,
+                        RECT {client.x(), client.y(), client.x() + rect.width(), client.y() + rect.height()},
+                        static_cast<ULONG_PTR>(r.lParam)};
+    if (HWND parent = GetParent(m_hwnd)) SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+    DeleteDC(dc);
+    painter.drawImage(rect.topLeft(), surface->Image());
+  }
   void Mark(const QModelIndex& index, Qt::KeyboardModifiers modifiers) const {
     if (!(modifiers & Qt::ShiftModifier) && States().count(m_hwnd)) States()[m_hwnd].selectionMark = index.row();
   }
@@ -263,18 +323,13 @@ public:
   ListPane(HWND hwnd, QWidget* parent) : QWidget(parent), m_hwnd(hwnd), m_view(new RowsView(hwnd, this)),
                                          m_model(new RowsModel(hwnd, this)) {
     m_view->setModel(m_model);
-    m_view->setHeaderHidden(true);
-    m_view->setRootIsDecorated(false);
-    m_view->setItemsExpandable(false);
-    m_view->setUniformRowHeights(true);
     m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setAllColumnsShowFocus(true);
     m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setFocusPolicy(Qt::StrongFocus);
     // The control's focus is the view's: it shows the focused row and takes the arrow keys.
     setFocusProxy(m_view);
-    m_view->header()->setStretchLastSection(false);
+    m_view->UpdateRowHeight();
     QObject::connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, [this](int value) {
       SetHeaderOffset(States()[m_hwnd].header, value);
     });
@@ -330,7 +385,7 @@ QWidget* MakeListView(HWND hwnd, QWidget* host) {
                      report(off, false);
                      report(on, true);
                    });
-  QObject::connect(view, &QTreeView::doubleClicked, [hwnd](const QModelIndex& index) {
+  QObject::connect(view, &QTableView::doubleClicked, [hwnd](const QModelIndex& index) {
     NMITEMACTIVATE nm {};
     nm.iItem = index.row();
     nm.iSubItem = index.column();
@@ -714,6 +769,7 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       s.small = reinterpret_cast<HIMAGELIST>(lParam);
       QSize size = ImageListSize(s.small);
       if (!size.isEmpty()) pane->View()->setIconSize(size);
+      pane->View()->UpdateRowHeight();
       pane->View()->viewport()->update();
     }
     return reinterpret_cast<LRESULT>(old);
@@ -725,6 +781,7 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if ((s.exStyle & LVS_EX_CHECKBOXES) && !(old & LVS_EX_CHECKBOXES))
       for (Row& r : s.rows)
         if (!(r.state & LVIS_STATEIMAGEMASK)) r.state |= INDEXTOSTATEIMAGEMASK(1);
+    pane->View()->UpdateRowHeight();
     pane->View()->viewport()->update();
     return old;
   }
