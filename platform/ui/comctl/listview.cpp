@@ -247,9 +247,9 @@ protected:
     const int first = rowAt(e->rect().top());
     if (first < 0) return;
     const int last = rowAt(e->rect().bottom());
-    const int width = std::max(viewport()->width(), horizontalHeader()->length() - horizontalOffset());
+    // Each row is drawn as far as the update reaches: its owner draws only the columns there.
     for (int row = first; row <= (last < 0 ? rows - 1 : last); ++row)
-      DrawOwnerRow(painter, QRect(-horizontalOffset(), rowViewportPosition(row), width + horizontalOffset(), rowHeight(row)), row);
+      DrawOwnerRow(painter, QRect(e->rect().left(), rowViewportPosition(row), e->rect().width(), rowHeight(row)), row);
   }
   // Left and right scroll the rows sideways, Home and End go to the first and the last row, as in
   // a list of lines rather than a table of cells.

@@ -324,9 +324,15 @@ TEST_F(Lists, OwnerDrawnRowsAndHeaderItemsAreDrawnByTheParent) {
   HDITEMW item {HDI_FORMAT, 0, nullptr, nullptr, 0, HDF_OWNERDRAW, 0, 0, 0};
   list.GetHeaderCtrl()->SetItem(0, &item);
   list.SetItemState(1, LVIS_SELECTED, LVIS_SELECTED);
+  // A row far wider than the list is drawn as far as the list shows it: its owner draws only the
+  // columns in that part.
+  list.SetColumnWidth(0, 20000);
   ClientOf(list.GetSafeHwnd())->grab();
   ClientOf(list.GetHeaderCtrl()->GetSafeHwnd())->grab();
   ASSERT_GE(owner.drawn.size(), 3u);
+  CRect client;
+  list.GetClientRect(&client);
+  for (const auto& d : owner.drawn) EXPECT_LE(CRect(d.rcItem).Width(), client.Width()) << "row " << d.itemID;
   const DRAWITEMSTRUCT* second = nullptr;
   for (const auto& d : owner.drawn)
     if (d.itemID == 1) second = &d;
