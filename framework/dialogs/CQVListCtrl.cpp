@@ -270,9 +270,13 @@ std::vector<uint32_t> CQVListCtrl::SortedOrder(int column, int count, bool desce
     uint32_t length {};
     uint32_t rank {};
   };
+  // Room that is never written costs nothing: enough for a key and a run a row.
   std::vector<Run> runs;
+  runs.reserve(static_cast<size_t>(count));
   std::vector<Key> keys(1);  // 0: the empty text
+  keys.reserve(static_cast<size_t>(count) + 1);
   std::u16string texts(1, u'\0');
+  texts.reserve(static_cast<size_t>(count) * 16);
   std::u16string scratch;
   const auto textOf = [&texts](const Key& key) { return std::u16string_view(texts).substr(key.text, key.length); };
   for (int row = 0; row < count;) {
@@ -300,25 +304,38 @@ std::vector<uint32_t> CQVListCtrl::SortedOrder(int column, int count, bool desce
   for (size_t k = 1; k < keys.size() && kind == 2; ++k)
     if (!ParseDate(texts.data() + keys[k].text, keys[k].number)) kind = 3;
   // Texts compare without regard to case, and by their code units where that finds them equal.
-  const auto less = [&](uint32_t a, uint32_t b) {
-    if (a == 0 || b == 0) return a == 0 && b != 0;  // empty texts first
-    if (kind != 3) return keys[a].number < keys[b].number;
-    const std::u16string_view x = textOf(keys[a]), y = textOf(keys[b]);
-    const size_t n = std::min(x.size(), y.size());
-    for (size_t i = 0; i < n; ++i) {
-      const WCHAR p = FoldLower(x[i]), q = FoldLower(y[i]);
-      if (p != q) return p < q;
-    }
-    if (x.size() != y.size()) return x.size() < y.size();
-    return x < y;
+  // The texts in lower case are made once, and the first four units of each stand beside its key,
+  // so that most comparisons look at no text.
+  std::u16string folded;
+  if (kind == 3) {
+    folded = texts;
+    for (char16_t& c : folded) c = FoldLower(c);
+  }
+  struct Ranked {
+    double number;
+    uint64_t prefix;  // the first four units in lower case, the first highest, filled with 0
+    uint32_t key;
   };
-  std::vector<uint32_t> ranked(keys.size());
-  std::iota(ranked.begin(), ranked.end(), 0u);
+  std::vector<Ranked> ranked;
+  ranked.reserve(keys.size() - 1);
+  for (uint32_t k = 1; k < keys.size(); ++k) {
+    uint64_t prefix = 0;
+    for (uint32_t i = 0; i < 4 && kind == 3; ++i) prefix = prefix << 16 | (i < keys[k].length ? folded[keys[k].text + i] : 0u);
+    ranked.push_back(Ranked {keys[k].number, prefix, k});
+  }
+  const auto less = [&](const Ranked& a, const Ranked& b) {
+    if (kind != 3) return a.number < b.number;
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const Key &x = keys[a.key], &y = keys[b.key];
+    const int order = std::u16string_view(folded).substr(x.text, x.length).compare(std::u16string_view(folded).substr(y.text, y.length));
+    return order ? order < 0 : textOf(x) < textOf(y);
+  };
   std::sort(ranked.begin(), ranked.end(), less);
+  // The empty text ranks first, 0.
   uint32_t rank = 0;
-  for (size_t i = 1; i < ranked.size(); ++i) {
-    if (less(ranked[i - 1], ranked[i])) ++rank;
-    keys[ranked[i]].rank = rank;
+  for (size_t i = 0; i < ranked.size(); ++i) {
+    if (i == 0 || less(ranked[i - 1], ranked[i])) ++rank;
+    keys[ranked[i].key].rank = rank;
   }
   if (descending)
     for (Key& key : keys) key.rank = rank - key.rank;
