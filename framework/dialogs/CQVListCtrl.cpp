@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstdint>
 #include <new>
+#include <numeric>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,9 @@ BEGIN_MESSAGE_MAP(CQVListCtrl, CListCtrl)
 END_MESSAGE_MAP()
 
 namespace {
+
+// What a sort text may have around it.
+constexpr std::u16string_view kBlanks = u" \t\r\n\v\f";
 
 // Digits at p as a number; moves p past them. -1 when there is none.
 int Digits(const char16_t*& p, int most) {
@@ -47,8 +51,7 @@ bool IsGrouped(std::u16string_view digits, char16_t separator) {
 // digit grouping with the other of the two ("1,234.5", "1.234,56", "1.234.567").
 // A single comma before exactly three digits groups them ("1,500" is 1500); otherwise a single
 // separator is the decimal mark ("1,5", "0,500", "1.500").
-bool ParseNumber(const CString& text, double& value) {
-  std::u16string_view s = text.View();
+bool ParseNumber(std::u16string_view s, double& value) {
   const bool negative = !s.empty() && s[0] == u'-';
   if (!s.empty() && (s[0] == u'+' || s[0] == u'-')) s.remove_prefix(1);
   size_t dots = 0, commas = 0;
@@ -84,8 +87,7 @@ bool ParseNumber(const CString& text, double& value) {
 
 // A date as yyyymmddhhmmss: yyyy-mm-dd, dd.mm.yyyy or mm/dd/yyyy, then optionally a blank or "T"
 // and hh:mm or hh:mm:ss.
-bool ParseDate(const CString& text, double& value) {
-  const char16_t* p = text.GetString();
+bool ParseDate(const char16_t* p, double& value) {
   const int a = Digits(p, 4);
   if (a < 0 || !*p) return false;
   const char16_t separator = *p++;
@@ -230,9 +232,6 @@ BOOL CQVListCtrl::SortItems() {
 
 BOOL CQVListCtrl::SortItems(PFNLVCOMPARE compare, DWORD_PTR data) {
   if (!compare || !GetSafeHwnd()) return FALSE;
-  int state = CQVListColumnInfo::stateSortable;
-  m_nSortColumn = GetSortColumn(state);
-  m_nSortState = state;
   return CListCtrl::SortItems(compare, data);
 }
 
@@ -241,66 +240,141 @@ BOOL CQVListCtrl::SortByTexts() {
   int state = CQVListColumnInfo::stateSortable;
   const int column = GetSortColumn(state);
   const int count = GetItemCount();
-  m_sortKeys.clear();
-  m_sortKeyOfRow.assign(static_cast<size_t>(count), 0);
-  m_sortKeys.push_back(SortKey {});  // the empty text, and every text while no column sorts
-  bool allNumbers = true, allDates = true;
-  for (int i = 0; i < count && column >= 0; ++i) {
-    CString text = GetSortText(i, column);
-    text.Trim();
-    if (text.IsEmpty()) continue;
-    if (m_sortKeys.back().text != text) {
-      double ignored = 0;
-      allNumbers = allNumbers && ParseNumber(text, ignored);
-      allDates = allDates && ParseDate(text, ignored);
-      m_sortKeys.push_back(SortKey {0, 0, std::move(text), CString()});
-    }
-    m_sortKeyOfRow[static_cast<size_t>(i)] = static_cast<uint32_t>(m_sortKeys.size() - 1);
+  std::vector<uint32_t> order;
+  try {
+    if (column >= 0 && count > 1) order = SortedOrder(column, count, state == CQVListColumnInfo::stateDescending);
+  } catch (const std::bad_alloc&) {
+    return FALSE;
   }
+  return ArrangeRows(std::move(order));
+}
+
+std::u16string_view CQVListCtrl::GetSortText(int item, int column, std::u16string& scratch) const {
+  scratch = GetItemText(item, column).Str();
+  return scratch;
+}
+
+// A run is a stretch of neighbouring rows of one text; a key is a text the column holds, one per run
+// of a text unlike the last non-empty one before it (a column of few values, such as the batch of a
+// search's hits, has a few keys however many rows it has). Keys are put in order once and ranked,
+// equal texts equal; the runs then take their rows' places by rank, in their order among equals,
+// so that the whole sort is a pass over the rows and a sort of the keys.
+std::vector<uint32_t> CQVListCtrl::SortedOrder(int column, int count, bool descending) const {
+  struct Run {
+    uint32_t first;  // the run's first row
+    uint32_t key;
+  };
+  struct Key {
+    double number {};
+    size_t text {};  // the text's place in `texts`, which ends it with a 0
+    uint32_t length {};
+    uint32_t rank {};
+  };
+  // Room that is never written costs nothing: enough for a key and a run a row.
+  std::vector<Run> runs;
+  runs.reserve(static_cast<size_t>(count));
+  std::vector<Key> keys(1);  // 0: the empty text
+  keys.reserve(static_cast<size_t>(count) + 1);
+  std::u16string texts(1, u'\0');
+  texts.reserve(static_cast<size_t>(count) * 16);
+  std::u16string scratch;
+  const auto textOf = [&texts](const Key& key) { return std::u16string_view(texts).substr(key.text, key.length); };
+  for (int row = 0; row < count;) {
+    const int length = std::clamp(GetSortTextRun(row, column), 1, count - row);
+    std::u16string_view text = GetSortText(row, column, scratch);
+    const size_t first = text.find_first_not_of(kBlanks);
+    text = first == std::u16string_view::npos ? std::u16string_view() : text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+    uint32_t key = 0;
+    if (!text.empty()) {
+      if (keys.size() == 1 || textOf(keys.back()) != text) {
+        keys.push_back(Key {0, texts.size(), static_cast<uint32_t>(text.size()), 0});
+        texts.append(text);
+        texts.push_back(u'\0');
+      }
+      key = static_cast<uint32_t>(keys.size() - 1);
+    }
+    if (runs.empty() || runs.back().key != key) runs.push_back(Run {static_cast<uint32_t>(row), key});
+    row += length;
+  }
+
   // A column is of numbers or dates only when every text in it is one.
-  for (size_t k = 1; k < m_sortKeys.size(); ++k) {
-    SortKey& key = m_sortKeys[k];
-    if (allNumbers) {
-      ParseNumber(key.text, key.number);
-      key.kind = 1;
-    } else if (allDates) {
-      ParseDate(key.text, key.number);
-      key.kind = 2;
-    } else {
-      key.kind = 3;
-      key.folded = key.text;
-      key.folded.MakeLower();
-    }
+  int kind = 1;  // 1 numbers, 2 dates, 3 texts
+  for (size_t k = 1; k < keys.size() && kind == 1; ++k)
+    if (!ParseNumber(textOf(keys[k]), keys[k].number)) kind = 2;
+  for (size_t k = 1; k < keys.size() && kind == 2; ++k)
+    if (!ParseDate(texts.data() + keys[k].text, keys[k].number)) kind = 3;
+  // Texts compare without regard to case, and by their code units where that finds them equal.
+  // The texts in lower case are made once, and the first four units of each stand beside its key,
+  // so that most comparisons look at no text.
+  std::u16string folded;
+  if (kind == 3) {
+    folded = texts;
+    for (char16_t& c : folded) c = FoldLower(c);
   }
-  m_nSortColumn = column;
-  m_nSortState = state;
-  const BOOL sorted = ArrangeRows(&SortProc, reinterpret_cast<DWORD_PTR>(this));
-  m_sortKeys.clear();
-  m_sortKeyOfRow.clear();
+  struct Ranked {
+    double number;
+    uint64_t prefix;  // the first four units in lower case, the first highest, filled with 0
+    uint32_t key;
+  };
+  std::vector<Ranked> ranked;
+  ranked.reserve(keys.size() - 1);
+  for (uint32_t k = 1; k < keys.size(); ++k) {
+    uint64_t prefix = 0;
+    for (uint32_t i = 0; i < 4 && kind == 3; ++i) prefix = prefix << 16 | (i < keys[k].length ? folded[keys[k].text + i] : 0u);
+    ranked.push_back(Ranked {keys[k].number, prefix, k});
+  }
+  const auto less = [&](const Ranked& a, const Ranked& b) {
+    if (kind != 3) return a.number < b.number;
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const Key &x = keys[a.key], &y = keys[b.key];
+    const int order = std::u16string_view(folded).substr(x.text, x.length).compare(std::u16string_view(folded).substr(y.text, y.length));
+    return order ? order < 0 : textOf(x) < textOf(y);
+  };
+  std::sort(ranked.begin(), ranked.end(), less);
+  // The empty text ranks first, 0.
+  uint32_t rank = 0;
+  for (size_t i = 0; i < ranked.size(); ++i) {
+    if (i == 0 || less(ranked[i - 1], ranked[i])) ++rank;
+    keys[ranked[i].key].rank = rank;
+  }
+  if (descending)
+    for (Key& key : keys) key.rank = rank - key.rank;
+
+  const auto rankOf = [&](const Run& run) { return keys[run.key].rank; };
+  if (std::is_sorted(runs.begin(), runs.end(), [&](const Run& a, const Run& b) { return rankOf(a) < rankOf(b); })) return {};
+  // Where each rank's rows begin, then the runs' rows in their places, rank by rank.
+  std::vector<uint32_t> start(static_cast<size_t>(rank) + 2, 0);
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const uint32_t end = r + 1 < runs.size() ? runs[r + 1].first : static_cast<uint32_t>(count);
+    start[rankOf(runs[r]) + 1] += end - runs[r].first;
+  }
+  std::partial_sum(start.begin(), start.end(), start.begin());
+  std::vector<uint32_t> order(static_cast<size_t>(count));
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const uint32_t end = r + 1 < runs.size() ? runs[r + 1].first : static_cast<uint32_t>(count);
+    uint32_t& place = start[rankOf(runs[r])];
+    for (uint32_t row = runs[r].first; row < end; ++row) order[place++] = row;
+  }
+  return order;
+}
+
+BOOL CQVListCtrl::ArrangeRows(std::vector<uint32_t> order) {
+  // The window sorts by a comparison of places: each row compares by the place it is to take.
+  m_sortPlaceOfRow.assign(order.size(), 0);
+  for (size_t place = 0; place < order.size(); ++place) m_sortPlaceOfRow[order[place]] = static_cast<uint32_t>(place);
+  const BOOL sorted = SortItemsEx(&SortProc, reinterpret_cast<DWORD_PTR>(this));
+  m_sortPlaceOfRow.clear();
   return sorted;
 }
 
 int CQVListCtrl::SortProc(LPARAM first, LPARAM second, LPARAM list) {
-  auto* self = reinterpret_cast<CQVListCtrl*>(list);
+  const auto* self = reinterpret_cast<const CQVListCtrl*>(list);
   if (!self) return 0;
-  const int state = self->m_nSortState;
-  const auto& rows = self->m_sortKeyOfRow;
-  if (state != CQVListColumnInfo::stateAscending && state != CQVListColumnInfo::stateDescending) return 0;
-  if (first < 0 || second < 0 || static_cast<size_t>(first) >= rows.size() || static_cast<size_t>(second) >= rows.size())
+  const auto& places = self->m_sortPlaceOfRow;
+  if (first < 0 || second < 0 || static_cast<size_t>(first) >= places.size() || static_cast<size_t>(second) >= places.size())
     return 0;
-  const uint32_t keyA = rows[static_cast<size_t>(first)], keyB = rows[static_cast<size_t>(second)];
-  if (keyA == keyB) return 0;
-  const SortKey& a = self->m_sortKeys[keyA];
-  const SortKey& b = self->m_sortKeys[keyB];
-  int order = 0;
-  if (a.kind != b.kind) order = a.kind < b.kind ? -1 : 1;  // empty texts first
-  else if (a.kind == 1 || a.kind == 2) order = a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
-  else if (a.kind == 3) {
-    order = a.folded.View().compare(b.folded.View());
-    if (!order) order = a.text.View().compare(b.text.View());
-    order = order < 0 ? -1 : order > 0 ? 1 : 0;
-  }
-  return state == CQVListColumnInfo::stateDescending ? -order : order;
+  const uint32_t a = places[static_cast<size_t>(first)], b = places[static_cast<size_t>(second)];
+  return a < b ? -1 : a > b ? 1 : 0;
 }
 
 // ---- The header's arrows ----------------------------------------------------------------------

@@ -19,7 +19,10 @@
 #include "platform/gdi/CBitmap.h"
 #include "platform/gdi/gdi.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class CQVListColumnInfo : public CObject {
@@ -63,6 +66,7 @@ public:
   BOOL SortItems();
   // Sorts with the caller's comparison of the rows' item data; FALSE without one.
   BOOL SortItems(PFNLVCOMPARE compare, DWORD_PTR data);
+  // While the list's rows are arranged: compares two rows by the places the sort gives them.
   static int SortProc(LPARAM first, LPARAM second, LPARAM list);
   // The first sorted column and its state; -1 when none is sorted.
   int GetSortColumn(int& state) const;
@@ -83,11 +87,17 @@ public:
   BOOL IsItemChecked(int item) const;
 
 protected:
-  // The text a row sorts by in the column; the list's own text unless a derived list has it at hand.
-  virtual CString GetSortText(int item, int column) const { return GetItemText(item, column); }
-  // Puts the rows in the order of the comparison, which is given the rows' places before the sort
-  // (LVM_SORTITEMSEX): the window's own sort unless a derived list keeps its rows itself.
-  virtual BOOL ArrangeRows(PFNLVCOMPARE compare, DWORD_PTR data) { return SortItemsEx(compare, data); }
+  // The text a row sorts by in the column, blanks around it or not: the list's own text unless a
+  // derived list has it at hand. It may lie in `scratch`, and is read before the next is asked for.
+  virtual std::u16string_view GetSortText(int item, int column, std::u16string& scratch) const;
+  // How many rows from `item` on sort by the same text in the column as `item`, as far as the list
+  // knows without making their texts (as the rows of one group share the group's name): at least
+  // 1, and 1 unless a derived list knows better.
+  virtual int GetSortTextRun(int item, int column) const { return 1; }
+  // Puts the rows in sorted order: `order` holds the rows' places before the sort in the order they
+  // take, and is empty when no row moves. The window's own sort unless a derived list keeps its
+  // rows itself.
+  virtual BOOL ArrangeRows(std::vector<uint32_t> order);
 
   BOOL OnColumnClick(UINT id, NMHDR* nmhdr, LRESULT* result);
   void OnSysColorChange();
@@ -96,25 +106,16 @@ protected:
   DECLARE_MESSAGE_MAP()
 
 private:
-  // How a column's texts compare.
-  struct SortKey {
-    int kind {};  // 0 empty, 1 number, 2 date, 3 text
-    double number {};
-    CString text;
-    CString folded;  // the text in lower case, made once rather than at every comparison
-  };
+  // The rows' places in sorted order (empty when no row moves) by the texts of the column.
+  std::vector<uint32_t> SortedOrder(int column, int count, bool descending) const;
+  // Sorts the rows by the texts of the sorted column, if any, in its state.
   BOOL SortByTexts();
   // The rows whose look depends on the focus, when the focus comes from or goes to outside the list.
   void RedrawFocusDependentRows(CWnd* other);
 
   std::vector<std::unique_ptr<CQVListColumnInfo>> m_columns;
-  int m_nSortColumn { -1 };
-  int m_nSortState { CQVListColumnInfo::stateSortable };
-  // While the list sorts: the column's texts, each run of equal texts in neighbouring rows once
-  // (a column of few values, such as the batch of a search's hits, is read once per run), and
-  // by row the place of its text among them.
-  std::vector<SortKey> m_sortKeys;
-  std::vector<uint32_t> m_sortKeyOfRow;
+  // While the window's own sort arranges the rows: by row, its place after the sort.
+  std::vector<uint32_t> m_sortPlaceOfRow;
   // Unselected owner-drawn rows are filled with it; the system's colour when the list was made,
   // taken again when the system's colours change.
   COLORREF m_clrTextBk { ::GetSysColor(COLOR_WINDOW) };

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <new>
-#include <numeric>
 
 IMPLEMENT_DYNAMIC(CResultRow, CObject)
 IMPLEMENT_DYNAMIC(CResultListCtrl, CSortListCtrl)
@@ -37,14 +36,14 @@ CString CResultRow::GetText(int column) const {
   return CString(text);
 }
 
-void CResultRow::AppendText(int column, std::u16string& text) const {
+void CResultRow::AppendText(const CResultColumns& columns, const CIBSDocument& document, int column, std::u16string& text) {
   if (column == 0) {
-    text += m_pColumns->batchName.View();
+    text += columns.batchName.View();
   } else if (column == 1) {
-    text += m_pDocument->NumberText();
-  } else if (column >= 2 && static_cast<size_t>(column - 2) < m_pColumns->fields.size()) {
+    text += document.NumberText();
+  } else if (column >= 2 && static_cast<size_t>(column - 2) < columns.fields.size()) {
     std::string scratch;
-    AppendUtf8ToWide(m_pDocument->ValueAsRead(m_pColumns->fields[static_cast<size_t>(column - 2)], scratch), text);
+    AppendUtf8ToWide(document.ValueAsRead(columns.fields[static_cast<size_t>(column - 2)], scratch), text);
   }
 }
 
@@ -96,7 +95,12 @@ void CResultListCtrl::Clear() {
   }
   m_order.clear();
   m_order.shrink_to_fit();
+  m_madeRows.clear();
+  m_madeRows.shrink_to_fit();
   m_rows.Clear(true);
+  m_runs.clear();
+  m_nAdded = 0;
+  m_nLastRun = 0;
   m_columnSets.clear();
   m_pPlant = nullptr;
 }
@@ -107,10 +111,12 @@ BOOL CResultListCtrl::AddResults(const CIBSPlant& plant, const CDPXStringList& n
   m_nStamp = plant.GetResultsStamp();
   const int count = plant.GetResultCount();
   try {
-    m_order.reserve(m_order.size() + static_cast<size_t>(count));
+    // Rows in the order they were added need no order of their own.
+    if (!m_order.empty()) m_order.reserve(m_order.size() + static_cast<size_t>(count));
     // Results come batch by batch: the display name and the places of the fields are looked up
-    // once per batch.
+    // once per batch, and a batch's neighbouring results make one run of rows.
     const CResultColumns* current = nullptr;
+    int previous = -2;
     CString name;
     for (int i = 0; i < count; ++i) {
       const CIBSDocument* document = plant.GetResult(i);
@@ -129,54 +135,111 @@ BOOL CResultListCtrl::AddResults(const CIBSPlant& plant, const CDPXStringList& n
           current = known->get();
         }
       }
-      m_rows.Add(*current, *document);
-      m_order.push_back(static_cast<uint32_t>(m_rows.size() - 1));
+      if (i != previous + 1 || m_runs.empty() || m_runs.back().columns != current)
+        m_runs.push_back(RowRun {m_nAdded, static_cast<uint32_t>(i), current});
+      previous = i;
+      if (!m_order.empty()) m_order.push_back(m_nAdded);
+      ++m_nAdded;
     }
   } catch (const std::bad_alloc&) {
-    SetItemCount(static_cast<int>(m_order.size()));
+    SetItemCount(static_cast<int>(m_nAdded));
     return FALSE;
   }
-  return SetItemCount(static_cast<int>(m_order.size()));
+  return SetItemCount(static_cast<int>(m_nAdded));
 }
 
 bool CResultListCtrl::RowsCurrent() const { return m_pPlant && m_pPlant->GetResultsStamp() == m_nStamp; }
 
-CResultRow* CResultListCtrl::GetRow(int item) const {
-  if (item < 0 || static_cast<size_t>(item) >= m_order.size() || !RowsCurrent()) return nullptr;
-  return const_cast<CResultRow*>(&m_rows[m_order[static_cast<size_t>(item)]]);
+bool CResultListCtrl::RowAt(int item, uint32_t& row) const {
+  if (item < 0 || static_cast<uint32_t>(item) >= m_nAdded) return false;
+  row = m_order.empty() ? static_cast<uint32_t>(item) : m_order[static_cast<size_t>(item)];
+  return true;
 }
 
-CString CResultListCtrl::GetSortText(int item, int column) const {
-  const CResultRow* row = GetRow(item);
-  return row ? row->GetText(column) : CString();
+const CResultListCtrl::RowRun& CResultListCtrl::RunOf(uint32_t row) const {
+  if (m_nLastRun < m_runs.size() && m_runs[m_nLastRun].first <= row && row < RunEnd(m_runs[m_nLastRun])) return m_runs[m_nLastRun];
+  const auto after = std::upper_bound(m_runs.begin(), m_runs.end(), row, [](uint32_t r, const RowRun& run) { return r < run.first; });
+  m_nLastRun = static_cast<size_t>(after - m_runs.begin()) - 1;
+  return m_runs[m_nLastRun];
+}
+
+uint32_t CResultListCtrl::RunEnd(const RowRun& run) const {
+  const size_t next = static_cast<size_t>(&run - m_runs.data()) + 1;
+  return next < m_runs.size() ? m_runs[next].first : m_nAdded;
+}
+
+const CIBSDocument* CResultListCtrl::DocumentOf(uint32_t row, const RowRun*& run) const {
+  if (!RowsCurrent() || row >= m_nAdded) return nullptr;
+  run = &RunOf(row);
+  return m_pPlant->GetResult(static_cast<int>(run->result + (row - run->first)));
+}
+
+CResultRow* CResultListCtrl::GetRow(int item) const {
+  uint32_t row = 0;
+  const RowRun* run = nullptr;
+  const CIBSDocument* document = RowAt(item, row) ? DocumentOf(row, run) : nullptr;
+  if (!document) return nullptr;
+  try {
+    if (m_madeRows.size() < m_nAdded) m_madeRows.resize(m_nAdded, 0);
+    uint32_t& made = m_madeRows[row];
+    if (!made) {
+      m_rows.Add(*run->columns, *document);
+      made = static_cast<uint32_t>(m_rows.size());
+    }
+    return &m_rows[made - 1];
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+std::u16string_view CResultListCtrl::GetSortText(int item, int column, std::u16string& scratch) const {
+  uint32_t row = 0;
+  const RowRun* run = nullptr;
+  const CIBSDocument* document = RowAt(item, row) ? DocumentOf(row, run) : nullptr;
+  if (!document) return {};
+  if (column == 0) return run->columns->batchName.View();
+  if (column == 1) return document->NumberText();
+  scratch.clear();
+  CResultRow::AppendText(*run->columns, *document, column, scratch);
+  return scratch;
+}
+
+int CResultListCtrl::GetSortTextRun(int item, int column) const {
+  uint32_t row = 0;
+  if (!RowAt(item, row)) return 1;
+  const auto rows = static_cast<int>(m_nAdded);
+  if (!RowsCurrent()) return rows - item;  // every text is empty
+  const RowRun& run = RunOf(row);
+  const auto field = static_cast<size_t>(column - 2);
+  const bool shared = column == 0 || (column >= 2 && (field >= run.columns->fields.size() || run.columns->fields[field] < 0));
+  if (!shared) return 1;
+  // The rows after it in the list that are of its run.
+  const uint32_t first = run.first, end = RunEnd(run);
+  int same = item + 1;
+  while (same < rows && RowAt(same, row) && row >= first && row < end) ++same;
+  return same - item;
 }
 
 // The rows are the list's, not its window's: they are put in order here, and the selected rows
 // stay selected in their new places, as the window does with rows of its own.
-BOOL CResultListCtrl::ArrangeRows(PFNLVCOMPARE compare, DWORD_PTR data) {
-  if (!GetSafeHwnd() || !compare) return FALSE;
-  std::vector<uint32_t> places(m_order.size());
-  std::iota(places.begin(), places.end(), 0u);
-  const auto less = [compare, data](uint32_t a, uint32_t b) {
-    return compare(static_cast<LPARAM>(a), static_cast<LPARAM>(b), static_cast<LPARAM>(data)) < 0;
-  };
-  // Rows already in order stay where they are: a stable sort would not move one.
-  if (std::is_sorted(places.begin(), places.end(), less)) return TRUE;
+BOOL CResultListCtrl::ArrangeRows(std::vector<uint32_t> order) {
+  if (!GetSafeHwnd()) return FALSE;
+  if (order.empty()) return TRUE;  // no row moves
   std::vector<int> selected;
   if (GetSelectedCount() > 0)
     for (int item = GetNextItem(-1, LVNI_SELECTED); item >= 0; item = GetNextItem(item, LVNI_SELECTED)) selected.push_back(item);
-  std::stable_sort(places.begin(), places.end(), less);
   if (!selected.empty()) {
-    std::vector<uint32_t> placeOf(places.size());
-    for (size_t i = 0; i < places.size(); ++i) placeOf[places[i]] = static_cast<uint32_t>(i);
+    std::vector<uint32_t> placeOf(order.size());
+    for (size_t i = 0; i < order.size(); ++i) placeOf[order[i]] = static_cast<uint32_t>(i);
     for (int& item : selected) {
       SetItemState(item, 0, LVIS_SELECTED);
       item = static_cast<int>(placeOf[static_cast<size_t>(item)]);
     }
     for (const int item : selected) SetItemState(item, LVIS_SELECTED, LVIS_SELECTED);
   }
-  for (uint32_t& place : places) place = m_order[place];
-  m_order.swap(places);
+  if (!m_order.empty())
+    for (uint32_t& place : order) place = m_order[place];
+  m_order.swap(order);
   Invalidate();
   return TRUE;
 }
@@ -218,10 +281,14 @@ void CResultListCtrl::OnGetDispInfo(NMHDR* nmhdr, LRESULT* result) {
   if (!(info->item.mask & LVIF_TEXT) || !info->item.pszText || info->item.cchTextMax <= 0) return;
   // The window keeps no data of the rows; a caller that names the row itself is believed while the
   // rows are current.
-  const CResultRow* row = info->item.lParam ? (RowsCurrent() ? reinterpret_cast<const CResultRow*>(info->item.lParam) : nullptr)
-                                            : GetRow(info->item.iItem);
   m_text.clear();
-  if (row) row->AppendText(info->item.iSubItem, m_text);
+  if (info->item.lParam) {
+    if (RowsCurrent()) reinterpret_cast<const CResultRow*>(info->item.lParam)->AppendText(info->item.iSubItem, m_text);
+  } else if (uint32_t row = 0; RowAt(info->item.iItem, row)) {
+    const RowRun* run = nullptr;
+    if (const CIBSDocument* document = DocumentOf(row, run))
+      CResultRow::AppendText(*run->columns, *document, info->item.iSubItem, m_text);
+  }
   // The list's buffer may be shorter than the text: the text is cut, never written past it.
   const auto length = static_cast<int>(std::min(m_text.size(), static_cast<size_t>(info->item.cchTextMax - 1)));
   std::copy_n(m_text.data(), length, info->item.pszText);

@@ -5,8 +5,10 @@
 //
 // A row is little more than its document: the list's window keeps no row of its own (it is an
 // owner-data list that is told how many rows there are), and a row's texts are made from its
-// document's line when the list shows or sorts them. So listing every document of a large store
-// costs a few dozen bytes a row beside the hits' lines the search keeps anyway.
+// document's line when the list shows or sorts them. The list holds its rows as runs of the
+// plant's results of one batch, and makes a row's object only when a caller asks for the row. So
+// listing every document of a large store costs nothing a row beside the hits' lines the search
+// keeps anyway, and four bytes a row once a sort moved the rows.
 
 #include "viewer/search/CSortListCtrl.h"
 #include "viewer/model/CIBSBlockMemory.h"
@@ -44,7 +46,9 @@ public:
   // Column 0 the batch, 1 the number, from 2 on the values; empty for a column the row lacks.
   CString GetText(int column) const;
   // Appends the column's text to `text`: the value is widened from the line as it stands.
-  void AppendText(int column, std::u16string& text) const;
+  void AppendText(int column, std::u16string& text) const { AppendText(*m_pColumns, *m_pDocument, column, text); }
+  // The same for the row of `document` among the rows that share `columns`.
+  static void AppendText(const CResultColumns& columns, const CIBSDocument& document, int column, std::u16string& text);
   const CIBSDocument& GetDocument() const { return *m_pDocument; }
 
 private:
@@ -75,7 +79,8 @@ public:
   // its results change (CIBSPlant::GetResultsStamp) the list shows empty rows until it is cleared.
   // FALSE when memory runs out: the rows before stay.
   BOOL AddResults(const CIBSPlant& plant, const CDPXStringList& names);
-  // The row at a place of the list; null for a place it lacks or a row whose document went.
+  // The row at a place of the list; null for a place it lacks or a row whose document went. The
+  // row is made when first asked for and stays the list's until it is cleared.
   CResultRow* GetRow(int item) const;
 
   // Sorts by the column, ascending or descending; FALSE for a column the list lacks.
@@ -86,23 +91,47 @@ public:
   void SetMultiSelect(BOOL multi);
 
 protected:
-  CString GetSortText(int item, int column) const override;
-  BOOL ArrangeRows(PFNLVCOMPARE compare, DWORD_PTR data) override;
+  std::u16string_view GetSortText(int item, int column, std::u16string& scratch) const override;
+  // The rows of one batch next to each other share its name, and its empty value of a field it lacks.
+  int GetSortTextRun(int item, int column) const override;
+  BOOL ArrangeRows(std::vector<uint32_t> order) override;
   BOOL OnColumnClick(UINT id, NMHDR* nmhdr, LRESULT* result);
   void OnGetDispInfo(NMHDR* nmhdr, LRESULT* result);
   void OnDeleteAllItems(NMHDR* nmhdr, LRESULT* result);
   DECLARE_MESSAGE_MAP()
 
 private:
+  // Neighbouring rows as added, of neighbouring results of one batch: rows first, first + 1, ...
+  // are the results result, result + 1, ... of the plant.
+  struct RowRun {
+    uint32_t first { 0 };
+    uint32_t result { 0 };
+    const CResultColumns* columns { nullptr };
+  };
+
   // Whether the documents of the rows are still the plant's.
   bool RowsCurrent() const;
+  // The row as added at a place of the list; false for a place the list lacks.
+  bool RowAt(int item, uint32_t& row) const;
+  // The run of a row as added; the runs are asked for row after row, so the last one found is
+  // looked at first.
+  const RowRun& RunOf(uint32_t row) const;
+  uint32_t RunEnd(const RowRun& run) const;
+  // The document of a row as added, with its run; null while the rows are not current.
+  const CIBSDocument* DocumentOf(uint32_t row, const RowRun*& run) const;
 
   const CIBSPlant* m_pPlant { nullptr };
   uint64_t m_nStamp { 0 };
   std::vector<std::unique_ptr<CResultColumns>> m_columnSets;
-  // The rows in the order they were added, in large blocks; m_order holds them in list order.
-  CIBSBlockList<CResultRow, 4096> m_rows;
+  std::vector<RowRun> m_runs;
+  uint32_t m_nAdded { 0 };
+  mutable size_t m_nLastRun { 0 };
+  // The rows as added in list order; empty while the list shows them in the order they were added.
   std::vector<uint32_t> m_order;
+  // The rows callers asked for, in large blocks, and by row as added its place among them plus 1
+  // (0 while not made); both are made with the first row asked for.
+  mutable CIBSBlockList<CResultRow, 4096> m_rows;
+  mutable std::vector<uint32_t> m_madeRows;
   // The text of the row the list asked for last, made here so that asking takes no memory anew.
   mutable std::u16string m_text;
 };

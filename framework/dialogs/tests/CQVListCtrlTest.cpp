@@ -125,6 +125,21 @@ TEST_F(SortableList, RepeatedTextsSortTogetherAndKeepTheirOrder) {
   EXPECT_EQ(Texts(3), Column({"6", "7", "2", "4", "0", "1", "3", "5"}));
 }
 
+// Texts that begin alike, one the start of another, and letters beyond ASCII: the whole texts
+// decide, without regard to case first and by their code units between texts equal but for case.
+TEST_F(SortableList, TextsThatBeginAlikeSortByTheirWholeText) {
+  list.DeleteAllItems();
+  const char* texts[] = {"Fallarchiv S\xC3\xBC" "d", "fallarchiv nord", "\xC3\xA4rger", "Fallarchiv Nord", "Fall",
+                         "",  "FALLARCHIV OST", "fallarchiv", "\xC3\x84rger"};
+  for (int i = 0; i < 9; ++i) list.InsertItem(i, CString::FromUtf8(texts[i]));
+  const Column up = {"", "Fall", "fallarchiv", "Fallarchiv Nord", "fallarchiv nord", "FALLARCHIV OST",
+                     "Fallarchiv S\xC3\xBC" "d", "\xC3\x84rger", "\xC3\xA4rger"};
+  ASSERT_TRUE(list.SortItems(0, TRUE));
+  EXPECT_EQ(Texts(0), up);
+  ASSERT_TRUE(list.SortItems(0, TRUE));
+  EXPECT_EQ(Texts(0), Column(up.rbegin(), up.rend()));
+}
+
 TEST_F(SortableList, RowsKeepTheirOwnItemDataAndNewRowsSortIntoPlace) {
   for (int i = 0; i < 5; ++i) list.SetItemData(i, static_cast<DWORD_PTR>(500 + i));
   ASSERT_TRUE(list.SortItems(1, TRUE));

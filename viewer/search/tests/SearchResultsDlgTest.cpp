@@ -277,6 +277,46 @@ TEST_F(SearchResults, HeaderClicksSortAscendingThenDescendingAndAreRemembered) {
   EXPECT_EQ(U8(m_settings.m_strSortItem), "__BATCHNAME_HEADER__");
 }
 
+// The rows of a batch share its name, and its empty value of a field it lacks, without their texts
+// being made: the rows of a batch sort together and keep their order among them when the sort
+// before put other rows between them, ascending and descending.
+TEST_F(SearchResults, RowsSharingTheirBatchsTextsSortTogetherWhereverTheyStand) {
+  Show({{u"Customer", u"*"}, {u"Amount", u"*"}});
+  CResultListCtrl& list = m_dialog.GetList();
+  const CResultRow* zeta = list.GetRow(6);
+  ASSERT_NE(zeta, nullptr);
+  ASSERT_EQ(U8(zeta->GetDocumentNumber()), "00000001");
+  const struct {
+    const char* what;
+    int column;
+    std::vector<std::string> numbers;
+  } steps[] = {
+      {"by customer: Contracts lacks the field",
+       2,
+       {"00020001", "00020002", "00000002", "00012345", "00012347", "00012346", "00000003", "00012348", "00000001"}},
+      {"by batch: Invoices and Orders were mixed",
+       0,
+       {"00020001", "00020002", "00012345", "00012347", "00012346", "00012348", "00000002", "00000003", "00000001"}},
+      {"by batch, down",
+       0,
+       {"00000002", "00000003", "00000001", "00012345", "00012347", "00012346", "00012348", "00020001", "00020002"}},
+      {"by amount: two batches lack it",
+       3,
+       {"00012345", "00012347", "00012346", "00012348", "00020001", "00020002", "00000001", "00000003", "00000002"}},
+      {"by amount, down",
+       3,
+       {"00000002", "00000003", "00000001", "00012345", "00012347", "00012346", "00012348", "00020001", "00020002"}},
+  };
+  for (const auto& step : steps) {
+    ClickHeader(step.column);
+    std::vector<std::string> numbers;
+    for (int item = 0; item < list.GetItemCount(); ++item) numbers.push_back(U8(list.GetItemText(item, 1)));
+    EXPECT_EQ(numbers, step.numbers) << step.what;
+  }
+  // A row a caller holds is the one the list gives at the row's new place.
+  EXPECT_EQ(list.GetRow(2), zeta);
+}
+
 // The list keeps its rows itself: a sort moves the selection with its rows, and the outputs get the
 // rows selected in their new places.
 TEST_F(SearchResults, ASortKeepsTheSelectedRowsSelected) {
