@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -23,6 +24,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -327,6 +329,67 @@ TEST_F(OwnRuntime, ALinkOrFileAtTheSocketsPathIsLeftAlone) {
     EXPECT_LT(::accept(decoy, nullptr, nullptr), 0) << p.what << ": followed";
   }
   ::close(decoy);
+}
+
+// The inodes of the sockets this process has open.
+std::set<ino_t> OpenSockets() {
+  std::set<ino_t> sockets;
+  for (const QString& entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+    struct stat st {};
+    if (::fstat(entry.toInt(), &st) == 0 && S_ISSOCK(st.st_mode)) sockets.insert(st.st_ino);
+  }
+  return sockets;
+}
+
+// Programs this process starts get none of the claim's descriptors: its lock, its listening
+// socket, a connection it serves, and a stand-in's connection to another process's claim.
+TEST_F(OwnRuntime, ProgramsStartedGetNoneOfTheClaimsDescriptors) {
+  ASSERT_TRUE(folder.isValid());
+  // This process's claims go to the test's folder too, until the test ends.
+  struct RuntimeHere {
+    explicit RuntimeHere(const QString& folder) { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder)); }
+    ~RuntimeHere() {
+      if (before.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+      else qputenv("XDG_RUNTIME_DIR", before);
+    }
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+  } runtime(folder.path());
+  const std::set<ino_t> before = OpenSockets();
+
+  auto other = StartFirstIn(folder.path());
+  ASSERT_NE(other, nullptr);
+  const std::u16string own = (TestClassName() + QStringLiteral("-OWN")).toStdU16String();
+  WNDCLASSW wc {0, DefWindowProcW, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, own.c_str()};
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  // A connection to each claim's socket, the other process's and this one's, which this one serves.
+  std::vector<int> peers;
+  for (const QString& name : QDir(folder.path()).entryList({QStringLiteral("qv-instance-*.sock")}, QDir::System | QDir::Files))
+    peers.push_back(ConnectedTo(folder.filePath(name)));
+  ASSERT_EQ(peers.size(), 2u);
+  Pump(100);
+  HWND standIn = FindWindowW(TestClassName().toStdU16String().c_str(), nullptr);
+  ASSERT_NE(standIn, nullptr);
+  // One descriptor left to programs on purpose, which shows that the check sees such a leak.
+  const int leaked = ::fcntl(peers.front(), F_DUPFD, 100);
+  ASSERT_GE(leaked, 0);
+  struct stat leakedSocket {};
+  ::fstat(leaked, &leakedSocket);
+
+  QProcess child;
+  child.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("ls -l /proc/$$/fd")});
+  ASSERT_TRUE(child.waitForFinished(5000));
+  const QByteArray inherited = child.readAllStandardOutput();
+  const std::set<ino_t> after = OpenSockets();
+  ::close(leaked);
+  for (int fd : peers) ::close(fd);
+  Stop(*other);
+
+  EXPECT_TRUE(inherited.contains("socket:[" + QByteArray::number(static_cast<qulonglong>(leakedSocket.st_ino)) + "]")) << inherited.constData();
+  EXPECT_FALSE(inherited.contains(QFile::encodeName(folder.path()))) << "the lock: " << inherited.constData();
+  for (ino_t socket : after) {
+    if (before.count(socket) || socket == leakedSocket.st_ino) continue;
+    EXPECT_FALSE(inherited.contains("socket:[" + QByteArray::number(static_cast<qulonglong>(socket)) + "]")) << inherited.constData();
+  }
 }
 
 }  // namespace
