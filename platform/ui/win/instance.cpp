@@ -225,12 +225,17 @@ private:
   void Read() {
     // A peer that sends a request and leaves at once still has it carried out.
     const bool open = ReadArrived(m_fd, m_received);
+    // A window's answer to a request may run an event loop of its own (a dialog that opens on
+    // activation): the connection is not served from there, so that it cannot go while it serves.
+    m_reader.setEnabled(false);
+    m_writer.setEnabled(false);
     while (std::optional<QByteArray> request = TakeLine(m_received)) {
       bool done = false;
       QByteArray answer = Perform(m_className, *request, &done);
       if (!done && *request != "ICONIC") Claims()[Key(m_className)].pending.push_back(*request);
       m_unsent += answer + '\n';
     }
+    m_reader.setEnabled(true);
     if (!open || m_received.size() > kLongestLine || m_unsent.size() > kMostUnread) Drop();
     else Flush();
   }
