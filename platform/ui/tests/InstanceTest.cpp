@@ -1,15 +1,31 @@
 // Single-instance start between processes: a second start finds the first by its main window's
-// class, restores and raises it, and ends; two starts at once leave exactly one running.
+// class, restores and raises it, and ends; two starts at once leave exactly one running. The
+// claim's socket stands up to peers that misbehave, a socket left by a process that died, a long
+// runtime folder and whatever else is planted at its path.
 
 #include "platform/ui/tests/UiTestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace {
 
@@ -112,6 +128,268 @@ TEST(SingleInstance, ClassesOfThisProcessAreFoundWithoutAskingOthers) {
   EXPECT_EQ(FindWindowW(u"QV-LOCAL-ONLY", u"named"), w);
   EXPECT_EQ(FindWindowW(u"QV-LOCAL-ONLY", u"other"), nullptr);
   DestroyWindow(w);
+}
+
+}  // namespace
+
+// ---- The claim's socket -------------------------------------------------------------------------
+// The claims of these tests live in a runtime folder of the test's own, so that the socket a claim
+// listens on is the one socket file in it.
+
+namespace {
+
+class OwnRuntime : public ::testing::Test {
+protected:
+  std::unique_ptr<QProcess> StartIn(const QString& runtime, int windowDelayMs = 0) {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    p->setProcessEnvironment(environment);
+    p->start(HelperPath(), {QString::number(windowDelayMs), TestClassName()});
+    return p;
+  }
+  std::unique_ptr<QProcess> StartHere(int windowDelayMs = 0) { return StartIn(folder.path(), windowDelayMs); }
+
+  // A first start with its window up, minimised; null when it did not get there.
+  std::unique_ptr<QProcess> StartFirstIn(const QString& runtime) {
+    auto first = StartIn(runtime);
+    for (const char* expected : {"FIRST", "READY", "ICONIC 1"})
+      if (NextLine(*first) != expected) return nullptr;
+    return first;
+  }
+
+  // The claim's socket file (its path whatever is there now), or empty while there is none.
+  QString SocketPath() const {
+    const QStringList sockets = QDir(folder.path()).entryList({QStringLiteral("qv-instance-*.sock")}, QDir::System | QDir::Files);
+    return sockets.size() == 1 ? folder.filePath(sockets.front()) : QString();
+  }
+
+  // A second start ends at once after restoring the first (which then reports it).
+  void ExpectASecondStartFinds(QProcess& first, const QString& runtime) {
+    auto second = StartIn(runtime);
+    ASSERT_TRUE(second->waitForFinished(5000));
+    EXPECT_EQ(NextLine(*second), "FOUND ICONIC");
+    EXPECT_EQ(NextLine(*second), "DONE");
+    EXPECT_EQ(NextLine(first), "ICONIC 0");
+  }
+
+  QTemporaryDir folder;
+};
+
+sockaddr_un AddressOf(const QString& path) {
+  sockaddr_un address {};
+  address.sun_family = AF_UNIX;
+  const QByteArray encoded = QFile::encodeName(path);
+  std::memcpy(address.sun_path, encoded.constData(), std::min(sizeof address.sun_path - 1, static_cast<size_t>(encoded.size())));
+  return address;
+}
+
+// A socket of the test's own, bound at `path`, listening and not accepting.
+int Listening(const QString& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  const sockaddr_un address = AddressOf(path);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, 4) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+int ConnectedTo(const QString& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_un address = AddressOf(path);
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST_F(OwnRuntime, PeersThatSayNothingOrLeaveEarlyDoNotHoldUpTheFirst) {
+  ASSERT_TRUE(folder.isValid());
+  auto first = StartFirstIn(folder.path());
+  ASSERT_NE(first, nullptr);
+  const QString socket = SocketPath();
+  ASSERT_FALSE(socket.isEmpty());
+
+  const struct {
+    const char* what;
+    const char* says;
+    bool stays;
+    bool takesNoAnswer;  // its end is shut for reading: an answer sent to it fails (EPIPE)
+  } peers[] = {
+      {"connects and says nothing", "", true, false},
+      {"says half a request", "ICO", true, false},
+      {"asks and never reads the answer", "ICONIC\n", true, false},
+      {"asks and will take no answer", "ICONIC\n", true, true},
+      {"asks and leaves at once", "ICONIC\n", false, false},
+      {"leaves without a word", "", false, false},
+      {"says something that is no request", "\x01\x02 nonsense\n", true, false},
+  };
+  std::vector<int> staying;
+  for (const auto& peer : peers) {
+    int fd = ConnectedTo(socket);
+    ASSERT_GE(fd, 0) << peer.what;
+    if (peer.takesNoAnswer) {
+      ASSERT_EQ(::shutdown(fd, SHUT_RD), 0);
+    }
+    const auto length = static_cast<ssize_t>(std::strlen(peer.says));
+    ASSERT_EQ(::send(fd, peer.says, static_cast<size_t>(length), MSG_NOSIGNAL), length) << peer.what;
+    if (peer.stays) staying.push_back(fd);
+    else ::close(fd);
+  }
+  ExpectASecondStartFinds(*first, folder.path());
+  for (int fd : staying) ::close(fd);
+  Stop(*first);
+}
+
+// A first process that has stopped answering (stopped by a signal, its socket still taking
+// connections) costs a second start a bounded wait, after which it gives up on it.
+TEST_F(OwnRuntime, AFirstThatDoesNotAnswerIsGivenUp) {
+  ASSERT_TRUE(folder.isValid());
+  auto first = StartFirstIn(folder.path());
+  ASSERT_NE(first, nullptr);
+  ASSERT_EQ(::kill(static_cast<pid_t>(first->processId()), SIGSTOP), 0);
+  auto second = StartHere();
+  const bool ended = second->waitForFinished(15000);
+  ::kill(static_cast<pid_t>(first->processId()), SIGCONT);
+  ASSERT_TRUE(ended) << "the second start waits for ever";
+  EXPECT_EQ(NextLine(*second), "FOUND");
+  EXPECT_EQ(NextLine(*second), "NOT DONE");
+  Stop(*first);
+}
+
+TEST_F(OwnRuntime, AStartAfterOneThatDiedReplacesItsSocket) {
+  ASSERT_TRUE(folder.isValid());
+  auto dying = StartFirstIn(folder.path());
+  ASSERT_NE(dying, nullptr);
+  dying->kill();
+  ASSERT_TRUE(dying->waitForFinished(5000));
+  ASSERT_FALSE(SocketPath().isEmpty()) << "a killed process leaves its socket file";
+
+  auto first = StartFirstIn(folder.path());
+  ASSERT_NE(first, nullptr);
+  ExpectASecondStartFinds(*first, folder.path());
+  Stop(*first);
+}
+
+TEST_F(OwnRuntime, ARuntimeFolderLongerThanASocketAddressHolds) {
+  ASSERT_TRUE(folder.isValid());
+  // sockaddr_un holds 108 bytes; the folder alone takes more.
+  const QString deep = folder.filePath(QString(60, QLatin1Char('d')) + QStringLiteral("/") + QString(60, QLatin1Char('e')));
+  ASSERT_TRUE(QDir().mkpath(deep));
+  ASSERT_TRUE(QFile::setPermissions(deep, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+  auto first = StartFirstIn(deep);
+  ASSERT_NE(first, nullptr);
+  ExpectASecondStartFinds(*first, deep);
+  Stop(*first);
+}
+
+// Whatever else stands at the socket's path stays as it is: a link is neither followed to connect
+// nor removed, and a file that is not a socket is not removed either.
+TEST_F(OwnRuntime, ALinkOrFileAtTheSocketsPathIsLeftAlone) {
+  ASSERT_TRUE(folder.isValid());
+  // The path, from a claim whose process was killed and so left it.
+  QString socket;
+  {
+    auto first = StartFirstIn(folder.path());
+    ASSERT_NE(first, nullptr);
+    socket = SocketPath();
+    first->kill();
+    first->waitForFinished(5000);
+  }
+  ASSERT_FALSE(socket.isEmpty());
+  QTemporaryDir elsewhere;
+  const QString decoyPath = elsewhere.filePath(QStringLiteral("decoy"));
+  int decoy = Listening(decoyPath);
+  ASSERT_GE(decoy, 0);
+
+  const struct {
+    const char* what;
+    bool link;
+  } planted[] = {{"a link to another socket", true}, {"a plain file", false}};
+  for (const auto& p : planted) {
+    QFile::remove(socket);
+    if (p.link) {
+      ASSERT_EQ(::symlink(QFile::encodeName(decoyPath).constData(), QFile::encodeName(socket).constData()), 0);
+    } else {
+      ASSERT_TRUE(QFile(socket).open(QIODevice::WriteOnly));
+    }
+    auto first = StartFirstIn(folder.path());
+    ASSERT_NE(first, nullptr) << p.what;
+    // The claim has no socket to offer, so the second start finds nothing and runs on its own.
+    auto second = StartHere();
+    EXPECT_EQ(NextLine(*second), "FIRST") << p.what;
+    Stop(*second);
+    Stop(*first);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(socket).constData(), &st), 0) << p.what << ": removed";
+    EXPECT_EQ(S_ISLNK(st.st_mode), p.link) << p.what;
+    EXPECT_EQ(S_ISREG(st.st_mode), !p.link) << p.what;
+    EXPECT_LT(::accept(decoy, nullptr, nullptr), 0) << p.what << ": followed";
+  }
+  ::close(decoy);
+}
+
+// The inodes of the sockets this process has open.
+std::set<ino_t> OpenSockets() {
+  std::set<ino_t> sockets;
+  for (const QString& entry : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+    struct stat st {};
+    if (::fstat(entry.toInt(), &st) == 0 && S_ISSOCK(st.st_mode)) sockets.insert(st.st_ino);
+  }
+  return sockets;
+}
+
+// Programs this process starts get none of the claim's descriptors: its lock, its listening
+// socket, a connection it serves, and a stand-in's connection to another process's claim.
+TEST_F(OwnRuntime, ProgramsStartedGetNoneOfTheClaimsDescriptors) {
+  ASSERT_TRUE(folder.isValid());
+  // This process's claims go to the test's folder too, until the test ends.
+  struct RuntimeHere {
+    explicit RuntimeHere(const QString& folder) { qputenv("XDG_RUNTIME_DIR", QFile::encodeName(folder)); }
+    ~RuntimeHere() {
+      if (before.isNull()) qunsetenv("XDG_RUNTIME_DIR");
+      else qputenv("XDG_RUNTIME_DIR", before);
+    }
+    const QByteArray before = qgetenv("XDG_RUNTIME_DIR");
+  } runtime(folder.path());
+  const std::set<ino_t> before = OpenSockets();
+
+  auto other = StartFirstIn(folder.path());
+  ASSERT_NE(other, nullptr);
+  const std::u16string own = (TestClassName() + QStringLiteral("-OWN")).toStdU16String();
+  WNDCLASSW wc {0, DefWindowProcW, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, own.c_str()};
+  ASSERT_NE(RegisterClassW(&wc), 0);
+  // A connection to each claim's socket, the other process's and this one's, which this one serves.
+  std::vector<int> peers;
+  for (const QString& name : QDir(folder.path()).entryList({QStringLiteral("qv-instance-*.sock")}, QDir::System | QDir::Files))
+    peers.push_back(ConnectedTo(folder.filePath(name)));
+  ASSERT_EQ(peers.size(), 2u);
+  Pump(100);
+  HWND standIn = FindWindowW(TestClassName().toStdU16String().c_str(), nullptr);
+  ASSERT_NE(standIn, nullptr);
+  // One descriptor left to programs on purpose, which shows that the check sees such a leak.
+  const int leaked = ::fcntl(peers.front(), F_DUPFD, 100);
+  ASSERT_GE(leaked, 0);
+  struct stat leakedSocket {};
+  ::fstat(leaked, &leakedSocket);
+
+  QProcess child;
+  child.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("ls -l /proc/$$/fd")});
+  ASSERT_TRUE(child.waitForFinished(5000));
+  const QByteArray inherited = child.readAllStandardOutput();
+  const std::set<ino_t> after = OpenSockets();
+  ::close(leaked);
+  for (int fd : peers) ::close(fd);
+  Stop(*other);
+
+  EXPECT_TRUE(inherited.contains("socket:[" + QByteArray::number(static_cast<qulonglong>(leakedSocket.st_ino)) + "]")) << inherited.constData();
+  EXPECT_FALSE(inherited.contains(QFile::encodeName(folder.path()))) << "the lock: " << inherited.constData();
+  for (ino_t socket : after) {
+    if (before.count(socket) || socket == leakedSocket.st_ino) continue;
+    EXPECT_FALSE(inherited.contains("socket:[" + QByteArray::number(static_cast<qulonglong>(socket)) + "]")) << inherited.constData();
+  }
 }
 
 }  // namespace

@@ -6,6 +6,12 @@
 // process sees the lock, connects, and returns a stand-in window; IsIconic, ShowWindow and
 // SetForegroundWindow on the stand-in are carried out by the first process on its top-level
 // window of that class, or, while it has none yet, as soon as one is shown.
+//
+// Each request is a line ("ICONIC", "SHOW <command>", "FOREGROUND"), each answer a line ("1" or
+// "0"). The claim serves its connections from the event loop and never waits on one; the asking
+// process waits for each answer a bounded time. Both ends accept only a peer of the same user,
+// and nothing but a socket of the user's own at the socket's path: a link or any other file there
+// is neither followed nor removed.
 
 #include "platform/ui/internal/WindowHost.h"
 #include "platform/ui/internal/WindowTable.h"
@@ -13,46 +19,165 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QFile>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstring>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace qvui {
 
 namespace {
 
-QString BasePath(const CString& className) {
+using Clock = std::chrono::steady_clock;
+
+// How long a second start tries to reach a claim that is being made, and waits for an answer.
+constexpr auto kConnectWait = std::chrono::milliseconds(2000);
+constexpr auto kAnswerWait = std::chrono::milliseconds(2000);
+// Lines of this protocol are a few bytes: a peer that sends a longer one, or leaves this much
+// unread, is not one of ours and is dropped rather than buffered.
+constexpr qsizetype kLongestLine = 256;
+constexpr qsizetype kMostUnread = 4096;
+
+// A claim's files: "<folder>/qv-instance-<digest>.lock" and ".sock".
+struct ClaimFiles {
+  QByteArray folder;
+  QByteArray name;  // without the suffix
+
+  QByteArray Lock() const { return folder + '/' + name + ".lock"; }
+  QByteArray SocketName() const { return name + ".sock"; }
+  QByteArray Socket() const { return folder + '/' + SocketName(); }
+};
+
+ClaimFiles FilesOf(const CString& className) {
   QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
   if (dir.isEmpty()) dir = QDir::tempPath();
   QDir().mkpath(dir);
   CString lower = className;
   lower.MakeLower();
-  // A digest keeps the socket's path within the length a local socket allows, whatever the name.
+  // A digest keeps the name short whatever the class is called.
   const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(lower.ToUtf8()), QCryptographicHash::Sha1);
-  return dir + QStringLiteral("/qv-instance-") + QString::fromLatin1(digest.toHex());
+  return {QFile::encodeName(dir), "qv-instance-" + digest.toHex()};
+}
+
+// The address of the socket `name` in `folder`. A socket address holds a path of 107 bytes; a
+// longer one is reached through the folder's descriptor, whose name in /proc is short.
+class SocketAddress {
+public:
+  SocketAddress(const QByteArray& folder, const QByteArray& name) {
+    QByteArray path = folder + '/' + name;
+    if (path.size() >= static_cast<qsizetype>(sizeof m_address.sun_path)) {
+      m_folderFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      if (m_folderFd < 0) return;
+      path = "/proc/self/fd/" + QByteArray::number(m_folderFd) + '/' + name;
+      if (path.size() >= static_cast<qsizetype>(sizeof m_address.sun_path)) return;
+    }
+    m_address.sun_family = AF_UNIX;
+    std::memcpy(m_address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+    m_size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + static_cast<size_t>(path.size()) + 1);
+  }
+  ~SocketAddress() {
+    if (m_folderFd >= 0) ::close(m_folderFd);
+  }
+  SocketAddress(const SocketAddress&) = delete;
+  SocketAddress& operator=(const SocketAddress&) = delete;
+
+  bool Valid() const { return m_size > 0; }
+  const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&m_address); }
+  socklen_t Size() const { return m_size; }
+
+private:
+  int m_folderFd {-1};
+  sockaddr_un m_address {};
+  socklen_t m_size {};
+};
+
+enum class AtPath { Nothing, OwnSocket, Other };
+
+// What stands at `path`, the path's last part not followed if it is a link.
+AtPath WhatIsAt(const QByteArray& path, struct stat* st = nullptr) {
+  struct stat own {};
+  if (!st) st = &own;
+  if (::lstat(path.constData(), st) != 0) return errno == ENOENT ? AtPath::Nothing : AtPath::Other;
+  return S_ISSOCK(st->st_mode) && st->st_uid == ::geteuid() ? AtPath::OwnSocket : AtPath::Other;
+}
+
+// Whether the process at the other end of a connected socket is one of this user's.
+bool PeerIsOurs(int fd) {
+  ucred peer {};
+  socklen_t size = sizeof peer;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.uid == ::geteuid();
+}
+
+// Waits until `fd` is ready for `events`, has failed or hung up (the next call on it tells), or
+// the deadline has passed (false).
+bool WaitFor(int fd, short events, Clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd p {fd, events, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::max<decltype(left)>(left, 0)));
+    if (ready > 0) return true;
+    if (ready == 0 || errno != EINTR) return false;
+  }
+}
+
+// Reads what has arrived on a non-blocking socket onto `received`, up to kMostUnread; false once the
+// peer has closed its end or the connection has failed.
+bool ReadArrived(int fd, QByteArray& received) {
+  char buffer[256];
+  while (received.size() < kMostUnread) {
+    const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (n > 0) received.append(buffer, n);
+    else if (n == 0) return false;
+    else if (errno != EINTR) return errno == EAGAIN || errno == EWOULDBLOCK;
+  }
+  return true;
+}
+
+// Sends what the socket takes of `unsent` now and drops it from there; false when the connection
+// has failed. Never raises SIGPIPE.
+bool SendWhatFits(int fd, QByteArray& unsent) {
+  while (!unsent.isEmpty()) {
+    const ssize_t n = ::send(fd, unsent.constData(), static_cast<size_t>(unsent.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) unsent.remove(0, n);
+    else if (n < 0 && errno != EINTR) return errno == EAGAIN || errno == EWOULDBLOCK;
+  }
+  return true;
+}
+
+// The first whole line of `received`, taken from it, without its end and surrounding blanks.
+std::optional<QByteArray> TakeLine(QByteArray& received) {
+  const qsizetype end = received.indexOf('\n');
+  if (end < 0) return std::nullopt;
+  QByteArray line = received.left(end).trimmed();
+  received.remove(0, end + 1);
+  return line;
 }
 
 struct Claim {
   int lockFd {-1};
-  QLocalServer* server {};
   std::vector<QByteArray> pending;  // requests that wait for the window
 };
 
 std::map<CString, Claim>& Claims() {
   static std::map<CString, Claim> claims;
   return claims;
-}
-
-std::map<HWND, QLocalSocket*>& Remotes() {
-  static std::map<HWND, QLocalSocket*> remotes;
-  return remotes;
 }
 
 CString Key(const CString& className) {
@@ -79,30 +204,189 @@ QByteArray Perform(const CString& className, const QByteArray& request, bool* do
   return "0";
 }
 
-void Serve(const CString& className, QLocalSocket* socket) {
-  while (socket->canReadLine()) {
-    QByteArray request = socket->readLine().trimmed();
-    bool done = false;
-    QByteArray answer = Perform(className, request, &done);
-    if (!done && request != "ICONIC") Claims()[Key(className)].pending.push_back(request);
-    socket->write(answer + "\n");
-    socket->flush();
+// A connection from another process to a claim. Requests are served as they come; answers the
+// peer has not taken yet wait until it does. It goes when the peer leaves or misbehaves.
+class Peer : public QObject {
+public:
+  Peer(int fd, const CString& className) : QObject(qApp), m_fd(fd), m_className(className) {
+    m_writer.setEnabled(false);
+    QObject::connect(&m_reader, &QSocketNotifier::activated, this, [this] { Read(); });
+    QObject::connect(&m_writer, &QSocketNotifier::activated, this, [this] { Flush(); });
+  }
+  ~Peer() override {
+    m_reader.setEnabled(false);
+    m_writer.setEnabled(false);
+    ::close(m_fd);
+  }
+  Peer(const Peer&) = delete;
+  Peer& operator=(const Peer&) = delete;
+
+private:
+  void Read() {
+    // A peer that sends a request and leaves at once still has it carried out.
+    const bool open = ReadArrived(m_fd, m_received);
+    // A window's answer to a request may run an event loop of its own (a dialog that opens on
+    // activation): the connection is not served from there, so that it cannot go while it serves.
+    m_reader.setEnabled(false);
+    m_writer.setEnabled(false);
+    while (std::optional<QByteArray> request = TakeLine(m_received)) {
+      bool done = false;
+      QByteArray answer = Perform(m_className, *request, &done);
+      if (!done && *request != "ICONIC") Claims()[Key(m_className)].pending.push_back(*request);
+      m_unsent += answer + '\n';
+    }
+    m_reader.setEnabled(true);
+    if (!open || m_received.size() > kLongestLine || m_unsent.size() > kMostUnread) Drop();
+    else Flush();
+  }
+  void Flush() {
+    if (!SendWhatFits(m_fd, m_unsent)) return Drop();
+    m_writer.setEnabled(!m_unsent.isEmpty());
+  }
+  void Drop() {
+    m_reader.setEnabled(false);
+    m_writer.setEnabled(false);
+    deleteLater();
+  }
+
+  int m_fd {-1};
+  CString m_className;
+  QByteArray m_received;
+  QByteArray m_unsent;
+  QSocketNotifier m_reader {m_fd, QSocketNotifier::Read};
+  QSocketNotifier m_writer {m_fd, QSocketNotifier::Write};
+};
+
+// A claim's listening socket; it lives as long as the application object and then takes its
+// socket file away, if that is still the one it made.
+class Listener : public QObject {
+public:
+  Listener(int fd, const CString& className, QByteArray path, const struct stat& made)
+      : QObject(qApp), m_fd(fd), m_className(className), m_path(std::move(path)), m_device(made.st_dev), m_inode(made.st_ino) {
+    QObject::connect(&m_notifier, &QSocketNotifier::activated, this, [this] { Accept(); });
+  }
+  ~Listener() override {
+    m_notifier.setEnabled(false);
+    ::close(m_fd);
+    struct stat st {};
+    if (WhatIsAt(m_path, &st) == AtPath::OwnSocket && st.st_dev == m_device && st.st_ino == m_inode) ::unlink(m_path.constData());
+  }
+  Listener(const Listener&) = delete;
+  Listener& operator=(const Listener&) = delete;
+
+private:
+  void Accept() {
+    for (;;) {
+      const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd >= 0) {
+        if (PeerIsOurs(fd)) new Peer(fd, m_className);
+        else ::close(fd);
+        continue;
+      }
+      if (errno == EINTR || errno == ECONNABORTED) continue;
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        // The connection waits in the queue, which would wake this again at once: look again later.
+        m_notifier.setEnabled(false);
+        QTimer::singleShot(100, this, [this] { m_notifier.setEnabled(true); });
+      }
+      return;
+    }
+  }
+
+  int m_fd {-1};
+  CString m_className;
+  QByteArray m_path;
+  dev_t m_device {};
+  ino_t m_inode {};
+  QSocketNotifier m_notifier {m_fd, QSocketNotifier::Read};
+};
+
+// Listens at the claim's socket path, which the caller's lock makes this process's to use: a
+// socket of the user's own there was left by a process that died and is replaced. The socket is
+// made in a folder of its own, where nobody else can reach it before it is the user's alone, and
+// then linked into place. The listening descriptor, or -1.
+int Listen(const ClaimFiles& files, struct stat* made) {
+  const QByteArray path = files.Socket();
+  switch (WhatIsAt(path)) {
+    case AtPath::Other: return -1;
+    case AtPath::OwnSocket:
+      if (::unlink(path.constData()) != 0 && errno != ENOENT) return -1;
+      break;
+    case AtPath::Nothing: break;
+  }
+  QByteArray scratch = files.folder + "/qv-bind-XXXXXX";
+  if (!::mkdtemp(scratch.data())) return -1;
+  const QByteArray bound = scratch + "/s";
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  bool ok = fd >= 0;
+  if (ok) {
+    SocketAddress address(scratch, "s");
+    ok = address.Valid() && ::bind(fd, address.Get(), address.Size()) == 0;
+  }
+  // link() never replaces what is at the path, should something have come there meanwhile.
+  ok = ok && ::listen(fd, 50) == 0 && ::chmod(bound.constData(), 0600) == 0 && ::lstat(bound.constData(), made) == 0 &&
+       ::link(bound.constData(), path.constData()) == 0;
+  ::unlink(bound.constData());
+  ::rmdir(scratch.constData());
+  if (!ok && fd >= 0) {
+    ::close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+// The stand-ins' connections to the processes whose windows they stand for.
+struct Remote {
+  int fd {-1};
+  QByteArray received;
+  QSocketNotifier* watcher {};  // sees the other process leave
+};
+
+std::map<HWND, Remote>& Remotes() {
+  static std::map<HWND, Remote> remotes;
+  return remotes;
+}
+
+// Closes the stand-in's connection; the stand-in goes once control is back in the event loop
+// (its record may be in use further up).
+void Disconnect(HWND hwnd) {
+  auto it = Remotes().find(hwnd);
+  if (it == Remotes().end()) return;
+  it->second.watcher->setEnabled(false);
+  it->second.watcher->deleteLater();
+  ::close(it->second.fd);
+  Remotes().erase(it);
+  QTimer::singleShot(0, qApp, [hwnd] { Remove(hwnd); });
+}
+
+// Sends a request and waits for its answer, a bounded time for each; none when the other process
+// does not take the request or answer in time, or has gone.
+std::optional<QByteArray> Exchange(Remote& remote, const QByteArray& request) {
+  QByteArray unsent = request + '\n';
+  Clock::time_point deadline = Clock::now() + kAnswerWait;
+  while (!unsent.isEmpty())
+    if (!SendWhatFits(remote.fd, unsent) || (!unsent.isEmpty() && !WaitFor(remote.fd, POLLOUT, deadline))) return std::nullopt;
+  deadline = Clock::now() + kAnswerWait;
+  // An answer that came with the other end's closing still counts.
+  for (bool open = true;;) {
+    if (std::optional<QByteArray> answer = TakeLine(remote.received)) return answer;
+    if (!open || remote.received.size() > kLongestLine || !WaitFor(remote.fd, POLLIN, deadline)) return std::nullopt;
+    open = ReadArrived(remote.fd, remote.received);
   }
 }
 
+// The answer to a request, or empty. A failed exchange ends the connection: an answer that came
+// late would be taken for the next request's.
 QByteArray Ask(WindowRecord& rec, const QByteArray& request) {
   auto it = Remotes().find(rec.handle);
   if (it == Remotes().end()) return QByteArray();
-  QLocalSocket* socket = it->second;
-  socket->write(request + "\n");
-  if (!socket->waitForBytesWritten(2000)) return QByteArray();
-  while (!socket->canReadLine())
-    if (!socket->waitForReadyRead(2000)) return QByteArray();
-  return socket->readLine().trimmed();
+  if (std::optional<QByteArray> answer = Exchange(it->second, request)) return *answer;
+  Disconnect(rec.handle);
+  return QByteArray();
 }
 
-bool HeldByOther(const QString& lockPath) {
-  int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CLOEXEC);
+bool HeldByOther(const QByteArray& lockPath) {
+  int fd = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return false;
   struct flock probe {};
   probe.l_type = F_WRLCK;
@@ -112,12 +396,29 @@ bool HeldByOther(const QString& lockPath) {
   return held;
 }
 
+// A connection to the claim's socket, if one of the user's own is there and a process of the
+// user's listens on it; -1 otherwise, with `hopeless` set when something else is at the path.
+int Connect(const ClaimFiles& files, bool* hopeless) {
+  const AtPath at = WhatIsAt(files.Socket());
+  *hopeless = at == AtPath::Other;
+  if (at != AtPath::OwnSocket) return -1;
+  int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return -1;
+  SocketAddress address(files.folder, files.SocketName());
+  // A full queue (EAGAIN) or a socket nobody listens on yet is tried again by the caller.
+  if (!address.Valid() || ::connect(fd, address.Get(), address.Size()) != 0 || !PeerIsOurs(fd)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 void ClaimInstance(const CString& className) {
   if (!qApp || Claims().count(Key(className))) return;
-  QString base = BasePath(className);
-  int fd = ::open(QFile::encodeName(base + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  const ClaimFiles files = FilesOf(className);
+  int fd = ::open(files.Lock().constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;
   struct flock lock {};
   lock.l_type = F_WRLCK;
@@ -128,18 +429,9 @@ void ClaimInstance(const CString& className) {
   }
   Claim& claim = Claims()[Key(className)];
   claim.lockFd = fd;
-  QString socketPath = base + QStringLiteral(".sock");
-  QLocalServer::removeServer(socketPath);
-  claim.server = new QLocalServer(qApp);
-  claim.server->setSocketOptions(QLocalServer::UserAccessOption);
-  claim.server->listen(socketPath);
-  CString name = className;
-  QObject::connect(claim.server, &QLocalServer::newConnection, claim.server, [server = claim.server, name] {
-    while (QLocalSocket* socket = server->nextPendingConnection()) {
-      QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, name] { Serve(name, socket); });
-      QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    }
-  });
+  struct stat made {};
+  const int listening = Listen(files, &made);
+  if (listening >= 0) new Listener(listening, className, files.Socket(), made);
 }
 
 void OnTopLevelShown(HWND hwnd) {
@@ -157,21 +449,14 @@ void OnTopLevelShown(HWND hwnd) {
 
 HWND FindRemoteInstance(LPCWSTR className) {
   if (!qApp || !className || Claims().count(Key(className))) return nullptr;
-  QString base = BasePath(className);
-  if (!HeldByOther(base + QStringLiteral(".lock"))) return nullptr;
+  const ClaimFiles files = FilesOf(className);
+  if (!HeldByOther(files.Lock())) return nullptr;
   // The holder takes the lock before it listens, so a start that comes just after it may find
   // the lock but no socket yet: keep trying while the lock is held, for a while.
-  auto* socket = new QLocalSocket(qApp);
-  QElapsedTimer waited;
-  waited.start();
-  for (;;) {
-    socket->connectToServer(base + QStringLiteral(".sock"));
-    if (socket->waitForConnected(200)) break;
-    socket->abort();
-    if (waited.elapsed() > 2000 || !HeldByOther(base + QStringLiteral(".lock"))) {
-      delete socket;
-      return nullptr;
-    }
+  const Clock::time_point deadline = Clock::now() + kConnectWait;
+  int fd = -1;
+  for (bool hopeless = false; (fd = Connect(files, &hopeless)) < 0;) {
+    if (hopeless || Clock::now() > deadline || !HeldByOther(files.Lock())) return nullptr;
     QThread::msleep(10);
   }
   auto record = std::make_unique<WindowRecord>();
@@ -183,11 +468,14 @@ HWND FindRemoteInstance(LPCWSTR className) {
   record->style = WS_OVERLAPPED | WS_VISIBLE;
   HWND hwnd = record->handle;
   Add(std::move(record));
-  Remotes()[hwnd] = socket;
-  QObject::connect(socket, &QLocalSocket::disconnected, socket, [hwnd, socket] {
-    Remotes().erase(hwnd);
-    Remove(hwnd);
-    socket->deleteLater();
+  // Between requests the other process sends nothing: what wakes the watcher is its leaving.
+  auto* watcher = new QSocketNotifier(fd, QSocketNotifier::Read, qApp);
+  Remotes()[hwnd] = Remote {fd, QByteArray(), watcher};
+  QObject::connect(watcher, &QSocketNotifier::activated, watcher, [hwnd, fd] {
+    char byte = 0;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
+    Disconnect(hwnd);
   });
   return hwnd;
 }
