@@ -1,7 +1,7 @@
 // Printing as the window layer offers it. The spooler's functions, the print dialog and the
 // WINSPOOL driver of CreateDCW live in the printing module (PrintModule.h), which is loaded the
-// first time one of them is called: Qt's print support and the print server's client bring some
-// fifty libraries that every program would otherwise load, and resolve, at each start. The calls
+// first time one of them is called: Qt's print support and the print server's client bring a
+// dozen libraries that every program would otherwise load, and resolve, at each start. The calls
 // here only forward to the module's table; CPrintDialog, which programs derive from and link
 // against, stays here over PrintDlgW.
 //
