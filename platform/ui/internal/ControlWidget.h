@@ -99,9 +99,10 @@ QString ToolBarText(HWND toolbar, int index);
 int HeaderHeight(HWND header);
 void SetHeaderOffset(HWND header, int offset);
 
-QString ToQt(LPCWSTR text);
+// ToQt(LPCWSTR), FromQt and CopyOut are exported for the printing module (PrintModule.h).
+__attribute__((visibility("default"))) QString ToQt(LPCWSTR text);
 QString ToQt(const CString& text);
-CString FromQt(const QString& text);
+__attribute__((visibility("default"))) CString FromQt(const QString& text);
 // A button's text for Qt, which reads '&' prefixes as Win32 does; with noPrefix every '&' shows.
 QString MnemonicText(LPCWSTR text, bool noPrefix);
 // A label's text with the prefixes taken out ("&&" shows one '&'), unless noPrefix.
@@ -112,6 +113,6 @@ int FindItemText(int count, int after, const QString& text, bool exact, const st
 // Where an item goes in a list sorted without regard to case: after the items equal to it.
 int SortedPosition(int count, const QString& text, const std::function<QString(int)>& itemText);
 // Copies into a caller's buffer of `count` units as WM_GETTEXT does; answers the length copied.
-int CopyOut(const QString& text, LPWSTR out, int count);
+__attribute__((visibility("default"))) int CopyOut(const QString& text, LPWSTR out, int count);
 
 }  // namespace qvui

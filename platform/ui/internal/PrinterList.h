@@ -1,7 +1,8 @@
 #pragma once
 // Internal to platform/ui: included only by its own files (a test of the build checks this).
-// Inside the window layer: the printers the spooler functions and the print dialogs show, and the
-// settings of a printer job in both forms (DEVMODEW and Qt's QPrinter).
+// Inside the window layer's printing module (PrintModule.h): the printers the spooler functions and
+// the print dialogs show, and the settings of a printer job in both forms (DEVMODEW and Qt's
+// QPrinter). Only SetPrinterList is the layer's own, which hands the list on to the module.
 
 #include "platform/ui/shell/winspool.h"
 

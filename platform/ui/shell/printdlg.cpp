@@ -1,5 +1,5 @@
 // The print dialog: the printers of the desktop, the settings of the chosen one, the range and the
-// number of copies.
+// number of copies. Part of the printing module; CPrintDialog stays in the layer (printing.cpp).
 
 #include "platform/ui/shell/printdlg.h"
 
@@ -7,6 +7,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/ui/afx/CWinApp.h"
 #include "platform/ui/internal/ControlWidget.h"
+#include "platform/ui/internal/PrintModule.h"
 #include "platform/ui/internal/PrinterList.h"
 #include "platform/ui/internal/UiModule.h"
 #include "platform/ui/shell/commdlg.h"
@@ -169,7 +170,7 @@ protected:
     if (id == IDC_PRINT_PROPERTIES && code == BN_CLICKED) {
       std::u16string name = m_printers[static_cast<size_t>(m_chosen)].name.toStdU16String();
       DEVMODEW changed {};
-      if (DocumentPropertiesW(m_hWnd, nullptr, name.data(), &changed, &m_settings,
+      if (DocumentProperties(m_hWnd, nullptr, name.data(), &changed, &m_settings,
                               DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER) == IDOK)
         m_settings = changed;
       return TRUE;
@@ -198,11 +199,7 @@ private:
 
 }  // namespace
 
-}  // namespace qvui
-
-using namespace qvui;
-
-BOOL PrintDlgW(LPPRINTDLGW pd) {
+BOOL ShowPrintDialog(LPPRINTDLGW pd) {
   SetCommonDialogError(0);
   if (!pd) return FALSE;
   pd->hDC = nullptr;
@@ -226,80 +223,4 @@ BOOL PrintDlgW(LPPRINTDLGW pd) {
   return dialog.DoModal() == IDOK;
 }
 
-IMPLEMENT_DYNAMIC(CPrintDialog, CDialog)
-
-CPrintDialog::CPrintDialog(BOOL printSetupOnly, DWORD flags, CWnd* parent) {
-  m_pParentWnd = parent;
-  m_pd.lStructSize = sizeof m_pd;
-  m_pd.Flags = flags | (printSetupOnly ? PD_PRINTSETUP : PD_RETURNDC);
-  m_pd.nCopies = 1;
-  m_pd.nFromPage = m_pd.nToPage = 1;
-  m_pd.nMinPage = 1;
-  m_pd.nMaxPage = 0xFFFF;
-}
-
-CPrintDialog::~CPrintDialog() {
-  if (m_pd.hDC) DeleteDC(m_pd.hDC);
-  Release();
-}
-
-void CPrintDialog::Release() {
-  if (m_pd.hDevMode) GlobalFree(m_pd.hDevMode);
-  if (m_pd.hDevNames) GlobalFree(m_pd.hDevNames);
-  m_pd.hDevMode = m_pd.hDevNames = nullptr;
-}
-
-INT_PTR CPrintDialog::DoModal() {
-  if (m_pd.hDC) {
-    DeleteDC(m_pd.hDC);
-    m_pd.hDC = nullptr;
-  }
-  m_pd.hwndOwner = m_pParentWnd ? m_pParentWnd->GetSafeHwnd() : (AfxGetMainWnd() ? AfxGetMainWnd()->GetSafeHwnd() : nullptr);
-  return PrintDlgW(&m_pd) ? IDOK : IDCANCEL;
-}
-
-BOOL CPrintDialog::GetDefaults() {
-  Release();
-  DWORD flags = m_pd.Flags;
-  m_pd.Flags = (flags | PD_RETURNDEFAULT) & ~PD_RETURNDC;
-  BOOL found = PrintDlgW(&m_pd);
-  m_pd.Flags = flags;
-  return found;
-}
-
-namespace {
-
-CString NameAt(HGLOBAL names, WORD DEVNAMES::*field) {
-  auto* n = static_cast<DEVNAMES*>(names ? GlobalLock(names) : nullptr);
-  if (!n) return CString();
-  CString text(reinterpret_cast<LPCWSTR>(n) + (n->*field));
-  GlobalUnlock(names);
-  return text;
-}
-
-}  // namespace
-
-CString CPrintDialog::GetDeviceName() const { return NameAt(m_pd.hDevNames, &DEVNAMES::wDeviceOffset); }
-CString CPrintDialog::GetDriverName() const { return NameAt(m_pd.hDevNames, &DEVNAMES::wDriverOffset); }
-CString CPrintDialog::GetPortName() const { return NameAt(m_pd.hDevNames, &DEVNAMES::wOutputOffset); }
-
-LPDEVMODEW CPrintDialog::GetDevMode() const {
-  return static_cast<LPDEVMODEW>(m_pd.hDevMode ? GlobalLock(m_pd.hDevMode) : nullptr);
-}
-
-int CPrintDialog::GetCopies() const {
-  if (!(m_pd.Flags & PD_USEDEVMODECOPIES)) return m_pd.nCopies;
-  LPDEVMODEW dm = GetDevMode();
-  int copies = dm ? dm->dmCopies : 1;
-  if (dm) GlobalUnlock(m_pd.hDevMode);
-  return copies;
-}
-
-HDC CPrintDialog::CreatePrinterDC() {
-  if (m_pd.hDC) DeleteDC(m_pd.hDC);
-  LPDEVMODEW dm = GetDevMode();
-  CString device = GetDeviceName();
-  m_pd.hDC = CreateDCW(u"WINSPOOL", device.GetString(), nullptr, dm);
-  if (dm) GlobalUnlock(m_pd.hDevMode);
-  return m_pd.hDC;
-}
+}  // namespace qvui

@@ -59,11 +59,13 @@ using PRINTDLG = PRINTDLGW;
 #define PD_HIDEPRINTTOFILE 0x00100000
 #define PD_NONETWORKBUTTON 0x00200000
 
+#define PDERR_LOADDRVFAILURE 0x1006
 #define PDERR_NODEFAULTPRN 0x1008
 #define PDERR_PRINTERNOTFOUND 0x100B
 
 // TRUE when the user chose (or, with PD_RETURNDEFAULT, there is a default printer); FALSE when
-// cancelled or when there is no printer (CommDlgExtendedError: PDERR_NODEFAULTPRN).
+// cancelled or when there is no printer (CommDlgExtendedError: PDERR_NODEFAULTPRN), or when
+// printing cannot be loaded (PDERR_LOADDRVFAILURE).
 BOOL PrintDlgW(LPPRINTDLGW pd);
 
 class CPrintDialog : public CDialog {

@@ -1,7 +1,8 @@
 // Printers and their settings: enumeration, defaults, DEVMODEW and its QPrinter form, and the
-// spooler's functions.
+// spooler's functions. Part of the printing module, which the layer loads on first use.
 
 #include "platform/ui/internal/PrinterList.h"
+#include "platform/ui/internal/PrintModule.h"
 
 #include "platform/ui/internal/ControlWidget.h"
 #include "platform/ui/internal/UiModule.h"
@@ -106,7 +107,7 @@ QString DefaultPrinterName() {
   return QString();
 }
 
-void SetPrinterList(std::optional<std::vector<PrinterEntry>> printers) {
+void ReplacePrinterList(std::optional<std::vector<PrinterEntry>> printers) {
   std::lock_guard<std::mutex> guard(ListLock());
   Replacement() = std::move(printers);
 }
@@ -169,11 +170,7 @@ void ReadSettings(const QPrinter& printer, DEVMODEW& dm) {
   dm.dmColor = printer.colorMode() == QPrinter::GrayScale ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
 }
 
-}  // namespace qvui
-
-using namespace qvui;
-
-BOOL EnumPrintersW(DWORD flags, LPWSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
+BOOL EnumPrinters(DWORD flags, LPWSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
   if (!needed || !returned || (level != 1 && level != 2 && level != 4)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -239,7 +236,7 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR, DWORD level, LPBYTE buffer, DWORD size, 
   return TRUE;
 }
 
-BOOL GetDefaultPrinterW(LPWSTR buffer, LPDWORD size) {
+BOOL GetDefaultPrinter(LPWSTR buffer, LPDWORD size) {
   if (!size) return FALSE;
   QString name = DefaultPrinterName();
   if (name.isEmpty()) {
@@ -256,7 +253,7 @@ BOOL GetDefaultPrinterW(LPWSTR buffer, LPDWORD size) {
   return TRUE;
 }
 
-BOOL OpenPrinterW(LPWSTR name, HANDLE* printer, PRINTER_DEFAULTSW*) {
+BOOL OpenPrinterHandle(LPWSTR name, HANDLE* printer, PRINTER_DEFAULTSW*) {
   if (!printer) return FALSE;
   *printer = nullptr;
   QString wanted = name ? ToQt(name) : DefaultPrinterName();
@@ -268,13 +265,13 @@ BOOL OpenPrinterW(LPWSTR name, HANDLE* printer, PRINTER_DEFAULTSW*) {
   return TRUE;
 }
 
-BOOL ClosePrinter(HANDLE printer) {
+BOOL ClosePrinterHandle(HANDLE printer) {
   if (!printer) return FALSE;
   delete reinterpret_cast<PrinterHandle*>(printer);
   return TRUE;
 }
 
-LONG DocumentPropertiesW(HWND owner, HANDLE printer, LPWSTR deviceName, PDEVMODEW output, PDEVMODEW input, DWORD mode) {
+LONG DocumentProperties(HWND owner, HANDLE printer, LPWSTR deviceName, PDEVMODEW output, PDEVMODEW input, DWORD mode) {
   QString name = deviceName ? ToQt(deviceName) : printer ? reinterpret_cast<PrinterHandle*>(printer)->name : QString();
   if (name.isEmpty()) return -1;
   if (mode == 0) return sizeof(DEVMODEW);
@@ -291,3 +288,5 @@ LONG DocumentPropertiesW(HWND owner, HANDLE printer, LPWSTR deviceName, PDEVMODE
   if ((mode & DM_OUT_BUFFER) && output) *output = settings;
   return IDOK;
 }
+
+}  // namespace qvui

@@ -12,8 +12,12 @@
 // A StartDoc or EndDoc that fails for its file sets the last error to the file system's cause
 // (ERROR_DISK_FULL, ERROR_ACCESS_DENIED, ERROR_PATH_NOT_FOUND, ...), so that the caller can tell a
 // full disk from a printer that is set up wrong; any other failure leaves ERROR_SUCCESS.
+//
+// Part of the printing module: the layer registers the WINSPOOL driver and loads the module when
+// the driver is first asked for a printer.
 
 #include "platform/ui/internal/PrinterList.h"
+#include "platform/ui/internal/PrintModule.h"
 
 #include "platform/core/CAtomicFile.h"
 #include "platform/gdi/CDCSurface.h"
@@ -306,18 +310,12 @@ private:
   bool m_inPage {};
 };
 
-std::shared_ptr<CDCSurface> OpenPrinter(LPCWSTR device, LPCWSTR, const DEVMODEW* settings) {
+}  // namespace
+
+std::shared_ptr<CDCSurface> OpenPrinterSurface(LPCWSTR device, LPCWSTR, const DEVMODEW* settings) {
   QString name = device && *device ? ToQt(device) : DefaultPrinterName();
   if (name.isEmpty() || (name != ToQt(PDF_PRINTER_NAME) && !FindPrinter(name))) return nullptr;
   return std::make_shared<PrinterSurface>(name, SettingsOf(name, settings));
 }
-
-// The drawing layer learns of printers when this library loads.
-const bool g_registered = [] {
-  RegisterDCDriver(u"WINSPOOL", &OpenPrinter);
-  return true;
-}();
-
-}  // namespace
 
 }  // namespace qvui

@@ -10,6 +10,9 @@
 // without a print server, and is the default when there is no other printer. It only writes PDF
 // files: a job without lpszOutput goes into a new file named after the document in the user's
 // documents folder (its home without one), which is the printer's port.
+//
+// Printing is loaded the first time one of these functions (or CreateDCW for a printer) is
+// called; when it cannot be, they fail with ERROR_MOD_NOT_FOUND.
 
 #include "platform/gdi/gditypes.h"
 

@@ -14,6 +14,7 @@
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -479,6 +480,82 @@ TEST_F(PrintDialogs, WithoutPrintersThePdfPrinterIsTheDefault) {
   ASSERT_TRUE(dialog.GetDefaults());
   EXPECT_EQ(dialog.GetDeviceName(), CString(PDF_PRINTER_NAME));
   EXPECT_EQ(s_boxes, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Printing is a module the layer loads on its first printing call: each call below is a program's
+// first, made by a program of its own (tests/PrintLoadHelper.cpp) after it made a window and a
+// dialog, so that no other test can have loaded the module before.
+struct FirstCall {
+  const char* call;
+  DWORD dialogError;  // what CommDlgExtendedError says when the module is missing
+};
+const FirstCall kFirstCalls[] = {
+    {"EnumPrintersW", 0},
+    {"GetDefaultPrinterW", 0},
+    {"CreateDCW", 0},
+    {"PrintDlgW", PDERR_LOADDRVFAILURE},
+};
+
+struct HelperRun {
+  int exitCode {-1};
+  QString before;  // the printing libraries mapped before the call, "none" when none
+  QString result;  // "ok", or "failed <GetLastError> <CommDlgExtendedError>"
+  QString after;
+};
+
+HelperRun RunFirstCall(const QString& program, const char* call) {
+  HelperRun run;
+  QProcess helper;
+  helper.start(program, {QString::fromLatin1(call)});
+  if (!helper.waitForFinished(30000) || helper.exitStatus() != QProcess::NormalExit) return run;
+  run.exitCode = helper.exitCode();
+  for (const QString& line : QString::fromUtf8(helper.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+    const QString value = line.section(QLatin1Char(' '), 1);
+    if (line.startsWith(QStringLiteral("BEFORE "))) run.before = value;
+    if (line.startsWith(QStringLiteral("RESULT "))) run.result = value;
+    if (line.startsWith(QStringLiteral("AFTER "))) run.after = value;
+  }
+  return run;
+}
+
+QString HelperName() { return QStringLiteral("platform_ui_print_helper"); }
+
+TEST(PrintingModule, AProgramMapsQtsPrintSupportAndThePrintServersClientFirstWhenItPrints) {
+  for (const FirstCall& c : kFirstCalls) {
+    SCOPED_TRACE(c.call);
+    const HelperRun run = RunFirstCall(QCoreApplication::applicationDirPath() + QLatin1Char('/') + HelperName(), c.call);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.before, QStringLiteral("none"));
+    EXPECT_EQ(run.result, QStringLiteral("ok"));
+    EXPECT_TRUE(run.after.contains(QStringLiteral("libQt6PrintSupport.so")) && run.after.contains(QStringLiteral("libcups.so")))
+        << qPrintable(run.after);
+  }
+}
+
+TEST(PrintingModule, WithoutTheModuleEveryPrintingCallFailsAsWithoutAPrintProvider) {
+  // An application folder of the helper's own with the layer's libraries but not the module:
+  // the helper finds its libraries in ../bin, and the layer looks for the module beside itself.
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const QDir root(folder.path());
+  ASSERT_TRUE(root.mkpath(QStringLiteral("bin")) && root.mkpath(QStringLiteral("tests")));
+  const QString program = root.filePath(QStringLiteral("tests/") + HelperName());
+  ASSERT_TRUE(QFile::copy(QCoreApplication::applicationDirPath() + QLatin1Char('/') + HelperName(), program));
+  for (const char* library : {"libplatform_ui.so", "libplatform_gdi.so", "libplatform_core.so"})
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QV_APP_DIR "/") + QLatin1String(library),
+                            root.filePath(QStringLiteral("bin/") + QLatin1String(library))))
+        << library;
+  for (const FirstCall& c : kFirstCalls) {
+    SCOPED_TRACE(c.call);
+    const HelperRun run = RunFirstCall(program, c.call);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.result, QStringLiteral("failed %1 %2").arg(ERROR_MOD_NOT_FOUND).arg(c.dialogError));
+    EXPECT_EQ(run.after, QStringLiteral("none"));
+  }
 }
 
 }  // namespace
