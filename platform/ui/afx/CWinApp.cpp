@@ -13,6 +13,10 @@
 
 #include <QApplication>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
 IMPLEMENT_DYNAMIC(CWinThread, CCmdTarget)
 IMPLEMENT_DYNAMIC(CWinApp, CWinThread)
 
@@ -92,9 +96,31 @@ CWinThread* AfxBeginThread(AFX_THREADPROC routine, LPVOID parameter, int priorit
   return thread;
 }
 
+namespace {
+
+// Set while the program's event loop runs.
+std::atomic<bool> g_bLooping {false};
+
+// A program that exit() ends from inside its event loop (Qt does when the display goes away, as
+// at the end of the desktop session) ends here, before its global application object is taken
+// apart: that object's destructor reaches the window layer's tables, which the end of the program
+// has taken apart by then.
+void EndInsideTheLoop() {
+  if (!g_bLooping) return;
+  std::fflush(nullptr);
+  std::_Exit(EXIT_FAILURE);
+}
+
+}  // namespace
+
 int CWinThread::Run() {
   if (!qApp) return ExitInstance();
+  // Registered once the program's statics are made, so that it runs before their end.
+  static const bool registered = std::atexit(&EndInsideTheLoop) == 0;
+  (void)registered;
+  g_bLooping = true;
   QApplication::exec();
+  g_bLooping = false;
   return ExitInstance();
 }
 

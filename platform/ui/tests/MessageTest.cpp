@@ -9,6 +9,7 @@
 #include "platform/ui/win/winctrl.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -284,3 +285,17 @@ TEST(WorkerThreads, AfxBeginThreadRunsTheRoutineOnAThreadOfItsOwn) {
 }
 
 }  // namespace
+
+// Qt ends a program with exit() from inside the event loop when its display goes away. The
+// program then ends with a failure status; the global application object, whose destructor gives
+// back what it holds of the window layer, is not taken apart after the layer's tables are (that
+// was a use after free, a crash in the C library's heap checks).
+TEST(ProgramEnd, ExitInsideTheEventLoopEndsTheProgramWithoutTakingItsApplicationApart) {
+  QProcess helper;
+  helper.setProcessChannelMode(QProcess::SeparateChannels);
+  helper.start(QCoreApplication::applicationDirPath() + QStringLiteral("/platform_ui_exit_helper"), QStringList());
+  ASSERT_TRUE(helper.waitForFinished(30000)) << "the program ended";
+  EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit) << helper.readAllStandardError().toStdString();
+  EXPECT_EQ(helper.exitCode(), EXIT_FAILURE);
+  EXPECT_EQ(helper.readAllStandardOutput().trimmed().toStdString(), "LOOPING") << "its loop ran and its output was written";
+}
