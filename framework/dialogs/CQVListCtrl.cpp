@@ -343,17 +343,14 @@ std::vector<uint32_t> CQVListCtrl::SortedOrder(int column, int count, bool desce
   const auto rankOf = [&](const Run& run) { return keys[run.key].rank; };
   if (std::is_sorted(runs.begin(), runs.end(), [&](const Run& a, const Run& b) { return rankOf(a) < rankOf(b); })) return {};
   // Where each rank's rows begin, then the runs' rows in their places, rank by rank.
+  const auto endOf = [&](size_t r) { return r + 1 < runs.size() ? runs[r + 1].first : static_cast<uint32_t>(count); };
   std::vector<uint32_t> start(static_cast<size_t>(rank) + 2, 0);
-  for (size_t r = 0; r < runs.size(); ++r) {
-    const uint32_t end = r + 1 < runs.size() ? runs[r + 1].first : static_cast<uint32_t>(count);
-    start[rankOf(runs[r]) + 1] += end - runs[r].first;
-  }
+  for (size_t r = 0; r < runs.size(); ++r) start[rankOf(runs[r]) + 1] += endOf(r) - runs[r].first;
   std::partial_sum(start.begin(), start.end(), start.begin());
   std::vector<uint32_t> order(static_cast<size_t>(count));
   for (size_t r = 0; r < runs.size(); ++r) {
-    const uint32_t end = r + 1 < runs.size() ? runs[r + 1].first : static_cast<uint32_t>(count);
     uint32_t& place = start[rankOf(runs[r])];
-    for (uint32_t row = runs[r].first; row < end; ++row) order[place++] = row;
+    for (uint32_t row = runs[r].first; row < endOf(r); ++row) order[place++] = row;
   }
   return order;
 }

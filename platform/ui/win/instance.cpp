@@ -13,6 +13,7 @@
 // and nothing but a socket of the user's own at the socket's path: a link or any other file there
 // is neither followed nor removed.
 
+#include "platform/core/beneath.h"
 #include "platform/ui/internal/WindowHost.h"
 #include "platform/ui/internal/WindowTable.h"
 
@@ -83,27 +84,22 @@ public:
   SocketAddress(const QByteArray& folder, const QByteArray& name) {
     QByteArray path = folder + '/' + name;
     if (path.size() >= static_cast<qsizetype>(sizeof m_address.sun_path)) {
-      m_folderFd = ::open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-      if (m_folderFd < 0) return;
-      path = "/proc/self/fd/" + QByteArray::number(m_folderFd) + '/' + name;
+      m_folder.Reset(beneath::OpenFolder(folder.toStdString()));
+      if (!m_folder) return;
+      path = QByteArray::fromStdString(beneath::PathThrough(m_folder.Get(), name.toStdString()));
       if (path.size() >= static_cast<qsizetype>(sizeof m_address.sun_path)) return;
     }
     m_address.sun_family = AF_UNIX;
     std::memcpy(m_address.sun_path, path.constData(), static_cast<size_t>(path.size()));
     m_size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + static_cast<size_t>(path.size()) + 1);
   }
-  ~SocketAddress() {
-    if (m_folderFd >= 0) ::close(m_folderFd);
-  }
-  SocketAddress(const SocketAddress&) = delete;
-  SocketAddress& operator=(const SocketAddress&) = delete;
 
   bool Valid() const { return m_size > 0; }
   const sockaddr* Get() const { return reinterpret_cast<const sockaddr*>(&m_address); }
   socklen_t Size() const { return m_size; }
 
 private:
-  int m_folderFd {-1};
+  beneath::Descriptor m_folder;
   sockaddr_un m_address {};
   socklen_t m_size {};
 };
