@@ -1,8 +1,6 @@
 #include "batchstore/jobs/CQVJDECommonItem.h"
 
 #include "batchstore/QVNameRule.h"
-#include "foundation/util/CDPXStdioFile.h"
-#include "foundation/util/DPXReplaceFile.h"
 
 IMPLEMENT_DYNCREATE(CQVJDECommonItem, CObject)
 IMPLEMENT_DYNCREATE(CQVJDECommonItemList, CQVJDECommonItem)
@@ -16,12 +14,6 @@ BOOL QVJDEAppendKey(CString& text, LPCWSTR key, const CString& value) {
   text += value;
   text += u"\r\n";
   return TRUE;
-}
-
-BOOL QVJDEWriteScript(LPCWSTR path, const CString& text) {
-  const std::string bytes = std::string(CDPXStdioFile::ByteOrderMark(CDPXStdioFile::encodingUtf8)) +
-                            CDPXStdioFile::EncodeText(text.View(), CDPXStdioFile::encodingUtf8);
-  return DPXReplaceFile(path, bytes.data(), bytes.size());
 }
 
 BOOL CQVJDECommonItem::ToScript(CString&) { return FALSE; }

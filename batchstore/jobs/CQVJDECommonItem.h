@@ -73,6 +73,4 @@ private:
 BOOL QVJDEIsOneLine(const CString& value);
 // Appends "key = value" and CR LF; FALSE for a value with a line break.
 BOOL QVJDEAppendKey(CString& text, LPCWSTR key, const CString& value);
-// Writes a definition file (UTF-8 with byte-order mark) by replacing it as a whole.
-BOOL QVJDEWriteScript(LPCWSTR path, const CString& text);
 #pragma GCC visibility pop

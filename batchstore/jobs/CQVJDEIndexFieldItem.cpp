@@ -1,7 +1,9 @@
 #include "batchstore/jobs/CQVJDEIndexFieldItem.h"
 
+#include "batchstore/CQVWorkgroupFile.h"
 #include "batchstore/jobs/CQVJDEHelper.h"
 #include "foundation/util/CQVGEI.h"
+#include "platform/core/beneath.h"
 
 IMPLEMENT_DYNCREATE(__CQVJDEIndexFieldSubstitutionItem, CObject)
 IMPLEMENT_DYNCREATE(CQVJDEIndexFieldItem, CQVJDECommonItem)
@@ -229,17 +231,27 @@ BOOL CQVJDEIndexFieldItem::FromScript(CDPXScriptFile& file) {
 }
 
 BOOL CQVJDEIndexFieldItemList::Save(LPCWSTR path) {
-  CString target(path ? path : u"");
-  CString text;
-  return !target.Trim().IsEmpty() && ToScript(text) && QVJDEWriteScript(target, text);
+  std::string name;
+  beneath::Descriptor folder(QVOpenWorkgroupParent(path, name));
+  return folder && SaveAt(folder.Get(), name);
 }
 
 BOOL CQVJDEIndexFieldItemList::Load(LPCWSTR path) {
-  CString source(path ? path : u"");
   DeleteAll();
-  if (source.Trim().IsEmpty()) return FALSE;
-  CDPXScriptFile file;
-  if (!file.Open(source) || !FromScript(file)) {
+  std::string name;
+  beneath::Descriptor folder(QVOpenWorkgroupParent(path, name));
+  return folder && LoadAt(folder.Get(), name);
+}
+
+BOOL CQVJDEIndexFieldItemList::SaveAt(int folder, const std::string& name) {
+  CString text;
+  return !name.empty() && ToScript(text) && QVWriteWorkgroupText(folder, name, text);
+}
+
+BOOL CQVJDEIndexFieldItemList::LoadAt(int folder, const std::string& name) {
+  DeleteAll();
+  CQVWorkgroupFile file;
+  if (name.empty() || !file.LoadAt(folder, name) || !FromScript(file)) {
     DeleteAll();
     return FALSE;
   }

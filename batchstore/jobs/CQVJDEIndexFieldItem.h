@@ -6,6 +6,8 @@
 #include "batchstore/jobs/CQVJDECommonItem.h"
 #include "foundation/util/CDPXStringList.h"
 
+#include <string>
+
 class CQVJDEDefaultValueTags;
 
 // One character substitution of a field: `from` typed becomes `to`.
@@ -110,9 +112,14 @@ public:
   BOOL FromScript(CDPXScriptFile& file) override { return Script_List(file, u"Field"); }
   CQVJDEIndexFieldItem* GetField(int index) const { return static_cast<CQVJDEIndexFieldItem*>(Get(index)); }
 
-  // The file is replaced as a whole: a failed save leaves the one that was there.
+  // The file is replaced as a whole: a failed save leaves the one that was there. The path's
+  // folder is the caller's; the file's own name is never followed, and the file is read only when
+  // it is a plain file of at most CQVWorkgroupFile::kMostBytes.
   BOOL Save(LPCWSTR path);
   // A file that does not load leaves the list empty.
   BOOL Load(LPCWSTR path);
+  // The same for the file `name` in a folder the caller holds open.
+  BOOL SaveAt(int folder, const std::string& name);
+  BOOL LoadAt(int folder, const std::string& name);
 };
 #pragma GCC visibility pop

@@ -1,16 +1,21 @@
 #include "batchstore/jobs/CQVJDEJobItem.h"
 
+#include "batchstore/CQVWorkgroupFile.h"
 #include "foundation/util/DPXFolderTree.h"
 #include "foundation/util/DPXPath.h"
 #include "framework/app/CQVAppFolders.h"
-#include "platform/core/CFileFind.h"
+#include "platform/core/beneath.h"
 #include "platform/core/paths.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <system_error>
+#include <random>
+#include <string>
+#include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 IMPLEMENT_DYNCREATE(CQVJDEDocTypeItem, CQVJDECommonItem)
@@ -29,25 +34,75 @@ BOOL FolderFile(LPCWSTR folder, LPCWSTR name, CString& path) {
   return TRUE;
 }
 
-// A new, empty folder beside `native` (which has no trailing separator); empty on failure.
-std::string MakeSibling(const std::string& native, const char* tag) {
-  std::string pattern = native + tag + "XXXXXX";
-  return ::mkdtemp(pattern.data()) ? pattern : std::string();
+// The name of a document type's field file; empty for a name that is not valid.
+std::string DocTypeFileName(const CString& docType) {
+  CString name(docType);
+  if (!CQVJDECommonItem::NormalizeName(name)) return std::string();
+  return PathToNative(u"doc." + name + u".indexfields");
 }
 
-// TRUE when `inner` names `outer` or a place below it on disk.
-BOOL IsInside(const std::string& inner, const std::string& outer) {
-  std::error_code error;
-  const auto a = std::filesystem::weakly_canonical(inner, error);
-  if (error) return FALSE;
-  const auto b = std::filesystem::weakly_canonical(outer, error);
-  if (error) return FALSE;
+// A new, empty folder beside `name` in the open folder, under a name of its own; empty on failure.
+std::string MakeSibling(int root, const std::string& name, const char* tag) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    const std::string sibling = name + tag + suffix;
+    if (::mkdirat(root, sibling.c_str(), 0777) == 0) return sibling;
+    if (errno != EEXIST) break;
+  }
+  return std::string();
+}
+
+// Moves what stands at `name` in the open folder (a link moved as itself) to a new name of its own
+// beside it, which is given; empty on failure.
+std::string StepAside(int root, const std::string& name, const char* tag) {
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
+    const std::string aside = name + tag + suffix;
+    if (::renameat2(root, name.c_str(), root, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+    if (errno != EEXIST) break;
+  }
+  return std::string();
+}
+
+// TRUE when the caller's path `inner` is `outer` or below it, as spelt.
+BOOL IsSpeltInside(const CString& inner, const CString& outer) {
+  const auto a = std::filesystem::absolute(PathToNative(inner)).lexically_normal();
+  const auto b = std::filesystem::absolute(PathToNative(outer)).lexically_normal();
   auto ai = a.begin();
   for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
     if (bi->empty()) continue;  // the trailing separator
     if (ai == a.end() || *ai != *bi) return FALSE;
   }
   return TRUE;
+}
+
+// TRUE when the caller's path `inner` (links on it followed, as its batches are reached; of a path
+// not made yet its nearest folder that is) leads to the folder open at `folder` or below it. The
+// walk up goes from folder to parent by descriptor, so no name below the job's folder is looked up.
+BOOL LeadsInto(const CString& inner, int folder) {
+  struct stat job;
+  if (::fstat(folder, &job) != 0) return FALSE;
+  std::filesystem::path place = std::filesystem::absolute(PathToNative(inner)).lexically_normal();
+  beneath::Descriptor at;
+  while (!at) {
+    at.Reset(::open(place.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (at) break;
+    if (place == place.parent_path()) return FALSE;
+    place = place.parent_path();
+  }
+  for (;;) {
+    struct stat here;
+    if (::fstat(at.Get(), &here) != 0) return FALSE;
+    if (here.st_dev == job.st_dev && here.st_ino == job.st_ino) return TRUE;
+    beneath::Descriptor up(::openat(at.Get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat above;
+    if (!up || ::fstat(up.Get(), &above) != 0 || (above.st_dev == here.st_dev && above.st_ino == here.st_ino)) return FALSE;
+    at = std::move(up);
+  }
 }
 
 }  // namespace
@@ -97,62 +152,71 @@ BOOL CQVJDEJobItem::GetDocTypeIndexFieldsFilename(LPCWSTR folder, LPCWSTR docTyp
   return FolderFile(folder, u"doc." + name + u".indexfields", path);
 }
 
-BOOL CQVJDEJobItem::WriteFolder(const CString& folder) {
-  CString path, text;
-  if (!GetBatchIndexFieldsFilename(folder, path) || !m_batchFields.Save(path)) return FALSE;
+BOOL CQVJDEJobItem::WriteFolder(int folder) {
+  if (!m_batchFields.SaveAt(folder, "batch.indexfields")) return FALSE;
   for (int i = 0; i < m_docTypes.GetCount(); ++i) {
     CQVJDEDocTypeItem* type = m_docTypes.GetDocType(i);
     CString name;
     type->GetName(name);
-    if (!GetDocTypeIndexFieldsFilename(folder, name, path) || !type->GetIndexFieldItems().Save(path)) return FALSE;
+    const std::string file = DocTypeFileName(name);
+    if (file.empty() || !type->GetIndexFieldItems().SaveAt(folder, file)) return FALSE;
   }
   CString job, types;
-  if (!ToScript(job) || !m_docTypes.ToScript(types) || !GetJobInfoFilename(folder, path)) return FALSE;
-  return QVJDEWriteScript(path, u"[General]\r\n" + job + u"\r\n" + types);
+  if (!ToScript(job) || !m_docTypes.ToScript(types)) return FALSE;
+  return QVWriteWorkgroupText(folder, "job.info", u"[General]\r\n" + job + u"\r\n" + types);
 }
 
 BOOL CQVJDEJobItem::Save(LPCWSTR folder) {
-  CString target(folder ? folder : u"");
-  DPXAppendBackslash(target);
-  if (target.IsEmpty()) return FALSE;
-  std::string native = ResolvePath(target);
-  while (native.size() > 1 && native.back() == '/') native.pop_back();
-  if (!m_strJobRootDir.IsEmpty() && IsInside(ResolvePath(m_strJobRootDir), native)) return FALSE;
+  std::string name;
+  beneath::Descriptor root(QVOpenWorkgroupParent(folder, name));
+  if (!root) return FALSE;
+  if (!m_strJobRootDir.IsEmpty()) {
+    if (IsSpeltInside(m_strJobRootDir, folder)) return FALSE;
+    beneath::Descriptor old(beneath::OpenFolderAt(root.Get(), name));
+    if (old && LeadsInto(m_strJobRootDir, old.Get())) return FALSE;
+  }
 
-  const std::string building = MakeSibling(native, ".new-");
+  const std::string building = MakeSibling(root.Get(), name, ".new-");
   if (building.empty()) return FALSE;
-  if (!WriteFolder(PathFromNative(building))) {
-    DPXDeleteFolderTree(PathFromNative(building));
+  beneath::Descriptor made(beneath::OpenFolderAt(root.Get(), building));
+  if (!made || !WriteFolder(made.Get())) {
+    made.Reset();
+    DPXDeleteFolderTreeAt(root.Get(), building.c_str());
     return FALSE;
   }
-  // The old folder steps aside under a name of its own, so that it can come back if the new one
-  // cannot take its place.
+  made.Reset();
+  // What stood at the name (the old folder, or anything planted there) steps aside under a name of
+  // its own, so that it can come back if the new folder cannot take its place.
   std::string old;
-  if (std::filesystem::exists(native)) {
-    old = MakeSibling(native, ".old-");
-    if (old.empty() || std::rename(native.c_str(), old.c_str()) != 0) {
-      if (!old.empty()) ::rmdir(old.c_str());
-      DPXDeleteFolderTree(PathFromNative(building));
-      return FALSE;
-    }
-  }
-  if (std::rename(building.c_str(), native.c_str()) != 0) {
-    if (!old.empty()) std::rename(old.c_str(), native.c_str());
-    DPXDeleteFolderTree(PathFromNative(building));
+  if (beneath::ModeAt(root.Get(), name) != 0 && (old = StepAside(root.Get(), name, ".old-")).empty()) {
+    DPXDeleteFolderTreeAt(root.Get(), building.c_str());
     return FALSE;
   }
-  if (!old.empty()) DPXDeleteFolderTree(PathFromNative(old));
+  if (::renameat2(root.Get(), building.c_str(), root.Get(), name.c_str(), RENAME_NOREPLACE) != 0) {
+    if (!old.empty()) ::renameat2(root.Get(), old.c_str(), root.Get(), name.c_str(), RENAME_NOREPLACE);
+    DPXDeleteFolderTreeAt(root.Get(), building.c_str());
+    return FALSE;
+  }
+  // A folder is entered only when it is one; anything else, a link among them, goes as itself.
+  if (!old.empty()) DPXDeleteFolderTreeAt(root.Get(), old.c_str());
+  ::fsync(root.Get());
   return TRUE;
 }
 
 BOOL CQVJDEJobItem::Load(LPCWSTR folder) {
-  CString source(folder ? folder : u"");
-  DPXAppendBackslash(source);
   m_batchFields.DeleteAll();
   m_docTypes.DeleteAll();
-  CString path;
-  CDPXScriptFile file;
-  if (!GetJobInfoFilename(source, path) || !file.Open(path)) return FALSE;
+  std::string name;
+  beneath::Descriptor root(QVOpenWorkgroupParent(folder, name));
+  return root && LoadAt(root.Get(), QVWorkgroupNameIn(root.Get(), name));
+}
+
+BOOL CQVJDEJobItem::LoadAt(int root, const std::string& name) {
+  m_batchFields.DeleteAll();
+  m_docTypes.DeleteAll();
+  beneath::Descriptor folder(beneath::OpenFolderAt(root, name));
+  CQVWorkgroupFile file;
+  if (!folder || !file.LoadAt(folder.Get(), QVWorkgroupNameIn(folder.Get(), "job.info"))) return FALSE;
   file.SetCurrentSection(u"General");
   if (!FromScript(file) || !m_docTypes.FromScript(file)) {
     m_docTypes.DeleteAll();
@@ -160,11 +224,12 @@ BOOL CQVJDEJobItem::Load(LPCWSTR folder) {
   }
   for (int i = 0; i < m_docTypes.GetCount(); ++i) {
     CQVJDEDocTypeItem* type = m_docTypes.GetDocType(i);
-    CString name;
-    type->GetName(name);
-    if (GetDocTypeIndexFieldsFilename(source, name, path)) type->GetIndexFieldItems().Load(path);
+    CString typeName;
+    type->GetName(typeName);
+    const std::string fields = DocTypeFileName(typeName);
+    if (!fields.empty()) type->GetIndexFieldItems().LoadAt(folder.Get(), QVWorkgroupNameIn(folder.Get(), fields));
   }
-  if (GetBatchIndexFieldsFilename(source, path)) m_batchFields.Load(path);
+  m_batchFields.LoadAt(folder.Get(), QVWorkgroupNameIn(folder.Get(), "batch.indexfields"));
   return TRUE;
 }
 
@@ -178,13 +243,14 @@ BOOL CQVJDEJobNameItemList::FindJobs(LPCWSTR folder) {
   DPXAppendBackslash(root);
   DeleteAll();
   if (root.IsEmpty() && !CQVAppFolders::GetWorkgroupDir(root, CQVAppFolders::kWorkgroupJobs, TRUE)) return FALSE;
-  CFileFind find;
-  for (BOOL more = find.FindFile(root + u"*.*"); more;) {
-    more = find.FindNextFile();
-    if (find.IsDots() || !find.IsDirectory()) continue;
-    const CString dir = root + find.GetFileName();
+  beneath::Descriptor top(QVOpenWorkgroupFolder(root));
+  std::vector<std::string> names;
+  // A folder that is not there holds no jobs.
+  if (!top || !beneath::List(top.Get(), names)) return TRUE;
+  for (const std::string& name : names) {
+    if (!S_ISDIR(beneath::ModeAt(top.Get(), name))) continue;
     CQVJDEJobItem job;
-    if (!job.Load(dir)) continue;
+    if (!job.LoadAt(top.Get(), name)) continue;
     int index = -1;
     auto* entry = static_cast<CQVJDEJobNameItem*>(Add(index));
     if (!entry) {
@@ -196,7 +262,7 @@ BOOL CQVJDEJobNameItemList::FindJobs(LPCWSTR folder) {
     entry->SetName(text);
     job.GetDescription(text);
     entry->SetDescription(text);
-    entry->SetDir(dir);
+    entry->SetDir(root + PathFromNative(name));
   }
   return TRUE;
 }

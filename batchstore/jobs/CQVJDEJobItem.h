@@ -9,6 +9,8 @@
 
 #include "batchstore/jobs/CQVJDEIndexFieldItem.h"
 
+#include <string>
+
 class CQVJDEDocTypeItem : public CQVJDECommonItem {
   DECLARE_DYNCREATE(CQVJDEDocTypeItem)
 public:
@@ -43,11 +45,16 @@ public:
 
   // Replaces the job folder with this job. Refused (the folder untouched) for a document type
   // whose name is not valid, and for a job root folder inside the job folder, whose batches the
-  // old folder would take with it.
+  // old folder would take with it. The folder that holds the job's folder is the caller's; below
+  // it nothing is followed through a link: what stands at the job's name, a link among them, is
+  // replaced as itself.
   BOOL Save(LPCWSTR folder);
   // FALSE, with both lists empty, when "job.info" does not load; a field file that does not load
-  // leaves only its own list empty.
+  // leaves only its own list empty. The job's folder and its files are never reached through a
+  // link, and a file is read only when it is a plain file of at most CQVWorkgroupFile::kMostBytes.
   BOOL Load(LPCWSTR folder);
+  // The same for the job's folder `name` in a folder the caller holds open.
+  BOOL LoadAt(int root, const std::string& name);
 
   // The job's own folder in the workgroup's Jobs folder; the Jobs folder is made when missing, the
   // job's folder is not. FALSE for a name that is not valid or when there is no workgroup.
@@ -57,7 +64,8 @@ public:
   static BOOL GetDocTypeIndexFieldsFilename(LPCWSTR folder, LPCWSTR docType, CString& path);
 
 private:
-  BOOL WriteFolder(const CString& folder);
+  // Writes the job's files into the open folder.
+  BOOL WriteFolder(int folder);
 
   CString m_strJobRootDir;
   CQVJDEIndexFieldItemList m_batchFields;
@@ -81,7 +89,7 @@ class CQVJDEJobNameItemList : public CQVJDECommonItemList {
 public:
   CQVJDEJobNameItemList() : CQVJDECommonItemList(RUNTIME_CLASS(CQVJDEJobNameItem)) {}
   // Every sub-folder of the folder (empty: the workgroup's Jobs folder, made when missing) that
-  // loads as a job, in the order the file system gives.
+  // loads as a job, by name; a link in the folder is no job.
   BOOL FindJobs(LPCWSTR folder);
   CQVJDEJobNameItem* GetJob(int index) const { return static_cast<CQVJDEJobNameItem*>(Get(index)); }
 };

@@ -1,18 +1,20 @@
 #include "batchstore/pagesetup/CQVPageSetup.h"
 
+#include "batchstore/CQVWorkgroupFile.h"
 #include "batchstore/QVNameRule.h"
 #include "foundation/language/CQVRCM.h"
-#include "foundation/util/DPXFolderTree.h"
 #include "foundation/util/DPXPath.h"
-#include "foundation/util/DPXReplaceFile.h"
-#include "platform/core/CFileFind.h"
-#include "platform/core/fileapi.h"
+#include "platform/core/beneath.h"
 #include "platform/core/paths.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
 #include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 IMPLEMENT_DYNCREATE(CQVPageSetup, CObject)
 
@@ -35,14 +37,17 @@ void CQVPageSetup::Sort() {
 
 BOOL CQVPageSetup::BuildPageSetupList() {
   m_ids.clear();
-  CString root(m_strRootDir);
-  DPXAppendBackslash(root);
-  if (root.IsEmpty()) return FALSE;
-  CFileFind find;
-  for (BOOL more = find.FindFile(root + u"*.pagesetup"); more;) {
-    more = find.FindNextFile();
-    if (find.IsDots() || find.IsDirectory()) continue;
-    CString title = find.GetFileTitle();
+  beneath::Descriptor root(QVOpenWorkgroupFolder(m_strRootDir));
+  std::vector<std::string> names;
+  if (!root || !beneath::List(root.Get(), names)) return FALSE;
+  const std::u16string extension = FoldedName(".pagesetup");
+  for (const std::string& name : names) {
+    const std::u16string folded = FoldedName(name);
+    if (folded.size() <= extension.size() || folded.compare(folded.size() - extension.size(), extension.size(), extension) != 0 ||
+        S_ISDIR(beneath::ModeAt(root.Get(), name)))
+      continue;
+    CString title = PathFromNative(name);
+    title = title.Left(title.ReverseFind(u'.'));
     if (NormalizeID(title) && FindPageSetup(title) < 0) m_ids.push_back(title);
   }
   Sort();
@@ -76,16 +81,26 @@ BOOL CQVPageSetup::FileName(int index, LPCWSTR extension, CString& path) const {
   return TRUE;
 }
 
+int CQVPageSetup::OpenFile(int index, LPCWSTR extension, std::string& name) const {
+  CString id;
+  if (!GetPageSetupID(index, id) || !CheckID(id)) return -1;
+  const int root = QVOpenWorkgroupFolder(m_strRootDir);
+  if (root >= 0) name = QVWorkgroupNameIn(root, PathToNative(id + extension));
+  return root;
+}
+
 BOOL CQVPageSetup::GetPageSetupInfoFilename(int index, CString& path) const { return FileName(index, u".pagesetup", path); }
 
 BOOL CQVPageSetup::GetPageSetupDataFilename(int index, CString& path) const { return FileName(index, u".data", path); }
 
 BOOL CQVPageSetup::GetPageSetupName(int index, CString& name) const {
-  CString path, title, text;
+  CString title, text;
   if (!GetPageSetupID(index, name) || !CheckID(name)) return FALSE;
-  CDPXScriptFile file;
-  if (GetPageSetupInfoFilename(index, path) && file.Open(path) && file.GetString(u"Title", title, FALSE, u"Title") &&
-      !title.IsEmpty() && CQVRCM::LoadText(title, text) && !text.IsEmpty())
+  std::string file;
+  beneath::Descriptor root(OpenFile(index, u".pagesetup", file));
+  CQVWorkgroupFile profile;
+  if (root && profile.LoadAt(root.Get(), file) && profile.GetString(u"Title", title, FALSE, u"Title") && !title.IsEmpty() &&
+      CQVRCM::LoadText(title, text) && !text.IsEmpty())
     name = text;
   return TRUE;
 }
@@ -103,9 +118,12 @@ int CQVPageSetup::AddPageSetup(LPCWSTR id, BOOL sort) {
 
 void CQVPageSetup::DeletePageSetup(int index) {
   if (index < 0 || index >= GetPageSetupCount()) return;
-  CString path;
-  if (GetPageSetupInfoFilename(index, path)) DeleteFileW(path);
-  if (GetPageSetupDataFilename(index, path)) DeleteFileW(path);
+  for (LPCWSTR extension : { u".pagesetup", u".data" }) {
+    std::string name;
+    beneath::Descriptor root(OpenFile(index, extension, name));
+    // A link goes as itself; a folder under the name is no page setup's and stays.
+    if (root) ::unlinkat(root.Get(), name.c_str(), 0);
+  }
   m_ids.erase(m_ids.begin() + index);
 }
 
@@ -114,55 +132,58 @@ void CQVPageSetup::DeleteAllPageSetups() {
 }
 
 BOOL CQVPageSetup::GetPageSetupInfo(int index, QVPAGESETUP_INFO& record, BOOL info, BOOL data) const {
-  CString path;
   if (info) {
-    if (!GetPageSetupInfoFilename(index, path)) return FALSE;
+    std::string name;
+    beneath::Descriptor root(OpenFile(index, u".pagesetup", name));
+    if (!root) return FALSE;
     const HGLOBAL block = record.Data;
     record.Init();
     record.Data = block;
-    CDPXScriptFile file;
-    if (!file.Open(path) || !record.Get(&file)) return FALSE;
+    CQVWorkgroupFile file;
+    if (!file.LoadAt(root.Get(), name) || !record.Get(&file)) return FALSE;
   }
   if (data) {
-    if (!GetPageSetupDataFilename(index, path)) return FALSE;
+    std::string name;
+    beneath::Descriptor root(OpenFile(index, u".data", name));
+    if (!root) return FALSE;
     if (record.Data) GlobalFree(record.Data);
     record.Data = nullptr;
-    if (DPXFileExists(path)) {
-      std::ifstream in(ResolvePath(path), std::ios::binary);
-      const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (!in.good() && !in.eof()) return FALSE;
-      if (bytes.empty()) return FALSE;
-      const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-      void* target = block ? GlobalLock(block) : nullptr;
-      if (!target) {
-        if (block) GlobalFree(block);
-        return FALSE;
-      }
-      std::copy(bytes.begin(), bytes.end(), static_cast<char*>(target));
-      GlobalUnlock(block);
-      record.Data = block;
+    // The bound is checked on the open file before anything is read; a pipe is never waited for.
+    beneath::Descriptor in(beneath::OpenFileAt(root.Get(), name, kMostDataBytes));
+    if (!in) return errno == ENOENT;
+    std::string bytes;
+    if (!beneath::ReadAll(in.Get(), kMostDataBytes, bytes) || bytes.empty()) return FALSE;
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    void* target = block ? GlobalLock(block) : nullptr;
+    if (!target) {
+      if (block) GlobalFree(block);
+      return FALSE;
     }
+    std::copy(bytes.begin(), bytes.end(), static_cast<char*>(target));
+    GlobalUnlock(block);
+    record.Data = block;
   }
   return TRUE;
 }
 
 BOOL CQVPageSetup::SetPageSetupInfo(int index, const QVPAGESETUP_INFO& record, BOOL info, BOOL data) const {
-  CString path;
   if (info) {
-    if (!GetPageSetupInfoFilename(index, path)) return FALSE;
-    CDPXScriptFile file;
+    std::string name;
+    beneath::Descriptor root(OpenFile(index, u".pagesetup", name));
+    if (!root) return FALSE;
+    CQVWorkgroupFile file;
     // A missing profile starts empty; one that is there but cannot be read is not overwritten.
-    if (!file.Open(path) && DPXFileExists(path)) return FALSE;
-    // One save for the whole record.
-    file.SetAutoSave(FALSE);
-    if (!record.Set(&file) || !file.Save()) return FALSE;
+    if (!file.LoadAt(root.Get(), name) && !file.IsWritable()) return FALSE;
+    if (!record.Set(&file) || !file.SaveAt(root.Get(), name)) return FALSE;
   }
   if (data) {
-    if (!GetPageSetupDataFilename(index, path)) return FALSE;
-    if (!record.Data) return !DPXFileExists(path) || DeleteFileW(path);
+    std::string name;
+    beneath::Descriptor root(OpenFile(index, u".data", name));
+    if (!root) return FALSE;
+    if (!record.Data) return ::unlinkat(root.Get(), name.c_str(), 0) == 0 || errno == ENOENT;
     const void* bytes = GlobalLock(record.Data);
     if (!bytes) return FALSE;
-    const BOOL written = DPXReplaceFile(path, bytes, GlobalSize(record.Data));
+    const BOOL written = beneath::ReplaceAt(root.Get(), name, std::string_view(static_cast<const char*>(bytes), GlobalSize(record.Data)), 0666);
     GlobalUnlock(record.Data);
     return written;
   }

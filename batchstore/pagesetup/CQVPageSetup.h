@@ -6,14 +6,24 @@
 //
 // IDs are trimmed, 1 to 50 characters without any of \ / : . ( ) [ ] { } * ? % & + - < >, and
 // compared without regard to case.
+//
+// The folder is the caller's (opened by its path on every call, links on the way to it followed);
+// the files in it are never followed through a link: a link is not listed, read or written
+// through, and deleting one deletes the link. A profile is read only when it is a plain file of at
+// most CQVWorkgroupFile::kMostBytes, a data file only when it is one of at most kMostDataBytes;
+// both are written as new files of mode 0666 less the umask.
 
 #include "batchstore/pagesetup/QVPageSetupInfo.h"
 
+#include <string>
 #include <vector>
 
 class CQVPageSetup : public CObject {
   DECLARE_DYNCREATE(CQVPageSetup)
 public:
+  // A data block holds a scanner driver's settings, some kilobytes; 16 MB is far beyond them.
+  static constexpr size_t kMostDataBytes = 16u << 20;
+
   // Stores the trimmed folder and builds the list from its ".pagesetup" files.
   void SetRootDir(LPCWSTR dir);
   CString GetRootDir() const { return m_strRootDir; }
@@ -48,6 +58,9 @@ protected:
 
 private:
   BOOL FileName(int index, LPCWSTR extension, CString& path) const;
+  // The folder, opened, and the name of the entry's file with the extension in it; -1 for a bad
+  // index or ID, or when the folder cannot be opened.
+  int OpenFile(int index, LPCWSTR extension, std::string& name) const;
   void Sort();
 
   CString m_strRootDir;

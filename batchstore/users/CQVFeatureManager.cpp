@@ -1,8 +1,12 @@
 #include "batchstore/users/CQVFeatureManager.h"
 
+#include "batchstore/CQVWorkgroupFile.h"
 #include "batchstore/jobs/CQVJDECommonItem.h"
 #include "batchstore/users/CQVGroupManager.h"
 #include "framework/app/CQVAppFolders.h"
+#include "platform/core/beneath.h"
+
+#include <string>
 
 IMPLEMENT_DYNCREATE(CQVFeatureItem, CObject)
 IMPLEMENT_DYNCREATE(CQVFeatureManager, CObject)
@@ -119,8 +123,10 @@ void CQVFeatureManager::Delete(int index) {
 BOOL CQVFeatureManager::Load() {
   DeleteAll();
   CString path;
-  CDPXScriptFile file;
-  if (!GetFeatureFilename(path) || !file.Open(path)) return FALSE;
+  std::string name;
+  beneath::Descriptor folder(GetFeatureFilename(path) ? QVOpenWorkgroupParent(path, name) : -1);
+  CQVWorkgroupFile file;
+  if (!folder || !file.LoadAt(folder.Get(), QVWorkgroupNameIn(folder.Get(), name))) return FALSE;
   CDPXScriptItemList sections;
   if (!file.GetSections(sections)) return FALSE;
   for (POSITION pos = sections.GetHeadPosition(); pos;) {
@@ -146,7 +152,9 @@ BOOL CQVFeatureManager::Save() {
     if (!item->ToScript(section)) return FALSE;
     text += section + u"\r\n";
   }
-  return QVJDEWriteScript(path, text);
+  std::string name;
+  beneath::Descriptor folder(QVOpenWorkgroupParent(path, name));
+  return folder && QVWriteWorkgroupText(folder.Get(), QVWorkgroupNameIn(folder.Get(), name), text);
 }
 
 BOOL CQVFeatureManager::IsUserHasFeature(LPCWSTR user, LPCWSTR feature) {

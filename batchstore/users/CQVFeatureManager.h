@@ -6,6 +6,10 @@
 //
 // Feature names compare exactly; user names without regard to case, as logging on does, so that
 // a right granted to "Anna" is anna's.
+//
+// The file's folder is the caller's (opened by its path on every load and save); the file is never
+// followed through a link, read only when it is a plain file of at most
+// CQVWorkgroupFile::kMostBytes, and written as a new file of mode 0666 less the umask.
 
 #include "foundation/util/CDPXStringList.h"
 #include "foundation/util/CDPXScriptFile.h"

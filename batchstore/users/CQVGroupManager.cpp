@@ -1,6 +1,7 @@
 #include "batchstore/users/CQVGroupManager.h"
 
 #include "batchstore/users/CQVUserManager.h"
+#include "batchstore/CQVWorkgroupFile.h"
 
 IMPLEMENT_DYNCREATE(CQVGroupManager, CObject)
 
@@ -12,9 +13,18 @@ BOOL CQVGroupManager::NormalizeName(CString& name) {
 }
 
 BOOL CQVGroupManager::SetFilename(LPCWSTR path) {
-  const BOOL opened = m_file.Open(path);
+  m_folder.Reset(QVOpenWorkgroupParent(path, m_name));
+  if (m_folder) m_name = QVWorkgroupNameIn(m_folder.Get(), m_name);
+  const BOOL opened = m_file.LoadAt(m_folder.Get(), m_name);
   FindGroups(TRUE);
   return opened;
+}
+
+BOOL CQVGroupManager::Store() {
+  if (m_folder && m_file.SaveAt(m_folder.Get(), m_name)) return TRUE;
+  // What is read back stays what the file holds.
+  m_file.LoadAt(m_folder.Get(), m_name);
+  return FALSE;
 }
 
 void CQVGroupManager::FindGroups(BOOL force) {
@@ -59,15 +69,16 @@ int CQVGroupManager::AddGroup(LPCWSTR name) {
   const int existing = FindGroup(group);
   if (existing >= 0) return existing;
   // The description line makes the section, which a header alone cannot in a script file.
-  if (!m_file.SetString(u"Description", u"", FALSE, group)) return -1;
+  const BOOL added = m_file.SetString(u"Description", u"", FALSE, group) && Store();
   FindGroups(TRUE);
-  return FindGroup(group);
+  return added ? FindGroup(group) : -1;
 }
 
 void CQVGroupManager::DeleteGroup(int index) {
   CString name;
   if (!GetGroupName(index, name)) return;
   m_file.DeleteSection(FALSE, m_groups[static_cast<size_t>(index)]);
+  Store();
   FindGroups(TRUE);
 }
 
@@ -75,16 +86,17 @@ void CQVGroupManager::DeleteGroup(LPCWSTR name) { DeleteGroup(FindGroup(name)); 
 
 void CQVGroupManager::DeleteAllGroups() {
   FindGroups(TRUE);
-  m_file.SetAutoSave(FALSE);
   for (const CString& group : m_groups) m_file.DeleteSection(FALSE, group);
-  m_file.SetAutoSave(TRUE);
-  if (!m_file.Save()) m_file.Load();
+  Store();
   FindGroups(TRUE);
 }
 
 BOOL CQVGroupManager::SetDescription(int index, LPCWSTR text) {
   if (index < 0 || index >= GetGroupCount()) return FALSE;
-  return m_file.SetString(u"Description", text, FALSE, m_groups[static_cast<size_t>(index)]);
+  if (!m_file.SetString(u"Description", text, FALSE, m_groups[static_cast<size_t>(index)])) return FALSE;
+  const BOOL stored = Store();
+  FindGroups(TRUE);
+  return stored;
 }
 
 BOOL CQVGroupManager::GetDescription(int index, CString& text) {
@@ -122,7 +134,8 @@ BOOL CQVGroupManager::AddUserToGroup(LPCWSTR user, LPCWSTR group) {
   const int index = FindGroup(section);
   if (index >= 0) section = m_groups[static_cast<size_t>(index)];
   else if (!m_file.SetString(u"Description", u"", FALSE, section)) return FALSE;
-  const BOOL added = m_file.AddLine(name, FALSE, section);
+  const BOOL line = m_file.AddLine(name, FALSE, section);
+  const BOOL added = Store() && line;
   FindGroups(TRUE);
   return added;
 }
@@ -130,16 +143,12 @@ BOOL CQVGroupManager::AddUserToGroup(LPCWSTR user, LPCWSTR group) {
 BOOL CQVGroupManager::Rebuild(const CString& group, const std::vector<CString>& members) {
   CString description;
   m_file.GetString(u"Description", description, FALSE, group);
-  m_file.SetAutoSave(FALSE);
   m_file.DeleteSection(FALSE, group);
   BOOL done = m_file.SetString(u"Description", description, FALSE, group);
   for (const CString& member : members) done = done && m_file.AddLine(member, FALSE, group);
-  m_file.SetAutoSave(TRUE);
   // One save for the whole change: a failure leaves the file, and what is read back, as it was.
-  if (!done || !m_file.Save()) {
-    m_file.Load();
-    done = FALSE;
-  }
+  if (!done) m_file.LoadAt(m_folder.Get(), m_name);
+  else done = Store();
   FindGroups(TRUE);
   return done;
 }

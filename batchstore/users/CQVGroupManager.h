@@ -6,9 +6,17 @@
 //
 // Group names follow the user-name rule (CQVUserManager::CheckName); members compare without
 // regard to case.
+//
+// The folder that holds the file is the caller's: opened by its path when the file is named and
+// held from then on. The file itself is never followed through a link, read only when it is a plain
+// file of at most CQVWorkgroupFile::kMostBytes, and written as a new file of mode 0666 less the
+// umask. A file that is there but was refused (a link, a pipe, one too large) is never replaced:
+// every change then fails.
 
-#include "foundation/util/CDPXScriptFile.h"
+#include "batchstore/CQVWorkgroupFile.h"
+#include "platform/core/beneath.h"
 
+#include <string>
 #include <vector>
 
 class CQVGroupManager : public CObject {
@@ -48,8 +56,12 @@ private:
   void Members(const CString& group, std::vector<CString>& members);
   // Writes the group anew at the end of the file with the members, in one save.
   BOOL Rebuild(const CString& group, const std::vector<CString>& members);
+  // Saves the lines; on failure reads the file again, so the lines stay what it holds.
+  BOOL Store();
 
-  CDPXScriptFile m_file;
+  CQVWorkgroupFile m_file;
+  beneath::Descriptor m_folder;
+  std::string m_name;
   std::vector<CString> m_groups;
 };
 #pragma GCC visibility pop

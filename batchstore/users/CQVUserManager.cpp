@@ -1,15 +1,21 @@
 #include "batchstore/users/CQVUserManager.h"
 
+#include "batchstore/CQVWorkgroupFile.h"
 #include "batchstore/QVNameRule.h"
 #include "batchstore/users/CQVGroupManager.h"
 #include "batchstore/users/QVPassword.h"
-#include "foundation/util/CDPXScriptFile.h"
 #include "foundation/util/DPXFolderTree.h"
 #include "foundation/util/DPXPath.h"
-#include "platform/core/CFileFind.h"
-#include "platform/core/fileapi.h"
+#include "platform/core/beneath.h"
+#include "platform/core/paths.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 IMPLEMENT_DYNCREATE(CQVUserManager, CObject)
 
@@ -37,21 +43,50 @@ void CQVUserManager::ResetUsersList() { m_users.clear(); }
 
 BOOL CQVUserManager::BuildUsersList() {
   ResetUsersList();
-  CString root(m_strUsersPath);
-  DPXAppendBackslash(root);
-  if (root.IsEmpty()) return FALSE;
-  CFileFind find;
-  for (BOOL more = find.FindFile(root + u"*.*"); more;) {
-    more = find.FindNextFile();
-    if (find.IsDots() || !find.IsDirectory()) continue;
-    CString name = find.GetFileName();
-    CString profile;
+  beneath::Descriptor root(QVOpenWorkgroupFolder(m_strUsersPath));
+  std::vector<std::string> names;
+  if (!root || !beneath::List(root.Get(), names)) return FALSE;
+  for (const std::string& entry : names) {
+    CString name = PathFromNative(entry);
+    if (!S_ISDIR(beneath::ModeAt(root.Get(), entry)) || !NormalizeName(name)) continue;
+    beneath::Descriptor folder(beneath::OpenFolderAt(root.Get(), entry));
     // A folder without a profile is no user; it used to empty the whole list.
-    if (!NormalizeName(name) || !DPXFindFileInTree(root + find.GetFileName(), u"user.info", profile)) continue;
-    m_users.push_back(name);
+    if (folder && HoldsProfile(folder.Get(), 0)) m_users.push_back(name);
   }
   Sort();
   return TRUE;
+}
+
+BOOL CQVUserManager::HoldsProfile(int folder, int depth) {
+  std::vector<std::string> names;
+  if (!beneath::List(folder, names)) return FALSE;
+  const std::u16string profile = FoldedName("user.info");
+  for (const std::string& name : names)
+    if (FoldedName(name) == profile && S_ISREG(beneath::ModeAt(folder, name))) return TRUE;
+  if (depth >= kMostProfileDepth) return FALSE;
+  for (const std::string& name : names) {
+    if (!S_ISDIR(beneath::ModeAt(folder, name))) continue;
+    beneath::Descriptor below(beneath::OpenFolderAt(folder, name));
+    if (below && HoldsProfile(below.Get(), depth + 1)) return TRUE;
+  }
+  return FALSE;
+}
+
+int CQVUserManager::OpenUserFolder(int index, std::string& name, BOOL make) {
+  CString path;
+  if (!GetUserWorkingPath(index, path)) return -1;
+  beneath::Descriptor root(QVOpenWorkgroupParent(path, name));
+  if (!root) return -1;
+  if (make && ::mkdirat(root.Get(), name.c_str(), 0777) != 0 && errno != EEXIST) return -1;
+  return beneath::OpenFolderAt(root.Get(), QVWorkgroupNameIn(root.Get(), name));
+}
+
+BOOL CQVUserManager::ProfileName(int index, std::string& name) {
+  CString path, profile;
+  if (!GetUserProfilename(index, path)) return FALSE;
+  DPXGetFileNameOfPath(path, profile);
+  name = PathToNative(profile);
+  return !name.empty();
 }
 
 BOOL CQVUserManager::GetUserName(int index, CString& name) const {
@@ -86,7 +121,10 @@ int CQVUserManager::AddUser(LPCWSTR name, BOOL sort) {
 void CQVUserManager::DeleteUser(int index) {
   CString name, folder;
   if (!GetUserName(index, name)) return;
-  if (GetUserWorkingPath(index, folder)) DPXDeleteFolderTree(folder);
+  std::string entry;
+  beneath::Descriptor root(GetUserWorkingPath(index, folder) ? QVOpenWorkgroupParent(folder, entry) : -1);
+  // The user's folder with all it holds, never entered through a link: a link there goes as itself.
+  if (root) DPXDeleteFolderTreeAt(root.Get(), QVWorkgroupNameIn(root.Get(), entry).c_str());
   m_users.erase(m_users.begin() + index);
   RemoveUserFromGroups(name);
 }
@@ -94,7 +132,10 @@ void CQVUserManager::DeleteUser(int index) {
 void CQVUserManager::DeleteAllUser() {
   for (int i = 0; i < GetUserCount(); ++i) {
     CString folder;
-    if (GetUserWorkingPath(i, folder)) RemoveDirectoryW(folder);
+    std::string entry;
+    beneath::Descriptor root(GetUserWorkingPath(i, folder) ? QVOpenWorkgroupParent(folder, entry) : -1);
+    // Only an empty folder goes; a link is no folder and stays.
+    if (root) ::unlinkat(root.Get(), QVWorkgroupNameIn(root.Get(), entry).c_str(), AT_REMOVEDIR);
   }
   ResetUsersList();
   RemoveAllUserFromGroups();
@@ -117,21 +158,24 @@ BOOL CQVUserManager::GetUserProfilename(int index, CString& path) {
 }
 
 BOOL CQVUserManager::GetUserInfo(int index, LPCWSTR key, CString& value) {
-  CString path;
-  CDPXScriptFile file;
-  if (!GetUserProfilename(index, path) || !file.Open(path)) return FALSE;
+  std::string folderName, profile;
+  if (!ProfileName(index, profile)) return FALSE;
+  beneath::Descriptor folder(OpenUserFolder(index, folderName, FALSE));
+  CQVWorkgroupFile file;
+  if (!folder || !file.LoadAt(folder.Get(), QVWorkgroupNameIn(folder.Get(), profile))) return FALSE;
   return file.GetString(key, value, FALSE, u"User");
 }
 
 BOOL CQVUserManager::SetUserInfo(int index, LPCWSTR key, LPCWSTR value) {
-  CString folder, path;
-  if (!GetUserWorkingPath(index, folder) || !GetUserProfilename(index, path)) return FALSE;
-  folder.TrimRight(u"/\\");
-  if (!DPXFolderExists(folder) && !CreateDirectoryW(folder, nullptr)) return FALSE;
-  CDPXScriptFile file;
+  std::string folderName, profile;
+  if (!ProfileName(index, profile)) return FALSE;
+  beneath::Descriptor folder(OpenUserFolder(index, folderName, TRUE));
+  if (!folder) return FALSE;
+  profile = QVWorkgroupNameIn(folder.Get(), profile);
+  CQVWorkgroupFile file;
   // A missing profile starts empty; one that is there but cannot be read is not overwritten.
-  if (!file.Open(path) && DPXFileExists(path)) return FALSE;
-  return file.SetString(key, value, FALSE, u"User");
+  if (!file.LoadAt(folder.Get(), profile) && !file.IsWritable()) return FALSE;
+  return file.SetString(key, value, FALSE, u"User") && file.SaveAt(folder.Get(), profile);
 }
 
 BOOL CQVUserManager::ChangePassword(int index, LPCWSTR password) {

@@ -7,10 +7,17 @@
 //
 // User names follow the name rule of jobs and batches, and may hold neither "=" nor ";", which
 // would not read back as a member line of a group file.
+//
+// The users folder is the caller's (opened by its path on every call, links on the way to it
+// followed); below it nothing is reached through a link: a user's folder or profile that is a link
+// is neither listed, read, written nor deleted through, and a profile is read only when it is a
+// plain file of at most CQVWorkgroupFile::kMostBytes. Profiles and folders are made with the
+// store's own modes (0666 and 0777 less the umask).
 
 #include "platform/core/CObject.h"
 #include "platform/core/CString.h"
 
+#include <string>
 #include <vector>
 
 class CQVGroupManager;
@@ -60,8 +67,8 @@ public:
   BOOL CheckUserPassword(int index, LPCWSTR password);
 
 protected:
-  // Every folder of the users path with a valid name and a "user.info" in it or below it is a
-  // user; folders without one are left out.
+  // Every folder of the users path with a valid name and a "user.info" in it or below it (at most
+  // kMostProfileDepth folders down) is a user; folders without one are left out.
   BOOL BuildUsersList();
   void ResetUsersList();
   BOOL GetUserInfo(int index, LPCWSTR key, CString& value);
@@ -71,7 +78,17 @@ protected:
   void RemoveAllUserFromGroups();
 
 private:
+  // How deep below a user's folder its profile is looked for.
+  static constexpr int kMostProfileDepth = 8;
+
   void Sort();
+  // Whether the open folder, or a folder below it, holds a profile.
+  static BOOL HoldsProfile(int folder, int depth);
+  // The user's folder, opened beneath the folder that holds it, never through a link (made first
+  // with `make` when missing); -1 otherwise. `name` is its name there.
+  int OpenUserFolder(int index, std::string& name, BOOL make);
+  // The name of the user's profile in the user's folder.
+  BOOL ProfileName(int index, std::string& name);
 
   CString m_strUsersPath;
   std::vector<CString> m_users;

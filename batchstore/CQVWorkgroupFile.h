@@ -1,0 +1,69 @@
+#pragma once
+#pragma GCC visibility push(default)
+// The workgroup's definition files (jobs and their index fields, users' profiles, groups, feature
+// rights, page setups) and the folders that hold them, reached the way the batch store reaches its
+// files: everyone of the workgroup may write those folders, so a name in them may be a link to
+// another user's file, a pipe or a huge sparse file at any moment.
+//
+// A caller names a root (a job's folder, the users folder, a group or feature file's folder, a
+// page-setup folder): that path is the caller's own, opened once by path with links on the way
+// followed, and held for the call. Everything below it is opened beneath that descriptor, one name
+// at a time and never through a link (beneath.h), read only when it is a plain file within its
+// bound, and written as a new file of the store's own mode (0666, folders 0777, less the umask)
+// renamed over the name, so that what stood there (a link among them) is replaced, never written
+// through, and no set-uid or set-gid bit ever comes along.
+
+#include "foundation/util/CDPXScriptFile.h"
+
+#include <cerrno>
+#include <string>
+
+// A definition file read from and written to a name in a folder the caller holds open. Edits are
+// not saved by themselves (auto-save is off): SaveAt writes them.
+class CQVWorkgroupFile : public CDPXScriptFile {
+  DECLARE_DYNAMIC(CQVWorkgroupFile)
+public:
+  // Definition files hold a few hundred lines, a job's pick lists some thousands: a megabyte is
+  // far beyond any of them.
+  static constexpr ULONGLONG kMostBytes = 1u << 20;
+
+  CQVWorkgroupFile();
+
+  // Reads `name` in the open folder `folder` (which stays the caller's and open while the file is
+  // used). FALSE, with no lines, when it cannot be read; GetReadError tells why.
+  BOOL LoadAt(int folder, const std::string& name);
+  // errno of the last LoadAt: ENOENT for a missing file, ELOOP for a link, EINVAL for a pipe or
+  // device, EISDIR for a folder, EFBIG for a file beyond kMostBytes (a sparse one too); 0 after a
+  // read that succeeded.
+  int GetReadError() const { return m_nReadError; }
+  // Whether saving may replace the file: after a load that read it or found none. A file that is
+  // there but was refused is never replaced by the few lines an edit leaves in memory.
+  BOOL IsWritable() const { return m_nReadError == 0 || m_nReadError == ENOENT; }
+  // Replaces `name` in the open folder with the lines (UTF-8 with byte-order mark). FALSE, leaving
+  // what was there, when the write fails or the last load was refused.
+  BOOL SaveAt(int folder, const std::string& name);
+
+protected:
+  BOOL OpenSource(CDPXStdioFile& file, const CString& path) override;
+  BOOL WriteTarget(const CString& path, const std::string& bytes) override;
+
+private:
+  int m_folder { -1 };
+  std::string m_name;
+  int m_nReadError { 0 };
+};
+
+// Opens the caller's folder `path` (links on the way followed); -1 for an empty path or one that
+// is no folder.
+int QVOpenWorkgroupFolder(LPCWSTR path);
+// Opens the folder that holds the last name of the caller's `path` (a trailing separator ignored)
+// and gives that name; -1 when the folder cannot be opened or the name is empty, "." or "..".
+int QVOpenWorkgroupParent(LPCWSTR path, std::string& name);
+// The name in the open folder: `name` itself when anything stands there, otherwise the first entry
+// (in byte order, links left out) whose name equals it without regard to case, as files written on
+// other systems are found; `name` when there is none.
+std::string QVWorkgroupNameIn(int folder, const std::string& name);
+// Writes `text` as a definition file (UTF-8 with byte-order mark) at `name` in the open folder,
+// replacing what stood there.
+BOOL QVWriteWorkgroupText(int folder, const std::string& name, const CString& text);
+#pragma GCC visibility pop
