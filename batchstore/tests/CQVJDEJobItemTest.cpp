@@ -238,6 +238,36 @@ TEST(CQVJDEJobItem, AFailedSaveKeepsTheJobThatWasThere) {
   EXPECT_EQ(entries, 1u) << "no folder of the swap is left beside the job";
 }
 
+// A job folder that is a link leads to somebody else's job: it is neither listed nor loaded, and
+// saving the job puts a folder of its own in the link's place, leaving the other job as it was.
+TEST(CQVJDEJobItem, AJobFolderThatIsALinkIsNeverEntered) {
+  TestFolder folder;
+  CQVJDEJobItem job;
+  job.SetName(u"Invoices");
+  AddDocType(job, u"Letter");
+  ASSERT_TRUE(job.Save(folder.Wide("elsewhere")));
+  folder.MakeFolder("jobs");
+  std::filesystem::create_directory_symlink(folder.Native("elsewhere"), folder.Native("jobs/Invoices"));
+
+  CQVJDEJobItem loaded;
+  EXPECT_FALSE(loaded.Load(folder.Wide("jobs/Invoices")));
+  EXPECT_EQ(loaded.GetDocTypeItems().GetCount(), 0);
+  CQVJDEJobNameItemList list;
+  ASSERT_TRUE(list.FindJobs(folder.Wide("jobs")));
+  EXPECT_EQ(list.GetCount(), 0);
+
+  job.SetDescription(u"ours");
+  ASSERT_TRUE(job.Save(folder.Wide("jobs/Invoices")));
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::symlink_status(folder.Native("jobs/Invoices"))));
+  EXPECT_EQ(folder.Names("jobs"), (std::set<std::string> { "Invoices" }));
+  EXPECT_EQ(folder.Read("elsewhere/job.info").find("ours"), std::string::npos);
+  ASSERT_TRUE(list.FindJobs(folder.Wide("jobs")));
+  ASSERT_EQ(list.GetCount(), 1);
+  CString text;
+  list.GetJob(0)->GetDescription(text);
+  EXPECT_EQ(text, u"ours");
+}
+
 TEST(CQVJDEHelper, ErrorMessagesComeFromTheLanguageTexts) {
   const HINSTANCE kernel = QVKernelInstance();
   ASSERT_TRUE(CQVRCM::SetCurrentLanguage(u"de-de", kernel, TRUE));

@@ -150,3 +150,21 @@ TEST(CQVPageSetup, SavesRecordsAndDataAndKeepsExistingEntries) {
   EXPECT_FALSE(std::filesystem::exists(folder.Native("Std.pagesetup")));
   EXPECT_EQ(setups.GetPageSetupCount(), 0);
 }
+
+// The data block is read only up to its bound, checked before anything is read: a sparse file one
+// byte over it is refused at once.
+TEST(CQVPageSetup, DataIsReadWithinItsBound) {
+  TestFolder folder;
+  folder.Write("std.pagesetup", kComplete);
+  folder.Write("std.data", "");
+  CQVPageSetup setups;
+  setups.SetRootDir(folder.Wide());
+  for (const size_t size : { CQVPageSetup::kMostDataBytes, CQVPageSetup::kMostDataBytes + 1 }) {
+    std::filesystem::resize_file(folder.Native("std.data"), 0);
+    std::filesystem::resize_file(folder.Native("std.data"), size);
+    QVPAGESETUP_INFO record;
+    EXPECT_EQ(setups.GetPageSetupInfo(0, record, FALSE, TRUE), size == CQVPageSetup::kMostDataBytes) << size;
+    EXPECT_EQ(record.Data ? GlobalSize(record.Data) : 0u, size == CQVPageSetup::kMostDataBytes ? size : 0u) << size;
+    record.Cleanup();
+  }
+}

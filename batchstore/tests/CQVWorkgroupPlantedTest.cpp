@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -93,6 +95,11 @@ public:
 private:
   const TestFolder& m_folder;
 };
+
+ino_t Inode(const TestFolder& folder, const std::string& name) {
+  struct stat st;
+  return ::lstat(folder.Native(name).c_str(), &st) == 0 ? st.st_ino : 0;
+}
 
 std::string Text(const CString& text) { return text.ToUtf8() + "\n"; }
 
@@ -311,6 +318,7 @@ TEST(WorkgroupPlanted, NoOperationReachesThroughWhatANeighbourPlanted) {
         const VictimHome victim(folder);
         const auto before = victim.Snapshot();
         ASSERT_TRUE(PlantAt(folder, name, plant, victim)) << where;
+        const ino_t planted = Inode(folder, name);
 
         const ChildOutcome outcome = RunInChild(
           [&] {
@@ -326,8 +334,58 @@ TEST(WorkgroupPlanted, NoOperationReachesThroughWhatANeighbourPlanted) {
         EXPECT_EQ(victim.Snapshot(), before) << where << ": the victim's files changed";
         bool holdsSecret = false;
         EXPECT_EQ(SetIdFilesUnder(folder, "Workgroup", name, &holdsSecret), std::vector<std::string>()) << where;
+        // A new file in the plant's place is the operation's, and must not keep the plant's bits.
+        struct stat st;
+        if (::lstat(folder.Native(name).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_ino != planted) {
+          EXPECT_EQ(st.st_mode & (S_ISUID | S_ISGID), 0u) << where << ": the file written there is set-uid";
+        }
         EXPECT_FALSE(holdsSecret) << where << ": the workgroup holds the victim's secret";
       }
     }
   }
+}
+
+// A file written back takes the store's own mode, never that of the file it replaces: a set-uid
+// or private file of someone else's stays neither set-uid nor private in the victim's name.
+TEST(WorkgroupPlanted, WhatIsWrittenHasTheStoresOwnMode) {
+  WorkgroupTestApp app;
+  const TestFolder& folder = app.Folder();
+  Workgroup workgroup(folder);
+  const mode_t old = ::umask(022);
+  struct Case {
+    const char* what;
+    std::vector<std::string> written;
+    std::function<void(Workgroup&)> write;
+  } cases[] = {
+    { "a job", { kJob, kJob + "/job.info", kJob + "/batch.indexfields", kJob + "/doc.Letter.indexfields" },
+      [](Workgroup& w) {
+        CQVJDEJobItem job;
+        MakeJob(job);
+        ASSERT_TRUE(job.Save(w.Wide(kJob)));
+      } },
+    { "a user's profile", { kUser + "/user.info" }, [](Workgroup& w) { ASSERT_TRUE(w.users->SetUnit(0, u"cm")); } },
+    { "a new user's folder", { "Workgroup/Users/bob", "Workgroup/Users/bob/user.info" },
+      [](Workgroup& w) { ASSERT_TRUE(w.users->SetUnit(w.users->AddUser(u"bob", TRUE), u"cm")); } },
+    { "the groups", { kGroups }, [](Workgroup& w) { ASSERT_GE(w.groups->AddGroup(u"Post"), 0); } },
+    { "the feature rights", { kFeatures }, [](Workgroup& w) { ASSERT_TRUE(w.features->Save()); } },
+    { "a page setup", { kSetups + "/Std.pagesetup", kSetups + "/Std.data" },
+      [](Workgroup& w) {
+        QVPAGESETUP_INFO record;
+        ASSERT_TRUE(w.setups->GetPageSetupInfo(0, record, TRUE, TRUE));
+        ASSERT_TRUE(w.setups->SetPageSetupInfo(0, record, TRUE, TRUE));
+        record.Cleanup();
+      } },
+  };
+  for (const Case& c : cases) {
+    workgroup.Build();
+    for (const std::string& name : c.written)
+      if (folder.Exists(name)) ::chmod(folder.Native(name).c_str(), std::filesystem::is_directory(folder.Native(name)) ? 02700 : 06700);
+    c.write(workgroup);
+    for (const std::string& name : c.written) {
+      struct stat st;
+      ASSERT_EQ(::lstat(folder.Native(name).c_str(), &st), 0) << c.what << ": " << name;
+      EXPECT_EQ(st.st_mode & 07777, S_ISDIR(st.st_mode) ? 0755u : 0644u) << c.what << ": " << name;
+    }
+  }
+  ::umask(old);
 }
