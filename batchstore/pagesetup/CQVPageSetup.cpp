@@ -81,12 +81,10 @@ BOOL CQVPageSetup::FileName(int index, LPCWSTR extension, CString& path) const {
   return TRUE;
 }
 
-int CQVPageSetup::OpenFile(int index, LPCWSTR extension, std::string& name) const {
+std::string CQVPageSetup::EntryFile(int root, int index, LPCWSTR extension) const {
   CString id;
-  if (!GetPageSetupID(index, id) || !CheckID(id)) return -1;
-  const int root = QVOpenWorkgroupFolder(m_strRootDir);
-  if (root >= 0) name = QVWorkgroupNameIn(root, PathToNative(id + extension));
-  return root;
+  if (root < 0 || !GetPageSetupID(index, id) || !CheckID(id)) return std::string();
+  return QVWorkgroupNameIn(root, PathToNative(id + extension));
 }
 
 BOOL CQVPageSetup::GetPageSetupInfoFilename(int index, CString& path) const { return FileName(index, u".pagesetup", path); }
@@ -96,10 +94,10 @@ BOOL CQVPageSetup::GetPageSetupDataFilename(int index, CString& path) const { re
 BOOL CQVPageSetup::GetPageSetupName(int index, CString& name) const {
   CString title, text;
   if (!GetPageSetupID(index, name) || !CheckID(name)) return FALSE;
-  std::string file;
-  beneath::Descriptor root(OpenFile(index, u".pagesetup", file));
+  beneath::Descriptor root(QVOpenWorkgroupFolder(m_strRootDir));
+  const std::string file = EntryFile(root.Get(), index, u".pagesetup");
   CQVWorkgroupFile profile;
-  if (root && profile.LoadAt(root.Get(), file) && profile.GetString(u"Title", title, FALSE, u"Title") && !title.IsEmpty() &&
+  if (!file.empty() && profile.LoadAt(root.Get(), file) && profile.GetString(u"Title", title, FALSE, u"Title") && !title.IsEmpty() &&
       CQVRCM::LoadText(title, text) && !text.IsEmpty())
     name = text;
   return TRUE;
@@ -118,11 +116,11 @@ int CQVPageSetup::AddPageSetup(LPCWSTR id, BOOL sort) {
 
 void CQVPageSetup::DeletePageSetup(int index) {
   if (index < 0 || index >= GetPageSetupCount()) return;
+  beneath::Descriptor root(QVOpenWorkgroupFolder(m_strRootDir));
   for (LPCWSTR extension : { u".pagesetup", u".data" }) {
-    std::string name;
-    beneath::Descriptor root(OpenFile(index, extension, name));
+    const std::string name = EntryFile(root.Get(), index, extension);
     // A link goes as itself; a folder under the name is no page setup's and stays.
-    if (root) ::unlinkat(root.Get(), name.c_str(), 0);
+    if (!name.empty()) ::unlinkat(root.Get(), name.c_str(), 0);
   }
   m_ids.erase(m_ids.begin() + index);
 }
@@ -132,10 +130,10 @@ void CQVPageSetup::DeleteAllPageSetups() {
 }
 
 BOOL CQVPageSetup::GetPageSetupInfo(int index, QVPAGESETUP_INFO& record, BOOL info, BOOL data) const {
+  beneath::Descriptor root(info || data ? QVOpenWorkgroupFolder(m_strRootDir) : -1);
   if (info) {
-    std::string name;
-    beneath::Descriptor root(OpenFile(index, u".pagesetup", name));
-    if (!root) return FALSE;
+    const std::string name = EntryFile(root.Get(), index, u".pagesetup");
+    if (name.empty()) return FALSE;
     const HGLOBAL block = record.Data;
     record.Init();
     record.Data = block;
@@ -143,9 +141,8 @@ BOOL CQVPageSetup::GetPageSetupInfo(int index, QVPAGESETUP_INFO& record, BOOL in
     if (!file.LoadAt(root.Get(), name) || !record.Get(&file)) return FALSE;
   }
   if (data) {
-    std::string name;
-    beneath::Descriptor root(OpenFile(index, u".data", name));
-    if (!root) return FALSE;
+    const std::string name = EntryFile(root.Get(), index, u".data");
+    if (name.empty()) return FALSE;
     if (record.Data) GlobalFree(record.Data);
     record.Data = nullptr;
     // The bound is checked on the open file before anything is read; a pipe is never waited for.
@@ -167,19 +164,18 @@ BOOL CQVPageSetup::GetPageSetupInfo(int index, QVPAGESETUP_INFO& record, BOOL in
 }
 
 BOOL CQVPageSetup::SetPageSetupInfo(int index, const QVPAGESETUP_INFO& record, BOOL info, BOOL data) const {
+  beneath::Descriptor root(info || data ? QVOpenWorkgroupFolder(m_strRootDir) : -1);
   if (info) {
-    std::string name;
-    beneath::Descriptor root(OpenFile(index, u".pagesetup", name));
-    if (!root) return FALSE;
+    const std::string name = EntryFile(root.Get(), index, u".pagesetup");
+    if (name.empty()) return FALSE;
     CQVWorkgroupFile file;
     // A missing profile starts empty; one that is there but cannot be read is not overwritten.
     if (!file.LoadAt(root.Get(), name) && !file.IsWritable()) return FALSE;
     if (!record.Set(&file) || !file.SaveAt(root.Get(), name)) return FALSE;
   }
   if (data) {
-    std::string name;
-    beneath::Descriptor root(OpenFile(index, u".data", name));
-    if (!root) return FALSE;
+    const std::string name = EntryFile(root.Get(), index, u".data");
+    if (name.empty()) return FALSE;
     if (!record.Data) return ::unlinkat(root.Get(), name.c_str(), 0) == 0 || errno == ENOENT;
     const void* bytes = GlobalLock(record.Data);
     if (!bytes) return FALSE;

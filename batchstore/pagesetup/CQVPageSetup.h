@@ -58,9 +58,9 @@ protected:
 
 private:
   BOOL FileName(int index, LPCWSTR extension, CString& path) const;
-  // The folder, opened, and the name of the entry's file with the extension in it; -1 for a bad
-  // index or ID, or when the folder cannot be opened.
-  int OpenFile(int index, LPCWSTR extension, std::string& name) const;
+  // The name of the entry's file with the extension in the open folder `root`; empty for a bad
+  // index or ID, or without a folder.
+  std::string EntryFile(int root, int index, LPCWSTR extension) const;
   void Sort();
 
   CString m_strRootDir;

@@ -77,8 +77,9 @@ int CQVUserManager::OpenUserFolder(int index, std::string& name, BOOL make) {
   if (!GetUserWorkingPath(index, path)) return -1;
   beneath::Descriptor root(QVOpenWorkgroupParent(path, name));
   if (!root) return -1;
+  name = QVWorkgroupNameIn(root.Get(), name);
   if (make && ::mkdirat(root.Get(), name.c_str(), 0777) != 0 && errno != EEXIST) return -1;
-  return beneath::OpenFolderAt(root.Get(), QVWorkgroupNameIn(root.Get(), name));
+  return beneath::OpenFolderAt(root.Get(), name);
 }
 
 BOOL CQVUserManager::ProfileName(int index, std::string& name) {
