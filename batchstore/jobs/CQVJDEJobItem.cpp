@@ -41,31 +41,33 @@ std::string DocTypeFileName(const CString& docType) {
   return PathToNative(u"doc." + name + u".indexfields");
 }
 
-// A new, empty folder beside `name` in the open folder, under a name of its own; empty on failure.
-std::string MakeSibling(int root, const std::string& name, const char* tag) {
+// Puts something under a new name beside `name` (the name, the tag and eight random hexadecimal
+// digits) with `put`, which answers whether it did; tries another name while the one tried is
+// taken. The name used; empty on failure.
+template <typename Put>
+std::string Beside(const std::string& name, const char* tag, Put put) {
   std::random_device random;
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[16];
     std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    const std::string sibling = name + tag + suffix;
-    if (::mkdirat(root, sibling.c_str(), 0777) == 0) return sibling;
+    const std::string beside = name + tag + suffix;
+    if (put(beside)) return beside;
     if (errno != EEXIST) break;
   }
   return std::string();
 }
 
+// A new, empty folder beside `name` in the open folder; empty on failure.
+std::string MakeSibling(int root, const std::string& name, const char* tag) {
+  return Beside(name, tag, [root](const std::string& sibling) { return ::mkdirat(root, sibling.c_str(), 0777) == 0; });
+}
+
 // Moves what stands at `name` in the open folder (a link moved as itself) to a new name of its own
 // beside it, which is given; empty on failure.
 std::string StepAside(int root, const std::string& name, const char* tag) {
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    const std::string aside = name + tag + suffix;
-    if (::renameat2(root, name.c_str(), root, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
-    if (errno != EEXIST) break;
-  }
-  return std::string();
+  return Beside(name, tag, [root, &name](const std::string& aside) {
+    return ::renameat2(root, name.c_str(), root, aside.c_str(), RENAME_NOREPLACE) == 0;
+  });
 }
 
 // TRUE when the caller's path `inner` is `outer` or below it, as spelt.
@@ -185,20 +187,31 @@ BOOL CQVJDEJobItem::Save(LPCWSTR folder) {
     return FALSE;
   }
   made.Reset();
-  // What stood at the name (the old folder, or anything planted there) steps aside under a name of
-  // its own, so that it can come back if the new folder cannot take its place.
-  std::string old;
-  if (beneath::ModeAt(root.Get(), name) != 0 && (old = StepAside(root.Get(), name, ".old-")).empty()) {
+  // The new folder takes the name in one step, exchanged with what stood there (the old folder, or
+  // anything planted in its place), which then goes, a link as itself, under the new one's former
+  // name.
+  if (::renameat2(root.Get(), building.c_str(), root.Get(), name.c_str(), RENAME_EXCHANGE) == 0) {
+    DPXDeleteFolderTreeAt(root.Get(), building.c_str());
+    ::fsync(root.Get());
+    return TRUE;
+  }
+  if (errno == ENOENT && ::renameat2(root.Get(), building.c_str(), root.Get(), name.c_str(), RENAME_NOREPLACE) == 0) {
+    ::fsync(root.Get());
+    return TRUE;
+  }
+  if (errno != EINVAL) {
     DPXDeleteFolderTreeAt(root.Get(), building.c_str());
     return FALSE;
   }
-  if (::renameat2(root.Get(), building.c_str(), root.Get(), name.c_str(), RENAME_NOREPLACE) != 0) {
+  // A file system that cannot exchange two names: what stood there steps aside under a name of its
+  // own first, so that it can come back if the new folder cannot take its place.
+  const std::string old = StepAside(root.Get(), name, ".old-");
+  if (old.empty() || ::renameat2(root.Get(), building.c_str(), root.Get(), name.c_str(), RENAME_NOREPLACE) != 0) {
     if (!old.empty()) ::renameat2(root.Get(), old.c_str(), root.Get(), name.c_str(), RENAME_NOREPLACE);
     DPXDeleteFolderTreeAt(root.Get(), building.c_str());
     return FALSE;
   }
-  // A folder is entered only when it is one; anything else, a link among them, goes as itself.
-  if (!old.empty()) DPXDeleteFolderTreeAt(root.Get(), old.c_str());
+  DPXDeleteFolderTreeAt(root.Get(), old.c_str());
   ::fsync(root.Get());
   return TRUE;
 }
