@@ -70,8 +70,26 @@ protected:
   }
 };
 
+// The window a box stands over: its owner while that is on screen; else the nearest window on
+// screen that owns it (a dialog that tells something while it is made is not shown yet, and has
+// not its place yet either); else the program's active window. Null when there is none: the box
+// then stands in the middle of the screen.
+HWND PlaceOver(HWND owner) {
+  const auto shown = [](HWND w) { return w && IsWindowVisible(w) && !IsIconic(w); };
+  HWND w = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+  for (int depth = 0; w && depth < 64; ++depth) {
+    if (shown(w)) return w;
+    const HWND next = GetWindow(w, GW_OWNER);
+    w = next ? GetAncestor(next, GA_ROOT) : nullptr;
+  }
+  const HWND active = GetActiveWindow();
+  return shown(active) ? active : nullptr;
+}
+
 int ShowBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-  WindowRecord* rec = owner ? Find(owner) : nullptr;
+  // The toolkit centres a box over its parent, wherever that is, shown or not.
+  const HWND over = PlaceOver(owner);
+  WindowRecord* rec = over ? Find(over) : nullptr;
   // The buttons are the toolkit's, in the language of the layer's texts.
   Box box(IconOf(type), caption ? ToQt(caption) : UiText("qvui", "Error"), ToQt(text), QMessageBox::NoButton,
           rec ? rec->host.data() : nullptr);
