@@ -478,6 +478,25 @@ TEST(MessageBoxes, ABoxStandsOverTheWindowItBelongsTo) {
   ::DestroyWindow(frame);
 }
 
+// The window a box without an owner stands over may go while the box is up (a window that closes
+// itself when its work is done): the box goes with it and answers as cancelled.
+TEST(MessageBoxes, ABoxGoesWithTheWindowItStandsOverAndAnswersAsCancelled) {
+  const HWND window = MakeParentWindow(u"BoxPlaceGoing", DefWindowProcW);
+  ::SetActiveWindow(window);
+  ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == window; }));
+  bool shown = false;
+  QTimer::singleShot(50, [&] {
+    shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+    ::DestroyWindow(window);
+  });
+  // Should the box stay, it is answered, so that the test ends.
+  QTimer::singleShot(1500, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(::MessageBoxW(nullptr, u"Done", u"Information", MB_OKCANCEL), IDCANCEL);
+  EXPECT_TRUE(shown);
+}
+
 struct BoxCase {
   UINT type;
   QMessageBox::StandardButton press;  // NoButton: Escape
