@@ -13,8 +13,13 @@ CQVMAPISession::~CQVMAPISession() { DisconnectMAPI(); }
 
 BOOL CQVMAPISession::ConnectMAPI() {
   DisconnectMAPI();
+  m_nLoadError = 0;
   m_hLibrary = LoadLibraryW(u"MAPI32.DLL");
+  if (!m_hLibrary) m_nLoadError = ::GetLastError();
   if (!m_provider.Bind(m_hLibrary)) {
+    if (!m_nLoadError) m_nLoadError = ERROR_PROC_NOT_FOUND;
+    // A caller that asks why its mail failed must not read success.
+    m_nLastError = MAPI_E_FAILURE;
     DisconnectMAPI();
     return FALSE;
   }

@@ -2,10 +2,10 @@
 #pragma GCC visibility push(default)
 // CQVMAPISession: sends mail through the system's mail provider ("MAPI32.DLL" in the program's
 // folder), loaded when the session is made. Without the provider, or with one that lacks any of
-// its eight entry points, nothing is bound and every call answers FALSE without reaching it.
-// Texts go to the provider as UTF-8. Nothing is shown and nothing is thrown: calls answer BOOL and
-// keep the provider's last failure code, which stays unchanged when a call is refused before it
-// reaches the provider.
+// its eight entry points, nothing is bound and every call answers FALSE without reaching it; the
+// last failure code is then MAPI_E_FAILURE and GetLoadError tells why. Texts go to the provider as
+// UTF-8. Nothing is shown and nothing is thrown: calls answer BOOL and keep the provider's last
+// failure code, which stays unchanged when a call is refused before it reaches the provider.
 
 #include "platform/mapi/MapiEntryPoints.h"
 #include "devices/mail/CQVMAPIMessage.h"
@@ -41,8 +41,13 @@ public:
   // over `parent` (else the main window, else the desktop) before it goes. Without an open session
   // the provider is asked to log on for this mail.
   BOOL Send(CQVMAPIMessage& message, BOOL resolveNames, BOOL showDialog, CWnd* parent);
-  // The provider's code of the last call that failed in it.
+  // The provider's code of the last call that failed in it; MAPI_E_FAILURE when no provider could
+  // be bound, never SUCCESS_SUCCESS after a call that answered FALSE for that.
   ULONG GetLastError() const { return m_nLastError; }
+  // Why no provider is bound: the loader's error, ERROR_MOD_NOT_FOUND when there is none,
+  // ERROR_BAD_EXE_FORMAT when it is no library of this system, ERROR_PROC_NOT_FOUND when it lacks
+  // one of the eight entry points. 0 while one is bound.
+  DWORD GetLoadError() const { return m_nLoadError; }
 
 protected:
   // Binds the provider afresh (an open session is logged off first); FALSE leaves nothing bound.
@@ -58,5 +63,6 @@ private:
   MapiEntryPoints m_provider;
   LHANDLE m_hSession { 0 };
   ULONG m_nLastError { 0 };
+  DWORD m_nLoadError { 0 };
 };
 #pragma GCC visibility pop

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -121,6 +122,32 @@ std::string LibraryPath(LPCWSTR path) {
   return ::stat(beside.c_str(), &st) == 0 ? beside : PathToNative(path);
 }
 
+// Whether a file of that bare name is in one of the folders the loader searches when this library
+// asks it for one (LD_LIBRARY_PATH, this library's run path, the system's folders): a bare name
+// the loader fails to load is missing unless it is there.
+bool OnLoaderPath(const std::string& name) {
+  Dl_info self {};
+  void* asker = ::dladdr(reinterpret_cast<const void*>(&OnLoaderPath), &self) && self.dli_fname
+                      ? ::dlopen(self.dli_fname, RTLD_LAZY | RTLD_NOLOAD)
+                      : nullptr;
+  if (!asker) asker = ::dlopen(nullptr, RTLD_LAZY);
+  if (!asker) return false;
+  Dl_serinfo size {};
+  bool found = false;
+  if (::dlinfo(asker, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size >= sizeof(Dl_serinfo)) {
+    std::vector<std::max_align_t> buffer(size.dls_size / sizeof(std::max_align_t) + 1);
+    auto* folders = reinterpret_cast<Dl_serinfo*>(buffer.data());
+    *folders = size;
+    if (::dlinfo(asker, RTLD_DI_SERINFO, folders) == 0) {
+      struct stat st;
+      for (unsigned i = 0; i < folders->dls_cnt && !found; ++i)
+        found = ::stat((std::string(folders->dls_serpath[i].dls_name) + '/' + name).c_str(), &st) == 0;
+    }
+  }
+  ::dlclose(asker);
+  return found;
+}
+
 }  // namespace
 
 HMODULE GetModuleFromAddress(const void* address) {
@@ -191,7 +218,7 @@ HMODULE LoadLibraryW(LPCWSTR path) {
   if (!handle || ::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !::dladdr(map->l_ld, &info)) {
     if (handle) ::dlclose(handle);
     struct stat st;
-    const bool exists = native.find('/') == std::string::npos || ::stat(native.c_str(), &st) == 0;
+    const bool exists = native.find('/') == std::string::npos ? OnLoaderPath(native) : ::stat(native.c_str(), &st) == 0;
     SetLastError(exists ? ERROR_BAD_EXE_FORMAT : ERROR_MOD_NOT_FOUND);
     return nullptr;
   }

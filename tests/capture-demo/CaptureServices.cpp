@@ -195,9 +195,27 @@ void CaptureServices::OnSendMail() {
     m_strMailResult = u"sent";
     return;
   }
-  const CString code = Number(session.GetLastError());
-  m_strMailResult = u"refused " + code;
-  m_frame.Tell(u"STR_MAIL_FAILED", code);
+  // Without a provider the mail reached nothing that could give a code: say what is missing.
+  switch (session.GetLoadError()) {
+  case 0: {
+    const CString code = Number(session.GetLastError());
+    m_strMailResult = u"refused " + code;
+    m_frame.Tell(u"STR_MAIL_FAILED", code);
+    return;
+  }
+  case ERROR_MOD_NOT_FOUND:
+    m_strMailResult = u"no provider";
+    m_frame.Tell(u"STR_MAIL_NO_PROVIDER");
+    return;
+  case ERROR_PROC_NOT_FOUND:
+    m_strMailResult = u"provider incomplete";
+    m_frame.Tell(u"STR_MAIL_PROVIDER_INCOMPLETE");
+    return;
+  default:
+    m_strMailResult = u"provider not loaded";
+    m_frame.Tell(u"STR_MAIL_PROVIDER_UNLOADABLE");
+    return;
+  }
 }
 
 // ---- Layouts --------------------------------------------------------------------------------------

@@ -155,14 +155,8 @@ void CDocumentBrowser::PaintItemContent(CDC* dc, int flags, const CRect& cell, i
   CDPXVWXform* vw = IndexToItem(index, cellNumber) ? GetVW(cellNumber) : nullptr;
   if (!bitmap || !vw || bitmap->GetWidth() < 1 || bitmap->GetHeight() < 1) {
     dc->FillRect(&image, &background);
-    // A page that cannot be read, or is not read, says so and why in its cell.
-    if (const CIBSImage::Refusal refusal = item->GetRefusal(); refusal != CIBSImage::refusalNone) {
-      PaintNote(dc, image,
-                refusal == CIBSImage::refusalOutsideBatch ? u"MSG_INFO_PAGE_OUTSIDEBATCH"
-                : refusal == CIBSImage::refusalTooLarge   ? u"MSG_INFO_PAGE_TOOLARGE"
-                                                          : u"MSG_INFO_FAILED_LOAGIMAGE",
-                FALSE);
-    }
+    // A page that cannot be read, or is not read, says which it is and why in its cell.
+    if (const CString why = item->DescribeRefusal(index + 1); !why.IsEmpty()) PaintNoteText(dc, image, why, FALSE);
     return;
   }
   vw->SetViewSize(image.Width(), image.Height());
@@ -179,6 +173,10 @@ void CDocumentBrowser::PaintItemContent(CDC* dc, int flags, const CRect& cell, i
 void CDocumentBrowser::PaintNote(CDC* dc, const CRect& image, LPCWSTR key, BOOL overBottom) {
   CString text;
   CQVDialogHelper(this).LoadText(key, text);
+  PaintNoteText(dc, image, text, overBottom);
+}
+
+void CDocumentBrowser::PaintNoteText(CDC* dc, const CRect& image, const CString& text, BOOL overBottom) {
   CRect area = image;
   area.DeflateRect(4, 4);
   const COLORREF oldColour = dc->SetTextColor(::GetSysColor(overBottom ? COLOR_INFOTEXT : COLOR_WINDOWTEXT));

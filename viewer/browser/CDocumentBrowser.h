@@ -76,6 +76,7 @@ public:
   void PaintItemContent(CDC* dc, int flags, const CRect& cell, int index, CIBSImageListItem* item) override;
   // A text of the language file in the middle of the image rectangle, or over its bottom.
   void PaintNote(CDC* dc, const CRect& image, LPCWSTR key, BOOL overBottom);
+  void PaintNoteText(CDC* dc, const CRect& image, const CString& text, BOOL overBottom);
 
 protected:
   // One view action on one cell's transform, which is then applied (recentred or kept inside the

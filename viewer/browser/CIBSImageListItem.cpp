@@ -1,6 +1,8 @@
 #include "viewer/browser/CIBSImageListItem.h"
 
+#include "foundation/language/CQVRCM.h"
 #include "platform/ui/win/winuser.h"
+#include "viewer/model/CIBSLeftOutPages.h"
 
 #include <algorithm>
 
@@ -14,6 +16,12 @@ constexpr int kScaleToGrayMode = 11;
 constexpr UINT kResample = 1;
 // The smallest screen a kept page is fitted to, whatever the desktop says.
 constexpr int kLeastScreenSide = 1024;
+
+CString Text(LPCWSTR key) {
+  CString text;
+  CQVRCM::LoadText(key, text);
+  return text;
+}
 
 int Turned(int angle, int step) { return ((angle + step) % kFullTurn + kFullTurn) % kFullTurn; }
 
@@ -146,4 +154,27 @@ BOOL CIBSImageListItem::IsUnreadable() { return GetRefusal() != CIBSImage::refus
 CIBSImage::Refusal CIBSImageListItem::GetRefusal() {
   CSingleLock lock(&m_imageLock);
   return lock.Lock() ? m_refusal : CIBSImage::refusalNone;
+}
+
+CString CIBSImageListItem::DescribeRefusal(int number) {
+  CSingleLock lock(&m_imageLock);
+  if (!lock.Lock() || m_refusal == CIBSImage::refusalNone) return CString();
+  return DescribeRefusal(number, m_pImage ? m_pImage->GetPath() : CString(), m_refusal);
+}
+
+CString CIBSImageListItem::DescribeRefusal(int number, const CString& path, CIBSImage::Refusal refusal) {
+  const int slash = std::max(path.ReverseFind(u'/'), path.ReverseFind(u'\\'));
+  const CString name = path.Mid(slash + 1);
+  LPCWSTR reason = name.IsEmpty()                                 ? u"MSG_INFO_FAILED_LOAGIMAGE"
+                   : CIBSLeftOutPages::IsFileThere(path)           ? u"MSG_INFO_PAGE_DAMAGED"
+                                                                   : u"MSG_INFO_PAGE_MISSING";
+  if (refusal == CIBSImage::refusalOutsideBatch) reason = u"MSG_INFO_PAGE_OUTSIDEBATCH";
+  else if (refusal == CIBSImage::refusalTooLarge) reason = u"MSG_INFO_PAGE_TOOLARGE";
+  CString page;
+  page.Format(u"%d", number);
+  CString text = Text(name.IsEmpty() ? u"TXT_PAGE_CELL_NUMBER" : u"TXT_PAGE_CELL_NAMED");
+  text.Replace(u"<%page%>", page);
+  // Last, so that a file's name is never read as a placeholder.
+  text.Replace(u"<%file%>", name);
+  return text + u"\n" + Text(reason);
 }

@@ -54,6 +54,14 @@ public:
   // TRUE while the bitmap kept is that of a damaged file: only what decoded is shown.
   BOOL IsDamaged();
 
+  // What the cell of a page that is not shown says, in the program's language: the page's 1-based
+  // number and its file's name (no folder), then why: a link or a file outside the batch, too many
+  // pixels, or a file that could not be read because it is missing or is damaged or no image.
+  // Empty while the item is not refused (GetRefusal).
+  CString DescribeRefusal(int number);
+  // The same for a page of that file's path and refusal; refusalNone counts as unreadable.
+  static CString DescribeRefusal(int number, const CString& path, CIBSImage::Refusal refusal);
+
 private:
   CCriticalSection m_imageLock;
   std::unique_ptr<CIBSImage> m_pImage;

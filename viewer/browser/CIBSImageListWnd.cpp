@@ -223,8 +223,10 @@ void CIBSImageListWnd::MagnifyAt(int x, int y, int virtualKey, int holdMs) {
   if (!image) return;
   CQVBitmapHandle full;
   BOOL damaged = FALSE;
-  if (!image->LoadShownImage(full, damaged)) {
-    CQVDialogHelper(this).InfoMsg(u"MSG_INFO_FAILED_LOAGIMAGE");
+  CIBSImage::Refusal refusal = CIBSImage::refusalNone;
+  if (!image->LoadShownImage(full, damaged, &refusal)) {
+    // Which page and why, as its cell says it.
+    CQVDialogHelper(this)._InfoMsg(CIBSImageListItem::DescribeRefusal(index + 1, image->GetPath(), refusal));
     return;
   }
   int rotation = 0;

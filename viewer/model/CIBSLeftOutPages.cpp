@@ -29,11 +29,13 @@ void CIBSLeftOutPages::Add(int number, const CString& name, CIBSImage::Refusal r
   page.name = name.Mid(slash + 1);
   page.name.Trim();
   page.reason = reason == CIBSImage::refusalNone ? CIBSImage::refusalUnreadable : reason;
-  if (page.reason == CIBSImage::refusalUnreadable && !name.IsEmpty()) {
-    struct stat status {};
-    page.present = ::stat(name.ToUtf8().c_str(), &status) == 0 && S_ISREG(status.st_mode);
-  }
+  if (page.reason == CIBSImage::refusalUnreadable) page.present = IsFileThere(name);
   m_pages.push_back(page);
+}
+
+BOOL CIBSLeftOutPages::IsFileThere(const CString& path) {
+  struct stat status {};
+  return !path.IsEmpty() && ::stat(path.ToUtf8().c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 void CIBSLeftOutPages::Add(int number, DescribeProc describe, void* context) {

@@ -29,6 +29,8 @@ public:
   int GetCount() const { return static_cast<int>(m_pages.size()); }
   void RemoveAll() { m_pages.clear(); }
 
+  // Whether a plain file is at `path` (one that cannot be read is then damaged, not missing).
+  static BOOL IsFileThere(const CString& path);
   // One page as a line of a message: "page 2 (00012002.TIF), a link or a file outside its batch".
   // An unreadable page is told as damaged with `present`, else as missing; without a name, as
   // unreadable.

@@ -153,9 +153,15 @@ TEST(MailSession, WithoutAWholeProviderEveryCallAnswersFalseWithoutReachingIt) {
     EXPECT_FALSE(session.Resolve(u"anna", &resolved)) << count;
     EXPECT_FALSE(session.Send(message, TRUE, FALSE, nullptr)) << count;
     EXPECT_FALSE(session.LoggedOn());
-    EXPECT_EQ(session.GetLastError(), 0u);
+    // A caller that asks why reads a failure, and that the provider lacks an entry point.
+    EXPECT_EQ(session.GetLastError(), ULONG(MAPI_E_FAILURE)) << count;
+    EXPECT_EQ(session.GetLoadError(), DWORD(ERROR_PROC_NOT_FOUND)) << count;
     EXPECT_TRUE(g_provider.logons.empty() && g_provider.sends.empty()) << count;
   }
+  InstallTestProvider();
+  CQVMAPISession whole;
+  EXPECT_EQ(whole.GetLoadError(), 0u);
+  EXPECT_EQ(whole.GetLastError(), 0u);
 }
 
 TEST(MailSession, LogonAsksForADialogOnlyWithoutAProfile) {

@@ -101,6 +101,7 @@ TEST(Modules, LoadFailures) {
   };
   const Case cases[] = {
       {"missing file", folder.Wide("missing.so"), ERROR_MOD_NOT_FOUND},
+      {"a bare name the loader finds nowhere", CString(u"libqv-nowhere-to-be-found.so"), ERROR_MOD_NOT_FOUND},
       {"not a library", folder.Wide("notalibrary.so"), ERROR_BAD_EXE_FORMAT},
       {"empty path", CString(), ERROR_INVALID_PARAMETER},
   };

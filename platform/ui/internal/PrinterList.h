@@ -24,12 +24,17 @@ struct PrinterEntry {
 };
 
 // The desktop's printers (through Qt's print support), or the list a test put in their place,
-// then the PDF printer (PDF_PRINTER_NAME, its port the folder of its files), which is the default
-// when there is no other printer.
+// then the PDF printer (its port the folder of its files), which is the default when there is no
+// other printer. The PDF printer is listed under its name in the language of the layer's texts
+// (PDF_PRINTER_NAME in English).
 std::vector<PrinterEntry> Printers();
+// Whether `name` is the PDF printer's: PDF_PRINTER_NAME or its name in any language the layer
+// speaks, so that a printer chosen before the language changed is still found.
+bool IsPdfPrinter(const QString& name);
 // A new empty file there for a job of the title, "<title>.pdf" or "<title> (n).pdf" when that is
 // taken; empty when none can be made.
 QString NewPdfPrinterFile(const QString& title);
+// The printer of that name, as listed now; the PDF printer by any of its names.
 std::optional<PrinterEntry> FindPrinter(const QString& name);
 QString DefaultPrinterName();
 // Replaces the desktop's printers (for tests, hence exported); nullopt gives them back.

@@ -70,7 +70,9 @@ QString PrinterOf(const PRINTDLGW& pd) {
     name = QString::fromUtf16(dm->dmDeviceName);
     GlobalUnlock(pd.hDevMode);
   }
-  return FindPrinter(name) ? name : DefaultPrinterName();
+  // As listed now: a PDF printer chosen in another language is the one listed in this language.
+  if (const std::optional<PrinterEntry> printer = FindPrinter(name)) return printer->name;
+  return DefaultPrinterName();
 }
 
 // Hands the choice to the record: new global blocks in place of the caller's, and the DC.

@@ -69,13 +69,18 @@ std::vector<PrinterEntry> Printers() {
       list.push_back({info.printerName(), info.makeAndModel(), info.location(), info.description(),
                       info.printerName() == def});
   }
-  // The PDF printer is there with or without a print server, and the default when it is alone.
-  const QString pdf = ToQt(PDF_PRINTER_NAME);
-  const bool named = std::any_of(list.begin(), list.end(), [&](const PrinterEntry& p) { return p.name == pdf; });
+  // The PDF printer is there with or without a print server, and the default when it is alone. It
+  // is listed under its name in the language of the layer's texts.
+  const bool named = std::any_of(list.begin(), list.end(), [](const PrinterEntry& p) { return IsPdfPrinter(p.name); });
   if (!named)
-    list.push_back({pdf, QStringLiteral("PDF file"), DocumentsFolder(),
-                    QStringLiteral("Writes each job as a PDF file into the folder"), list.empty()});
+    list.push_back({UiText("qvui", "Print to PDF file"), UiText("qvui", "PDF file"), DocumentsFolder(),
+                    UiText("qvui", "Writes each job as a PDF file into the folder"), list.empty()});
   return list;
+}
+
+bool IsPdfPrinter(const QString& name) {
+  static const QStringList names = UiTextInEveryLanguage("Print to PDF file");
+  return names.contains(name);
 }
 
 QString NewPdfPrinterFile(const QString& title) {
@@ -96,8 +101,9 @@ QString NewPdfPrinterFile(const QString& title) {
 }
 
 std::optional<PrinterEntry> FindPrinter(const QString& name) {
+  const bool pdf = IsPdfPrinter(name);
   for (PrinterEntry& p : Printers())
-    if (p.name == name) return p;
+    if (p.name == name || (pdf && IsPdfPrinter(p.name))) return p;
   return std::nullopt;
 }
 
@@ -257,7 +263,7 @@ BOOL OpenPrinterHandle(LPWSTR name, HANDLE* printer, PRINTER_DEFAULTSW*) {
   if (!printer) return FALSE;
   *printer = nullptr;
   QString wanted = name ? ToQt(name) : DefaultPrinterName();
-  if (wanted != ToQt(PDF_PRINTER_NAME) && !FindPrinter(wanted)) {
+  if (!IsPdfPrinter(wanted) && !FindPrinter(wanted)) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return FALSE;
   }
@@ -278,10 +284,13 @@ LONG DocumentProperties(HWND owner, HANDLE printer, LPWSTR deviceName, PDEVMODEW
   DEVMODEW settings = SettingsOf(name, (mode & DM_IN_BUFFER) ? input : nullptr);
   if (mode & DM_IN_PROMPT) {
     QPrinter qprinter;
-    if (name != ToQt(PDF_PRINTER_NAME)) qprinter.setPrinterName(name);
+    if (!IsPdfPrinter(name)) qprinter.setPrinterName(name);
     ApplySettings(qprinter, settings);
     WindowRecord* rec = owner ? Find(owner) : nullptr;
     QPageSetupDialog dialog(&qprinter, rec ? rec->host.data() : nullptr);
+    // Its sizes and margins are written and read as the program's language writes numbers ("3,53"
+    // in German), not as the process's locale would.
+    dialog.setLocale(UiLocale());
     if (dialog.exec() != QDialog::Accepted) return IDCANCEL;
     ReadSettings(qprinter, settings);
   }

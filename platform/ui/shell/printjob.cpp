@@ -45,7 +45,7 @@ namespace {
 class PrinterSurface : public CDCSurface {
 public:
   PrinterSurface(const QString& name, const DEVMODEW& settings)
-      : m_name(name), m_settings(settings), m_pdfOnly(name == ToQt(PDF_PRINTER_NAME)) {
+      : m_name(name), m_settings(settings), m_pdfOnly(IsPdfPrinter(name)) {
     if (!m_pdfOnly) m_printer.setPrinterName(name);
     ApplySettings(m_printer, settings);
     m_printer.setFullPage(false);
@@ -314,7 +314,7 @@ private:
 
 std::shared_ptr<CDCSurface> OpenPrinterSurface(LPCWSTR device, LPCWSTR, const DEVMODEW* settings) {
   QString name = device && *device ? ToQt(device) : DefaultPrinterName();
-  if (name.isEmpty() || (name != ToQt(PDF_PRINTER_NAME) && !FindPrinter(name))) return nullptr;
+  if (name.isEmpty() || (!IsPdfPrinter(name) && !FindPrinter(name))) return nullptr;
   return std::make_shared<PrinterSurface>(name, SettingsOf(name, settings));
 }
 

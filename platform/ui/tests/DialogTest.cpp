@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 // A dialog that counts what reaches OnOK and OnCancel and can lock either, as dialogs of the
@@ -428,6 +430,71 @@ TEST(DialogModal, ButtonsAnswerTheMouseAfterABoxShownWhileTheDialogOpens) {
   const HWND owner = MakeParentWindow(u"TellingDialogOwner", DefWindowProcW);
   ClickButtonsAfterTheBox(owner);
   ::DestroyWindow(owner);
+}
+
+// Where a box stands: over the window it belongs to. That is its owner; for a dialog that tells
+// something before it is shown (and before it has its place) the window that owns the dialog; and
+// for a box without an owner, the program's active window.
+TEST(MessageBoxes, ABoxStandsOverTheWindowItBelongsTo) {
+  const HWND frame = MakeParentWindow(u"BoxPlaceOwner", DefWindowProcW);
+  ::MoveWindow(frame, 160, 120, 560, 400, TRUE);
+  ::SetActiveWindow(frame);
+  Pump();
+  CRect area;
+  ::GetWindowRect(frame, &area);
+  const struct {
+    const char* what;
+    std::function<void()> show;
+  } cases[] = {
+      {"owned by the window", [&] { ::MessageBoxW(frame, u"No mail program found", u"Information", MB_OK); }},
+      {"owned by a dialog not shown yet",
+       [&] {
+         TellingDialog dialog(CWnd::FromHandle(frame));
+         RunModal(dialog, [](CDialog& shown) { shown.EndDialog(IDOK); });
+       }},
+      {"without an owner", [] { ::MessageBoxW(nullptr, u"No mail program found", u"Information", MB_OK); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::SetActiveWindow(frame);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == frame; }));
+    QRect box;
+    QTimer steps;
+    steps.setInterval(20);
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+      if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        box = shown->frameGeometry();
+        shown->button(QMessageBox::Ok)->click();
+      }
+    });
+    steps.start();
+    c.show();
+    steps.stop();
+    ASSERT_FALSE(box.isEmpty()) << "no box was shown";
+    // The toolkit leaves room above for a title bar the window manager would add.
+    EXPECT_NEAR(box.center().x(), area.CenterPoint().x, 24) << box.x() << "," << box.y();
+    EXPECT_NEAR(box.center().y(), area.CenterPoint().y, 48) << box.x() << "," << box.y();
+  }
+  ::DestroyWindow(frame);
+}
+
+// The window a box without an owner stands over may go while the box is up (a window that closes
+// itself when its work is done): the box goes with it and answers as cancelled.
+TEST(MessageBoxes, ABoxGoesWithTheWindowItStandsOverAndAnswersAsCancelled) {
+  const HWND window = MakeParentWindow(u"BoxPlaceGoing", DefWindowProcW);
+  ::SetActiveWindow(window);
+  ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == window; }));
+  bool shown = false;
+  QTimer::singleShot(50, [&] {
+    shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) != nullptr;
+    ::DestroyWindow(window);
+  });
+  // Should the box stay, it is answered, so that the test ends.
+  QTimer::singleShot(1500, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->button(QMessageBox::Ok)->click();
+  });
+  EXPECT_EQ(::MessageBoxW(nullptr, u"Done", u"Information", MB_OKCANCEL), IDCANCEL);
+  EXPECT_TRUE(shown);
 }
 
 struct BoxCase {

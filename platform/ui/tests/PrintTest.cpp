@@ -13,13 +13,19 @@
 #include "platform/ui/shell/winspool.h"
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/win/uilanguage.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QLocale>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -480,6 +486,116 @@ TEST_F(PrintDialogs, WithoutPrintersThePdfPrinterIsTheDefault) {
   ASSERT_TRUE(dialog.GetDefaults());
   EXPECT_EQ(dialog.GetDeviceName(), CString(PDF_PRINTER_NAME));
   EXPECT_EQ(s_boxes, 0);
+}
+
+// The PDF printer is listed under its name in the language of the layer's texts and is found by
+// its name in either language: one chosen before the language changed is the same printer after.
+TEST_F(PrintDialogs, ThePdfPrinterIsNamedInTheLanguageChosenAndFoundByEitherName) {
+  const std::u16string english = PDF_PRINTER_NAME, german = u"In PDF-Datei drucken";
+  // The PDF printer picked in the print dialog in German.
+  ASSERT_TRUE(SetUiLanguage(u"de-de"));
+  CPrintDialog dialog(FALSE);
+  QTimer::singleShot(0, [] {
+    HWND d = ShownDialog();
+    ASSERT_NE(d, nullptr);
+    SendDlgItemMessageW(d, 1139, CB_SETCURSEL, 2, 0);
+    SendMessageW(d, WM_COMMAND, MAKEWPARAM(1139, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(d, 1139)));
+    SendMessageW(d, WM_COMMAND, IDOK, 0);
+  });
+  ASSERT_EQ(dialog.DoModal(), IDOK);
+  EXPECT_EQ(std::u16string(dialog.GetDeviceName().GetString()), german);
+
+  const struct {
+    const char* what;
+    LPCWSTR language;
+    std::u16string listed;
+  } cases[] = {{"German", u"de-de", german}, {"English", u"en-us", english}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUiLanguage(c.language);
+    DWORD needed = 0, count = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, nullptr, 0, &needed, &count);
+    std::vector<BYTE> buffer(needed);
+    ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 4, buffer.data(), needed, &needed, &count));
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ(std::u16string(reinterpret_cast<PRINTER_INFO_4W*>(buffer.data())[2].pPrinterName), c.listed)
+        << "last, under the name of the language";
+    for (const std::u16string& name : {english, german}) {
+      HANDLE printer = nullptr;
+      ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(name.c_str()), &printer, nullptr));
+      ClosePrinter(printer);
+      HDC dc = CreateDCW(u"WINSPOOL", name.c_str(), nullptr, nullptr);
+      EXPECT_NE(dc, nullptr);
+      DeleteDC(dc);
+    }
+    // The choice kept from German comes back selected, under this language's name.
+    int selected = -1;
+    WCHAR shown[64] {};
+    QTimer::singleShot(0, [&] {
+      HWND d = ShownDialog();
+      ASSERT_NE(d, nullptr);
+      selected = static_cast<int>(SendDlgItemMessageW(d, 1139, CB_GETCURSEL, 0, 0));
+      SendDlgItemMessageW(d, 1139, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(shown));
+      SendMessageW(d, WM_COMMAND, IDOK, 0);
+    });
+    ASSERT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(selected, 2);
+    EXPECT_EQ(std::u16string(shown), c.listed);
+    EXPECT_EQ(std::u16string(dialog.GetDeviceName().GetString()), c.listed);
+    EXPECT_NE(dialog.GetPrinterDC(), nullptr);
+  }
+  EXPECT_EQ(s_boxes, 0);
+  SetUiLanguage(u"en-us");
+}
+
+// The page set-up writes its sizes and margins as the program's language writes numbers, whatever
+// the process's locale says, and reads what the user types the same way.
+TEST_F(PrintDialogs, ThePageSetUpWritesAndReadsNumbersAsTheLanguageChosenDoes) {
+  const QLocale before;
+  // A process locale that writes a decimal comma, against English, and a point, against German.
+  const struct {
+    const char* what;
+    LPCWSTR language;
+    QLocale process;
+    QChar point;
+    QChar other;
+    const char* typed;
+  } cases[] = {
+      {"German", u"de-de", QLocale(QLocale::English, QLocale::UnitedStates), QLatin1Char(','), QLatin1Char('.'), "1,5"},
+      {"English", u"en-us", QLocale(QLocale::French, QLocale::France), QLatin1Char('.'), QLatin1Char(','), "1.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QLocale::setDefault(c.process);
+    SetUiLanguage(c.language);
+    QStringList numbers;
+    double margin = -1;
+    QTimer::singleShot(50, [&] {
+      auto* setup = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(setup, nullptr);
+      for (QDoubleSpinBox* box : setup->findChildren<QDoubleSpinBox*>())
+        if (box->isVisibleTo(setup)) numbers << box->text();
+      if (auto* top = setup->findChild<QDoubleSpinBox*>(QStringLiteral("topMargin"))) {
+        top->selectAll();
+        QTest::keyClicks(top, QString::fromLatin1(c.typed));
+        top->interpretText();
+        margin = top->value();
+      }
+      setup->reject();
+    });
+    std::u16string name = PDF_PRINTER_NAME;
+    DEVMODEW settings {};
+    EXPECT_EQ(DocumentPropertiesW(nullptr, nullptr, name.data(), &settings, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER),
+              IDCANCEL);
+    ASSERT_GE(numbers.size(), 4) << "the margins at least";
+    for (const QString& number : numbers) {
+      EXPECT_TRUE(number.contains(c.point)) << number.toStdString();
+      EXPECT_FALSE(number.contains(c.other)) << number.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(margin, 1.5) << "typed as " << c.typed;
+  }
+  QLocale::setDefault(before);
+  SetUiLanguage(u"en-us");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace qvui {
 
@@ -45,6 +46,9 @@ constexpr OwnText kOwnTexts[] = {
     {"The number of copies must be between 1 and 9999.", "Die Anzahl der Exemplare muss zwischen 1 und 9999 liegen."},
     {"The pages must be between %1 and %2.", "Die Seiten m\u00fcssen zwischen %1 und %2 liegen."},
     {"No printers are installed.", "Es sind keine Drucker installiert."},
+    {"Print to PDF file", "In PDF-Datei drucken"},
+    {"PDF file", "PDF-Datei"},
+    {"Writes each job as a PDF file into the folder", "Schreibt jeden Auftrag als PDF-Datei in den Ordner"},
 };
 
 class OwnTranslator : public QTranslator {
@@ -66,6 +70,17 @@ struct Installed {
 Installed& Translators() {
   static Installed installed;
   return installed;
+}
+
+// The locale of the language chosen last: numbers in the layer's dialogs are written in it.
+std::mutex& LocaleLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+QLocale& ChosenLocale() {
+  static QLocale locale(QLocale::English, QLocale::UnitedStates);
+  return locale;
 }
 
 void Remove() {
@@ -138,6 +153,18 @@ void TranslateWindowText(HWND hwnd) {
 
 QString UiText(const char* context, const char* source) { return QCoreApplication::translate(context, source); }
 
+QStringList UiTextInEveryLanguage(const char* source) {
+  QStringList texts {QString::fromUtf8(source)};
+  for (const OwnText& text : kOwnTexts)
+    if (std::strcmp(text.source, source) == 0) texts.append(QString::fromUtf8(text.german));
+  return texts;
+}
+
+QLocale UiLocale() {
+  std::lock_guard<std::mutex> guard(LocaleLock());
+  return ChosenLocale();
+}
+
 void TranslateDialog(HWND dialog) {
   TranslateWindowText(dialog);
   for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) TranslateWindowText(child);
@@ -153,6 +180,12 @@ BOOL SetUiLanguage(LPCWSTR localeName) {
   const QStringList parts = (localeName ? ToQt(localeName).trimmed() : QString()).split(QLatin1Char('-'));
   const QString name = parts.size() > 1 ? parts[0].toLower() + QLatin1Char('_') + parts[1].toUpper() : parts[0].toLower();
   const QLocale locale(name);
+  {
+    // Numbers follow the language even where the toolkit has no translation for it.
+    std::lock_guard<std::mutex> guard(LocaleLock());
+    ChosenLocale() = name.isEmpty() || locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                                       : locale;
+  }
   if (name.isEmpty() || locale.language() == QLocale::English || locale.language() == QLocale::C) return TRUE;
   auto toolkit = std::make_unique<QTranslator>();
   if (!toolkit->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), TranslationsFolder())) return FALSE;

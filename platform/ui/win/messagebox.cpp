@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -70,29 +71,52 @@ protected:
   }
 };
 
+// The window a box stands over: its owner while that is on screen; else the nearest window on
+// screen that owns it (a dialog that tells something while it is made is not shown yet, and has
+// not its place yet either); else the program's active window. Null when there is none: the box
+// then stands in the middle of the screen.
+HWND PlaceOver(HWND owner) {
+  const auto shown = [](HWND w) { return w && IsWindowVisible(w) && !IsIconic(w); };
+  HWND w = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
+  for (int depth = 0; w && depth < 64; ++depth) {
+    if (shown(w)) return w;
+    const HWND next = GetWindow(w, GW_OWNER);
+    w = next ? GetAncestor(next, GA_ROOT) : nullptr;
+  }
+  const HWND active = GetActiveWindow();
+  return shown(active) ? active : nullptr;
+}
+
 int ShowBox(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-  WindowRecord* rec = owner ? Find(owner) : nullptr;
-  // The buttons are the toolkit's, in the language of the layer's texts.
-  Box box(IconOf(type), caption ? ToQt(caption) : UiText("qvui", "Error"), ToQt(text), QMessageBox::NoButton,
-          rec ? rec->host.data() : nullptr);
+  // The toolkit centres a box over its parent, wherever that is, shown or not.
+  const HWND over = PlaceOver(owner);
+  WindowRecord* rec = over ? Find(over) : nullptr;
+  // The buttons are the toolkit's, in the language of the layer's texts. The box is its parent's
+  // child: should the parent go while the box is up (the active window a box without an owner
+  // stands over may close by itself), it takes the box with it.
+  QPointer<Box> box = new Box(IconOf(type), caption ? ToQt(caption) : UiText("qvui", "Error"), ToQt(text),
+                              QMessageBox::NoButton, rec ? rec->host.data() : nullptr);
   std::vector<Choice> choices = ChoicesOf(type);
-  for (const Choice& c : choices) box.addButton(c.button);
+  for (const Choice& c : choices) box->addButton(c.button);
   size_t def = std::min<size_t>((type & MB_DEFMASK) >> 8, choices.size() - 1);
-  box.setDefaultButton(choices[def].button);
+  box->setDefaultButton(choices[def].button);
   // Escape answers Cancel where there is one, OK in a box with only OK, and nothing otherwise.
-  box.m_noEscape = true;
+  box->m_noEscape = true;
   for (const Choice& c : choices)
     if (c.id == IDCANCEL || choices.size() == 1) {
-      box.setEscapeButton(c.button);
-      box.m_noEscape = false;
+      box->setEscapeButton(c.button);
+      box->m_noEscape = false;
     }
   // Modal to the whole program, not only to the owner: on X11 a window-modal box lets a late focus
   // change to its owner take the keyboard from it for good (Qt does not pass that focus on to a
   // window-modal box), and the box would no longer answer keys. The owner is disabled either way.
-  box.setWindowModality(Qt::ApplicationModal);
-  int answer = box.exec();
-  for (const Choice& c : choices)
-    if (c.button == answer) return c.id;
+  box->setWindowModality(Qt::ApplicationModal);
+  const int answer = box->exec();
+  const bool answered = !box.isNull();
+  delete box.data();
+  if (answered)
+    for (const Choice& c : choices)
+      if (c.button == answer) return c.id;
   return (type & MB_TYPEMASK) == MB_YESNO ? IDNO : IDCANCEL;
 }
 

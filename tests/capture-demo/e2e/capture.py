@@ -17,7 +17,8 @@ and shown in the preview, remarks keyed, a refused drop followed by a value keye
 leaves it changed. A third start shows the layout, the plug-in, the store, the pages and the values
 as they were left; a scan there, with the device set to a mode the scanner refuses, ends without
 pages and a message box saying why; and the page goes back; a fourth scans from the feeder into the second document and stops the batch
-after its second page (capture_scan.py). Screenshots of each step are kept.
+after its second page (capture_scan.py). A last start finds no mail provider on the library path:
+mailing says that no mail program is installed. Screenshots of each step are kept.
 """
 import argparse
 import os
@@ -38,10 +39,10 @@ TITLE = "Capture demonstration"
 class Capture(Program):
     """One start of the program, answering the driver from its logon on."""
 
-    def __init__(self, exe, appdir):
+    def __init__(self, exe, appdir, env=None):
         self.folder = tempfile.mkdtemp(prefix="capture-drive-")
         self.seq = 0
-        self.proc = subprocess.Popen([exe, "--appdir", appdir, "--drive", self.folder])
+        self.proc = subprocess.Popen([exe, "--appdir", appdir, "--drive", self.folder], env=env)
 
     def expect(self, key, value):
         last = {}
@@ -232,6 +233,15 @@ def main():
         program.main_window()
         reference = capture_scan.stop_feeder_scan(program, sane, store, shot)
         capture_scan.quit_during_feeder_scan(program, store, reference)
+
+        # A start without the mail provider on the library path: the box says that no mail program
+        # is installed, not a code of the provider.
+        program = Capture(args.program, appdir, env=services.without_provider())
+        program.logon("anna", "anna1")
+        program.main_window()
+        services.no_provider(program, shot)
+        program.quit()
+        program.close()
         print("all steps passed")
         return 0
     except AssertionError as e:

@@ -53,8 +53,16 @@ class Services:
         register_mail_program(registry, self.sink.port)
         # Every start of the program finds the registry and, by its name, the mail provider.
         os.environ["QV_REGISTRY_DIR"] = registry
+        self.provider_folder = os.path.dirname(provider)
         os.environ["LD_LIBRARY_PATH"] = os.pathsep.join(
-            [os.path.dirname(provider)] + [p for p in os.environ.get("LD_LIBRARY_PATH", "").split(os.pathsep) if p])
+            [self.provider_folder] + [p for p in os.environ.get("LD_LIBRARY_PATH", "").split(os.pathsep) if p])
+
+    def without_provider(self):
+        """The environment of a start that finds no mail provider."""
+        env = dict(os.environ)
+        env["LD_LIBRARY_PATH"] = os.pathsep.join(
+            p for p in env["LD_LIBRARY_PATH"].split(os.pathsep) if p and p != self.provider_folder)
+        return env
 
     def mails(self):
         return self.sink.mails()
@@ -146,6 +154,19 @@ class Services:
                 if received.read() != stored.read():
                     raise AssertionError("the attachment %s is not the stored %s" % (name, path))
         shutil.copy(os.path.join(self.sink.folder, mail, "raw.eml"), os.path.join(self.artifacts, "mail-received.eml"))
+
+    def no_provider(self, program, shot):
+        program.click(program.state()["tree.00000001"])
+        program.expect_all(("tree.selected", "1"), ("field.Mail", RECIPIENT))
+        sent = len(self.mails())
+        program.keys("alt+t", "m")
+        program.focus("the error box", lambda title: title == "Capture demonstration")
+        program.expect("mail.result", "no provider")
+        shot("services-04-no-mail-provider")
+        program.keys("Return")
+        back_in_main_window(program)
+        if len(self.mails()) != sent:
+            raise AssertionError("a mail reached the server without a provider")
 
     # ---- layouts -----------------------------------------------------------------------------
 

@@ -180,6 +180,18 @@ TEST_F(Browser, PaintsNumberedPagesAndSaysWhichCannotBeRead) {
   EXPECT_TRUE(browser->GetImageItem(1)->IsUnreadable());
   // Cells beyond the last page: the frame colour only.
   EXPECT_EQ(shot.pixel(350, 75), Rgb(::GetSysColor(COLOR_BTNSHADOW)));
+  // For people to look at, in cells of a size a screen gives them: the unreadable page's cell
+  // names it and its file, in both languages.
+  ::MoveWindow(parent, 0, 0, 1000, 600, TRUE);
+  browser->MoveWindow(0, 0, 1000, 600);
+  QDir().mkpath(QStringLiteral(QV_TEST_ARTIFACT_DIR));
+  for (const char16_t* language : {u"en-us", u"de-de"}) {
+    ASSERT_TRUE(CQVRCM::SetCurrentLanguage(language));
+    browser->RefreshAll();
+    Shot().save(QStringLiteral(QV_TEST_ARTIFACT_DIR "/browser-unreadable-page-%1.png")
+                    .arg(QString::fromUtf16(language).left(2)));
+  }
+  CQVRCM::SetCurrentLanguage(u"en-us");
 }
 
 // Pages as they are on paper. A fax at 204 x 98 dpi (third-party, 1728 x 1082 pixels) is shown
@@ -529,9 +541,7 @@ TEST_F(Browser, AHeldPressShowsTheMagnifierAndAShortOneDoesNot) {
   QTest::mouseRelease(client, Qt::LeftButton, Qt::NoModifier, at);
   EXPECT_EQ(browser->lenses.size(), 1u);
   ASSERT_EQ(boxes.size(), 1u);
-  CString text;
-  CQVRCM::LoadText(u"MSG_INFO_FAILED_LOAGIMAGE", text);
-  EXPECT_EQ(boxes[0], text);
+  EXPECT_EQ(boxes[0].ToUtf8(), "Page 1 (00012001.TIF)\nThe image could not be read: its file is damaged or is not an image.");
 }
 
 TEST_F(Browser, EachToolModeHasItsCursor) {

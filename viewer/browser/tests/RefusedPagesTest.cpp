@@ -4,6 +4,7 @@
 
 #include "viewer/browser/CIBSImageList.h"
 
+#include "foundation/language/CQVRCM.h"
 #include "platform/core/tests/TestFolder.h"
 #include "platform/mapi/tests/SmtpSink.h"
 #include "platform/ui/win/winuser.h"
@@ -235,6 +236,55 @@ TEST(RefusedPages, PagesThatLeadOutsideTheBatchAreNeitherReadNorHandedOut) {
       EXPECT_FALSE(CIBSImageList::GetImagePath(&shown.list, index + 1).IsEmpty()) << index;
     }
   }
+}
+
+// The cell of a page that is not shown names the page and its file and says why, in the
+// program's language, as the outputs name the pages they leave out.
+TEST(RefusedPages, TheCellOfAPageNotShownNamesThePageItsFileAndWhy) {
+  UseViewerLanguage();
+  OneDocument doc(5);
+  const Outside outside(doc);
+  WriteBytes(doc.ImageFolder() / "00012002.TIF", "II*");
+  fs::remove(doc.ImageFolder() / "00012004.TIF");
+  fs::create_symlink(outside.folder / "page.tif", doc.ImageFolder() / "00012004.TIF");
+  ASSERT_TRUE(WriteBlankFaxPage(doc.ImageFolder() / "00012005.TIF", 60000, 60000));
+  Shown shown(doc);
+  // Gone after the list was made, as from a disc taken out.
+  fs::remove(doc.ImageFolder() / "00012003.TIF");
+
+  const struct {
+    const char* what;
+    const char16_t* language;
+    int index;
+    std::string text;
+  } cases[] = {
+      {"damaged", u"en-us", 1,
+       "Page 2 (00012002.TIF)\nThe image could not be read: its file is damaged or is not an image."},
+      {"missing", u"en-us", 2, "Page 3 (00012003.TIF)\nThe image could not be read: its file is missing."},
+      {"a link out of the batch", u"en-us", 3,
+       "Page 4 (00012004.TIF)\nThe page is not shown: its file is a link or lies outside the published batch."},
+      {"too large", u"en-us", 4, "Page 5 (00012005.TIF)\nThe page is not shown: it has more than 300 million pixels."},
+      {"damaged, in German", u"de-de", 1,
+       "Seite 2 (00012002.TIF)\nDas Bild konnte nicht gelesen werden: Seine Datei ist besch\u00e4digt oder kein Bild."},
+      {"missing, in German", u"de-de", 2,
+       "Seite 3 (00012003.TIF)\nDas Bild konnte nicht gelesen werden: Seine Datei fehlt."},
+      {"a link, in German", u"de-de", 3,
+       "Seite 4 (00012004.TIF)\nDie Seite wird nicht angezeigt: Ihre Datei ist ein Verweis oder liegt au\u00dferhalb "
+       "des ver\u00f6ffentlichten Stapels."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(CQVRCM::SetCurrentLanguage(c.language));
+    CIBSImageListItem* item = shown.list.GetItem(c.index);
+    EXPECT_EQ(item->GetBitmap(), nullptr);
+    EXPECT_EQ(item->DescribeRefusal(c.index + 1).ToUtf8(), c.text);
+  }
+  CQVRCM::SetCurrentLanguage(u"en-us");
+  EXPECT_NE(shown.list.GetItem(0)->GetBitmap(), nullptr);
+  EXPECT_TRUE(shown.list.GetItem(0)->DescribeRefusal(1).IsEmpty()) << "a page that shows says nothing";
+  EXPECT_EQ(CIBSImageListItem::DescribeRefusal(7, CString(), CIBSImage::refusalUnreadable).ToUtf8(),
+            "Page 7\nThe image could not be read.")
+      << "without a file, by its number";
 }
 
 TEST(RefusedPages, AnImageFolderThatIsALinkOutOfTheBatchShowsNothing) {

@@ -6,9 +6,9 @@ Usage: orbel_windows.py --program EXE --profile FILE --artifacts DIR   (on a vir
 After a search the results window stays above the main window whatever the user clicks on the main
 window (its menu bar, a tool-bar button, a language switch), as the window manager's stacking list
 says; a dialog opened meanwhile comes above both. The results window's menus follow the language.
-Without a mail program the e-mail dialog says so as it opens, and its Cancel button then still
-takes a mouse click. In German the PDF save's file dialog and the question after it are German,
-and a file name typed alone lands in the documents folder.
+Without a mail program the e-mail dialog says so as it opens, in a note over the results window,
+and its Cancel button then still takes a mouse click. In German the PDF save's file dialog and the
+question after it are German, and a file name typed alone lands in the documents folder.
 A hit-list print with clicks into the results window meanwhile leaves no window of the program
 behind another that covers it. The results window keeps its place and size when hidden and shown
 and from one start to the next. Screenshots of the results window, the settings' folder picker,
@@ -228,8 +228,13 @@ def main():
             wait_for("the note that there is no mail program", the_note, timeout=20)
             time.sleep(0.5)
             shot("07-no-mail-program")
-            # Its OK button, the only one, at the right of its foot.
+            # It stands over the window the e-mail dialog belongs to, not in a corner of the screen.
             x, y, w, h = geometry(note[0])
+            ox, oy, ow, oh = geometry(dialog)
+            if not (ox <= x + w // 2 <= ox + ow and oy <= y + h // 2 <= oy + oh):
+                raise AssertionError("the note at %d,%d %dx%d is not over the results window at %d,%d %dx%d"
+                                     % (x, y, w, h, ox, oy, ow, oh))
+            # Its OK button, the only one, at the right of its foot.
             run("xdotool", "mousemove", "--sync", str(x + w - 50), str(y + h - 24), "click", "1")
             email = window(title)
             time.sleep(0.7)
