@@ -10,8 +10,9 @@
 // leaves it when OK is pressed with nothing typed) and the quit is the settings saved. With
 // --program the whole program runs on the X display under a window manager (openbox is started
 // when the display has none): started with "-M:" on the batch, OK pressed in the new-search
-// dialog, the results listed, then Alt+F4 in the main window; the quit is timed from the key to
-// the process's end (xdotool's own start, some milliseconds, included).
+// dialog, the results listed, then Alt+F4 in the main window; the search is timed from Return in
+// the new-search dialog to the results window shown, the quit from the key to the process's end
+// (xdotool's own start, some milliseconds, included in both).
 //
 //   settings_quit [RUNS [FIELDS...]]                       medians of RUNS (5) runs
 //   settings_quit --program ORBELMAIN [RUNS [FIELDS...]]   medians of RUNS (3); ninja bench_quit
@@ -188,12 +189,19 @@ struct Installation {
   void ForgetSettings() const { fs::remove_all(folder / "Workstation"); }
 };
 
+// What one run of the program took: the seconds from Return in the new-search dialog to the
+// results shown, and from Alt+F4 to the end of the process.
+struct ProgramTimes {
+  double search { 0 };
+  double quit { 0 };
+};
+
 // One run of the program: started on the profile, the query confirmed, the results shown, then
-// Alt+F4; the seconds from the key to the end of the process (none when a step failed).
-std::optional<double> QuitAfterSearch(const Installation& installation, const fs::path& profile) {
+// Alt+F4 (none when a step failed).
+std::optional<ProgramTimes> QuitAfterSearch(const Installation& installation, const fs::path& profile) {
   const pid_t pid = StartQuietly({installation.program.string(), "-M:" + profile.string()}, installation.environment);
   if (pid < 0) return std::nullopt;
-  const auto fail = [pid](const char* step) -> std::optional<double> {
+  const auto fail = [pid](const char* step) -> std::optional<ProgramTimes> {
     std::fprintf(stderr, "settings_quit: %s\n", step);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
@@ -202,8 +210,12 @@ std::optional<double> QuitAfterSearch(const Installation& installation, const fs
   const std::string main = WaitForWindow(pid, "Seek and Show", 60);
   const std::string query = WaitForWindow(pid, "New search", 60);
   if (main.empty() || query.empty()) return fail("the new-search dialog did not show");
-  Xdotool("windowactivate --sync " + query + " key Return");
+  Xdotool("windowactivate --sync " + query);
+  ProgramTimes times;
+  const auto searched = std::chrono::steady_clock::now();
+  Xdotool("key Return");
   if (WaitForWindow(pid, "Search results", 600).empty()) return fail("the results did not show");
+  times.search = Seconds(searched);
   // The results are drawn and the events of their showing handled before the quit.
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   Xdotool("windowactivate --sync " + main);
@@ -214,7 +226,8 @@ std::optional<double> QuitAfterSearch(const Installation& installation, const fs
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) == pid) {
       if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-      return Seconds(start);
+      times.quit = Seconds(start);
+      return times;
     }
     if (Seconds(start) > 120) return fail("the program did not end after Alt+F4");
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -240,7 +253,7 @@ int MeasureProgram(const fs::path& orbelMain, int runs, const std::vector<int>& 
   const Installation installation(folder, orbelMain);
   std::printf("the whole program under a window manager, Alt+F4 after a search of one batch; medians of %d runs\n", runs);
   std::printf("load %s\n", MachineLoad().c_str());
-  std::printf("%8s  %12s  %12s\n", "fields", "first quit", "next quit");
+  std::printf("%8s  %12s  %12s  %12s\n", "fields", "search", "first quit", "next quit");
   int failed = 0;
   for (const int fields : sizes) {
     const fs::path batch = folder / std::to_string(fields) / "batch";
@@ -249,19 +262,21 @@ int MeasureProgram(const fs::path& orbelMain, int runs, const std::vector<int>& 
     std::ofstream(profile, std::ios::binary) << "[Orbel]\r\nRoot = " << batch.string() << "\r\nIndex = "
                                              << (batch / "DOC_CD/Database/index.dat").string() << "\r\nIndexHdr = "
                                              << (batch / "DOC_CD/Database/indexhdr.dat").string() << "\r\n";
-    std::vector<double> first, next;
+    std::vector<double> search, first, next;
     for (int run = 0; run < runs; ++run) {
       installation.ForgetSettings();
-      const std::optional<double> a = QuitAfterSearch(installation, profile);
-      const std::optional<double> b = a ? QuitAfterSearch(installation, profile) : std::nullopt;
+      const std::optional<ProgramTimes> a = QuitAfterSearch(installation, profile);
+      const std::optional<ProgramTimes> b = a ? QuitAfterSearch(installation, profile) : std::nullopt;
       if (!a || !b) {
         ++failed;
         continue;
       }
-      first.push_back(*a);
-      next.push_back(*b);
+      search.push_back(a->search);
+      search.push_back(b->search);
+      first.push_back(a->quit);
+      next.push_back(b->quit);
     }
-    std::printf("%8d  %9.0f ms  %9.0f ms\n", fields, Median(first) * 1e3, Median(next) * 1e3);
+    std::printf("%8d  %9.0f ms  %9.0f ms  %9.0f ms\n", fields, Median(search) * 1e3, Median(first) * 1e3, Median(next) * 1e3);
     std::fflush(stdout);
   }
   if (manager > 0) {

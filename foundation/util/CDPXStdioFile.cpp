@@ -62,10 +62,10 @@ BOOL CDPXStdioFile::OpenText(LPCWSTR path, UINT flags) {
   return Open(path, flags) && StartText();
 }
 
-BOOL CDPXStdioFile::OpenText(int fd, LPCWSTR path) {
+BOOL CDPXStdioFile::OpenText(int fd, LPCWSTR path, UINT flags) {
   m_bReadFailed = FALSE;
   m_bTooLarge = FALSE;
-  return Attach(fd, path, CFile::modeRead) && StartText();
+  return Attach(fd, path, flags) && StartText();
 }
 
 BOOL CDPXStdioFile::StartText() {

@@ -28,8 +28,9 @@ public:
   BOOL CreateText(LPCWSTR path, int encoding, UINT flags);
   // Opens the file and takes the encoding from its mark; reading goes on after the mark.
   BOOL OpenText(LPCWSTR path, UINT flags);
-  // The same for a file open at `fd` (taken, closed with the file), named `path` for messages.
-  BOOL OpenText(int fd, LPCWSTR path);
+  // The same for a file open at `fd` (taken, closed with the file), named `path` for messages;
+  // `flags` say how it was opened (CFile::modeRead, modeWrite or modeReadWrite).
+  BOOL OpenText(int fd, LPCWSTR path, UINT flags = CFile::modeRead);
   // The next line, without its ending. FALSE at the end of the file or on a read error (which
   // ReadFailed then tells), with the text emptied.
   BOOL ReadString(CString& text);

@@ -1,11 +1,12 @@
 // Makes sets of published batches for tests, demonstrations and benchmarks:
 //
-//   qv_batchgen --set small|realistic|large|wide --out FOLDER [--seed N] [--documents N] [--testdata FOLDER]
+//   qv_batchgen --set small|realistic|large|wide|fields --out FOLDER [--seed N] [--documents N] [--testdata FOLDER]
 //
 // Every set is a folder of batch roots (the viewer's "folder of batches" search mode) with a
 // manifest.txt that says what a reader must find: per batch its name, line count and valid
 // documents, per value of the first index field its document count, and the image count of
-// selected documents. The small set also gets "orbel.dps", a profile that opens its first batch.
+// selected documents. The small and the fields sets also get "orbel.dps", a profile that opens
+// their first batch.
 
 #include "tools/batchgen/BatchWriter.h"
 #include "tools/batchgen/WideValues.h"
@@ -79,6 +80,15 @@ std::vector<BatchSpec> WideSet(int documents) {
   return set;
 }
 
+// The most fields a batch may name and still be searched: one batch of two lines whose header names
+// 19,999 fields, each line with a value for every one (--documents gives another line count).
+std::vector<BatchSpec> FieldsSet(int documents) {
+  BatchSpec spec {.folder = "Fields", .name = "Forms with 19,999 fields", .fields = {}, .documents = documents, .firstNumber = 70001,
+                  .maxPages = 1};
+  for (int field = 1; field <= 19999; ++field) spec.fields.push_back("Field " + std::to_string(field));
+  return {spec};
+}
+
 // The folder is emptied only when it holds an earlier set (or nothing), never anything else.
 bool PrepareFolder(const fs::path& folder) {
   std::error_code error;
@@ -94,7 +104,7 @@ bool PrepareFolder(const fs::path& folder) {
 }
 
 int Usage() {
-  std::cerr << "usage: qv_batchgen --set small|realistic|large|wide --out FOLDER [--seed N] [--documents N] "
+  std::cerr << "usage: qv_batchgen --set small|realistic|large|wide|fields --out FOLDER [--seed N] [--documents N] "
                "[--testdata FOLDER]\n";
   return 2;
 }
@@ -107,6 +117,7 @@ int main(int argc, char** argv) {
   std::string testdata;
   uint64_t seed = 1;
   int documents = 1000000;
+  bool documentsGiven = false;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     const std::string value = argv[i + 1];
@@ -118,6 +129,7 @@ int main(int argc, char** argv) {
       seed = std::strtoull(value.c_str(), nullptr, 10);
     } else if (option == "--documents") {
       documents = std::atoi(value.c_str());
+      documentsGiven = true;
     } else if (option == "--testdata") {
       testdata = value;
     } else {
@@ -134,6 +146,8 @@ int main(int argc, char** argv) {
     specs = LargeSet(documents);
   } else if (set == "wide") {
     specs = WideSet(documents);
+  } else if (set == "fields") {
+    specs = FieldsSet(documentsGiven ? documents : 2);
   } else {
     return Usage();
   }
@@ -148,7 +162,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  if (set == "small") {
+  if (set == "small" || set == "fields") {
     const BatchSpec& first = specs.front();
     const fs::path root = folder / first.folder;
     const fs::path database = root / first.docCd / first.database;

@@ -3,8 +3,11 @@
 #include "platform/core/CException.h"
 #include "platform/core/paths.h"
 
+#include <cerrno>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,7 +23,22 @@ CString Stamp(const char16_t* format, std::time_t when) {
 
 BOOL CEmailLog::Open(const CString& path) {
   Close();
-  m_bOpen = m_file.OpenText(path, CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite);
+  // The log's folder may be one that others can write: what stands at the log's name is opened
+  // as it is, never followed if it is a link nor waited for if it is a pipe, and kept only when it
+  // is a plain file that no other name shares.
+  const std::string native = ResolvePath(path);
+  int fd = -1;
+  if (!native.empty()) {
+    do {
+      fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+  }
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1)) {
+    ::close(fd);
+    fd = -1;
+  }
+  m_bOpen = fd >= 0 && m_file.OpenText(fd, path, CFile::modeReadWrite);
   if (m_bOpen) m_file.SeekToEnd();
   return m_bOpen;
 }

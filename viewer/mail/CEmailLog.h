@@ -9,7 +9,8 @@
 
 class CEmailLog {
 public:
-  // Opens the file, making it when it is missing, and goes to its end.
+  // Opens the file, making it when it is missing, and goes to its end; lines are appended. FALSE
+  // when a link, a pipe, a folder or a file of more than one name stands at the path.
   BOOL Open(const CString& path);
   BOOL IsOpen() const { return m_bOpen; }
   void WriteSource(const CString& path);

@@ -166,6 +166,8 @@ void CIBSPlant::Empty() {
   m_results.clear();
   m_resultRuns.clear();
   m_nCurrent = -1;
+  m_bStopped = FALSE;
+  m_nBytesRead = m_nBytesToRead = 0;
 }
 
 CIBSBatch* CIBSPlant::AddBatch(LPCWSTR root, LPCWSTR indexPath, LPCWSTR headerPath) {
@@ -323,6 +325,9 @@ void CIBSPlant::SearchBatches(int& batchesSearched, int& hits, CIBSBatch* only) 
   if (m_pReadRunner) m_pReadRunner->Run(progress, read);
   else read();
   m_bStopped = progress.IsStopRequested() ? TRUE : FALSE;
+  // A file whose text is decoded a second time counts twice; the reading never goes past the end.
+  m_nBytesToRead = progress.GetTotal();
+  m_nBytesRead = std::min(progress.GetRead(), m_nBytesToRead);
   for (size_t i = 0; i < batches.size(); ++i) {
     if (!begun[i]) {
       batches[i]->SetIndexRead(FALSE);

@@ -66,8 +66,11 @@ public:
   // What runs the reading of a search (not owned; none: the searching thread reads, under the wait
   // cursor).
   void SetReadRunner(CIBSReadRunner* runner) { m_pReadRunner = runner; }
-  // Whether the stop was asked for during the last search.
+  // Whether the stop was asked for during the last search, and how far its reading had come then:
+  // the bytes of the index files read, and the bytes they hold in all.
   BOOL WasStopped() const { return m_bStopped; }
+  uint64_t GetBytesRead() const { return m_nBytesRead; }
+  uint64_t GetBytesToRead() const { return m_nBytesToRead; }
   // TRUE when the batch has every field the query names, but for those asked with "*" only.
   BOOL BatchHasQueryFields(const CIBSBatch* batch) const;
 
@@ -136,6 +139,8 @@ private:
   CIBSWindowLink* m_pWindows { nullptr };
   CIBSReadRunner* m_pReadRunner { nullptr };
   BOOL m_bStopped { FALSE };
+  uint64_t m_nBytesRead { 0 };
+  uint64_t m_nBytesToRead { 0 };
   CIBSDocumentList m_results;
   // Where each searched batch's results lie among them: together, in the order of its index.
   struct ResultRun {

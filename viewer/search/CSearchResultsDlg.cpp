@@ -39,6 +39,24 @@ namespace {
 constexpr UINT kFirstOutputCommand = 6001;
 constexpr UINT kLastOutputCommand = 6005;
 
+// A count of bytes as "120 MB" or "3.2 GB": in the largest unit of 1024 that it holds once (at
+// least kilobytes), with a decimal below ten, written with the language's decimal point.
+CString SizeText(uint64_t bytes, const CString& point) {
+  static constexpr const char16_t* kUnits[] = {u"KB", u"MB", u"GB", u"TB"};
+  size_t unit = 0;
+  uint64_t scale = 1024;
+  while (unit + 1 < std::size(kUnits) && bytes / scale >= 1024) {
+    scale *= 1024;
+    ++unit;
+  }
+  // Tenths of the unit, rounded to the nearest.
+  const unsigned long long tenths = (bytes * 10 + scale / 2) / scale;
+  CString text;
+  if (tenths < 100) text.Format(u"%llu%s%llu %s", tenths / 10, point.GetString(), tenths % 10, kUnits[unit]);
+  else text.Format(u"%llu %s", (tenths + 5) / 10, kUnits[unit]);
+  return text;
+}
+
 }  // namespace
 
 CSearchResultsDlg::CSearchResultsDlg() : CQVDialog(u"IDD_SEARCH_RESULTS", nullptr) {
@@ -90,8 +108,12 @@ BOOL CSearchResultsDlg::OnInitControls() {
   const DWORD style = WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS |
                       (m_bMultiSelect ? 0 : LVS_SINGLESEL);
   if (!m_list.Create(style, LVS_EX_FULLROWSELECT, CRect(0, 0, 10, 10), this, IDC_LIST)) return FALSE;
+  if (!m_stopped.Create(u"", WS_CHILD | SS_LEFT | SS_NOPREFIX | SS_CENTERIMAGE, CRect(0, 0, 10, 10), this, IDC_STOPPED)) return FALSE;
   // Made here rather than by the template, the list takes the dialog's font as its controls do.
-  if (CFont* font = GetFont()) m_list.SetFont(font, FALSE);
+  if (CFont* font = GetFont()) {
+    m_list.SetFont(font, FALSE);
+    m_stopped.SetFont(font, FALSE);
+  }
   return TRUE;
 }
 
@@ -126,6 +148,23 @@ void CSearchResultsDlg::RefreshTexts() {
     LVCOLUMNW description {LVCF_TEXT, 0, 0, const_cast<LPWSTR>(info->m_strTitle.GetString()), 0, 0};
     m_list.SetColumn(column, &description);
   }
+  ShowStopped();
+}
+
+void CSearchResultsDlg::ShowStopped() {
+  const BOOL stopped = m_pPlant && m_pPlant->WasStopped();
+  const BOOL shown = (m_stopped.GetStyle() & WS_VISIBLE) != 0;
+  if (stopped) {
+    CString text, point;
+    LoadText(u"TXT_DLG_SRH_RESULTS_STOPPED", text);
+    LoadText(u"TXT_DLG_SRH_RESULTS_DECIMALPOINT", point);
+    text.Replace(u"<%read%>", SizeText(m_pPlant->GetBytesRead(), point));
+    text.Replace(u"<%total%>", SizeText(m_pPlant->GetBytesToRead(), point));
+    m_stopped.SetWindowText(text);
+  }
+  if (stopped == shown) return;
+  m_stopped.ShowWindow(stopped ? SW_SHOW : SW_HIDE);
+  PlaceList();
 }
 
 BOOL CSearchResultsDlg::Fill() {
@@ -148,6 +187,7 @@ BOOL CSearchResultsDlg::Fill() {
   if (made) ApplySort();
   if (listShown) m_list.ShowWindow(SW_SHOW);
   if (!made) return FALSE;
+  ShowStopped();
   if (m_list.GetItemCount() == 1 && m_bOpenSingleResult) {
     m_list.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
     m_list.SetSelectionMark(0);
@@ -376,12 +416,23 @@ void CSearchResultsDlg::OnCancel() {
   if (CWnd* parent = GetParent()) parent->SetFocus();
 }
 
-// The list fills the window but a strip at the bottom, where the size grip is.
+// The list fills the window but a strip at the bottom, where the size grip is and, after a stopped
+// search, the line that says so, as high as a line of the dialog's text needs.
 void CSearchResultsDlg::PlaceList() {
   if (!m_list.GetSafeHwnd()) return;
   CRect client;
   GetClientRect(&client);
-  client.bottom = std::max(client.top, client.bottom - GetSystemMetrics(SM_CYVSCROLL));
+  int strip = GetSystemMetrics(SM_CYVSCROLL);
+  const BOOL stopped = m_stopped.GetSafeHwnd() && (m_stopped.GetStyle() & WS_VISIBLE);
+  if (stopped) {
+    CRect line(0, 0, 4, 12);
+    MapDialogRect(&line);
+    strip = std::max(strip, line.Height());
+    CRect note(client.left + line.Width(), std::max(client.top, client.bottom - strip),
+               std::max(client.left + line.Width(), client.right - GetSystemMetrics(SM_CXHSCROLL)), client.bottom);
+    m_stopped.MoveWindow(&note);
+  }
+  client.bottom = std::max(client.top, client.bottom - strip);
   m_list.MoveWindow(&client);
 }
 

@@ -8,6 +8,7 @@
 // The dialog is made once and hidden rather than destroyed; each search empties and fills it again.
 
 #include "framework/dialogs/CQVDialog.h"
+#include "platform/ui/afx/CStatic.h"
 #include "foundation/util/CDPXStringList.h"
 #include "viewer/search/CResultListCtrl.h"
 
@@ -32,6 +33,7 @@ class CSearchResultsDlg : public CQVDialog {
 public:
   enum {
     IDC_LIST = 1048,
+    IDC_STOPPED = 1049,  // the line under the list that says how far a stopped search came
     WM_OUTPUT_REQUEST = WM_USER + 2,  // lParam: the request
     WM_SAVE_WIDTHS = WM_USER + 16,
   };
@@ -110,6 +112,8 @@ protected:
 private:
   // Columns, widths, rows and sort of the store's results.
   BOOL Fill();
+  // The line under the list, shown after a search that was stopped, in the language now chosen.
+  void ShowStopped();
   void ApplyWidths();
   void ApplySort();
   void SaveSortState();
@@ -126,6 +130,7 @@ private:
   CIBSPlant* m_pPlant { nullptr };
   CSearchResultsHandler* m_pHandler { nullptr };
   CResultListCtrl m_list;
+  CStatic m_stopped;
   CDPXStringList m_queryNames;
   CString* m_pWidthList { nullptr };
   BOOL m_bSaveWidths { FALSE };

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QStyle>
+#include <QStyleOptionHeader>
 
 #include <memory>
 #include <vector>
@@ -56,6 +57,18 @@ public:
     items.erase(items.begin() + at);
     m_model->removeColumn(at);
   }
+  // A section's height: one line of text in the header's font and style, with a section's
+  // margins. Every section has that height, whatever its text; the view's own size hint measures
+  // up to two hundred sections instead, afresh each time a column comes or goes, which a list
+  // pays at every column it inserts.
+  int LineHeight() const {
+    QStyleOptionHeader option;
+    initStyleOption(&option);
+    option.section = 0;
+    option.text = QStringLiteral("Xg");
+    return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this).height();
+  }
+
   void Align(int at) {
     int fmt = items[static_cast<size_t>(at)].fmt & HDF_JUSTIFYMASK;
     Qt::Alignment a = fmt == HDF_RIGHT ? Qt::AlignRight : fmt == HDF_CENTER ? Qt::AlignHCenter : Qt::AlignLeft;
@@ -217,7 +230,7 @@ LRESULT HeaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 int HeaderHeight(HWND header) {
   auto* view = ControlOf<HeaderView>(header);
-  return view ? std::max(view->sizeHint().height(), view->fontMetrics().height() + 8) : 0;
+  return view ? std::max(view->LineHeight(), view->fontMetrics().height() + 8) : 0;
 }
 
 void SetHeaderOffset(HWND header, int offset) {

@@ -6,7 +6,9 @@
 #include "platform/ui/tests/UiTestSupport.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -23,6 +25,8 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -144,6 +148,8 @@ protected:
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    // Where a claim goes that the runtime folder cannot take.
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
     p->setProcessEnvironment(environment);
     p->start(HelperPath(), {QString::number(windowDelayMs), TestClassName()});
     return p;
@@ -174,6 +180,7 @@ protected:
   }
 
   QTemporaryDir folder;
+  QTemporaryDir temporary;
 };
 
 sockaddr_un AddressOf(const QString& path) {
@@ -286,7 +293,8 @@ TEST_F(OwnRuntime, ARuntimeFolderLongerThanASocketAddressHolds) {
 }
 
 // Whatever else stands at the socket's path stays as it is: a link is neither followed to connect
-// nor removed, and a file that is not a socket is not removed either.
+// nor removed, and a file that is not a socket is not removed either. The claim goes to a folder
+// made for it instead, where a second start finds it.
 TEST_F(OwnRuntime, ALinkOrFileAtTheSocketsPathIsLeftAlone) {
   ASSERT_TRUE(folder.isValid());
   // The path, from a claim whose process was killed and so left it.
@@ -317,10 +325,7 @@ TEST_F(OwnRuntime, ALinkOrFileAtTheSocketsPathIsLeftAlone) {
     }
     auto first = StartFirstIn(folder.path());
     ASSERT_NE(first, nullptr) << p.what;
-    // The claim has no socket to offer, so the second start finds nothing and runs on its own.
-    auto second = StartHere();
-    EXPECT_EQ(NextLine(*second), "FIRST") << p.what;
-    Stop(*second);
+    ExpectASecondStartFinds(*first, folder.path());
     Stop(*first);
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(socket).constData(), &st), 0) << p.what << ": removed";
@@ -389,6 +394,155 @@ TEST_F(OwnRuntime, ProgramsStartedGetNoneOfTheClaimsDescriptors) {
   for (ino_t socket : after) {
     if (before.count(socket) || socket == leakedSocket.st_ino) continue;
     EXPECT_FALSE(inherited.contains("socket:[" + QByteArray::number(static_cast<qulonglong>(socket)) + "]")) << inherited.constData();
+  }
+}
+
+}  // namespace
+
+// ---- A neighbour in the temporary folder ------------------------------------------------------
+// Without a runtime folder, claims go to a folder made for the user in the temporary folder, which
+// every user may write. A neighbour who comes first plants what they like at the names the user's
+// processes look for there, and holds locks of their own (this test process plays the neighbour).
+// Nothing planted is used: each start still finds the first and hands over to it, and what was
+// planted stays as it was.
+
+namespace {
+
+class SharedTemporary : public ::testing::Test {
+protected:
+  std::unique_ptr<QProcess> Start(const QTemporaryDir& temporary) {
+    auto p = std::make_unique<QProcess>();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+    p->setProcessEnvironment(environment);
+    p->start(HelperPath(), {QStringLiteral("0"), TestClassName()});
+    return p;
+  }
+
+  // The names the user's processes look for.
+  static QString Folder(int n = 0) {
+    return QStringLiteral("qv-runtime-%1").arg(::geteuid()) + (n > 0 ? QStringLiteral(".%1").arg(n) : QString());
+  }
+  static QString ClaimName() {
+    const QByteArray digest = QCryptographicHash::hash(TestClassName().toLower().toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QStringLiteral("qv-instance-%1-%2").arg(::geteuid()).arg(QString::fromLatin1(digest));
+  }
+
+  // A lock file held by the neighbour, as a claim's lock is held.
+  bool HoldLockAt(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (fd < 0 || ::fcntl(fd, F_OFD_SETLK, &lock) != 0) return false;
+    m_held.push_back(fd);
+    return true;
+  }
+  // A folder of the neighbour's holding a held claim of the user's name.
+  bool PlantFolderWithHeldClaim(const QString& path, mode_t mode) {
+    return ::mkdir(QFile::encodeName(path).constData(), 0777) == 0 && ::chmod(QFile::encodeName(path).constData(), mode) == 0 &&
+           HoldLockAt(path + QStringLiteral("/") + ClaimName() + QStringLiteral(".lock"));
+  }
+
+  void TearDown() override {
+    for (int fd : m_held) ::close(fd);
+  }
+
+  std::vector<int> m_held;
+};
+
+// What is at each name below the folder, links not followed: its kind and, for a file, its size.
+std::map<QString, QString> Listing(const QString& folder) {
+  std::map<QString, QString> seen;
+  QDirIterator it(folder, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) == 0)
+      seen[path] = QString::number(st.st_mode, 8) + QLatin1Char(' ') + QString::number(st.st_uid) + QLatin1Char(' ') + QString::number(st.st_size);
+  }
+  return seen;
+}
+
+TEST_F(SharedTemporary, WhatANeighbourPlantsLeavesTheClaimWorking) {
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    const char* what;
+    std::function<bool(const QTemporaryDir& temporary, const QTemporaryDir& elsewhere)> plant;
+    int takenAway;  // the folder name whose plant the neighbour takes away later (-1: none)
+  };
+  const Case cases[] = {
+      {"the fallback runtime folder of the user's name made by another user, and a held lock under the claim's old name",
+       [&](const QTemporaryDir& temporary, const QTemporaryDir&) {
+         const QString runtime = temporary.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(qgetenv("USER").isEmpty() ? "root" : qgetenv("USER")));
+         const QByteArray old = QCryptographicHash::hash(TestClassName().toLower().toUtf8(), QCryptographicHash::Sha1).toHex();
+         return ::mkdir(QFile::encodeName(runtime).constData(), 0777) == 0 && ::chmod(QFile::encodeName(runtime).constData(), 0777) == 0 &&
+                (!root || ::chown(QFile::encodeName(runtime).constData(), 65534, 65534) == 0) &&
+                HoldLockAt(temporary.filePath(QStringLiteral("qv-instance-") + QString::fromLatin1(old) + QStringLiteral(".lock")));
+       }, -1},
+      {"a folder anyone may write, with a held claim in it",
+       [&](const QTemporaryDir& temporary, const QTemporaryDir&) { return PlantFolderWithHeldClaim(temporary.filePath(Folder()), 0777); }, 0},
+      {"a folder others may enter, with a held claim in it",
+       [&](const QTemporaryDir& temporary, const QTemporaryDir&) { return PlantFolderWithHeldClaim(temporary.filePath(Folder()), 0755); }, 0},
+      {"a link to a private folder with a held claim in it",
+       [&](const QTemporaryDir& temporary, const QTemporaryDir& elsewhere) {
+         const QString target = elsewhere.filePath(QStringLiteral("private"));
+         return PlantFolderWithHeldClaim(target, 0700) &&
+                ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(temporary.filePath(Folder())).constData()) == 0;
+       }, 0},
+      {"a named pipe", [&](const QTemporaryDir& temporary, const QTemporaryDir&) {
+         return ::mkfifo(QFile::encodeName(temporary.filePath(Folder())).constData(), 0666) == 0;
+       }, 0},
+      {"a plain file", [&](const QTemporaryDir& temporary, const QTemporaryDir&) {
+         return QFile(temporary.filePath(Folder())).open(QIODevice::WriteOnly);
+       }, 0},
+      {"the user's own folder with a pipe at the lock's name, and a link at the second folder's name",
+       [&](const QTemporaryDir& temporary, const QTemporaryDir& elsewhere) {
+         const QByteArray folder = QFile::encodeName(temporary.filePath(Folder()));
+         return ::mkdir(folder.constData(), 0700) == 0 &&
+                ::mkfifo(QFile::encodeName(temporary.filePath(Folder() + QStringLiteral("/") + ClaimName() + QStringLiteral(".lock"))).constData(), 0666) == 0 &&
+                ::symlink(QFile::encodeName(elsewhere.path()).constData(), QFile::encodeName(temporary.filePath(Folder(1))).constData()) == 0;
+       }, 1},
+      {"a folder of another user with a held claim in it (as root only)",
+       [&](const QTemporaryDir& temporary, const QTemporaryDir&) {
+         const QString folder = temporary.filePath(Folder());
+         return !root || (PlantFolderWithHeldClaim(folder, 0700) && ::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+       }, root ? 0 : -1},
+  };
+  for (const Case& c : cases) {
+    QTemporaryDir temporary, elsewhere;
+    ASSERT_TRUE(temporary.isValid() && elsewhere.isValid());
+    // The temporary folder as the system has it: anyone may make names in it.
+    ::chmod(QFile::encodeName(temporary.path()).constData(), 01777);
+    ASSERT_TRUE(c.plant(temporary, elsewhere)) << c.what;
+    const std::map<QString, QString> planted = Listing(elsewhere.path());
+
+    auto first = Start(temporary);
+    ASSERT_EQ(NextLine(*first), "FIRST") << c.what;
+    ASSERT_EQ(NextLine(*first), "READY") << c.what;
+    ASSERT_EQ(NextLine(*first), "ICONIC 1") << c.what;
+    auto second = Start(temporary);
+    ASSERT_TRUE(second->waitForFinished(5000)) << c.what;
+    EXPECT_EQ(NextLine(*second), "FOUND ICONIC") << c.what;
+    EXPECT_EQ(NextLine(*second), "DONE") << c.what;
+    EXPECT_EQ(NextLine(*first), "ICONIC 0") << c.what;
+
+    // The neighbour takes the plant away: the name is free now, yet the next start still finds
+    // the claim where it is.
+    if (c.takenAway >= 0) {
+      const QString plant = temporary.filePath(Folder(c.takenAway));
+      if (!QFile::remove(plant)) {
+        ASSERT_TRUE(QDir(plant).removeRecursively()) << c.what;
+      }
+    }
+    auto third = Start(temporary);
+    ASSERT_TRUE(third->waitForFinished(5000)) << c.what;
+    EXPECT_EQ(NextLine(*third), "FOUND") << c.what;
+    Stop(*first);
+    EXPECT_EQ(Listing(elsewhere.path()), planted) << c.what << ": something was made where a link led";
+    for (int fd : m_held) ::close(fd);
+    m_held.clear();
   }
 }
 

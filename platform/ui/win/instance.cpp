@@ -1,11 +1,21 @@
 // Finding a program's window from another process of the same user, for single-instance start.
 //
 // A process that registers an application window class claims the class name: it holds a lock on
-// a file named after the class in the user's runtime folder (the system drops the lock when the
-// process ends, however it ends) and listens on a local socket beside it. FindWindowW in another
-// process sees the lock, connects, and returns a stand-in window; IsIconic, ShowWindow and
-// SetForegroundWindow on the stand-in are carried out by the first process on its top-level
-// window of that class, or, while it has none yet, as soon as one is shown.
+// a file named after the user and the class in a folder of the user's alone (the system drops the
+// lock when the process ends, however it ends) and listens on a local socket beside it.
+// FindWindowW in another process sees the lock, connects, and returns a stand-in window;
+// IsIconic, ShowWindow and SetForegroundWindow on the stand-in are carried out by the first
+// process on its top-level window of that class, or, while it has none yet, as soon as one is
+// shown.
+//
+// The folder is the user's runtime folder when it is the user's own and nobody else may enter it;
+// otherwise "qv-runtime-<uid>" in the temporary folder, made for the user. Others may write the
+// temporary folder and put anything at that name first: a folder that is not the user's alone
+// (owner and mode read from the open folder, never through a link), or one that holds something
+// not of the user's at a claim's names, is passed over for "qv-runtime-<uid>.1", ".2" and so on.
+// Every process goes through the same folders in the same order, so that all of them meet at the
+// same claim; and since a name passed over may be freed later, a process looks for a held claim in
+// all of them before it makes its own. Every name is reached beneath the open folder.
 //
 // Each request is a line ("ICONIC", "SHOW <command>", "FOREGROUND"), each answer a line ("1" or
 // "0"). The claim serves its connections from the event loop and never waits on one; the asking
@@ -22,7 +32,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -56,42 +65,77 @@ constexpr auto kAnswerWait = std::chrono::milliseconds(2000);
 constexpr qsizetype kLongestLine = 256;
 constexpr qsizetype kMostUnread = 4096;
 
-// A claim's files: "<folder>/qv-instance-<digest>.lock" and ".sock".
+// Folders after the first in the temporary folder that a process tries for its claims.
+constexpr int kFallbackFolders = 16;
+
+// A claim's files: "qv-instance-<uid>-<digest>.lock" and ".sock" in a folder of the user's alone,
+// held open.
 struct ClaimFiles {
-  QByteArray folder;
+  beneath::Descriptor folder;
   QByteArray name;  // without the suffix
 
-  QByteArray Lock() const { return folder + '/' + name + ".lock"; }
+  QByteArray LockName() const { return name + ".lock"; }
   QByteArray SocketName() const { return name + ".sock"; }
-  QByteArray Socket() const { return folder + '/' + SocketName(); }
 };
 
-ClaimFiles FilesOf(const CString& className) {
-  QString dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (dir.isEmpty()) dir = QDir::tempPath();
-  QDir().mkpath(dir);
+QByteArray ClaimName(const CString& className) {
   CString lower = className;
   lower.MakeLower();
   // A digest keeps the name short whatever the class is called.
   const QByteArray digest = QCryptographicHash::hash(QByteArray::fromStdString(lower.ToUtf8()), QCryptographicHash::Sha1);
-  return {QFile::encodeName(dir), "qv-instance-" + digest.toHex()};
+  return "qv-instance-" + QByteArray::number(::geteuid()) + '-' + digest.toHex();
 }
 
-// The address of the socket `name` in `folder`. A socket address holds a path of 107 bytes; a
-// longer one is reached through the folder's descriptor, whose name in /proc is short.
+// A folder the claims may be in.
+struct Candidate {
+  QByteArray path;
+  bool follow {false};  // a link at its last name is followed (the user's own setting names it)
+  bool make {false};    // made for the user when nothing is there
+};
+
+// The folders the claims may be in, in the order every process looks at them.
+std::vector<Candidate> Candidates() {
+  std::vector<Candidate> candidates;
+  const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+  if (runtime.startsWith('/')) candidates.push_back({runtime, true, false});
+  const QByteArray base = QFile::encodeName(QDir::tempPath()) + "/qv-runtime-" + QByteArray::number(::geteuid());
+  candidates.push_back({base, false, true});
+  for (int n = 1; n <= kFallbackFolders; ++n) candidates.push_back({base + '.' + QByteArray::number(n), false, true});
+  return candidates;
+}
+
+// The candidate's folder, open, if it is the user's and nobody else may enter it; -1 otherwise.
+int OpenPrivate(const Candidate& candidate) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | (candidate.follow ? 0 : O_NOFOLLOW);
+  const int fd = ::open(candidate.path.constData(), flags);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
+// The same, the folder made for the user first when nothing is at its path and it may be.
+int OpenOrMakePrivate(const Candidate& candidate) {
+  if (candidate.make && ::mkdir(candidate.path.constData(), 0700) == 0) {
+    const int fd = OpenPrivate(candidate);
+    // Whatever the umask took away, the folder is the user's to use.
+    if (fd >= 0) ::fchmod(fd, 0700);
+    return fd;
+  }
+  return OpenPrivate(candidate);
+}
+
+// The address of the socket `name` in the open folder, reached through the folder's descriptor,
+// whose name in /proc is short whatever the folder's path.
 class SocketAddress {
 public:
-  SocketAddress(const QByteArray& folder, const QByteArray& name) {
-    QByteArray path = folder + '/' + name;
-    if (path.size() >= static_cast<qsizetype>(sizeof m_address.sun_path)) {
-      m_folder.Reset(beneath::OpenFolder(folder.toStdString()));
-      if (!m_folder) return;
-      path = QByteArray::fromStdString(beneath::PathThrough(m_folder.Get(), name.toStdString()));
-      if (path.size() >= static_cast<qsizetype>(sizeof m_address.sun_path)) return;
-    }
+  SocketAddress(int folder, const QByteArray& name) {
+    const std::string path = beneath::PathThrough(folder, name.toStdString());
+    if (path.size() >= sizeof m_address.sun_path) return;
     m_address.sun_family = AF_UNIX;
-    std::memcpy(m_address.sun_path, path.constData(), static_cast<size_t>(path.size()));
-    m_size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + static_cast<size_t>(path.size()) + 1);
+    std::memcpy(m_address.sun_path, path.data(), path.size());
+    m_size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + path.size() + 1);
   }
 
   bool Valid() const { return m_size > 0; }
@@ -99,19 +143,73 @@ public:
   socklen_t Size() const { return m_size; }
 
 private:
-  beneath::Descriptor m_folder;
   sockaddr_un m_address {};
   socklen_t m_size {};
 };
 
 enum class AtPath { Nothing, OwnSocket, Other };
 
-// What stands at `path`, the path's last part not followed if it is a link.
-AtPath WhatIsAt(const QByteArray& path, struct stat* st = nullptr) {
+// What stands at `name` in the open folder, a link taken as itself.
+AtPath WhatIsAt(int folder, const QByteArray& name, struct stat* st = nullptr) {
   struct stat own {};
   if (!st) st = &own;
-  if (::lstat(path.constData(), st) != 0) return errno == ENOENT ? AtPath::Nothing : AtPath::Other;
+  if (::fstatat(folder, name.constData(), st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? AtPath::Nothing : AtPath::Other;
   return S_ISSOCK(st->st_mode) && st->st_uid == ::geteuid() ? AtPath::OwnSocket : AtPath::Other;
+}
+
+// The claim's lock file in its folder, opened as it is (a link is not followed, a pipe not waited
+// for), if it is a plain file of the user's; -1 otherwise.
+int OpenLock(const ClaimFiles& files, bool create) {
+  const int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (create ? O_CREAT : 0);
+  const int fd = ::openat(files.folder.Get(), files.LockName().constData(), flags, 0600);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) return fd;
+  ::close(fd);
+  return -1;
+}
+
+// Whether the claim's folder has, at the claim's names, nothing or the user's own lock file and
+// socket.
+bool HoldsNothingForeign(const ClaimFiles& files) {
+  struct stat st {};
+  if (::fstatat(files.folder.Get(), files.LockName().constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  } else if (errno != ENOENT) {
+    return false;
+  }
+  return WhatIsAt(files.folder.Get(), files.SocketName()) != AtPath::Other;
+}
+
+bool HeldByOther(const ClaimFiles& files) {
+  const int fd = OpenLock(files, false);
+  if (fd < 0) return false;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  const bool held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}
+
+// The claim of the class that another process holds, in the first folder where its lock is held;
+// none when no process holds it.
+std::optional<ClaimFiles> HeldClaim(const QByteArray& name) {
+  for (const Candidate& candidate : Candidates()) {
+    ClaimFiles files {beneath::Descriptor(OpenPrivate(candidate)), name};
+    if (files.folder && HeldByOther(files)) return files;
+  }
+  return std::nullopt;
+}
+
+// Where this process may make the claim of the class: in the first folder that is the user's
+// alone (made when it is missing) and holds nothing foreign at the claim's names.
+std::optional<ClaimFiles> FreeClaim(const QByteArray& name) {
+  for (const Candidate& candidate : Candidates()) {
+    ClaimFiles files {beneath::Descriptor(OpenOrMakePrivate(candidate)), name};
+    if (files.folder && HoldsNothingForeign(files)) return files;
+  }
+  return std::nullopt;
 }
 
 // Whether the process at the other end of a connected socket is one of this user's.
@@ -257,15 +355,16 @@ private:
 // socket file away, if that is still the one it made.
 class Listener : public QObject {
 public:
-  Listener(int fd, const CString& className, QByteArray path, const struct stat& made)
-      : QObject(qApp), m_fd(fd), m_className(className), m_path(std::move(path)), m_device(made.st_dev), m_inode(made.st_ino) {
+  Listener(int fd, const CString& className, ClaimFiles files, const struct stat& made)
+      : QObject(qApp), m_fd(fd), m_className(className), m_files(std::move(files)), m_device(made.st_dev), m_inode(made.st_ino) {
     QObject::connect(&m_notifier, &QSocketNotifier::activated, this, [this] { Accept(); });
   }
   ~Listener() override {
     m_notifier.setEnabled(false);
     ::close(m_fd);
     struct stat st {};
-    if (WhatIsAt(m_path, &st) == AtPath::OwnSocket && st.st_dev == m_device && st.st_ino == m_inode) ::unlink(m_path.constData());
+    if (WhatIsAt(m_files.folder.Get(), m_files.SocketName(), &st) == AtPath::OwnSocket && st.st_dev == m_device && st.st_ino == m_inode)
+      ::unlinkat(m_files.folder.Get(), m_files.SocketName().constData(), 0);
   }
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
@@ -291,42 +390,36 @@ private:
 
   int m_fd {-1};
   CString m_className;
-  QByteArray m_path;
+  ClaimFiles m_files;
   dev_t m_device {};
   ino_t m_inode {};
   QSocketNotifier m_notifier {m_fd, QSocketNotifier::Read};
 };
 
-// Listens at the claim's socket path, which the caller's lock makes this process's to use: a
-// socket of the user's own there was left by a process that died and is replaced. The socket is
-// made in a folder of its own, where nobody else can reach it before it is the user's alone, and
-// then linked into place. The listening descriptor, or -1.
+// Listens at the claim's socket, which the caller's lock makes this process's to use: a socket of
+// the user's own there was left by a process that died and is replaced. Nobody but the user can
+// reach the folder, and bind never replaces what is at a name. The listening descriptor, or -1.
 int Listen(const ClaimFiles& files, struct stat* made) {
-  const QByteArray path = files.Socket();
-  switch (WhatIsAt(path)) {
+  const int folder = files.folder.Get();
+  switch (WhatIsAt(folder, files.SocketName())) {
     case AtPath::Other: return -1;
     case AtPath::OwnSocket:
-      if (::unlink(path.constData()) != 0 && errno != ENOENT) return -1;
+      if (::unlinkat(folder, files.SocketName().constData(), 0) != 0 && errno != ENOENT) return -1;
       break;
     case AtPath::Nothing: break;
   }
-  QByteArray scratch = files.folder + "/qv-bind-XXXXXX";
-  if (!::mkdtemp(scratch.data())) return -1;
-  const QByteArray bound = scratch + "/s";
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  bool ok = fd >= 0;
-  if (ok) {
-    SocketAddress address(scratch, "s");
-    ok = address.Valid() && ::bind(fd, address.Get(), address.Size()) == 0;
-  }
-  // link() never replaces what is at the path, should something have come there meanwhile.
-  ok = ok && ::listen(fd, 50) == 0 && ::chmod(bound.constData(), 0600) == 0 && ::lstat(bound.constData(), made) == 0 &&
-       ::link(bound.constData(), path.constData()) == 0;
-  ::unlink(bound.constData());
-  ::rmdir(scratch.constData());
-  if (!ok && fd >= 0) {
+  if (fd < 0) return -1;
+  const SocketAddress address(folder, files.SocketName());
+  if (!address.Valid() || ::bind(fd, address.Get(), address.Size()) != 0) {
     ::close(fd);
-    fd = -1;
+    return -1;
+  }
+  if (::listen(fd, 50) != 0 || ::fchmodat(folder, files.SocketName().constData(), 0600, 0) != 0 ||
+      WhatIsAt(folder, files.SocketName(), made) != AtPath::OwnSocket) {
+    ::unlinkat(folder, files.SocketName().constData(), 0);
+    ::close(fd);
+    return -1;
   }
   return fd;
 }
@@ -381,26 +474,15 @@ QByteArray Ask(WindowRecord& rec, const QByteArray& request) {
   return QByteArray();
 }
 
-bool HeldByOther(const QByteArray& lockPath) {
-  int fd = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  bool held = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-  ::close(fd);
-  return held;
-}
-
 // A connection to the claim's socket, if one of the user's own is there and a process of the
 // user's listens on it; -1 otherwise, with `hopeless` set when something else is at the path.
 int Connect(const ClaimFiles& files, bool* hopeless) {
-  const AtPath at = WhatIsAt(files.Socket());
+  const AtPath at = WhatIsAt(files.folder.Get(), files.SocketName());
   *hopeless = at == AtPath::Other;
   if (at != AtPath::OwnSocket) return -1;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return -1;
-  SocketAddress address(files.folder, files.SocketName());
+  const SocketAddress address(files.folder.Get(), files.SocketName());
   // A full queue (EAGAIN) or a socket nobody listens on yet is tried again by the caller.
   if (!address.Valid() || ::connect(fd, address.Get(), address.Size()) != 0 || !PeerIsOurs(fd)) {
     ::close(fd);
@@ -413,8 +495,12 @@ int Connect(const ClaimFiles& files, bool* hopeless) {
 
 void ClaimInstance(const CString& className) {
   if (!qApp || Claims().count(Key(className))) return;
-  const ClaimFiles files = FilesOf(className);
-  int fd = ::open(files.Lock().constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const QByteArray name = ClaimName(className);
+  // Another process has the claim, perhaps in a folder after the one this process would take.
+  if (HeldClaim(name)) return;
+  std::optional<ClaimFiles> files = FreeClaim(name);
+  if (!files) return;
+  const int fd = OpenLock(*files, true);
   if (fd < 0) return;
   struct flock lock {};
   lock.l_type = F_WRLCK;
@@ -426,8 +512,8 @@ void ClaimInstance(const CString& className) {
   Claim& claim = Claims()[Key(className)];
   claim.lockFd = fd;
   struct stat made {};
-  const int listening = Listen(files, &made);
-  if (listening >= 0) new Listener(listening, className, files.Socket(), made);
+  const int listening = Listen(*files, &made);
+  if (listening >= 0) new Listener(listening, className, std::move(*files), made);
 }
 
 void OnTopLevelShown(HWND hwnd) {
@@ -445,14 +531,14 @@ void OnTopLevelShown(HWND hwnd) {
 
 HWND FindRemoteInstance(LPCWSTR className) {
   if (!qApp || !className || Claims().count(Key(className))) return nullptr;
-  const ClaimFiles files = FilesOf(className);
-  if (!HeldByOther(files.Lock())) return nullptr;
+  const std::optional<ClaimFiles> files = HeldClaim(ClaimName(className));
+  if (!files) return nullptr;
   // The holder takes the lock before it listens, so a start that comes just after it may find
   // the lock but no socket yet: keep trying while the lock is held, for a while.
   const Clock::time_point deadline = Clock::now() + kConnectWait;
   int fd = -1;
-  for (bool hopeless = false; (fd = Connect(files, &hopeless)) < 0;) {
-    if (hopeless || Clock::now() > deadline || !HeldByOther(files.Lock())) return nullptr;
+  for (bool hopeless = false; (fd = Connect(*files, &hopeless)) < 0;) {
+    if (hopeless || Clock::now() > deadline || !HeldByOther(*files)) return nullptr;
     QThread::msleep(10);
   }
   auto record = std::make_unique<WindowRecord>();

@@ -76,6 +76,6 @@ TEST(EmailJobWindows, MessagesTakeTheLanguageFilesTextsWithTheMailProgramNamed) 
   ASSERT_EQ(g_boxes.size(), 2u);
   EXPECT_EQ(g_boxes[0].first, "The mail program Office Mail is not available.");
   EXPECT_EQ(g_boxes[0].second & MB_ICONMASK, UINT(MB_ICONERROR));
-  EXPECT_EQ(g_boxes[1].first, "The log could not be opened. Send without a log?");
+  EXPECT_EQ(g_boxes[1].first, "The log could not be opened: its folder is missing or cannot be written, or a link, a pipe or something else than a plain file stands at its name. Send without a log?");
   EXPECT_EQ(g_boxes[1].second & MB_TYPEMASK, UINT(MB_YESNO));
 }

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,8 @@ TEST(SearchDialogs, FromTheLastValuesToTheResultsListAndAgain) {
 // An index of gigabytes (a sparse file) keeps the reading busy: the progress dialog shows, with
 // its task and how far the reading has come, and its Stop ends the search at once. The results
 // list the hits found before the stop: the batches read whole and the huge index's first line,
-// not its last. A quick search shows no progress dialog.
+// not its last; a line under the list says that the search was stopped and how far it came, in
+// the language chosen. A quick search shows no progress dialog, nor that line.
 TEST(SearchDialogs, AHugeIndexShowsTheProgressDialogWhoseStopListsTheHitsFoundSoFar) {
   UseViewerLanguage();
   TempFolder folder;
@@ -151,6 +153,22 @@ TEST(SearchDialogs, AHugeIndexShowsTheProgressDialogWhoseStopListsTheHitsFoundSo
   std::vector<std::string> listed = Numbers(results);
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::string> {"00012345", "00012346", "00012347", "00012348", "00020001", "00020002", "00030001"}));
+  CWnd* note = results.GetDlgItem(CSearchResultsDlg::IDC_STOPPED);
+  ASSERT_NE(note, nullptr);
+  EXPECT_TRUE(note->IsWindowVisible());
+  const std::string said = ItemText(results, CSearchResultsDlg::IDC_STOPPED).ToUtf8();
+  EXPECT_TRUE(std::regex_match(said, std::regex("Search stopped after reading [0-9.]+ [KMG]B of 4\\.0 GB: the hits found until then are listed\\.")))
+      << said;
+  CRect list, line;
+  results.GetList().GetWindowRect(&list);
+  note->GetWindowRect(&line);
+  EXPECT_LE(list.bottom, line.top) << "the list covers the line";
+  EXPECT_GT(line.Width(), 0);
+  UseViewerLanguage(u"de-de");
+  results.RefreshTexts();
+  const std::string german = ItemText(results, CSearchResultsDlg::IDC_STOPPED).ToUtf8();
+  EXPECT_TRUE(std::regex_search(german, std::regex("^Suche angehalten, nachdem [0-9,]+ [KMG]B von 4,0 GB gelesen waren"))) << german;
+  UseViewerLanguage();
 
   // Without the huge batch the search ends before the dialog would show.
   fs::remove_all(folder.Path() / "zhuge");
@@ -159,5 +177,6 @@ TEST(SearchDialogs, AHugeIndexShowsTheProgressDialogWhoseStopListsTheHitsFoundSo
   EXPECT_FALSE(reading.HasShownDialog());
   EXPECT_FALSE(plant.WasStopped());
   EXPECT_EQ(results.GetList().GetItemCount(), 6);
+  EXPECT_FALSE(note->IsWindowVisible());
   results.DestroyWindow();
 }
