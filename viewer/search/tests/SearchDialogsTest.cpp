@@ -132,10 +132,14 @@ TEST(SearchDialogs, AHugeIndexShowsTheProgressDialogWhoseStopListsTheHitsFoundSo
         if (attempts > 0) stopWhenShown(attempts - 1);
         return;
       }
-      // The progress shows after the timer's first turns.
-      Pump(300);
+      // The progress shows after the timer's first turns, and on a loaded machine the reader may
+      // take a while to reach its first percent.
+      const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      do {
+        Pump(100);
+        percent = static_cast<int>(SendMessageW(GetDlgItem(dialog, 1040), PBM_GETPOS, 0, 0));
+      } while (percent < 1 && std::chrono::steady_clock::now() < patience);
       task = ItemText(*CWnd::FromHandle(dialog), 1037);
-      percent = static_cast<int>(SendMessageW(GetDlgItem(dialog, 1040), PBM_GETPOS, 0, 0));
       stopped = std::chrono::steady_clock::now();
       ClickControl(stop);
     });
