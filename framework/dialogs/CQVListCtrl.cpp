@@ -5,13 +5,20 @@
 #include "platform/gdi/gdi.h"
 #include "platform/ui/afx/MessageMap.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <climits>
 #include <cstring>
+#include <deque>
 #include <cstdint>
 #include <new>
 #include <numeric>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <string>
 #include <string_view>
 
@@ -292,6 +299,102 @@ std::u16string_view CQVListCtrl::GetSortText(int item, int column, std::u16strin
   return scratch;
 }
 
+namespace {
+
+// The processors this thread may run on (its affinity, as taskset leaves it); at least 1.
+size_t ProcessorsAtHand() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 1;
+}
+
+// The keys of a column as the sort compares them. Texts are held as they are while the column may
+// still be of numbers or dates; once it is of texts, their collation sort keys are made instead, a
+// share of the texts at a time on as many threads as there are processors, so that the texts of
+// no more than one share are held beside the keys.
+class ColumnKeys {
+public:
+  // The texts of this many keys at most wait for their sort keys.
+  static constexpr size_t kShare = 1 << 15;
+
+  size_t size() const { return m_count; }
+  bool MakesSortKeys() const { return m_collator.has_value(); }
+  // Appends the next key's text.
+  void Add(std::u16string_view text) {
+    m_texts.append(text);
+    m_textEnds.push_back(m_texts.size());
+    ++m_count;
+    if (m_collator && m_textEnds.size() >= kShare) MakeSortKeys();
+  }
+  // Makes the sort keys of the texts held, and of every text added from now on.
+  void MakeSortKeys() {
+    if (!m_collator) m_collator.emplace();
+    const size_t keys = m_textEnds.size();
+    if (!keys) return;
+    const size_t threads = std::min(ProcessorsAtHand(), (keys + 4095) / 4096);
+    const size_t first = m_blocks.size();
+    m_blocks.resize(first + threads);
+    std::atomic<bool> failed {false};
+    const auto make = [&](size_t t) {
+      try {
+        Block& block = m_blocks[first + t];
+        const size_t from = keys * t / threads, to = keys * (t + 1) / threads;
+        block.ends.reserve(to - from);
+        for (size_t k = from; k < to; ++k) {
+          const size_t begin = k ? m_textEnds[k - 1] : 0;
+          m_collator->Append(std::u16string_view(m_texts).substr(begin, m_textEnds[k] - begin), block.bytes);
+          if (block.bytes.size() > UINT32_MAX) throw std::bad_alloc();
+          block.ends.push_back(static_cast<uint32_t>(block.bytes.size()));
+        }
+        // The room left over from growing is given back: the keys stay until the sort ends.
+        block.bytes.shrink_to_fit();
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+    };
+    std::vector<std::thread> workers;
+    try {
+      for (size_t t = 1; t < threads; ++t) workers.emplace_back(make, t);
+    } catch (const std::system_error&) {
+      // Fewer threads: this one makes the shares no thread took.
+      for (size_t t = workers.size() + 1; t < threads; ++t) make(t);
+    }
+    make(0);
+    for (std::thread& worker : workers) worker.join();
+    if (failed) throw std::bad_alloc();
+    m_texts.clear();
+    m_textEnds.clear();
+  }
+  // The texts held (all of them unless sort keys are made), with their keys' numbers.
+  template <class Visit>
+  void ForEachText(Visit visit) const {
+    for (size_t k = 0, begin = 0; k < m_textEnds.size(); begin = m_textEnds[k++])
+      visit(m_count - m_textEnds.size() + k, std::u16string_view(m_texts).substr(begin, m_textEnds[k] - begin));
+  }
+  // The sort keys made, with their keys' numbers, in key order; each stays in place while this lives.
+  template <class Visit>
+  void ForEachSortKey(Visit visit) const {
+    size_t k = 0;
+    for (const Block& block : m_blocks)
+      for (size_t i = 0, begin = 0; i < block.ends.size(); begin = block.ends[i++])
+        visit(k++, std::string_view(block.bytes).substr(begin, block.ends[i] - begin));
+  }
+
+private:
+  struct Block {
+    std::string bytes;
+    std::vector<uint32_t> ends;
+  };
+  std::optional<collation::SortKeys> m_collator;
+  std::u16string m_texts;
+  std::vector<size_t> m_textEnds;
+  // The sort keys made, share by share and thread by thread, in key order.
+  std::deque<Block> m_blocks;
+  size_t m_count { 0 };
+};
+
+}  // namespace
+
 // A run is a stretch of neighbouring rows of one text; a key is a text the column holds, one per run
 // of a text unlike the last non-empty one before it (a column of few values, such as the batch of a
 // search's hits, has a few keys however many rows it has). Keys are put in order once and ranked,
@@ -302,33 +405,17 @@ std::u16string_view CQVListCtrl::GetSortText(int item, int column, std::u16strin
 // between texts otherwise equal. Comparing texts with the collator at every step of a sort would
 // read whole texts at scattered places again and again; instead each key's collation sort key is
 // made once, and the sort compares the first eight bytes of the sort keys, held beside the keys, and
-// the rest of two sort keys only where those are alike. A column's texts are held as they are only
-// while every one so far may be a number or a date: from the first other text on the column holds
-// sort keys instead, which are shorter than the texts.
+// the rest of two sort keys only where those are alike.
 std::vector<uint32_t> CQVListCtrl::SortedOrder(int column, int count, bool descending) const {
   struct Run {
     uint32_t first;  // the run's first row
-    uint32_t key;
+    uint32_t key;    // 0 for the empty text, else 1 + the key's number in `keys`
   };
+  // Room that is never written costs nothing: enough for a run a row.
   std::vector<Run> runs;
-  // Key k is texts[starts[k] .. starts[k + 1]) while the column may be of numbers or dates, then its
-  // sort key, bytes[starts[k] .. starts[k + 1]); key 0 is the empty text.
-  std::vector<size_t> starts {0, 0};
-  std::u16string texts;
-  std::string bytes;
+  runs.reserve(static_cast<size_t>(count));
+  ColumnKeys keys;
   bool numbers = true, dates = true;
-  std::optional<collation::SortKeys> collator;
-  const auto toSortKeys = [&] {
-    collator.emplace();
-    for (size_t k = 1; k + 1 < starts.size(); ++k) {
-      const std::u16string_view text = std::u16string_view(texts).substr(starts[k], starts[k + 1] - starts[k]);
-      starts[k] = bytes.size();
-      collator->Append(text, bytes);
-    }
-    starts.back() = bytes.size();
-    std::u16string().swap(texts);
-  };
-
   std::u16string scratch, last;
   for (int row = 0; row < count;) {
     const int length = std::clamp(GetSortTextRun(row, column), 1, count - row);
@@ -337,69 +424,67 @@ std::vector<uint32_t> CQVListCtrl::SortedOrder(int column, int count, bool desce
     text = first == std::u16string_view::npos ? std::u16string_view() : text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
     uint32_t key = 0;
     if (!text.empty()) {
-      if (starts.size() == 2 || last != text) {
+      if (keys.size() == 0 || last != text) {
         last = text;
-        if (collator) {
-          collator->Append(text, bytes);
-          starts.push_back(bytes.size());
-        } else {
+        if (!keys.MakesSortKeys()) {
           double value = 0;
           numbers = numbers && ParseNumber(text, value);
           dates = dates && ParseDate(last.c_str(), value);
-          texts.append(text);
-          starts.push_back(texts.size());
-          if (!numbers && !dates) toSortKeys();
         }
+        keys.Add(text);
+        if (!numbers && !dates && !keys.MakesSortKeys()) keys.MakeSortKeys();
       }
-      key = static_cast<uint32_t>(starts.size() - 2);
+      key = static_cast<uint32_t>(keys.size());
     }
     if (runs.empty() || runs.back().key != key) runs.push_back(Run {static_cast<uint32_t>(row), key});
     row += length;
   }
-  const size_t keyCount = starts.size() - 1;
+  if (keys.MakesSortKeys()) keys.MakeSortKeys();
 
   struct Ranked {
     uint64_t head;  // a number's or date's value, or the first eight bytes of a sort key, in an order that compares as integers
+    const char* rest { nullptr };  // the sort key after its head
+    uint32_t restLength { 0 };
     uint32_t key;
   };
   std::vector<Ranked> ranked;
-  ranked.reserve(keyCount - 1);
-  const auto sortKeyOf = [&](uint32_t k) { return std::string_view(bytes).substr(starts[k], starts[k + 1] - starts[k]); };
-  for (uint32_t k = 1; k < keyCount; ++k) {
-    uint64_t head = 0;
-    if (collator) {
-      const std::string_view sortKey = sortKeyOf(k);
+  ranked.reserve(keys.size());
+  if (keys.MakesSortKeys()) {
+    // Sort keys hold no 0 byte, so a head filled with 0 comes before every longer key that starts alike.
+    keys.ForEachSortKey([&](size_t k, std::string_view sortKey) {
+      uint64_t head = 0;
       for (size_t i = 0; i < 8; ++i) head = head << 8 | (i < sortKey.size() ? static_cast<uint8_t>(sortKey[i]) : 0u);
-    } else {
-      const std::u16string_view text = std::u16string_view(texts).substr(starts[k], starts[k + 1] - starts[k]);
+      const std::string_view rest = sortKey.substr(std::min<size_t>(8, sortKey.size()));
+      ranked.push_back(Ranked {head, rest.data(), static_cast<uint32_t>(rest.size()), static_cast<uint32_t>(k + 1)});
+    });
+  } else {
+    keys.ForEachText([&](size_t k, std::u16string_view text) {
       double value = 0;
       if (numbers) ParseNumber(text, value);
       else ParseDate(std::u16string(text).c_str(), value);
       // A double's bits as an integer that orders as the double does (no text gives a NaN).
+      uint64_t head = 0;
       std::memcpy(&head, &value, sizeof head);
       head = head >> 63 ? ~head : head | 1ULL << 63;
-    }
-    ranked.push_back(Ranked {head, k});
+      ranked.push_back(Ranked {head, nullptr, 0, static_cast<uint32_t>(k + 1)});
+    });
   }
-  std::u16string().swap(texts);
-  // Sort keys hold no 0 byte, so a key's head filled with 0 comes before every longer key that starts alike.
-  const auto less = [&](const Ranked& a, const Ranked& b) {
+  const auto less = [](const Ranked& a, const Ranked& b) {
     if (a.head != b.head) return a.head < b.head;
-    if (!collator) return false;
-    const std::string_view x = sortKeyOf(a.key), y = sortKeyOf(b.key);
-    return x.substr(std::min<size_t>(8, x.size())) < y.substr(std::min<size_t>(8, y.size()));
+    const uint32_t common = std::min(a.restLength, b.restLength);
+    const int order = common ? std::memcmp(a.rest, b.rest, common) : 0;
+    return order ? order < 0 : a.restLength < b.restLength;
   };
   std::sort(ranked.begin(), ranked.end(), less);
   // The empty text ranks first, 0.
-  std::vector<uint32_t> ranks(keyCount, 0);
+  std::vector<uint32_t> ranks(keys.size() + 1, 0);
   uint32_t rank = 0;
   for (size_t i = 0; i < ranked.size(); ++i) {
     if (i == 0 || less(ranked[i - 1], ranked[i])) ++rank;
     ranks[ranked[i].key] = rank;
   }
   std::vector<Ranked>().swap(ranked);
-  std::string().swap(bytes);
-  std::vector<size_t>().swap(starts);
+  keys = ColumnKeys();
   if (descending)
     for (uint32_t& r : ranks) r = rank - r;
 

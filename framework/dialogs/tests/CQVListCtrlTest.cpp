@@ -4,6 +4,8 @@
 
 #include "framework/dialogs/CQVListCtrl.h"
 
+#include "platform/core/collation.h"
+
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/core/tests/TestFolder.h"
@@ -240,6 +242,42 @@ TEST_F(SortableList, TextsSortInTheOrderOfTheUsersLanguage) {
     list.GetColumnInfo(0)->m_nSortState = CQVListColumnInfo::stateDescending;
     ASSERT_TRUE(list.SortItems()) << c.what;
     EXPECT_EQ(Texts(0), Column(c.up.rbegin(), c.up.rend())) << c.what << ", down";
+  }
+}
+
+// More distinct texts than the list makes sort keys for at a time, so that their keys are made in
+// several shares on several threads: every row ends up in the language's order, each row whole.
+TEST_F(SortableList, ManyDistinctTextsSortInTheLanguagesOrderAcrossShares) {
+  ScopedEnvironment user("LC_ALL", "de_DE.UTF-8");
+  list.DeleteAllItems();
+  const char16_t* syllables[] = {u"\u00e4r", u"Ar", u"stra\u00df", u"Stras", u"\u00f6z", u"oz", u"\u00dcb", u"ub", u"zo\u00eb", u"Zoe"};
+  constexpr int kRows = 80000;
+  uint32_t seed = 12345;
+  for (int i = 0; i < kRows; ++i) {
+    std::u16string text;
+    for (int part = 0; part < 5; ++part) {
+      seed = seed * 1103515245u + 12345u;
+      text += syllables[(seed >> 16) % 10];
+    }
+    text += u" " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
+    list.InsertItem(i, CString(text));
+    list.SetItemText(i, 1, CString(text));  // the whole row must move with its text
+  }
+  for (const int state : {CQVListColumnInfo::stateAscending, CQVListColumnInfo::stateDescending}) {
+    list.GetColumnInfo(0)->m_nSortState = state;
+    ASSERT_TRUE(list.SortItems());
+    ASSERT_EQ(list.GetItemCount(), kRows);
+    const int wrong = state == CQVListColumnInfo::stateAscending ? CSTR_GREATER_THAN : CSTR_LESS_THAN;
+    int misplaced = 0, torn = 0;
+    CString before = list.GetItemText(0, 0);
+    for (int i = 1; i < kRows; ++i) {
+      const CString text = list.GetItemText(i, 0);
+      if (CompareStringW(LOCALE_USER_DEFAULT, 0, before.GetString(), -1, text.GetString(), -1) == wrong) ++misplaced;
+      if (text != list.GetItemText(i, 1)) ++torn;
+      before = text;
+    }
+    EXPECT_EQ(misplaced, 0) << "state " << state;
+    EXPECT_EQ(torn, 0) << "state " << state;
   }
 }
 
