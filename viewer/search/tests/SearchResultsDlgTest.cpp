@@ -96,6 +96,22 @@ protected:
     ASSERT_TRUE(m_dialog.ShowResults(nullptr));
   }
 
+  // Loads the batches of a folder of their own into `plant` and shows every document of them with
+  // the fields' values; there must be `hits` of them.
+  void ShowEveryDocument(CIBSPlant& plant, const TempFolder& folder, std::vector<LPCWSTR> fields, int hits) {
+    plant.SetOpenMode(CIBSPlant::openFolder, folder.Wide());
+    ASSERT_TRUE(plant.Load());
+    plant.SetDocumentPattern(u"*");
+    for (LPCWSTR field : fields) plant.AddQueryPair(field, u"*");
+    plant.SetBatchSelection(0, u"All");
+    int searched = 0, found = 0;
+    plant.Search(searched, found);
+    ASSERT_EQ(found, hits);
+    m_dialog.SetPlant(&plant);
+    m_dialog.ApplySettings(m_settings);
+    ASSERT_TRUE(m_dialog.ShowResults(nullptr));
+  }
+
   std::vector<std::string> Headers() {
     std::vector<std::string> headers;
     CResultListCtrl& list = m_dialog.GetList();
@@ -182,17 +198,7 @@ TEST_F(SearchResults, ThousandsOfHitsOverSeveralBatchesKeepTheirOrderAndTheirOwn
     batch.Write(folder.Path() / name);
   }
   CIBSPlant plant;
-  plant.SetOpenMode(CIBSPlant::openFolder, folder.Wide());
-  ASSERT_TRUE(plant.Load());
-  plant.SetDocumentPattern(u"*");
-  plant.AddQueryPair(u"Customer", u"*");
-  plant.SetBatchSelection(0, u"All");
-  int searched = 0, hits = 0;
-  plant.Search(searched, hits);
-  ASSERT_EQ(hits, 9500);
-  m_dialog.SetPlant(&plant);
-  m_dialog.ApplySettings(m_settings);
-  ASSERT_TRUE(m_dialog.ShowResults(nullptr));
+  ASSERT_NO_FATAL_FAILURE(ShowEveryDocument(plant, folder, {u"Customer"}, 9500));
   EXPECT_EQ(Rows(), expected);
 }
 
@@ -293,17 +299,7 @@ TEST_F(SearchResults, HeaderClicksSortTextsAndAmountsAsAGermanUserExpects) {
   batch.folders = {"1/00", "2/00", "3/00", "4/00", "5/00"};
   batch.Write(folder.Path() / "kunden");
   CIBSPlant plant;
-  plant.SetOpenMode(CIBSPlant::openFolder, folder.Wide());
-  ASSERT_TRUE(plant.Load());
-  plant.SetDocumentPattern(u"*");
-  for (LPCWSTR field : {u"Kunde", u"Ort", u"Betrag"}) plant.AddQueryPair(field, u"*");
-  plant.SetBatchSelection(0, u"All");
-  int searched = 0, hits = 0;
-  plant.Search(searched, hits);
-  ASSERT_EQ(hits, 5);
-  m_dialog.SetPlant(&plant);
-  m_dialog.ApplySettings(m_settings);
-  ASSERT_TRUE(m_dialog.ShowResults(nullptr));
+  ASSERT_NO_FATAL_FAILURE(ShowEveryDocument(plant, folder, {u"Kunde", u"Ort", u"Betrag"}, 5));
 
   CResultListCtrl& list = m_dialog.GetList();
   const auto column = [&list](int sub) {
