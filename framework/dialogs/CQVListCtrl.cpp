@@ -10,17 +10,16 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
-#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <deque>
-#include <cstdint>
 #include <new>
 #include <numeric>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 IMPLEMENT_DYNAMIC(CQVListColumnInfo, CObject)
 IMPLEMENT_DYNAMIC(CQVListCtrl, CListCtrl)
@@ -57,18 +56,20 @@ bool IsGrouped(std::u16string_view digits, char16_t separator) {
   return true;
 }
 
+// A blank within a written number: a space, a no-break space, a narrow no-break or a thin space.
+bool IsNumberBlank(char16_t c) { return c == u' ' || c == 0x00A0 || c == 0x202F || c == 0x2009; }
+
 // A number as people write it, without sign or currency: digits, a decimal point or a decimal
 // comma, and digit grouping with the other of the two ("1,234.5", "1.234,56", "1.234.567") or with
 // blanks ("1 234,56", as French and Swiss write it, often with a no-break space).
 // A single comma before exactly three digits groups them ("1,500" is 1500); otherwise a single
 // separator is the decimal mark ("1,5", "0,500", "1.500").
 bool ParseUnsignedNumber(std::u16string_view s, double& value) {
-  const auto isSpace = [](char16_t c) { return c == u' ' || c == 0x00A0 || c == 0x202F || c == 0x2009; };
   std::u16string spaced;
-  if (std::any_of(s.begin(), s.end(), isSpace)) {
+  if (std::any_of(s.begin(), s.end(), IsNumberBlank)) {
     // Blanks only group the whole part in threes, beside one decimal mark at most.
     spaced.assign(s);
-    std::replace_if(spaced.begin(), spaced.end(), isSpace, u' ');
+    std::replace_if(spaced.begin(), spaced.end(), IsNumberBlank, u' ');
     const size_t mark = spaced.find_first_of(u".,");
     if (mark != std::u16string::npos && spaced.find_first_of(u"., ", mark + 1) != std::u16string::npos) return false;
     if (!IsGrouped(std::u16string_view(spaced).substr(0, mark), u' ')) return false;
@@ -107,7 +108,6 @@ bool ParseUnsignedNumber(std::u16string_view s, double& value) {
 // with or without a blank between ("19.968,60 €", "$1,234.50", "-12,50 €", "€ -5", "£3").
 bool ParseNumber(std::u16string_view s, double& value) {
   const auto isCurrency = [](char16_t c) { return c == u'$' || (c >= 0x00A2 && c <= 0x00A5) || (c >= 0x20A0 && c <= 0x20CF); };
-  const auto isSpace = [](char16_t c) { return c == u' ' || c == 0x00A0 || c == 0x202F || c == 0x2009; };
   bool negative = false, sign = false;
   const auto takeSign = [&] {
     if (sign || s.empty() || (s[0] != u'-' && s[0] != u'+' && s[0] != 0x2212)) return;
@@ -118,11 +118,11 @@ bool ParseNumber(std::u16string_view s, double& value) {
   takeSign();
   if (!s.empty() && isCurrency(s.front())) {
     s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsNumberBlank(s.front())) s.remove_prefix(1);
     takeSign();
   } else if (!s.empty() && isCurrency(s.back())) {
     s.remove_suffix(1);
-    while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsNumberBlank(s.back())) s.remove_suffix(1);
   }
   double number = 0;
   if (!ParseUnsignedNumber(s, number)) return false;
