@@ -16,7 +16,15 @@
 // files' size. Medians of N (5) runs. Targets: listing every document takes at most 1.5 times the
 // search alone, and the viewer grows by at most 1.5 times the index files' size.
 //
-// Internally a run is `qv_results_bench --run search|listed FOLDER QUERY`, which prints its figures.
+// With every document listed, a sort by a text column (the free-text "Subject", a distinct text of
+// 20 to 60 letters a row in several languages), taking turns with the same column cut from the index
+// files and sorted by sort -f, both as the C library's byte order (LC_ALL=C) and as the German
+// order (LC_ALL=de_DE.UTF-8, when that locale is installed), as processes: the sort's time from the
+// click to the rows in order and painted, and how much the viewer grew while sorting, a row.
+// Target: the sort within 1.2 times cut | sort -f.
+//
+// Internally a run is `qv_results_bench --run search|listed|sorted FOLDER QUERY`, which prints its
+// figures (for "sorted": the sort's own seconds and growth).
 
 #include "bench/BenchTiming.h"
 #include "bench/search/SearchQueries.h"
@@ -65,6 +73,12 @@ void ResetPeak() {
   clear << "5";
 }
 
+// The text column the sort runs measure, and its place among the index line's fields (1-based, as
+// cut counts): thirteen fields before the values.
+constexpr const char16_t* kSortField = u"Subject";
+constexpr int kSortFieldIndex = 13;
+constexpr int kSortCutField = 13 + kSortFieldIndex + 1;
+
 // One run in this process: prints "seconds-from-OK growth-MB hits rows".
 int RunOnce(const std::string& mode, const std::string& folder, size_t queryIndex, int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -85,8 +99,10 @@ int RunOnce(const std::string& mode, const std::string& folder, size_t queryInde
   plant.ClearQuery();
   plant.SetDocumentPattern(u"*");
   CString field;
+  int sortColumn = -1;
   for (int i = 0; i < plant.GetBatch(0)->GetFieldCount(); ++i) {
     plant.GetBatch(0)->GetFieldName(i, field);
+    if (field == kSortField) sortColumn = 2 + i;
     const auto typed = std::find_if(query.pairs.begin(), query.pairs.end(), [&field](const auto& pair) { return field == pair.first; });
     plant.AddQueryPair(field, typed == query.pairs.end() ? u"*" : typed->second);
   }
@@ -103,14 +119,26 @@ int RunOnce(const std::string& mode, const std::string& folder, size_t queryInde
   newSearch.DestroyWindow();
   int searched = 0, hits = 0, rows = 0;
   plant.Search(searched, hits);
-  if (mode == "listed") {
+  if (mode == "listed" || mode == "sorted") {
     if (!dialog.ShowResults(nullptr)) return 1;
     dialog.UpdateWindow();
     QApplication::processEvents();
     rows = dialog.GetList().GetItemCount();
   }
-  const double seconds = Seconds(start);
-  std::printf("%.6f %.1f %d %d\n", seconds, StatusMB("VmHWM") - atOk, hits, rows);
+  double seconds = Seconds(start);
+  double growth = StatusMB("VmHWM") - atOk;
+  if (mode == "sorted") {
+    if (sortColumn < 0) return 1;
+    ResetPeak();
+    const double beforeSort = StatusMB("VmRSS");
+    const auto click = std::chrono::steady_clock::now();
+    if (!dialog.GetList().SortByColumn(sortColumn, TRUE)) return 1;
+    dialog.UpdateWindow();
+    QApplication::processEvents();
+    seconds = Seconds(click);
+    growth = StatusMB("VmHWM") - beforeSort;
+  }
+  std::printf("%.6f %.1f %d %d\n", seconds, growth, hits, rows);
   std::fflush(stdout);
   // The process ends without taking its stores apart, as a timed process need not.
   std::_Exit(0);
@@ -135,6 +163,30 @@ bool RunChild(const std::string& self, const std::string& mode, const std::strin
   figures.cpu.push_back(cost.cpu);
   figures.growth.push_back(growth);
   return true;
+}
+
+// Every document listed, then sorted by the text column, against cut | sort -f on that column.
+void MeasureSort(const std::string& self, const std::string& folder, const IndexFiles& files, int runs, const RunFigures& listed) {
+  RunFigures sorted;
+  std::vector<double> bytes, german;
+  std::string output;
+  const bool hasGerman = RunProcess("locale -a | grep -qi '^de_DE.utf-\\?8$'", output).wall >= 0;
+  const std::string cut = "cut -d';' -f" + std::to_string(kSortCutField) + files.arguments;
+  for (int run = 0; run < runs; ++run) {
+    if (!RunChild(self, "sorted", folder, 0, sorted)) return;
+    bytes.push_back(RunProcess(cut + " | LC_ALL=C sort -f > /dev/null", output).wall);
+    if (hasGerman) german.push_back(RunProcess(cut + " | LC_ALL=de_DE.UTF-8 sort -f > /dev/null", output).wall);
+  }
+  const double rows = std::max(1, sorted.rows);
+  std::printf("    sort of the %d rows by \"Subject\": %6.0f ms, the viewer grows by %.0f MB while sorting (%.0f bytes a row; "
+              "listing them grew it by %.0f bytes a row)\n",
+              sorted.rows, Median(sorted.fromOk) * 1e3, Median(sorted.growth), Median(sorted.growth) * 1e6 / rows,
+              Median(listed.growth) * 1e6 / rows);
+  std::printf("    cut | LC_ALL=C sort -f: %6.0f ms   sort / that: %.2f  (target: 1.2 or less)\n", Median(bytes) * 1e3,
+              Median(sorted.fromOk) / Median(bytes));
+  if (hasGerman)
+    std::printf("    cut | LC_ALL=de_DE.UTF-8 sort -f: %6.0f ms   sort / that: %.2f\n", Median(german) * 1e3,
+                Median(sorted.fromOk) / Median(german));
 }
 
 bool Measure(const std::string& self, const std::string& folder, int runs) {
@@ -170,6 +222,7 @@ bool Measure(const std::string& self, const std::string& folder, int runs) {
     std::printf("    %-22s %9s %6.0f ms %6.0f ms\n", "grep, the same fields", "", Median(grep) * 1e3, Median(grepCpu) * 1e3);
     std::printf("    listed / search alone: %.2f from OK, %.2f whole process  (target: 1.5 or less; growth 1.5x the index or less)\n",
                 Median(listed.fromOk) / Median(alone.fromOk), Median(listed.wall) / Median(alone.wall));
+    if (q == 0) MeasureSort(self, folder, files, runs, listed);
   }
   return true;
 }

@@ -1,16 +1,25 @@
 #include "framework/dialogs/CQVListCtrl.h"
 
+#include "platform/core/collation.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/afx/MessageMap.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
+#include <deque>
 #include <new>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 IMPLEMENT_DYNAMIC(CQVListColumnInfo, CObject)
 IMPLEMENT_DYNAMIC(CQVListCtrl, CListCtrl)
@@ -47,13 +56,26 @@ bool IsGrouped(std::u16string_view digits, char16_t separator) {
   return true;
 }
 
-// A number as people write it: an optional sign, digits, a decimal point or a decimal comma, and
-// digit grouping with the other of the two ("1,234.5", "1.234,56", "1.234.567").
+// A blank within a written number: a space, a no-break space, a narrow no-break or a thin space.
+bool IsNumberBlank(char16_t c) { return c == u' ' || c == 0x00A0 || c == 0x202F || c == 0x2009; }
+
+// A number as people write it, without sign or currency: digits, a decimal point or a decimal
+// comma, and digit grouping with the other of the two ("1,234.5", "1.234,56", "1.234.567") or with
+// blanks ("1 234,56", as French and Swiss write it, often with a no-break space).
 // A single comma before exactly three digits groups them ("1,500" is 1500); otherwise a single
 // separator is the decimal mark ("1,5", "0,500", "1.500").
-bool ParseNumber(std::u16string_view s, double& value) {
-  const bool negative = !s.empty() && s[0] == u'-';
-  if (!s.empty() && (s[0] == u'+' || s[0] == u'-')) s.remove_prefix(1);
+bool ParseUnsignedNumber(std::u16string_view s, double& value) {
+  std::u16string spaced;
+  if (std::any_of(s.begin(), s.end(), IsNumberBlank)) {
+    // Blanks only group the whole part in threes, beside one decimal mark at most.
+    spaced.assign(s);
+    std::replace_if(spaced.begin(), spaced.end(), IsNumberBlank, u' ');
+    const size_t mark = spaced.find_first_of(u".,");
+    if (mark != std::u16string::npos && spaced.find_first_of(u"., ", mark + 1) != std::u16string::npos) return false;
+    if (!IsGrouped(std::u16string_view(spaced).substr(0, mark), u' ')) return false;
+    std::erase(spaced, u' ');
+    s = spaced;
+  }
   size_t dots = 0, commas = 0;
   for (const char16_t c : s) {
     if (c == u'.') ++dots;
@@ -78,9 +100,32 @@ bool ParseNumber(std::u16string_view s, double& value) {
   if (!fraction.empty()) plain += '.';
   for (const char16_t c : fraction) plain += static_cast<char>(c);
   // from_chars reads the same in every locale, unlike strtod.
+  const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), value);
+  return error == std::errc() && end == plain.data() + plain.size();
+}
+
+// A number or an amount of money: an optional sign, and a currency sign before or after the number
+// with or without a blank between ("19.968,60 €", "$1,234.50", "-12,50 €", "€ -5", "£3").
+bool ParseNumber(std::u16string_view s, double& value) {
+  const auto isCurrency = [](char16_t c) { return c == u'$' || (c >= 0x00A2 && c <= 0x00A5) || (c >= 0x20A0 && c <= 0x20CF); };
+  bool negative = false, sign = false;
+  const auto takeSign = [&] {
+    if (sign || s.empty() || (s[0] != u'-' && s[0] != u'+' && s[0] != 0x2212)) return;
+    negative = s[0] != u'+';
+    sign = true;
+    s.remove_prefix(1);
+  };
+  takeSign();
+  if (!s.empty() && isCurrency(s.front())) {
+    s.remove_prefix(1);
+    while (!s.empty() && IsNumberBlank(s.front())) s.remove_prefix(1);
+    takeSign();
+  } else if (!s.empty() && isCurrency(s.back())) {
+    s.remove_suffix(1);
+    while (!s.empty() && IsNumberBlank(s.back())) s.remove_suffix(1);
+  }
   double number = 0;
-  const auto [end, error] = std::from_chars(plain.data(), plain.data() + plain.size(), number);
-  if (error != std::errc() || end != plain.data() + plain.size()) return false;
+  if (!ParseUnsignedNumber(s, number)) return false;
   value = negative ? -number : number;
   return true;
 }
@@ -254,31 +299,124 @@ std::u16string_view CQVListCtrl::GetSortText(int item, int column, std::u16strin
   return scratch;
 }
 
+namespace {
+
+// The processors this thread may run on (its affinity, as taskset leaves it); at least 1.
+size_t ProcessorsAtHand() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 1;
+}
+
+// The keys of a column as the sort compares them. Texts are held as they are while the column may
+// still be of numbers or dates; once it is of texts, their collation sort keys are made instead, a
+// share of the texts at a time on as many threads as there are processors, so that the texts of
+// no more than one share are held beside the keys.
+class ColumnKeys {
+public:
+  // The texts of this many keys at most wait for their sort keys.
+  static constexpr size_t kShare = 1 << 15;
+
+  size_t size() const { return m_count; }
+  bool MakesSortKeys() const { return m_collator.has_value(); }
+  // Appends the next key's text.
+  void Add(std::u16string_view text) {
+    m_texts.append(text);
+    m_textEnds.push_back(m_texts.size());
+    ++m_count;
+    if (m_collator && m_textEnds.size() >= kShare) MakeSortKeys();
+  }
+  // Makes the sort keys of the texts held, and of every text added from now on.
+  void MakeSortKeys() {
+    if (!m_collator) m_collator.emplace();
+    const size_t keys = m_textEnds.size();
+    if (!keys) return;
+    const size_t threads = std::min(ProcessorsAtHand(), (keys + 4095) / 4096);
+    const size_t first = m_blocks.size();
+    m_blocks.resize(first + threads);
+    std::atomic<bool> failed {false};
+    const auto make = [&](size_t t) {
+      try {
+        Block& block = m_blocks[first + t];
+        const size_t from = keys * t / threads, to = keys * (t + 1) / threads;
+        block.ends.reserve(to - from);
+        for (size_t k = from; k < to; ++k) {
+          const size_t begin = k ? m_textEnds[k - 1] : 0;
+          m_collator->Append(std::u16string_view(m_texts).substr(begin, m_textEnds[k] - begin), block.bytes);
+          if (block.bytes.size() > UINT32_MAX) throw std::bad_alloc();
+          block.ends.push_back(static_cast<uint32_t>(block.bytes.size()));
+        }
+        // The room left over from growing is given back: the keys stay until the sort ends.
+        block.bytes.shrink_to_fit();
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+    };
+    std::vector<std::thread> workers;
+    try {
+      for (size_t t = 1; t < threads; ++t) workers.emplace_back(make, t);
+    } catch (const std::system_error&) {
+      // Fewer threads: this one makes the shares no thread took.
+      for (size_t t = workers.size() + 1; t < threads; ++t) make(t);
+    }
+    make(0);
+    for (std::thread& worker : workers) worker.join();
+    if (failed) throw std::bad_alloc();
+    m_texts.clear();
+    m_textEnds.clear();
+  }
+  // The texts held (all of them unless sort keys are made), with their keys' numbers.
+  template <class Visit>
+  void ForEachText(Visit visit) const {
+    for (size_t k = 0, begin = 0; k < m_textEnds.size(); begin = m_textEnds[k++])
+      visit(m_count - m_textEnds.size() + k, std::u16string_view(m_texts).substr(begin, m_textEnds[k] - begin));
+  }
+  // The sort keys made, with their keys' numbers, in key order; each stays in place while this lives.
+  template <class Visit>
+  void ForEachSortKey(Visit visit) const {
+    size_t k = 0;
+    for (const Block& block : m_blocks)
+      for (size_t i = 0, begin = 0; i < block.ends.size(); begin = block.ends[i++])
+        visit(k++, std::string_view(block.bytes).substr(begin, block.ends[i] - begin));
+  }
+
+private:
+  struct Block {
+    std::string bytes;
+    std::vector<uint32_t> ends;
+  };
+  std::optional<collation::SortKeys> m_collator;
+  std::u16string m_texts;
+  std::vector<size_t> m_textEnds;
+  // The sort keys made, share by share and thread by thread, in key order.
+  std::deque<Block> m_blocks;
+  size_t m_count { 0 };
+};
+
+}  // namespace
+
 // A run is a stretch of neighbouring rows of one text; a key is a text the column holds, one per run
 // of a text unlike the last non-empty one before it (a column of few values, such as the batch of a
 // search's hits, has a few keys however many rows it has). Keys are put in order once and ranked,
 // equal texts equal; the runs then take their rows' places by rank, in their order among equals,
 // so that the whole sort is a pass over the rows and a sort of the keys.
+//
+// Texts are ordered as the user's language orders them, without regard to case first and by case
+// between texts otherwise equal. Comparing texts with the collator at every step of a sort would
+// read whole texts at scattered places again and again; instead each key's collation sort key is
+// made once, and the sort compares the first eight bytes of the sort keys, held beside the keys, and
+// the rest of two sort keys only where those are alike.
 std::vector<uint32_t> CQVListCtrl::SortedOrder(int column, int count, bool descending) const {
   struct Run {
     uint32_t first;  // the run's first row
-    uint32_t key;
+    uint32_t key;    // 0 for the empty text, else 1 + the key's number in `keys`
   };
-  struct Key {
-    double number {};
-    size_t text {};  // the text's place in `texts`, which ends it with a 0
-    uint32_t length {};
-    uint32_t rank {};
-  };
-  // Room that is never written costs nothing: enough for a key and a run a row.
+  // Room that is never written costs nothing: enough for a run a row.
   std::vector<Run> runs;
   runs.reserve(static_cast<size_t>(count));
-  std::vector<Key> keys(1);  // 0: the empty text
-  keys.reserve(static_cast<size_t>(count) + 1);
-  std::u16string texts(1, u'\0');
-  texts.reserve(static_cast<size_t>(count) * 16);
-  std::u16string scratch;
-  const auto textOf = [&texts](const Key& key) { return std::u16string_view(texts).substr(key.text, key.length); };
+  ColumnKeys keys;
+  bool numbers = true, dates = true;
+  std::u16string scratch, last;
   for (int row = 0; row < count;) {
     const int length = std::clamp(GetSortTextRun(row, column), 1, count - row);
     std::u16string_view text = GetSortText(row, column, scratch);
@@ -286,61 +424,71 @@ std::vector<uint32_t> CQVListCtrl::SortedOrder(int column, int count, bool desce
     text = first == std::u16string_view::npos ? std::u16string_view() : text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
     uint32_t key = 0;
     if (!text.empty()) {
-      if (keys.size() == 1 || textOf(keys.back()) != text) {
-        keys.push_back(Key {0, texts.size(), static_cast<uint32_t>(text.size()), 0});
-        texts.append(text);
-        texts.push_back(u'\0');
+      if (keys.size() == 0 || last != text) {
+        last = text;
+        if (!keys.MakesSortKeys()) {
+          double value = 0;
+          numbers = numbers && ParseNumber(text, value);
+          dates = dates && ParseDate(last.c_str(), value);
+        }
+        keys.Add(text);
+        if (!numbers && !dates && !keys.MakesSortKeys()) keys.MakeSortKeys();
       }
-      key = static_cast<uint32_t>(keys.size() - 1);
+      key = static_cast<uint32_t>(keys.size());
     }
     if (runs.empty() || runs.back().key != key) runs.push_back(Run {static_cast<uint32_t>(row), key});
     row += length;
   }
+  if (keys.MakesSortKeys()) keys.MakeSortKeys();
 
-  // A column is of numbers or dates only when every text in it is one.
-  int kind = 1;  // 1 numbers, 2 dates, 3 texts
-  for (size_t k = 1; k < keys.size() && kind == 1; ++k)
-    if (!ParseNumber(textOf(keys[k]), keys[k].number)) kind = 2;
-  for (size_t k = 1; k < keys.size() && kind == 2; ++k)
-    if (!ParseDate(texts.data() + keys[k].text, keys[k].number)) kind = 3;
-  // Texts compare without regard to case, and by their code units where that finds them equal.
-  // The texts in lower case are made once, and the first four units of each stand beside its key,
-  // so that most comparisons look at no text.
-  std::u16string folded;
-  if (kind == 3) {
-    folded = texts;
-    for (char16_t& c : folded) c = FoldLower(c);
-  }
   struct Ranked {
-    double number;
-    uint64_t prefix;  // the first four units in lower case, the first highest, filled with 0
+    uint64_t head;  // a number's or date's value, or the first eight bytes of a sort key, in an order that compares as integers
+    const char* rest { nullptr };  // the sort key after its head
+    uint32_t restLength { 0 };
     uint32_t key;
   };
   std::vector<Ranked> ranked;
-  ranked.reserve(keys.size() - 1);
-  for (uint32_t k = 1; k < keys.size(); ++k) {
-    uint64_t prefix = 0;
-    for (uint32_t i = 0; i < 4 && kind == 3; ++i) prefix = prefix << 16 | (i < keys[k].length ? folded[keys[k].text + i] : 0u);
-    ranked.push_back(Ranked {keys[k].number, prefix, k});
+  ranked.reserve(keys.size());
+  if (keys.MakesSortKeys()) {
+    // Sort keys hold no 0 byte, so a head filled with 0 comes before every longer key that starts alike.
+    keys.ForEachSortKey([&](size_t k, std::string_view sortKey) {
+      uint64_t head = 0;
+      for (size_t i = 0; i < 8; ++i) head = head << 8 | (i < sortKey.size() ? static_cast<uint8_t>(sortKey[i]) : 0u);
+      const std::string_view rest = sortKey.substr(std::min<size_t>(8, sortKey.size()));
+      ranked.push_back(Ranked {head, rest.data(), static_cast<uint32_t>(rest.size()), static_cast<uint32_t>(k + 1)});
+    });
+  } else {
+    keys.ForEachText([&](size_t k, std::u16string_view text) {
+      double value = 0;
+      if (numbers) ParseNumber(text, value);
+      else ParseDate(std::u16string(text).c_str(), value);
+      // A double's bits as an integer that orders as the double does (no text gives a NaN).
+      uint64_t head = 0;
+      std::memcpy(&head, &value, sizeof head);
+      head = head >> 63 ? ~head : head | 1ULL << 63;
+      ranked.push_back(Ranked {head, nullptr, 0, static_cast<uint32_t>(k + 1)});
+    });
   }
-  const auto less = [&](const Ranked& a, const Ranked& b) {
-    if (kind != 3) return a.number < b.number;
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    const Key &x = keys[a.key], &y = keys[b.key];
-    const int order = std::u16string_view(folded).substr(x.text, x.length).compare(std::u16string_view(folded).substr(y.text, y.length));
-    return order ? order < 0 : textOf(x) < textOf(y);
+  const auto less = [](const Ranked& a, const Ranked& b) {
+    if (a.head != b.head) return a.head < b.head;
+    const uint32_t common = std::min(a.restLength, b.restLength);
+    const int order = common ? std::memcmp(a.rest, b.rest, common) : 0;
+    return order ? order < 0 : a.restLength < b.restLength;
   };
   std::sort(ranked.begin(), ranked.end(), less);
   // The empty text ranks first, 0.
+  std::vector<uint32_t> ranks(keys.size() + 1, 0);
   uint32_t rank = 0;
   for (size_t i = 0; i < ranked.size(); ++i) {
     if (i == 0 || less(ranked[i - 1], ranked[i])) ++rank;
-    keys[ranked[i].key].rank = rank;
+    ranks[ranked[i].key] = rank;
   }
+  std::vector<Ranked>().swap(ranked);
+  keys = ColumnKeys();
   if (descending)
-    for (Key& key : keys) key.rank = rank - key.rank;
+    for (uint32_t& r : ranks) r = rank - r;
 
-  const auto rankOf = [&](const Run& run) { return keys[run.key].rank; };
+  const auto rankOf = [&](const Run& run) { return ranks[run.key]; };
   if (std::is_sorted(runs.begin(), runs.end(), [&](const Run& a, const Run& b) { return rankOf(a) < rankOf(b); })) return {};
   // Where each rank's rows begin, then the runs' rows in their places, rank by rank.
   const auto endOf = [&](size_t r) { return r + 1 < runs.size() ? runs[r + 1].first : static_cast<uint32_t>(count); };

@@ -6,9 +6,11 @@
 // other columns fall back to unsorted.
 //
 // Rows sort by the texts of the sorted column, the way a reader expects: when every non-empty
-// text of the column is a number the column sorts by value, when every one is a date (2024-03-05,
-// 05.03.2024 or 03/05/2024, optionally with a time) by date, otherwise as text without regard to
-// case. Empty texts come first. Equal rows keep their order, and rows need no item data of their
+// text of the column is a number (with a decimal point or comma, digit grouping, a currency sign:
+// "1.234,50 €", "$1,234.50") the column sorts by value, when every one is a date (2024-03-05,
+// 05.03.2024 or 03/05/2024, optionally with a time) by date, otherwise as text in the order of the
+// user's language (CompareStringW's for the user's locale: German puts "Ä" with "A"), without
+// regard to case first and by case between texts otherwise equal. Empty texts come first. Equal rows keep their order, and rows need no item data of their
 // own: the comparison function SortProc is given the rows' places in the list, not their data.
 //
 // With owner drawing on (SetOwnerDraw) the list draws its rows itself in report view: a selected

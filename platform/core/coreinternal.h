@@ -22,6 +22,10 @@ DWORD CopyToBuffer(std::u16string_view text, LPWSTR buffer, DWORD size);
 // The value of an environment variable, read under the process-wide environment lock.
 std::optional<std::string> ReadEnvironment(const char* name);
 
+// The POSIX locale name of a Windows locale identifier ("de_DE" for 0x0407, "sr_RS@latin" for
+// 0x081A); empty for an identifier it does not know.
+std::string LocaleNameOfLcid(LCID lcid);
+
 // The absolute form of a path with '/' separators and '.' and '..' worked out, without looking
 // at the disk. A path that ends with a separator keeps it.
 std::u16string FullPath(std::u16string_view path);

@@ -84,6 +84,12 @@ LCID LcidOfEnvironment() {
 
 }  // namespace
 
+std::string qvcore::LocaleNameOfLcid(LCID lcid) {
+  for (const LocaleRow& row : kLocales)
+    if (row.lcid == lcid) return row.name;
+  return {};
+}
+
 LCID GetUserDefaultLCID() { return LcidOfEnvironment(); }
 
 LANGID GetUserDefaultLangID() { return LANGIDFROMLCID(GetUserDefaultLCID()); }

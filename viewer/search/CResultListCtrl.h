@@ -8,7 +8,8 @@
 // document's line when the list shows or sorts them. The list holds its rows as runs of the
 // plant's results of one batch, and makes a row's object only when a caller asks for the row. So
 // listing every document of a large store costs the list window's eight bytes a row beside the
-// hits' lines the search keeps anyway, and four bytes more a row once a sort moved the rows.
+// hits' lines the search keeps anyway, and four bytes more a row once a sort moved the rows (a sort
+// takes more while it runs: the sort keys of the column's texts).
 
 #include "viewer/search/CSortListCtrl.h"
 #include "viewer/model/CIBSBlockMemory.h"

@@ -4,8 +4,11 @@
 
 #include "framework/dialogs/CQVListCtrl.h"
 
+#include "platform/core/collation.h"
+
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/core/tests/TestFolder.h"
 
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CFont.h"
@@ -48,6 +51,12 @@ protected:
   }
   void TearDown() override { host.DestroyWindow(); }
 
+  // Fills the first column with the texts, in their order.
+  void SetNames(const std::vector<const char*>& names) {
+    list.DeleteAllItems();
+    for (size_t i = 0; i < names.size(); ++i) list.InsertItem(static_cast<int>(i), CString::FromUtf8(names[i]));
+  }
+
   Column Texts(int column) {
     Column texts;
     for (int i = 0; i < list.GetItemCount(); ++i) texts.push_back(list.GetItemText(i, column).ToUtf8());
@@ -66,6 +75,8 @@ protected:
     return -1;
   }
 
+  // Texts sort in the user's language's order: English, unless a test says otherwise.
+  ScopedEnvironment locale {"LC_ALL", "en_US.UTF-8"};
   CWnd host;
   CQVListCtrl list;
 };
@@ -79,9 +90,9 @@ TEST_F(SortableList, ColumnsSortAsTextNumbersOrDatesAndCycleThroughTheirThreeSta
     int state;     // of the column
     int arrows[3];
   } steps[] = {
-      {"names up", 0, TRUE, {"", "apple", "Banana", "banana", "cherry"}, 2, {1, 0, 0}},
-      {"names down", 0, TRUE, {"cherry", "banana", "Banana", "apple", ""}, 3, {2, 0, 0}},
-      {"names unsorted: the rows stay", 0, TRUE, {"cherry", "banana", "Banana", "apple", ""}, 1, {0, 0, 0}},
+      {"names up", 0, TRUE, {"", "apple", "banana", "Banana", "cherry"}, 2, {1, 0, 0}},
+      {"names down", 0, TRUE, {"cherry", "Banana", "banana", "apple", ""}, 3, {2, 0, 0}},
+      {"names unsorted: the rows stay", 0, TRUE, {"cherry", "Banana", "banana", "apple", ""}, 1, {0, 0, 0}},
       {"pages by value", 1, TRUE, {"", "Banana", "banana", "cherry", "apple"}, 2, {0, 1, 0}},
       {"pages down", 1, TRUE, {"apple", "cherry", "banana", "Banana", ""}, 3, {0, 2, 0}},
       {"dates, and the other column falls back", 2, TRUE, {"", "Banana", "banana", "cherry", "apple"}, 2, {0, 0, 1}},
@@ -126,14 +137,15 @@ TEST_F(SortableList, RepeatedTextsSortTogetherAndKeepTheirOrder) {
 }
 
 // Texts that begin alike, one the start of another, and letters beyond ASCII: the whole texts
-// decide, without regard to case first and by their code units between texts equal but for case.
+// decide, in the language's order: an umlaut with its vowel, case only between texts otherwise
+// equal (small letters first, as the language's order has it).
 TEST_F(SortableList, TextsThatBeginAlikeSortByTheirWholeText) {
   list.DeleteAllItems();
   const char* texts[] = {"Fallarchiv S\xC3\xBC" "d", "fallarchiv nord", "\xC3\xA4rger", "Fallarchiv Nord", "Fall",
                          "",  "FALLARCHIV OST", "fallarchiv", "\xC3\x84rger"};
   for (int i = 0; i < 9; ++i) list.InsertItem(i, CString::FromUtf8(texts[i]));
-  const Column up = {"", "Fall", "fallarchiv", "Fallarchiv Nord", "fallarchiv nord", "FALLARCHIV OST",
-                     "Fallarchiv S\xC3\xBC" "d", "\xC3\x84rger", "\xC3\xA4rger"};
+  const Column up = {"", "\xC3\xA4rger", "\xC3\x84rger", "Fall", "fallarchiv", "fallarchiv nord", "Fallarchiv Nord",
+                     "FALLARCHIV OST", "Fallarchiv S\xC3\xBC" "d"};
   ASSERT_TRUE(list.SortItems(0, TRUE));
   EXPECT_EQ(Texts(0), up);
   ASSERT_TRUE(list.SortItems(0, TRUE));
@@ -173,6 +185,18 @@ TEST_F(SortableList, NumbersWithADecimalCommaOrDigitGroupingSortByValue) {
       {"a single dot is a decimal point, a single comma before three digits groups",
        {u"1.500", u"1,500", u"1,25", u"+2", u",75"},
        {",75", "1,25", "1.500", "+2", "1,500"}},
+      {"amounts with a currency sign before or after, blanks between or not",
+       {u"19968,60 \u20AC", u"2106,99 \u20AC", u"1.234,50\u00A0\u20AC", u"-5,00 \u20AC", u"\u20AC 0,99"},
+       {"-5,00 \xE2\x82\xAC", "\xE2\x82\xAC 0,99", "1.234,50\xC2\xA0\xE2\x82\xAC", "2106,99 \xE2\x82\xAC", "19968,60 \xE2\x82\xAC"}},
+      {"dollars, a sign before or after the currency",
+       {u"$1,234.50", u"$999.99", u"-$3.50", u"$-4", u"$12"},
+       {"$-4", "-$3.50", "$12", "$999.99", "$1,234.50"}},
+      {"blanks group digits in threes",
+       {u"1 234,56", u"999,5", u"12\u202F000", u"7"},
+       {"7", "999,5", "1 234,56", "12\xE2\x80\xAF" "000"}},
+      {"blanks out of place or a sign on both sides: the column is of texts",
+       {u"12 34", u"$5$", u"1 234 \u20AC", u"5"},
+       {"$5$", "1 234 \xE2\x82\xAC", "12 34", "5"}},
       {"separators out of place make texts",
        {u"1,2,3", u"1.234,5,6", u"12,34.5", u"b", u"a"},
        {"1,2,3", "1.234,5,6", "12,34.5", "a", "b"}},
@@ -189,13 +213,81 @@ TEST_F(SortableList, NumbersWithADecimalCommaOrDigitGroupingSortByValue) {
   }
 }
 
+// Customers and towns of a German batch, in the order of the user's language, up and down.
+TEST_F(SortableList, TextsSortInTheOrderOfTheUsersLanguage) {
+  const std::vector<const char*> customers = {"Zo\xC3\xAB", "\xC3\x9C" "bersee", "Stra\xC3\x9F" "enbau", "\xC3\x84rztehaus",
+                                              "\xC3\x96zt\xC3\xBCrk", "Strasse", "Arzt"};
+  const std::vector<const char*> towns = {"Saarbr\xC3\xBC" "cken", "\xC3\x96sterreich/Graz", "Aachen", "Zwickau", "Oberhausen"};
+  struct Case {
+    const char* what;
+    const char* locale;
+    const std::vector<const char*>& names;
+    Column up;
+  } cases[] = {
+      {"German customers", "de_DE.UTF-8", customers,
+       {"Arzt", "\xC3\x84rztehaus", "\xC3\x96zt\xC3\xBCrk", "Strasse", "Stra\xC3\x9F" "enbau", "\xC3\x9C" "bersee", "Zo\xC3\xAB"}},
+      {"German towns", "de_DE.UTF-8", towns,
+       {"Aachen", "Oberhausen", "\xC3\x96sterreich/Graz", "Saarbr\xC3\xBC" "cken", "Zwickau"}},
+      {"English towns", "en_GB.UTF-8", towns,
+       {"Aachen", "Oberhausen", "\xC3\x96sterreich/Graz", "Saarbr\xC3\xBC" "cken", "Zwickau"}},
+      {"Swedish towns: \xC3\x96 after Z", "sv_SE.UTF-8", towns,
+       {"Aachen", "Oberhausen", "Saarbr\xC3\xBC" "cken", "Zwickau", "\xC3\x96sterreich/Graz"}},
+  };
+  for (const Case& c : cases) {
+    ScopedEnvironment user("LC_ALL", c.locale);
+    SetNames(c.names);
+    list.GetColumnInfo(0)->m_nSortState = CQVListColumnInfo::stateAscending;
+    ASSERT_TRUE(list.SortItems()) << c.what;
+    EXPECT_EQ(Texts(0), c.up) << c.what;
+    list.GetColumnInfo(0)->m_nSortState = CQVListColumnInfo::stateDescending;
+    ASSERT_TRUE(list.SortItems()) << c.what;
+    EXPECT_EQ(Texts(0), Column(c.up.rbegin(), c.up.rend())) << c.what << ", down";
+  }
+}
+
+// More distinct texts than the list makes sort keys for at a time, so that their keys are made in
+// several shares on several threads: every row ends up in the language's order, each row whole.
+TEST_F(SortableList, ManyDistinctTextsSortInTheLanguagesOrderAcrossShares) {
+  ScopedEnvironment user("LC_ALL", "de_DE.UTF-8");
+  list.DeleteAllItems();
+  const char16_t* syllables[] = {u"\u00e4r", u"Ar", u"stra\u00df", u"Stras", u"\u00f6z", u"oz", u"\u00dcb", u"ub", u"zo\u00eb", u"Zoe"};
+  constexpr int kRows = 80000;
+  uint32_t seed = 12345;
+  for (int i = 0; i < kRows; ++i) {
+    std::u16string text;
+    for (int part = 0; part < 5; ++part) {
+      seed = seed * 1103515245u + 12345u;
+      text += syllables[(seed >> 16) % 10];
+    }
+    text += u" " + std::u16string(1, static_cast<char16_t>(u'A' + i % 26));
+    list.InsertItem(i, CString(text));
+    list.SetItemText(i, 1, CString(text));  // the whole row must move with its text
+  }
+  for (const int state : {CQVListColumnInfo::stateAscending, CQVListColumnInfo::stateDescending}) {
+    list.GetColumnInfo(0)->m_nSortState = state;
+    ASSERT_TRUE(list.SortItems());
+    ASSERT_EQ(list.GetItemCount(), kRows);
+    const int wrong = state == CQVListColumnInfo::stateAscending ? CSTR_GREATER_THAN : CSTR_LESS_THAN;
+    int misplaced = 0, torn = 0;
+    CString before = list.GetItemText(0, 0);
+    for (int i = 1; i < kRows; ++i) {
+      const CString text = list.GetItemText(i, 0);
+      if (CompareStringW(LOCALE_USER_DEFAULT, 0, before.GetString(), -1, text.GetString(), -1) == wrong) ++misplaced;
+      if (text != list.GetItemText(i, 1)) ++torn;
+      before = text;
+    }
+    EXPECT_EQ(misplaced, 0) << "state " << state;
+    EXPECT_EQ(torn, 0) << "state " << state;
+  }
+}
+
 TEST_F(SortableList, AClickOnTheHeaderSortsByThatColumn) {
   list.ShowWindow(SW_SHOW);
   Pump(30);
   ClickControl(list.GetHeaderCtrl()->GetSafeHwnd());
   Pump(30);
   EXPECT_EQ(State(0), 2);
-  EXPECT_EQ(Texts(0), Column({"", "apple", "Banana", "banana", "cherry"}));
+  EXPECT_EQ(Texts(0), Column({"", "apple", "banana", "Banana", "cherry"}));
 }
 
 TEST_F(SortableList, SelectedAndCheckedRowsAreCountedAndFoundInIndexOrder) {
@@ -302,6 +394,12 @@ protected:
     }
   }
   void TearDown() override { host.DestroyWindow(); }
+
+  // Fills the first column with the texts, in their order.
+  void SetNames(const std::vector<const char*>& names) {
+    list.DeleteAllItems();
+    for (size_t i = 0; i < names.size(); ++i) list.InsertItem(static_cast<int>(i), CString::FromUtf8(names[i]));
+  }
 
   QImage Picture() { return ClientOf(list.GetSafeHwnd())->grab().toImage(); }
   static COLORREF At(const QImage& picture, int x, int y) {

@@ -3,6 +3,7 @@
 
 #include "platform/ui/internal/ControlWidget.h"
 
+#include "platform/core/collation.h"
 #include "platform/gdi/CDCSurface.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/internal/WindowHost.h"
@@ -342,7 +343,9 @@ int FindItemText(int count, int after, const QString& text, bool exact, const st
 
 int SortedPosition(int count, const QString& text, const std::function<QString(int)>& itemText) {
   int i = 0;
-  while (i < count && itemText(i).compare(text, Qt::CaseInsensitive) <= 0) ++i;
+  // In the user's language's order, as the platform's sorted boxes keep their items.
+  const auto* wanted = reinterpret_cast<const char16_t*>(text.utf16());
+  while (i < count && lstrcmpiW(reinterpret_cast<const char16_t*>(itemText(i).utf16()), wanted) <= 0) ++i;
   return i;
 }
 

@@ -130,6 +130,7 @@ TEST_P(Selection, TheSortStyleSortsAddedItemsOnly) {
   EXPECT_EQ(ItemText(box, k.getText, 0), CString(u"Alpha")) << "sorted without regard to case";
   EXPECT_EQ(ItemText(box, k.getText, 2), CString(u"gamma"));
   EXPECT_EQ(SendText(box, k.add, 0, u"delta"), 2) << "added between beta and gamma";
+  EXPECT_EQ(SendText(box, k.add, 0, u"\u00c4rger"), 1) << "in the language's order: \u00c4 with A, not after z";
 }
 
 TEST_P(Selection, TheUsersChoiceIsReported) {

@@ -14,6 +14,7 @@
 #include "platform/ui/afx/CMenu.h"
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/core/tests/TestFolder.h"
 
 #include <QApplication>
 #include <QImage>
@@ -91,6 +92,22 @@ protected:
     m_plant.Search(searched, hits);
     m_dialog.SetPlant(&m_plant);
     m_dialog.SetHandler(&m_handler);
+    m_dialog.ApplySettings(m_settings);
+    ASSERT_TRUE(m_dialog.ShowResults(nullptr));
+  }
+
+  // Loads the batches of a folder of their own into `plant` and shows every document of them with
+  // the fields' values; there must be `hits` of them.
+  void ShowEveryDocument(CIBSPlant& plant, const TempFolder& folder, std::vector<LPCWSTR> fields, int hits) {
+    plant.SetOpenMode(CIBSPlant::openFolder, folder.Wide());
+    ASSERT_TRUE(plant.Load());
+    plant.SetDocumentPattern(u"*");
+    for (LPCWSTR field : fields) plant.AddQueryPair(field, u"*");
+    plant.SetBatchSelection(0, u"All");
+    int searched = 0, found = 0;
+    plant.Search(searched, found);
+    ASSERT_EQ(found, hits);
+    m_dialog.SetPlant(&plant);
     m_dialog.ApplySettings(m_settings);
     ASSERT_TRUE(m_dialog.ShowResults(nullptr));
   }
@@ -181,17 +198,7 @@ TEST_F(SearchResults, ThousandsOfHitsOverSeveralBatchesKeepTheirOrderAndTheirOwn
     batch.Write(folder.Path() / name);
   }
   CIBSPlant plant;
-  plant.SetOpenMode(CIBSPlant::openFolder, folder.Wide());
-  ASSERT_TRUE(plant.Load());
-  plant.SetDocumentPattern(u"*");
-  plant.AddQueryPair(u"Customer", u"*");
-  plant.SetBatchSelection(0, u"All");
-  int searched = 0, hits = 0;
-  plant.Search(searched, hits);
-  ASSERT_EQ(hits, 9500);
-  m_dialog.SetPlant(&plant);
-  m_dialog.ApplySettings(m_settings);
-  ASSERT_TRUE(m_dialog.ShowResults(nullptr));
+  ASSERT_NO_FATAL_FAILURE(ShowEveryDocument(plant, folder, {u"Customer"}, 9500));
   EXPECT_EQ(Rows(), expected);
 }
 
@@ -275,6 +282,48 @@ TEST_F(SearchResults, HeaderClicksSortAscendingThenDescendingAndAreRemembered) {
   EXPECT_EQ(numbers(), (std::vector<std::string> {"00000002", "00000003", "00000001"}));
   ClickHeader(0);
   EXPECT_EQ(U8(m_settings.m_strSortItem), "__BATCHNAME_HEADER__");
+}
+
+// A German batch: customers and towns with umlauts and ß, amounts with a decimal comma, digit
+// grouping and the euro sign. A click on a header sorts them as a German user expects, up and down.
+TEST_F(SearchResults, HeaderClicksSortTextsAndAmountsAsAGermanUserExpects) {
+  ScopedEnvironment user("LC_ALL", "de_DE.UTF-8");
+  TempFolder folder;
+  BatchFiles batch;
+  batch.header = Header("Kunden", {"Kunde", "Ort", "Betrag"});
+  batch.index = "001;1;00000001;B;D;0;0;0;0;0;0;1;0;Zo\xC3\xAB;Saarbr\xC3\xBC" "cken;19968,60 \xE2\x82\xAC\r\n"
+                "001;1;00000002;B;D;0;0;0;0;0;0;1;0;\xC3\x9C" "bersee;\xC3\x96sterreich/Graz;2106,99 \xE2\x82\xAC\r\n"
+                "001;1;00000003;B;D;0;0;0;0;0;0;1;0;Stra\xC3\x9F" "enbau;Aachen;1.234,50 \xE2\x82\xAC\r\n"
+                "001;1;00000004;B;D;0;0;0;0;0;0;1;0;\xC3\x84rztehaus;Zwickau;-5,00 \xE2\x82\xAC\r\n"
+                "001;1;00000005;B;D;0;0;0;0;0;0;1;0;\xC3\x96zt\xC3\xBCrk;Oberhausen;0,99 \xE2\x82\xAC\r\n";
+  batch.folders = {"1/00", "2/00", "3/00", "4/00", "5/00"};
+  batch.Write(folder.Path() / "kunden");
+  CIBSPlant plant;
+  ASSERT_NO_FATAL_FAILURE(ShowEveryDocument(plant, folder, {u"Kunde", u"Ort", u"Betrag"}, 5));
+
+  CResultListCtrl& list = m_dialog.GetList();
+  const auto column = [&list](int sub) {
+    std::vector<std::string> texts;
+    for (int item = 0; item < list.GetItemCount(); ++item) texts.push_back(U8(list.GetItemText(item, sub)));
+    return texts;
+  };
+  const struct {
+    const char* what;
+    int column;
+    std::vector<std::string> up;
+  } cases[] = {
+      {"customers: umlauts with their vowels, \xC3\x9F as ss", 2,
+       {"\xC3\x84rztehaus", "\xC3\x96zt\xC3\xBCrk", "Stra\xC3\x9F" "enbau", "\xC3\x9C" "bersee", "Zo\xC3\xAB"}},
+      {"towns", 3, {"Aachen", "Oberhausen", "\xC3\x96sterreich/Graz", "Saarbr\xC3\xBC" "cken", "Zwickau"}},
+      {"amounts by value", 4,
+       {"-5,00 \xE2\x82\xAC", "0,99 \xE2\x82\xAC", "1.234,50 \xE2\x82\xAC", "2106,99 \xE2\x82\xAC", "19968,60 \xE2\x82\xAC"}},
+  };
+  for (const auto& c : cases) {
+    ClickHeader(c.column);
+    EXPECT_EQ(column(c.column), c.up) << c.what;
+    ClickHeader(c.column);
+    EXPECT_EQ(column(c.column), std::vector<std::string>(c.up.rbegin(), c.up.rend())) << c.what << ", down";
+  }
 }
 
 // The rows of a batch share its name, and its empty value of a field it lacks, without their texts
