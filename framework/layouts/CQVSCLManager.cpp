@@ -2,7 +2,6 @@
 
 #include "foundation/util/CQVGPMLock.h"
 #include "foundation/util/DPXFolderTree.h"
-#include "foundation/util/DPXPath.h"
 #include "framework/layouts/CQVSCLItem.h"
 #include "platform/core/beneath.h"
 
