@@ -198,7 +198,7 @@ BOOL CQVPLGList::SetData(int index, CDPXGMemBuffer& buffer, int slot) {
 
 BOOL CQVPLGList::GetData(int index, CDPXGMemBuffer& buffer, int slot) {
   CString path;
-  if (GetDataFileFullPath(index, slot, path) && DPXReadFileToBuffer(path, buffer)) return TRUE;
+  if (GetDataFileFullPath(index, slot, path) && DPXReadFileToBuffer(path, buffer, kMostDataBytes)) return TRUE;
   buffer.Free();
   return FALSE;
 }

@@ -70,8 +70,11 @@ public:
   BOOL ResetData(int index, int slot);
   // A failed write leaves the slot's earlier file as it was.
   BOOL SetData(int index, CDPXGMemBuffer& buffer, int slot);
-  // On failure the buffer is empty.
+  // On failure the buffer is empty. Only a plain file of at most kMostDataBytes is read: a link,
+  // a pipe or a larger file in the slot's place is refused unread.
   BOOL GetData(int index, CDPXGMemBuffer& buffer, int slot);
+  // The most bytes of a data file read back: a plug-in's saved settings take a few kilobytes.
+  static constexpr ULONGLONG kMostDataBytes = 16u << 20;
 
   // Writes the profile, replacing the file as a whole.
   BOOL Save();

@@ -2,6 +2,14 @@
 
 #include "foundation/util/CDPXFile.h"
 #include "foundation/util/DPXReplaceFile.h"
+#include "platform/core/beneath.h"
+#include "platform/core/paths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdlib>
@@ -173,27 +181,32 @@ HGLOBAL DPXCopyGlobal(HGLOBAL block) {
   return copy;
 }
 
-BOOL DPXReadFileToBuffer(LPCWSTR path, CDPXBuffer& buffer) {
+BOOL DPXReadFileToBuffer(LPCWSTR path, CDPXBuffer& buffer, ULONGLONG most) {
   buffer.Free();
-  CDPXFile file;
-  if (!file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return FALSE;
-  BOOL ok = FALSE;
-  try {
-    const ULONGLONG length = file.SeekToEnd();
-    if (length == 0) {
-      ok = TRUE;
-    } else if (length <= std::numeric_limits<DWORD>::max()) {
-      const DWORD size = static_cast<DWORD>(length);
-      LPBYTE bytes = buffer.AllocAndLock(size);
-      file.SeekToBegin();
-      ok = bytes && file.ReadExact(bytes, size);
-    }
-  } catch (CException* e) {
-    e->Delete();
+  const std::string native = path && *path ? ResolvePath(path) : std::string();
+  if (native.empty()) return FALSE;
+  // Opened once, never through a link and never waiting on a pipe; what was opened is checked and
+  // read, so a name swapped meanwhile leads nowhere else.
+  int opened;
+  do {
+    opened = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  } while (opened < 0 && errno == EINTR);
+  beneath::Descriptor file(opened);
+  struct stat st;
+  const ULONGLONG bound = std::min<ULONGLONG>(most, std::numeric_limits<DWORD>::max());
+  if (!file || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<ULONGLONG>(st.st_size) > bound) return FALSE;
+  const DWORD size = static_cast<DWORD>(st.st_size);
+  if (size == 0) return TRUE;
+  LPBYTE bytes = buffer.AllocAndLock(size);
+  // The bytes the file held when it was looked at; one cut short meanwhile fails.
+  for (DWORD done = 0; bytes && done < size;) {
+    const ssize_t n = ::pread(file.Get(), bytes + done, size - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) bytes = nullptr;
+    else done += static_cast<DWORD>(n);
   }
-  file.Close();
-  if (!ok) buffer.Free();
-  return ok;
+  if (!bytes) buffer.Free();
+  return bytes != nullptr;
 }
 
 BOOL DPXWriteBufferToFile(CDPXBuffer& buffer, LPCWSTR path) {

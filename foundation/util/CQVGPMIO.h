@@ -33,6 +33,8 @@ private:
   enum State { stateClosed, stateReadOnly, stateWritable };
 
   CQVGPMLock m_lock;
+  // The store's root folder as it was opened for this record: the copy goes back into it.
+  beneath::Descriptor m_root;
   CString m_strID;
   CString m_strWorkingPath;
   int m_nState { stateClosed };

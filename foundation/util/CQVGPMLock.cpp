@@ -38,16 +38,37 @@ CQVGPMLock::~CQVGPMLock() { Unlock(); }
 
 BOOL CQVGPMLock::SetLockFile(LPCWSTR lockFile) {
   if (m_bLocked) return FALSE;
+  m_folder.Reset();
   m_strLockFile = lockFile;
   return TRUE;
 }
 
 BOOL CQVGPMLock::SetProtectedFile(LPCWSTR protectedPath) {
   if (m_bLocked) return FALSE;
+  m_folder.Reset();
   m_strLockFile = protectedPath;
   m_strLockFile.Trim();
   m_strLockFile += u".lck";
   return TRUE;
+}
+
+BOOL CQVGPMLock::SetProtectedFileAt(int folder, LPCWSTR name) {
+  if (m_bLocked) return FALSE;
+  CString lockName(name);
+  lockName.Trim();
+  const int own = folder < 0 ? -1 : ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  if (lockName.IsEmpty() || own < 0) {
+    if (own >= 0) ::close(own);
+    return FALSE;
+  }
+  m_folder.Reset(own);
+  m_strLockFile = PathFromNative(beneath::PathThrough(own, (lockName + u".lck").ToUtf8()));
+  return TRUE;
+}
+
+BOOL CQVGPMLock::LockFileAt(int folder, LPCWSTR name, DWORD timeout) {
+  if (!SetProtectedFileAt(folder, name)) return FALSE;
+  return Lock(timeout);
 }
 
 BOOL CQVGPMLock::Lock(DWORD timeout) {

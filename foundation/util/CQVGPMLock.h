@@ -17,6 +17,7 @@
 #include "platform/core/CFile.h"
 #include "platform/core/CObject.h"
 #include "platform/core/CString.h"
+#include "platform/core/beneath.h"
 
 class CQVGPMLock : public CObject {
   DECLARE_DYNAMIC(CQVGPMLock)
@@ -29,6 +30,11 @@ public:
   BOOL SetLockFile(LPCWSTR lockFile);
   // The lock file of a protected path: the trimmed path + ".lck".
   BOOL SetProtectedFile(LPCWSTR protectedPath);
+  // The lock file of the entry `name` (trimmed) + ".lck" in the open folder `folder`, reached
+  // through that folder whatever its path leads to meanwhile: the lock keeps a descriptor of its
+  // own of the folder until the lock file is set again or the object goes. GetLockFile tells a
+  // path that is valid only in this process.
+  BOOL SetProtectedFileAt(int folder, LPCWSTR name);
   void GetLockFile(CString& lockFile) const { lockFile = m_strLockFile; }
 
   // Milliseconds to keep trying: 0 one attempt, INFINITE without limit; tries are 1 ms apart.
@@ -39,6 +45,7 @@ public:
   // read).
   BOOL Lock(DWORD timeout);
   BOOL LockFile(LPCWSTR protectedPath, DWORD timeout);
+  BOOL LockFileAt(int folder, LPCWSTR name, DWORD timeout);
   // Deletes the lock file and closes it; FALSE when the lock was not held.
   BOOL Unlock();
 
@@ -58,6 +65,7 @@ private:
   BOOL IsFileAtPath() const;
 
   CString m_strLockFile;
+  beneath::Descriptor m_folder;  // the folder of a lock file set by SetProtectedFileAt
   BOOL m_bLocked { FALSE };
   CFile m_file;
 };

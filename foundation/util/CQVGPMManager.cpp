@@ -3,7 +3,6 @@
 #include "foundation/util/CDPXTempFilename.h"
 #include "foundation/util/DPXFolderTree.h"
 #include "foundation/util/DPXPath.h"
-#include "platform/core/CFileFind.h"
 #include "platform/core/beneath.h"
 #include "platform/core/fileapi.h"
 #include "platform/core/paths.h"
@@ -15,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 IMPLEMENT_DYNAMIC(CQVGPMManager, CObject)
 
@@ -22,7 +22,8 @@ namespace {
 
 constexpr LPCWSTR kForbidden = u"\\/:.()[]{}*?%&+-<>|\"";
 
-// The folder of an entry (the root, the caller's) or of a working copy, opened, and the name in it.
+// The folder of a working copy (the caller's own, in the temporary folder), opened, and the name
+// in it.
 struct EntryPlace {
   beneath::Descriptor root;
   std::string name;
@@ -37,7 +38,28 @@ bool Place(LPCWSTR entry, EntryPlace& place) {
   return static_cast<bool>(place.root);
 }
 
+// The last name of an entry's path.
+std::string LastName(LPCWSTR path) {
+  const std::string native = CString(path).ToUtf8();
+  const size_t slash = native.find_last_of("/\\");
+  return slash == std::string::npos ? native : native.substr(slash + 1);
+}
+
+int Duplicate(int fd) { return fd < 0 ? -1 : ::fcntl(fd, F_DUPFD_CLOEXEC, 0); }
+
 }  // namespace
+
+CQVGPMManager::RootHold::RootHold(CQVGPMManager& store, int from) : m_store(store), m_previous(store.m_nRoot) {
+  if (from >= 0) {
+    m_own.Reset(Duplicate(from));
+  } else if (m_previous >= 0) {
+    return;
+  } else {
+    const CString root = store.m_strRoot;
+    m_own.Reset(beneath::OpenFolder(root.IsEmpty() ? std::string(".") : ResolvePath(root)));
+  }
+  store.m_nRoot = m_own.Get();
+}
 
 CQVGPMManager::CQVGPMManager(int kind) : m_nKind(kind) {}
 
@@ -64,24 +86,35 @@ CString CQVGPMManager::DottedExtension() const {
   return extension.IsEmpty() ? extension : CString(u".") + extension;
 }
 
-BOOL CQVGPMManager::GetFullPath(LPCWSTR name, CString& path) {
-  CString id(name);
-  if (!NormalizeID(id)) return FALSE;
+CString CQVGPMManager::RootWithSeparator() const {
   CString root = m_strRoot;
   DPXAppendBackslash(root);
+  return root;
+}
+
+BOOL CQVGPMManager::GetEntryName(int root, LPCWSTR name, std::string& entry) {
+  CString id(name);
+  if (!NormalizeID(id)) return FALSE;
   const CString wanted = id + DottedExtension();
-  path = root + wanted;
+  entry = wanted.ToUtf8();
   // An entry written in another case is the same entry: take its name as it is on disk, so that
   // every writer derives the same lock file from it.
-  CFileFind find;
-  BOOL more = find.FindFile(path);
-  while (more) {
-    more = find.FindNextFile();
-    const CString found = find.GetFileName();
-    if (found.CompareNoCase(wanted) != 0) continue;
-    path = root + found;
-    if (found == wanted) break;
+  if (root < 0 || beneath::ModeAt(root, entry) != 0) return TRUE;
+  std::vector<std::string> names;
+  beneath::List(root, names, true);
+  for (const std::string& found : names) {
+    if (CString::FromUtf8(found).CompareNoCase(wanted) != 0) continue;
+    entry = found;
+    break;
   }
+  return TRUE;
+}
+
+BOOL CQVGPMManager::GetFullPath(LPCWSTR name, CString& path) {
+  RootHold root(*this);
+  std::string entry;
+  if (!GetEntryName(root.Get(), name, entry)) return FALSE;
+  path = RootWithSeparator() + CString::FromUtf8(entry);
   return TRUE;
 }
 
@@ -91,13 +124,15 @@ BOOL CQVGPMManager::IDExist(LPCWSTR name) {
 }
 
 BOOL CQVGPMManager::__IDExist_File(LPCWSTR name) {
-  CString path;
-  return GetFullPath(name, path) && DPXFileExists(path);
+  RootHold root(*this);
+  std::string entry;
+  return root.Get() >= 0 && GetEntryName(root.Get(), name, entry) && S_ISREG(beneath::ModeAt(root.Get(), entry));
 }
 
 BOOL CQVGPMManager::__IDExist_Folder(LPCWSTR name) {
-  CString path;
-  return GetFullPath(name, path) && DPXFolderExists(path);
+  RootHold root(*this);
+  std::string entry;
+  return root.Get() >= 0 && GetEntryName(root.Get(), name, entry) && S_ISDIR(beneath::ModeAt(root.Get(), entry));
 }
 
 BOOL CQVGPMManager::FindIDs(CDPXStringList& list, BOOL includeEmpty) {
@@ -114,41 +149,52 @@ BOOL CQVGPMManager::__FindIDs_Folder(CDPXStringList& list, BOOL includeEmpty) { 
 
 BOOL CQVGPMManager::FindEntries(CDPXStringList& list, BOOL includeEmpty, BOOL folders) {
   list.RemoveAll();
-  CString root = m_strRoot;
-  DPXAppendBackslash(root);
+  RootHold root(*this);
+  // A root that is not there holds no entries.
+  std::vector<std::string> names;
+  if (root.Get() < 0 || !beneath::List(root.Get(), names)) return TRUE;
   const CString extension = DottedExtension();
-  CFileFind find;
-  BOOL more = find.FindFile(root + (extension.IsEmpty() ? CString(u"*.*") : CString(u"*") + extension));
-  while (more) {
-    more = find.FindNextFile();
-    // A link is no entry of the store, whatever it leads to.
-    if (find.IsDots() || find.IsSymbolicLink() || (find.IsDirectory() ? !folders : folders)) continue;
+  const CString prefix = RootWithSeparator();
+  for (const std::string& name : names) {
+    // A link is no entry of the store, whatever it leads to (the listing leaves links out; one
+    // swapped in since is no folder nor plain file either).
+    const unsigned mode = beneath::ModeAt(root.Get(), name);
+    if (folders ? !S_ISDIR(mode) : !S_ISREG(mode)) continue;
     // Only entries named as IDs with this store's extension: never a lock file, nor a stray or
     // temporary entry, which could not be opened by its listed name anyway.
-    const CString title = find.GetFileTitle();
+    const CString file = CString::FromUtf8(name);
+    CString title = file;
+    if (!extension.IsEmpty()) {
+      const int stem = file.GetLength() - extension.GetLength();
+      if (stem <= 0 || file.Mid(stem).CompareNoCase(extension) != 0) continue;
+      title = file.Left(stem);
+    }
     CString id = title;
-    if (!NormalizeID(id) || id != title || find.GetFileName().CompareNoCase(title + extension) != 0) continue;
-    if (OnFindID(title, find.GetFilePath(), includeEmpty)) list.Add(title);
+    if (!NormalizeID(id) || id != title) continue;
+    if (OnFindID(title, prefix + file, includeEmpty)) list.Add(title);
   }
   return TRUE;
 }
 
-BOOL CQVGPMManager::OnFindID(LPCWSTR title, LPCWSTR path, BOOL includeEmpty) {
-  return includeEmpty || !IsEmpty(path);
+BOOL CQVGPMManager::OnFindID(LPCWSTR, LPCWSTR path, BOOL includeEmpty) {
+  if (includeEmpty) return TRUE;
+  RootHold root(*this);
+  return !IsEmptyAt(root.Get(), LastName(path));
 }
 
 BOOL CQVGPMManager::IsEmpty(LPCWSTR path) {
-  if (m_nKind == kindFile) {
-    CFileStatus status;
-    return CFile::GetStatus(path, status) && status.m_size == 0;
-  }
-  CFileFind find;
-  BOOL more = find.FindFile(CString(path) + u"/*.*");
-  while (more) {
-    more = find.FindNextFile();
-    if (!find.IsDots()) return FALSE;
-  }
-  return TRUE;
+  EntryPlace place;
+  if (!Place(path, place)) return m_nKind != kindFile;
+  return IsEmptyAt(place.root.Get(), place.name);
+}
+
+BOOL CQVGPMManager::IsEmptyAt(int root, const std::string& entry) {
+  struct stat st;
+  if (m_nKind == kindFile) return root >= 0 && ::fstatat(root, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+  // A folder that is not there (or is no folder) holds nothing; one name is enough to tell.
+  beneath::Descriptor folder(root < 0 ? -1 : beneath::OpenFolderAt(root, entry));
+  std::vector<std::string> names;
+  return !folder || (beneath::List(folder.Get(), names, true, 1) && names.empty());
 }
 
 BOOL CQVGPMManager::Create(LPCWSTR name) {
@@ -161,17 +207,17 @@ BOOL CQVGPMManager::__Create_File(LPCWSTR name) { return CreateEntry(name, FALSE
 BOOL CQVGPMManager::__Create_Folder(LPCWSTR name) { return CreateEntry(name, TRUE); }
 
 BOOL CQVGPMManager::CreateEntry(LPCWSTR name, BOOL folder) {
-  CString path;
-  if (!GetFullPath(name, path) || DPXFileExists(path) || DPXFolderExists(path)) return FALSE;
+  RootHold root(*this);
+  std::string entry;
+  if (root.Get() < 0 || !GetEntryName(root.Get(), name, entry) || beneath::ModeAt(root.Get(), entry) != 0) return FALSE;
   CQVGPMLock lock;
-  if (!lock.LockFile(path, 0)) return FALSE;
-  // Another writer may have made it before the lock was ours.
-  if (DPXFileExists(path) || DPXFolderExists(path)) return FALSE;
-  if (folder) return CreateDirectoryW(path, nullptr);
-  // A new file or nothing: whatever took the name meanwhile (a link to another user's file
-  // planted in a shared store) is neither followed nor truncated.
-  const std::string native = ResolvePath(path);
-  const int fd = native.empty() ? -1 : ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (!lock.LockFileAt(root.Get(), CString::FromUtf8(entry), 0)) return FALSE;
+  // Another writer may have made it before the lock was ours. A new entry or nothing: whatever
+  // took the name meanwhile (a link to another user's file planted in a shared store) is neither
+  // followed nor truncated.
+  if (beneath::ModeAt(root.Get(), entry) != 0) return FALSE;
+  if (folder) return ::mkdirat(root.Get(), entry.c_str(), 0777) == 0;
+  const int fd = ::openat(root.Get(), entry.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   return fd >= 0 && ::close(fd) == 0;
 }
 
@@ -185,20 +231,29 @@ BOOL CQVGPMManager::__Delete_File(LPCWSTR name) { return DeleteEntry(name, FALSE
 BOOL CQVGPMManager::__Delete_Folder(LPCWSTR name) { return DeleteEntry(name, TRUE); }
 
 BOOL CQVGPMManager::DeleteEntry(LPCWSTR name, BOOL folder) {
-  CString path;
-  if (!GetFullPath(name, path)) return FALSE;
+  RootHold root(*this);
+  std::string entry;
+  if (!GetEntryName(root.Get(), name, entry) || root.Get() < 0) return FALSE;
   CQVGPMLock lock;
-  if (!lock.LockFile(path, 0)) return FALSE;
+  if (!lock.LockFileAt(root.Get(), CString::FromUtf8(entry), 0)) return FALSE;
+  const int at = root.Get();
+  const unsigned mode = beneath::ModeAt(at, entry);
   if (folder) {
-    DPXDeleteFolderTree(path);
-    return !DPXFolderExists(path);
+    // A link in a folder entry's place is deleted as itself; the folder it leads to is not entered.
+    if (S_ISDIR(mode)) {
+      DPXDeleteFolderTreeAt(at, entry.c_str());
+    } else if (S_ISLNK(mode)) {
+      ::unlinkat(at, entry.c_str(), 0);
+    }
+    return !S_ISDIR(beneath::ModeAt(at, entry));
   }
-  DeleteFileW(path);
-  return !DPXFileExists(path);
+  if (mode != 0 && !S_ISDIR(mode)) ::unlinkat(at, entry.c_str(), 0);
+  return !S_ISREG(beneath::ModeAt(at, entry));
 }
 
 BOOL CQVGPMManager::DeleteAll() {
   if (!IsKnownKind()) return FALSE;
+  RootHold root(*this);
   CDPXStringList ids;
   if (!FindIDs(ids, TRUE)) return FALSE;
   CString id;
@@ -223,21 +278,25 @@ BOOL CQVGPMManager::__Open_Folder(LPCWSTR name, CQVGPMIO* io, BOOL readOnly) { r
 
 BOOL CQVGPMManager::__Open_xxxx(LPCWSTR name, CQVGPMIO* io, BOOL readOnly) {
   CString id(name);
-  CString path;
-  if (!NormalizeID(id) || !GetFullPath(id, path)) return FALSE;
+  if (!NormalizeID(id)) return FALSE;
   if (!io || io->IsOpen()) return FALSE;
+  RootHold root(*this);
+  std::string entry;
+  if (root.Get() < 0 || !GetEntryName(root.Get(), id, entry)) return FALSE;
   CString working;
   if (!CreateWorkingPath(working)) return FALSE;
   // Readers take no lock: they are never kept out, and they copy an entry that is only ever
   // replaced as a whole.
-  BOOL opened = readOnly || io->m_lock.LockFile(path, 0);
+  BOOL opened = readOnly || io->m_lock.LockFileAt(root.Get(), CString::FromUtf8(entry), 0);
   if (opened) {
     io->m_strID = id;
     io->m_strWorkingPath = working;
-    opened = CopyToWorkingPath(id, working) && io->Open(readOnly);
+    io->m_root.Reset(Duplicate(root.Get()));
+    opened = io->m_root && CopyToWorkingPath(id, working) && io->Open(readOnly);
   }
   if (!opened) {
     io->m_lock.Unlock();
+    io->m_root.Reset();
     io->m_strID.Empty();
     io->m_strWorkingPath.Empty();
     DeleteWorkingPath(working);
@@ -266,15 +325,21 @@ BOOL CQVGPMManager::__Discard_Folder(LPCWSTR name, CQVGPMIO* io) { return __Clos
 BOOL CQVGPMManager::__Close_xxxx(LPCWSTR name, CQVGPMIO* io, BOOL discard) {
   BOOL readOnly = FALSE;
   if (!io || !io->IsOpen(readOnly)) return FALSE;
-  // The copy goes back into the ID it was taken from, under that ID's lock, and nowhere else.
+  // The copy goes back into the ID it was taken from, in the root it was taken from, under that
+  // ID's lock, and nowhere else.
   CString id(name);
   if (NormalizeID(id) && id.CompareNoCase(io->m_strID) != 0) return FALSE;
   io->Close(discard);
-  const BOOL result = (discard || readOnly) ? TRUE : CopyFromWorkingPath(io->m_strID, io->m_strWorkingPath);
+  BOOL result = TRUE;
+  if (!discard && !readOnly) {
+    RootHold root(*this, io->m_root.Get());
+    result = root.Get() >= 0 && CopyFromWorkingPath(io->m_strID, io->m_strWorkingPath);
+  }
   DeleteWorkingPath(io->m_strWorkingPath);
   io->m_strID.Empty();
   io->m_strWorkingPath.Empty();
   io->m_lock.Unlock();
+  io->m_root.Reset();
   return result;
 }
 
@@ -302,19 +367,20 @@ void CQVGPMManager::DeleteWorkingPath(LPCWSTR path) {
 }
 
 BOOL CQVGPMManager::CopyToWorkingPath(LPCWSTR name, LPCWSTR workingPath) {
-  CString path;
-  EntryPlace entry, working;
-  if (!IsKnownKind() || !GetFullPath(name, path) || !Place(path, entry)) return FALSE;
+  RootHold root(*this);
+  std::string entry;
+  EntryPlace working;
+  if (!IsKnownKind() || root.Get() < 0 || !GetEntryName(root.Get(), name, entry)) return FALSE;
   // The entry is opened once, beneath the root and never through a link, and copied from what was
   // opened: a name swapped for a link at any moment leads nowhere else. An entry that is no plain
-  // file or real folder, or larger than the bound, is not copied.
+  // file or real folder, or larger than its bounds, is not copied. The copy is the caller's alone.
   if (m_nKind == kindFile) {
-    beneath::Descriptor in(beneath::OpenFileAt(entry.root.Get(), entry.name, m_nMostEntryBytes));
+    beneath::Descriptor in(beneath::OpenFileAt(root.Get(), entry, m_nMostEntryBytes));
     // The copy replaces the working file as a whole; nothing is removed first.
     return in && Place(workingPath, working) &&
-           beneath::CopyFileTo(in.Get(), working.root.Get(), working.name, m_nMostEntryBytes);
+           beneath::CopyFileTo(in.Get(), working.root.Get(), working.name, m_nMostEntryBytes, true, 0600);
   }
-  beneath::Descriptor in(beneath::OpenFolderAt(entry.root.Get(), entry.name));
+  beneath::Descriptor in(beneath::OpenFolderAt(root.Get(), entry));
   if (!in && errno != ENOENT) return FALSE;
   // The working folder is made afresh where the working file was; making it fails when anything
   // took the name meanwhile, so nothing is ever copied through somebody else's link.
@@ -322,33 +388,39 @@ BOOL CQVGPMManager::CopyToWorkingPath(LPCWSTR name, LPCWSTR workingPath) {
   if (!Place(workingPath, working) || ::mkdirat(working.root.Get(), working.name.c_str(), 0700) != 0) return FALSE;
   if (!in) return TRUE;
   beneath::Descriptor into(beneath::OpenFolderAt(working.root.Get(), working.name));
-  return into && DPXCopyFolderContents(in.Get(), into.Get(), m_nMostEntryBytes);
+  DPXFolderCopyBounds bounds;
+  bounds.mostFileBytes = m_nMostEntryBytes;
+  bounds.mostTotalBytes = m_nMostEntryTotalBytes;
+  bounds.mostNames = m_nMostEntryNames;
+  bounds.fileMode = 0600;
+  bounds.folderMode = 0700;
+  return into && DPXCopyFolderContents(in.Get(), into.Get(), bounds);
 }
 
 BOOL CQVGPMManager::CopyFromWorkingPath(LPCWSTR name, LPCWSTR workingPath) {
-  CString path;
-  if (!IsKnownKind() || !GetFullPath(name, path)) return FALSE;
-  return m_nKind == kindFile ? CopyFromWorkingFile(path, workingPath) : CopyFromWorkingFolder(path, workingPath);
+  RootHold root(*this);
+  std::string entry;
+  if (!IsKnownKind() || root.Get() < 0 || !GetEntryName(root.Get(), name, entry)) return FALSE;
+  return m_nKind == kindFile ? CopyFromWorkingFile(root.Get(), entry, workingPath) : CopyFromWorkingFolder(root.Get(), entry, workingPath);
 }
 
-BOOL CQVGPMManager::CopyFromWorkingFile(LPCWSTR entry, LPCWSTR workingPath) {
-  EntryPlace place, working;
-  if (!Place(entry, place) || !Place(workingPath, working)) return FALSE;
+BOOL CQVGPMManager::CopyFromWorkingFile(int root, const std::string& entry, LPCWSTR workingPath) {
+  EntryPlace working;
+  if (!Place(workingPath, working)) return FALSE;
   beneath::Descriptor in(beneath::OpenFileAt(working.root.Get(), working.name));
   // The copy replaces the entry whole (a link planted at its name included, never followed), so a
-  // failure leaves the old entry.
-  return in && beneath::CopyFileTo(in.Get(), place.root.Get(), place.name);
+  // failure leaves the old entry. It is a new file of the store's, whatever the working copy's mode.
+  return in && beneath::CopyFileTo(in.Get(), root, entry, 0, true, 0666);
 }
 
-BOOL CQVGPMManager::CopyFromWorkingFolder(LPCWSTR entry, LPCWSTR workingPath) {
-  EntryPlace place, working;
-  if (!Place(entry, place) || !Place(workingPath, working)) return FALSE;
+BOOL CQVGPMManager::CopyFromWorkingFolder(int root, const std::string& entry, LPCWSTR workingPath) {
+  EntryPlace working;
+  if (!Place(workingPath, working)) return FALSE;
   beneath::Descriptor from(beneath::OpenFolderAt(working.root.Get(), working.name));
   if (!from) return FALSE;
   // The new folder is built beside the entry, then swapped in by two renames in the open root;
   // until the second one has succeeded the old entry is kept (and put back when it fails).
-  const int root = place.root.Get();
-  const std::string stem = "." + place.name + "." + std::to_string(::getpid()) + "." + std::to_string(reinterpret_cast<uintptr_t>(this));
+  const std::string stem = "." + entry + "." + std::to_string(::getpid()) + "." + std::to_string(reinterpret_cast<uintptr_t>(this));
   const std::string staging = stem + ".new", previous = stem + ".old";
   DPXDeleteFolderTreeAt(root, staging.c_str());
   DPXDeleteFolderTreeAt(root, previous.c_str());
@@ -356,12 +428,14 @@ BOOL CQVGPMManager::CopyFromWorkingFolder(LPCWSTR entry, LPCWSTR workingPath) {
   // shared root) would write into another folder.
   if (::mkdirat(root, staging.c_str(), 0777) != 0) return FALSE;
   beneath::Descriptor into(beneath::OpenFolderAt(root, staging));
+  // The store's own modes for everything made (the defaults of the bounds), and no bound: the
+  // working copy is the caller's.
   BOOL replaced = into && DPXCopyFolderContents(from.Get(), into.Get());
-  const bool hadEntry = S_ISDIR(beneath::ModeAt(root, place.name));
-  if (replaced && hadEntry) replaced = ::renameat(root, place.name.c_str(), root, previous.c_str()) == 0;
+  const bool hadEntry = S_ISDIR(beneath::ModeAt(root, entry));
+  if (replaced && hadEntry) replaced = ::renameat(root, entry.c_str(), root, previous.c_str()) == 0;
   if (replaced) {
-    replaced = ::renameat(root, staging.c_str(), root, place.name.c_str()) == 0;
-    if (!replaced && hadEntry) ::renameat(root, previous.c_str(), root, place.name.c_str());
+    replaced = ::renameat(root, staging.c_str(), root, entry.c_str()) == 0;
+    if (!replaced && hadEntry) ::renameat(root, previous.c_str(), root, entry.c_str());
   }
   DPXDeleteFolderTreeAt(root, (replaced ? previous : staging).c_str());
   return replaced;

@@ -12,16 +12,27 @@
 // lock.
 //
 // A shared store may hold what its other writers planted, and may swap any name for a link at any
-// moment. An entry is opened once, beneath the root and never through a link, and copied from
-// what was opened (platform/core/beneath.h): only a plain file or a real folder, never a link or a
-// pipe (the open fails without waiting; links and pipes inside a folder entry are left out), and
-// no file of more than the entry bound (kMostEntryBytes unless set; checked on the open file before
-// it is read, so a huge sparse file is refused at once). Copies back replace the entry by renames
-// in the open root, never writing through a link. Listings leave out links. A new file entry is
-// made only where nothing stands, never through a link.
+// moment. Each operation opens the root once and holds it; every entry, lock file and file below
+// is reached beneath that open root, never by a path again and never through a link
+// (platform/core/beneath.h), and a record copies back into the root it was opened from. An entry
+// is opened once and copied from what was opened: only a plain file or a real folder, never a link
+// or a pipe (the open fails without waiting; links and pipes inside a folder entry are left out).
+// A copy out of the store is bounded: no file of more than kMostEntryBytes (checked on the open
+// file before it is read), no folder entry of more than kMostEntryTotalBytes in all or of more
+// than kMostEntryNames names in its whole tree, and no sparse file (one whose blocks hold far fewer
+// bytes than its size), so that a planted huge file or folder fills neither memory nor the disk.
+// Copies carry no rights: a working copy is the caller's alone (files 0600, folders 0700), and
+// what goes back into the store is made as new (files 0666, folders 0777, less the umask), never
+// with a set-uid, set-gid or sticky bit and never with the mode of what it was copied from.
+// Listings leave out links. A new entry is made only where nothing stands, never through a link.
+//
+// A store object is used by one thread at a time.
 
 #include "foundation/util/CDPXStringList.h"
 #include "foundation/util/CQVGPMIO.h"
+#include "platform/core/beneath.h"
+
+#include <string>
 
 class CQVGPMManager : public CObject {
   DECLARE_DYNAMIC(CQVGPMManager)
@@ -34,8 +45,16 @@ public:
   // The most bytes a file entry, or a file in a folder entry, may hold: entries are small records
   // and layouts, and a bound keeps a planted huge file from filling memory or the disk.
   static constexpr ULONGLONG kMostEntryBytes = 16u << 20;
+  // The most bytes of all files of a folder entry together, and the most names in its tree (files,
+  // folders and whatever else is listed).
+  static constexpr ULONGLONG kMostEntryTotalBytes = 64u << 20;
+  static constexpr ULONGLONG kMostEntryNames = 10000;
   void SetMostEntryBytes(ULONGLONG most) { m_nMostEntryBytes = most; }
   ULONGLONG GetMostEntryBytes() const { return m_nMostEntryBytes; }
+  void SetMostEntryTotal(ULONGLONG bytes, ULONGLONG names) {
+    m_nMostEntryTotalBytes = bytes;
+    m_nMostEntryNames = names;
+  }
 
   void SetRootDir(LPCWSTR path) { m_strRoot = path; }
   void GetRootDir(CString& path) const { path = m_strRoot; }
@@ -78,6 +97,29 @@ public:
   static void DeleteWorkingPath(LPCWSTR path);
 
 protected:
+  // While it lives, the store's steps work beneath one open root: the outermost operation opens
+  // it (or takes the one that an open record was copied from, `from`), and the operations it calls
+  // share it. Get() is -1 when the root could not be opened.
+  class RootHold {
+  public:
+    explicit RootHold(CQVGPMManager& store, int from = -1);
+    ~RootHold() { m_store.m_nRoot = m_previous; }
+    RootHold(const RootHold&) = delete;
+    RootHold& operator=(const RootHold&) = delete;
+    int Get() const { return m_store.m_nRoot; }
+
+  private:
+    CQVGPMManager& m_store;
+    int m_previous;
+    beneath::Descriptor m_own;
+  };
+
+  // The entry of the ID `name` as it is named in the open root: the ID with the extension, in the
+  // spelling on disk where an entry of that name exists in another case. FALSE for an invalid name.
+  BOOL GetEntryName(int root, LPCWSTR name, std::string& entry);
+  // IsEmpty for the entry named `entry` in the open root.
+  BOOL IsEmptyAt(int root, const std::string& entry);
+
   // A new, empty temporary file; FALSE and an empty path on failure.
   static BOOL CreateWorkingPath(CString& path);
   // The entry's path: root + name (+ "." + extension), with the spelling on disk where an entry
@@ -115,12 +157,17 @@ private:
   BOOL DeleteEntry(LPCWSTR name, BOOL folder);
   // The trimmed extension with its dot, or empty.
   CString DottedExtension() const;
-  BOOL CopyFromWorkingFile(LPCWSTR entry, LPCWSTR workingPath);
-  BOOL CopyFromWorkingFolder(LPCWSTR entry, LPCWSTR workingPath);
+  BOOL CopyFromWorkingFile(int root, const std::string& entry, LPCWSTR workingPath);
+  BOOL CopyFromWorkingFolder(int root, const std::string& entry, LPCWSTR workingPath);
+  // The root with a trailing separator, as the paths of entries begin.
+  CString RootWithSeparator() const;
 
   int m_nKind;
   CString m_strRoot;
   CDPXStringList m_list;
   ULONGLONG m_nMostEntryBytes { kMostEntryBytes };
+  ULONGLONG m_nMostEntryTotalBytes { kMostEntryTotalBytes };
+  ULONGLONG m_nMostEntryNames { kMostEntryNames };
+  int m_nRoot { -1 };  // the root held by the operation under way (RootHold)
 };
 #pragma GCC visibility pop

@@ -129,32 +129,71 @@ void DeleteContents(int top) {
   }
 }
 
+// What a tree copy has taken so far, against its bounds; `sourceModes` gives each file its
+// source's permissions (less the umask) instead of the bounds' file mode.
+struct CopyBudget {
+  const DPXFolderCopyBounds& bounds;
+  bool sourceModes { false };
+  ULONGLONG bytes { 0 };
+  ULONGLONG names { 0 };
+
+  // The names of an open folder, counted against the bound; false when they pass it.
+  bool List(int folder, std::vector<std::string>& listed) {
+    const ULONGLONG left = bounds.mostNames ? bounds.mostNames - names : 0;
+    if (bounds.mostNames && left == 0) {
+      errno = E2BIG;
+      return false;
+    }
+    if (!beneath::List(folder, listed, true, static_cast<size_t>(left))) return false;
+    names += listed.size();
+    return true;
+  }
+};
+
 // Copies one file from folder to folder as a new file renamed over the name, so it never writes
 // through a link there nor into a file someone else holds. The source is opened once, never
 // through a link and never waiting; what opens as other than a plain file (a link, a pipe, a
 // device, a folder swapped in meanwhile) is not copied.
-bool CopyFileAt(int from, const std::string& name, int to, ULONGLONG most) {
-  Descriptor in(beneath::OpenFileAt(from, name, most));
+bool CopyFileAt(int from, const std::string& name, int to, CopyBudget& budget) {
+  const DPXFolderCopyBounds& bounds = budget.bounds;
+  Descriptor in(beneath::OpenFileAt(from, name, bounds.mostFileBytes));
   if (!in) return errno == ELOOP || errno == EINVAL || errno == EISDIR;
+  struct stat st;
+  if (::fstat(in.Get(), &st) != 0) return false;
+  budget.bytes += static_cast<ULONGLONG>(st.st_size);
+  if (bounds.mostTotalBytes && budget.bytes > bounds.mostTotalBytes) {
+    errno = EFBIG;
+    return false;
+  }
+  // The file's bound is checked again while it is read, so the one of the whole tree holds too
+  // for a file that grows meanwhile.
+  ULONGLONG most = bounds.mostFileBytes;
+  if (bounds.mostTotalBytes) {
+    const ULONGLONG left = bounds.mostTotalBytes - budget.bytes + static_cast<ULONGLONG>(st.st_size);
+    most = most ? std::min(most, left) : left;
+  }
+  const mode_t mode = budget.sourceModes ? (st.st_mode & 0777) : bounds.fileMode;
   // The tree's one sync at its end takes the copies to the disk.
-  return beneath::CopyFileTo(in.Get(), to, name, most, false);
+  return beneath::CopyFileTo(in.Get(), to, name, most, false, mode);
 }
 
 // Copies what the folder `from` holds into the folder `to`, walking both trees side by side. Takes
 // both descriptors.
-bool CopyContents(int from, int to, ULONGLONG most) {
+bool CopyContents(int from, int to, CopyBudget& budget) {
   Descent source(from), target(to);
-  std::vector<Pending> pending {{NamesIn(from)}};
+  std::vector<Pending> pending(1);
+  if (!budget.List(from, pending.back().names)) return false;
   for (;;) {
     if (!pending.back().Done()) {
       const std::string name = pending.back().Take();
       struct stat st;
       if (::fstatat(source.Folder(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
       if (S_ISDIR(st.st_mode)) {
-        if (::mkdirat(target.Folder(), name.c_str(), 0777) != 0 && errno != EEXIST) return false;
+        if (::mkdirat(target.Folder(), name.c_str(), budget.bounds.folderMode & 0777) != 0 && errno != EEXIST) return false;
         if (!source.Enter(name) || !target.Enter(name)) return false;
-        pending.push_back({NamesIn(source.Folder())});
-      } else if (S_ISREG(st.st_mode) && !CopyFileAt(source.Folder(), name, target.Folder(), most)) {
+        pending.emplace_back();
+        if (!budget.List(source.Folder(), pending.back().names)) return false;
+      } else if (S_ISREG(st.st_mode) && !CopyFileAt(source.Folder(), name, target.Folder(), budget)) {
         return false;
       }
       continue;
@@ -259,15 +298,18 @@ BOOL DPXCopyFolderTree(LPCWSTR source, LPCWSTR target) {
   if (::mkdir(targetNative.c_str(), 0777) != 0 && errno != EEXIST) return FALSE;
   const int into = ::open(targetNative.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (into < 0) return FALSE;
-  return CopyContents(top.Release(), into, 0);
+  const DPXFolderCopyBounds unbounded;
+  CopyBudget budget { unbounded, true };
+  return CopyContents(top.Release(), into, budget);
 }
 
-BOOL DPXCopyFolderContents(int source, int target, ULONGLONG mostFileBytes) {
+BOOL DPXCopyFolderContents(int source, int target, const DPXFolderCopyBounds& bounds) {
   const int from = ::fcntl(source, F_DUPFD_CLOEXEC, 0);
   const int to = from < 0 ? -1 : ::fcntl(target, F_DUPFD_CLOEXEC, 0);
   if (to < 0) {
     if (from >= 0) ::close(from);
     return FALSE;
   }
-  return CopyContents(from, to, mostFileBytes);
+  CopyBudget budget { bounds };
+  return CopyContents(from, to, budget);
 }

@@ -22,14 +22,26 @@ void DPXDeleteFolderTree(LPCWSTR folder);
 // through a link; anything else (a link among them) deleted as itself.
 void DPXDeleteFolderTreeAt(int folder, const char* name);
 // Copies the files and sub-folders of `source` into `target` (made when missing), replacing
-// files there; each copy is a new file renamed into place, with the mode and times of its source.
-// Pipes, sockets and devices are not copied (reading one could wait for ever). A link in place of
-// the target or of a folder in it is never written through: the copy fails. TRUE at once, copying
-// nothing, when both name the same folder on disk; FALSE for a target inside the source and for a
-// source that is missing. Stops at the first failure, leaving what was copied.
+// files there; each copy is a new file renamed into place, with the times of its source and its
+// permissions less the umask, never a set-uid, set-gid or sticky bit. Pipes, sockets and devices
+// are not copied (reading one could wait for ever); a sparse file fails the copy (written out as
+// zeros it could fill the disk). A link in place of the target or of a folder in it is never
+// written through: the copy fails. TRUE at once, copying nothing, when both name the same folder on disk; FALSE for a target
+// inside the source and for a source that is missing. Stops at the first failure, leaving what was
+// copied.
 BOOL DPXCopyFolderTree(LPCWSTR source, LPCWSTR target);
+
+// What a copy between open folders may take, and the modes of what it makes. Each bound of 0 is
+// none; a copy that would pass one fails with errno EFBIG (bytes) or E2BIG (names), a file's bound
+// checked on the open file before it is read.
+struct DPXFolderCopyBounds {
+  ULONGLONG mostFileBytes { 0 };   // bytes of any one file
+  ULONGLONG mostTotalBytes { 0 };  // bytes of all files together
+  ULONGLONG mostNames { 0 };       // names listed in the whole tree, of whatever kind
+  unsigned fileMode { 0666 };      // the files made, less the umask (never the source's)
+  unsigned folderMode { 0777 };    // the folders made, less the umask
+};
 // The same between two open folders (the descriptors stay the caller's), each file opened once
-// beneath its folder, never through a link; a file of more than mostFileBytes bytes (0: no bound)
-// fails the copy (errno EFBIG) before it is read.
-BOOL DPXCopyFolderContents(int source, int target, ULONGLONG mostFileBytes = 0);
+// beneath its folder, never through a link, and made with the modes of `bounds`.
+BOOL DPXCopyFolderContents(int source, int target, const DPXFolderCopyBounds& bounds = {});
 #pragma GCC visibility pop

@@ -83,7 +83,7 @@ protected:
   BOOL VerifyBarState(const CDockState& state);
   // The docking layout kept in a file: LoadDockStateFile reads it and puts the bars back as
   // SetDockState does (FALSE, nothing changed, for a file missing, unreadable or that does not
-  // fit); SaveDockStateFile replaces the file as a whole, so that a failed write keeps the file
+  // fit; for a link, a pipe or a file of more than CQVBarState::kMostFileBytes, unread); SaveDockStateFile replaces the file as a whole, so that a failed write keeps the file
   // that was there.
   BOOL LoadDockStateFile(LPCWSTR path);
   BOOL SaveDockStateFile(LPCWSTR path);

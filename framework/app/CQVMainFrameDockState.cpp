@@ -82,7 +82,7 @@ BOOL CQVMainFrame::VerifyBarState(const CDockState& state) {
 
 BOOL CQVMainFrame::LoadDockStateFile(LPCWSTR path) {
   CDPXGMemBuffer buffer;
-  return DPXReadFileToBuffer(path, buffer) && SetDockState(buffer);
+  return DPXReadFileToBuffer(path, buffer, CQVBarState::kMostFileBytes) && SetDockState(buffer);
 }
 
 BOOL CQVMainFrame::SaveDockStateFile(LPCWSTR path) {

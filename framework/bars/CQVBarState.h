@@ -19,6 +19,10 @@ class CFrameWnd;
 
 class CQVBarState {
 public:
+  // The most bytes of a block read from a file: a frame's layout with the sizes of all its bars
+  // takes a few kilobytes, and a file planted in its place is refused before it is read.
+  static constexpr ULONGLONG kMostFileBytes = 1u << 20;
+
   static void Store(CFrameWnd& frame, CArchive& ar);
   // Read, then Apply.
   static BOOL Load(CFrameWnd& frame, CArchive& ar);

@@ -3,6 +3,7 @@
 #include "foundation/language/CQVRCM.h"
 #include "foundation/util/CDPXBuffer.h"
 #include "foundation/util/DPXPath.h"
+#include "framework/bars/CQVBarState.h"
 #include "platform/core/fileapi.h"
 
 #include <algorithm>
@@ -117,7 +118,7 @@ BOOL CQVSCLItem::Get_DockState(CDPXGMemBuffer& state) {
   CString working, path;
   GetWorkingPath(working);
   GetDockStateFilename(working, path);
-  if (IsOpen() && !working.IsEmpty() && DPXReadFileToBuffer(path, state)) return TRUE;
+  if (IsOpen() && !working.IsEmpty() && DPXReadFileToBuffer(path, state, CQVBarState::kMostFileBytes)) return TRUE;
   state.Free();
   return FALSE;
 }

@@ -40,7 +40,8 @@ public:
   BOOL Get_Language(CString& name);
   // Writes the buffer as the working copy's dock-state file; on failure there is none.
   BOOL Set_DockState(CDPXGMemBuffer& state);
-  // Reads the working copy's dock-state file; on failure the buffer is empty.
+  // Reads the working copy's dock-state file (at most CQVBarState::kMostFileBytes); on failure the
+  // buffer is empty.
   BOOL Get_DockState(CDPXGMemBuffer& state);
 
 protected:

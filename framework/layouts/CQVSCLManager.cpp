@@ -2,15 +2,24 @@
 
 #include "foundation/util/CQVGPMLock.h"
 #include "foundation/util/DPXFolderTree.h"
-#include "foundation/util/DPXPath.h"
 #include "framework/layouts/CQVSCLItem.h"
-#include "platform/core/fileapi.h"
+#include "platform/core/beneath.h"
 
+#include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <string>
 
 IMPLEMENT_DYNAMIC(CQVSCLManager, CQVGPMManager)
 
-CQVSCLManager::CQVSCLManager() : CQVGPMManager(kindFolder) { SetMostEntryBytes(kMostFileBytes); }
+CQVSCLManager::CQVSCLManager() : CQVGPMManager(kindFolder) {
+  SetMostEntryBytes(kMostFileBytes);
+  SetMostEntryTotal(kMostLayoutBytes, kMostLayoutNames);
+}
 
 BOOL CQVSCLManager::IDList_GetDisplayName(int index, CString& name) {
   name.Empty();
@@ -24,33 +33,44 @@ BOOL CQVSCLManager::IDList_GetDisplayName(int index, CString& name) {
 }
 
 BOOL CQVSCLManager::DeleteIfEmpty(LPCWSTR id) {
-  CString path;
-  if (!GetFullPath(id, path)) return FALSE;
+  RootHold root(*this);
+  std::string entry;
+  if (root.Get() < 0 || !GetEntryName(root.Get(), id, entry)) return FALSE;
   CQVGPMLock lock;
-  if (!lock.LockFile(path, 0) || !DPXFolderExists(path) || !IsEmpty(path)) return FALSE;
-  return DeleteOutOfPlace(path);
+  if (!lock.LockFileAt(root.Get(), CString::FromUtf8(entry), 0) || !S_ISDIR(beneath::ModeAt(root.Get(), entry)) ||
+      !IsEmptyAt(root.Get(), entry))
+    return FALSE;
+  return DeleteOutOfPlace(root.Get(), entry);
 }
 
 BOOL CQVSCLManager::__Delete_Folder(LPCWSTR name) {
-  CString path;
-  if (!GetFullPath(name, path)) return FALSE;
+  RootHold root(*this);
+  std::string entry;
+  if (root.Get() < 0 || !GetEntryName(root.Get(), name, entry)) return FALSE;
   CQVGPMLock lock;
-  if (!lock.LockFile(path, 0)) return FALSE;
-  return !DPXFolderExists(path) || DeleteOutOfPlace(path);
+  if (!lock.LockFileAt(root.Get(), CString::FromUtf8(entry), 0)) return FALSE;
+  const unsigned mode = beneath::ModeAt(root.Get(), entry);
+  // A link in a layout's place goes as itself; what it leads to is never entered.
+  if (S_ISLNK(mode)) ::unlinkat(root.Get(), entry.c_str(), 0);
+  return !S_ISDIR(mode) || DeleteOutOfPlace(root.Get(), entry);
 }
 
-BOOL CQVSCLManager::DeleteOutOfPlace(const CString& path) {
-  CString root;
-  GetRootDir(root);
-  DPXAppendBackslash(root);
-  // A new empty file reserves a name with a dot, which is never an ID.
-  WCHAR reserved[MAX_PATH] = {};
-  if (!GetTempFileNameW(root, u"dl", 0, reserved)) return FALSE;
-  const CString gone = CString(reserved) + u".del";
-  const BOOL moved = MoveFileExW(path, gone, 0);
-  if (moved) DPXDeleteFolderTree(gone);
-  DeleteFileW(reserved);
-  return moved && !DPXFolderExists(path);
+BOOL CQVSCLManager::DeleteOutOfPlace(int root, const std::string& entry) {
+  // A name with a dot is never an ID; it is taken only where nothing stands, so that neither a
+  // folder nor a link somebody put there is replaced.
+  static std::atomic<unsigned> counter { 0 };
+  std::string gone;
+  bool moved = false;
+  for (int attempt = 0; !moved && attempt < 100; ++attempt) {
+    gone = ".dl" + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".del";
+    moved = ::renameat2(root, entry.c_str(), root, gone.c_str(), RENAME_NOREPLACE) == 0;
+    // A file system without the flag: the name is this process's own, and a folder is never
+    // renamed over anything but an empty folder.
+    if (!moved && errno == EINVAL) moved = ::renameat(root, entry.c_str(), root, gone.c_str()) == 0;
+    if (!moved && errno != EEXIST) break;
+  }
+  if (moved) DPXDeleteFolderTreeAt(root, gone.c_str());
+  return moved && !S_ISDIR(beneath::ModeAt(root, entry));
 }
 
 namespace {
@@ -68,10 +88,10 @@ struct FolderMark {
   }
 };
 
-FolderMark MarkOf(const CString& path) {
+FolderMark MarkOf(int root, const std::string& entry) {
   FolderMark mark;
   struct stat st {};
-  if (lstat(path.ToUtf8().c_str(), &st) != 0) return mark;
+  if (root < 0 || ::fstatat(root, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return mark;
   mark.there = true;
   mark.link = S_ISLNK(st.st_mode);
   mark.device = st.st_dev;
@@ -82,14 +102,15 @@ FolderMark MarkOf(const CString& path) {
 }  // namespace
 
 BOOL CQVSCLManager::__Open_Folder(LPCWSTR name, CQVGPMIO* io, BOOL readOnly) {
-  CString path;
-  if (!io || !GetFullPath(name, path)) return FALSE;
+  RootHold root(*this);
+  std::string entry;
+  if (!io || root.Get() < 0 || !GetEntryName(root.Get(), name, entry)) return FALSE;
   // The store copies the layout from the folder it opened, never through a link. The marks before
   // and after the copy tell when a writer's swap or a deletion overtook the copy meanwhile.
   for (int attempt = 0; attempt < 50; ++attempt) {
-    const FolderMark before = MarkOf(path);
+    const FolderMark before = MarkOf(root.Get(), entry);
     if (!CQVGPMManager::__Open_Folder(name, io, readOnly)) return FALSE;
-    if (MarkOf(path) == before) return TRUE;
+    if (MarkOf(root.Get(), entry) == before) return TRUE;
     Discard(name, io);
   }
   return FALSE;

@@ -14,7 +14,10 @@
 // can have another user's folder copied into the store. Files that are neither files nor folders
 // (pipes, devices) and links are left out of the copies, so a pipe in a layout's folder never
 // holds up a reader. A layout whose profile or dock state holds more than kMostFileBytes bytes
-// (also a sparse file) is refused unread: it does not open (nor give a display name).
+// (also a sparse file) is refused unread: it does not open (nor give a display name); so is one
+// whose files hold more than kMostLayoutBytes together or whose tree has more than kMostLayoutNames
+// names, and one with a sparse file. Every step works beneath the root held open (see the ID
+// store), deleting included.
 
 #include "foundation/util/CQVGPMManager.h"
 
@@ -26,6 +29,9 @@ public:
   // The most bytes of a layout's profile and of its dock state: a layout's keys and a dock state
   // take a few kilobytes.
   static constexpr ULONGLONG kMostFileBytes = 1u << 20;
+  // The most bytes of a layout's files together, and the most names in its folder's tree.
+  static constexpr ULONGLONG kMostLayoutBytes = 4u << 20;
+  static constexpr ULONGLONG kMostLayoutNames = 4096;
 
   // The display name of the layout at `index` of the cached ID list (CQVSCLItem::Get_DisplayName,
   // read from a read-only copy); FALSE out of range, when it cannot be opened or the name is empty.
@@ -41,7 +47,8 @@ protected:
   BOOL __Open_Folder(LPCWSTR name, CQVGPMIO* io, BOOL readOnly) override;
 
 private:
-  // Moves the folder out of the store (under a name that is no ID) and deletes it there.
-  BOOL DeleteOutOfPlace(const CString& path);
+  // Moves the folder `entry` of the open root out of the store (under a name that is no ID) and
+  // deletes it there; TRUE when no folder stands at the entry's name afterwards.
+  BOOL DeleteOutOfPlace(int root, const std::string& entry);
 };
 #pragma GCC visibility pop

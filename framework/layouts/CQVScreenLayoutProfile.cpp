@@ -4,6 +4,7 @@
 #include "foundation/util/CDPXBuffer.h"
 #include "foundation/util/DPXPath.h"
 #include "framework/app/CQVWinApp.h"
+#include "framework/bars/CQVBarState.h"
 #include "platform/core/fileapi.h"
 
 IMPLEMENT_DYNAMIC(CQVScreenLayoutProfile, CObject)
@@ -108,7 +109,7 @@ BOOL CQVScreenLayoutProfile::GetDockStateFilename(int index, CString& path) {
 
 BOOL CQVScreenLayoutProfile::LoadDockState(int index, CDPXGMemBuffer& state) {
   CString path;
-  if (GetDockStateFilename(index, path) && DPXReadFileToBuffer(path, state)) return TRUE;
+  if (GetDockStateFilename(index, path) && DPXReadFileToBuffer(path, state, CQVBarState::kMostFileBytes)) return TRUE;
   state.Free();
   return FALSE;
 }

@@ -42,7 +42,8 @@ public:
 
   // FALSE when the index has no layout, there is no application object or the profile no path.
   BOOL GetDockStateFilename(int index, CString& path);
-  // The whole dock-state file; on failure the buffer is empty.
+  // The whole dock-state file, when it is a plain file of at most CQVBarState::kMostFileBytes (a
+  // link or a pipe is not read); on failure the buffer is empty.
   BOOL LoadDockState(int index, CDPXGMemBuffer& state);
   // Replaces the dock-state file with the buffer's bytes.
   BOOL SaveDockState(int index, CDPXGMemBuffer& state);

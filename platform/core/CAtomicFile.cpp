@@ -99,9 +99,10 @@ BOOL CAtomicFile::Open(LPCWSTR target, UINT, CFileException* error) {
   const std::string name = m_targetPath.substr(slash == std::string::npos ? 0 : slash + 1, kMaxNameInTemporary);
   const std::string prefix = "." + name + ".";
 
-  // A read-only file is not replaced, as it would not be written over.
+  // A read-only file is not replaced, as it would not be written over. What stands at the target is
+  // looked at as itself: a link is replaced, and neither its target's mode nor its refusal counts.
   struct stat st;
-  const bool exists = ::stat(m_targetPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const bool exists = ::lstat(m_targetPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   if (exists && ((st.st_mode & 0222) == 0 || ::access(m_targetPath.c_str(), W_OK) != 0)) return Fail(EACCES, error);
   RemoveDeadTemporaries(folder, prefix);
   const int fd = CreateLockedTemporary(folder, prefix, static_cast<mode_t>(m_newFileMode), m_tempPath);
@@ -110,7 +111,10 @@ BOOL CAtomicFile::Open(LPCWSTR target, UINT, CFileException* error) {
   // The lock goes with the last descriptor of the file: a second one keeps it until the rename.
   m_lockFile = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (m_lockFile < 0) return Fail(errno, error);
-  if (exists) ::fchmod(fd, st.st_mode & 07777);
+  // Only the caller's own file passes on its permissions, and never a set-uid, set-gid or sticky
+  // bit: a file that somebody else planted in a shared folder would otherwise choose the mode of
+  // what the caller writes.
+  if (exists && st.st_uid == ::geteuid()) ::fchmod(fd, st.st_mode & 0777);
   m_strFileName = CString(qvcore::FullPath(PathFromNative(m_targetPath).View()));
   m_writeFailure = 0;
   m_unstarted = 0;

@@ -13,9 +13,10 @@
 //   try { file.Write(data, size); } catch (CException* e) { e->Delete(); return FALSE; }
 //   return file.Commit();
 //
-// The new file keeps the permissions of the file it replaces (a new target gets 0666, or what
-// SetNewFileMode says, less the umask); a read-only target is refused. A symbolic link at the target is replaced by the file,
-// not followed. The temporary file is named ".<target name>.<8 hex digits>.tmp" and locked while
+// The new file keeps the permissions of the caller's own file that it replaces, without a set-uid,
+// set-gid or sticky bit; a new target, a link and a file of somebody else's get 0666, or what
+// SetNewFileMode says, less the umask. A read-only target is refused. A symbolic link at the
+// target is replaced by the file, not followed, and its target's mode is not looked at. The temporary file is named ".<target name>.<8 hex digits>.tmp" and locked while
 // it is open, so that the temporary files of writers that were killed are told from those still
 // being written, and each replacement of a target deletes the ones its killed writers left.
 //

@@ -114,6 +114,16 @@ bool StatPlainFile(int fd, unsigned long long most, struct stat& st) {
   return true;
 }
 
+// Whether the file's allocated blocks hold far fewer bytes than its size: a file of holes that a
+// copy would write out as zeros. Small files are let be, as some file systems keep them inside
+// their records without blocks of their own.
+bool IsSparse(const struct stat& st) {
+  constexpr unsigned long long kSmall = 64u << 10;
+  const unsigned long long size = static_cast<unsigned long long>(st.st_size);
+  const unsigned long long allocated = static_cast<unsigned long long>(st.st_blocks) * 512u;
+  return size > kSmall && allocated < size / 8;
+}
+
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -230,11 +240,15 @@ bool ReplaceAt(int folder, const std::string& name, std::string_view bytes, mode
   return Commit(folder, out, temporary, name, WriteAll(out.Get(), bytes));
 }
 
-bool CopyFileTo(int in, int to, const std::string& name, unsigned long long most, bool sync) {
+bool CopyFileTo(int in, int to, const std::string& name, unsigned long long most, bool sync, mode_t mode) {
   struct stat st;
   if (!StatPlainFile(in, most, st)) return false;
+  if (IsSparse(st)) {
+    errno = EFBIG;
+    return false;
+  }
   std::string temporary;
-  Descriptor out(CreateTemporaryAt(to, name, 0600, temporary));
+  Descriptor out(CreateTemporaryAt(to, name, mode & 0777, temporary));
   if (!out) return false;
   bool written = true;
   unsigned long long total = 0;
@@ -256,11 +270,11 @@ bool CopyFileTo(int in, int to, const std::string& name, unsigned long long most
     at += n;
   }
   const struct timespec times[2] = { st.st_atim, st.st_mtim };
-  written = written && ::fchmod(out.Get(), st.st_mode & 07777) == 0 && ::futimens(out.Get(), times) == 0;
+  written = written && ::futimens(out.Get(), times) == 0;
   return Commit(to, out, temporary, name, written, sync);
 }
 
-bool List(int folder, std::vector<std::string>& names, bool keepLinks) {
+bool List(int folder, std::vector<std::string>& names, bool keepLinks, size_t most) {
   names.clear();
   // The listing takes a descriptor of its own, which closedir closes.
   const int own = Retry(PlainOpenAt, folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
@@ -274,6 +288,12 @@ bool List(int folder, std::vector<std::string>& names, bool keepLinks) {
     if (name == "." || name == "..") continue;
     if (!keepLinks && (entry->d_type == DT_LNK || (entry->d_type == DT_UNKNOWN && S_ISLNK(ModeAt(::dirfd(dir), entry->d_name)))))
       continue;
+    if (most && names.size() == most) {
+      ::closedir(dir);
+      names.clear();
+      errno = E2BIG;
+      return false;
+    }
     names.emplace_back(name);
   }
   ::closedir(dir);

@@ -69,12 +69,16 @@ bool ReadAll(int fd, unsigned long long most, std::string& bytes);
 // mode `mode` less the umask.
 bool ReplaceAt(int folder, const std::string& name, std::string_view bytes, mode_t mode = 0666);
 // Copies the plain file open at `in` (read from its start, at most `most` bytes, 0: no bound) to
-// `name` in the open folder `to` as ReplaceAt writes, with its mode and times. Without `sync` the
-// copy is only started on its way to the disk, for a caller that syncs many copies at once.
-bool CopyFileTo(int in, int to, const std::string& name, unsigned long long most = 0, bool sync = true);
+// `name` in the open folder `to` as ReplaceAt writes, with its times. The copy has the mode `mode`
+// less the umask, never its source's: a set-uid file copied by its reader would otherwise run as
+// the reader. A sparse file (one whose allocated blocks hold far fewer bytes than its size) is
+// refused with EFBIG rather than written out as zeros. Without `sync` the copy is only started on
+// its way to the disk, for a caller that syncs many copies at once.
+bool CopyFileTo(int in, int to, const std::string& name, unsigned long long most = 0, bool sync = true, mode_t mode = 0666);
 
 // The names in an open folder, sorted, without "." and ".." and without links (unless keepLinks).
-bool List(int folder, std::vector<std::string>& names, bool keepLinks = false);
+// A folder of more than `most` names (0: no bound) fails with E2BIG, read no further.
+bool List(int folder, std::vector<std::string>& names, bool keepLinks = false, size_t most = 0);
 // The mode of what stands at the name in the open folder, a link taken as itself; 0 when nothing.
 unsigned ModeAt(int folder, const std::string& name);
 

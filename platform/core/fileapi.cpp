@@ -85,7 +85,8 @@ int CopyContents(const std::string& source, const std::string& target) {
     e->Delete();
   }
   ::close(in);
-  if (!failure && ::fchmod(out.m_hFile, st.st_mode & 07777) != 0) failure = errno;
+  // The permissions, never a set-uid, set-gid or sticky bit: the copy is the caller's.
+  if (!failure && ::fchmod(out.m_hFile, st.st_mode & 0777) != 0) failure = errno;
   const struct timespec times[2] = {st.st_atim, st.st_mtim};
   if (!failure && ::futimens(out.m_hFile, times) != 0) failure = errno;
   if (failure) return failure;

@@ -45,8 +45,8 @@ using LPWIN32_FIND_DATAW = WIN32_FIND_DATAW*;
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
 BOOL RemoveDirectoryW(LPCWSTR path);
 BOOL DeleteFileW(LPCWSTR path);
-// Copies the bytes, the permissions and the modification time. The target is replaced as a
-// whole, so a copy that fails leaves whatever was there before.
+// Copies the bytes, the permissions (never a set-uid, set-gid or sticky bit) and the modification
+// time. The target is replaced as a whole, so a copy that fails leaves whatever was there before.
 BOOL CopyFileW(LPCWSTR source, LPCWSTR target, BOOL failIfExists);
 // MoveFileExW(source, target, MOVEFILE_COPY_ALLOWED).
 BOOL MoveFileW(LPCWSTR source, LPCWSTR target);

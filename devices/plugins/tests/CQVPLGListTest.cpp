@@ -151,6 +151,13 @@ TEST_F(PluginListTest, DataFilesUseClampedSlotsAndGoWithTheirEntry) {
   EXPECT_FALSE(m_list.GetData(0, read, 5));
   EXPECT_EQ(read.GetSize(), 0u);
   EXPECT_FALSE(m_list.GetData(1, read, 0));
+  // Only a plain file within the bound is read: not one past it, nor a link in the slot's place.
+  std::filesystem::resize_file(file(0), CQVPLGList::kMostDataBytes + 1);
+  EXPECT_FALSE(m_list.GetData(0, read, 0));
+  std::filesystem::remove(file(0));
+  std::filesystem::create_symlink(file(9), file(0));
+  EXPECT_FALSE(m_list.GetData(0, read, 0));
+  EXPECT_EQ(read.GetSize(), 0u);
   EXPECT_FALSE(m_list.SetData(1, buffer, 0));
 
   EXPECT_TRUE(m_list.ResetData(0, 0));

@@ -1,11 +1,14 @@
 #include "foundation/util/CDPXBuffer.h"
 #include "platform/core/CFile.h"
+#include "foundation/util/tests/InChild.h"
+#include "platform/core/tests/Neighbour.h"
 #include "platform/core/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -213,4 +216,45 @@ TEST(CDPXBuffer, RefusesFilesBeyondThirtyTwoBits) {
   CDPXMemBuffer buffer;
   EXPECT_FALSE(DPXReadFileToBuffer(folder.Wide("huge"), buffer));
   EXPECT_EQ(buffer.GetSize(), 0u);
+}
+
+// Dock states and plug-in data were read whole by their name: through a link planted there, from
+// a pipe (waiting for a writer for ever) and up to 4 GB of a sparse file. Only a plain file within
+// the caller's bound is read.
+TEST(CDPXBuffer, AWholeFileIsReadOnlyFromAPlainFileWithinItsBound) {
+  TestFolder folder;
+  const VictimHome victim(folder);
+  folder.Write("state", "0123456789");
+  struct Case {
+    const char* what;
+    std::function<bool()> plant;
+    ULONGLONG most;
+    bool read;
+  };
+  const auto plant = [&](Plant kind) { return [&folder, &victim, kind] { return PlantAt(folder, "state", kind, victim); }; };
+  const Case cases[] = {
+    { "a file at its bound", [] { return true; }, 10, true },
+    { "a file past its bound", [] { return true; }, 9, false },
+    { "a link to a private file", plant(Plant::LinkToFile), 1u << 20, false },
+    { "a link to a private folder", plant(Plant::LinkToFolder), 1u << 20, false },
+    { "a named pipe", plant(Plant::Fifo), 1u << 20, false },
+    { "a sparse file of 1 GB", plant(Plant::Sparse), 1u << 20, false },
+    { "a set-uid file", plant(Plant::SetUid), 1u << 20, true },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.plant());
+    const ChildOutcome outcome = RunInChild(
+        [&] {
+          CDPXGMemBuffer buffer;
+          const BOOL read = DPXReadFileToBuffer(folder.Wide("state"), buffer, c.most);
+          const std::string bytes(reinterpret_cast<const char*>(buffer.GetPtr(0) ? buffer.GetPtr(0) : LPBYTE()), buffer.GetSize());
+          return (read != FALSE) == c.read && bytes.find(VictimHome::kSecret) == std::string::npos && (read || bytes.empty());
+        },
+        std::chrono::seconds(2));
+    EXPECT_TRUE(outcome.finished) << "the read waited";
+    EXPECT_TRUE(outcome.result);
+    EXPECT_LT(outcome.peakKilobytes, 100 * 1024);
+    UnplantAt(folder, "state");
+  }
 }

@@ -2,6 +2,7 @@
 #include "foundation/util/tests/ChildProcess.h"
 #include "foundation/util/tests/InChild.h"
 #include "foundation/util/tests/Swapper.h"
+#include "platform/core/tests/Neighbour.h"
 #include "platform/core/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -487,4 +488,189 @@ TEST_F(IdStore, AnEntrySwappedWithALinkWhileItIsOpenedNeverBringsInAPrivateFile)
       }
     }
   }
+}
+
+// Every operation of the ID store, with each thing a neighbour who may write the shared root can
+// plant at each name the operation touches below the root. A copy kept the mode of what it was
+// copied from: a set-uid program planted in an entry came back to the store as the victim's own,
+// set-uid, for the neighbour to run. Whatever is planted, no operation may bring in, change or
+// delete anything of the victim's, make a set-id file, or take more than two seconds or 100 MB.
+TEST_F(IdStore, EveryOperationWithEveryPlantAtEveryNameLeavesTheVictimAloneAndMakesNoSetIdFile) {
+  using Operation = std::function<bool(Store&, Record&)>;
+  const auto open = [](BOOL readOnly) {
+    return [readOnly](Store& store, Record& record) { return store.Open(u"Layout1", &record, readOnly) != FALSE; };
+  };
+  const std::pair<const char*, Operation> operations[] = {
+    { "IDExist", [](Store& store, Record&) { return store.IDExist(u"Layout1") != FALSE; } },
+    { "IDList_Refresh", [](Store& store, Record&) { return store.IDList_Refresh() > 0; } },
+    { "FindIDs with empty ones", [](Store& store, Record&) {
+        CDPXStringList list;
+        return store.FindIDs(list, TRUE) != FALSE;
+      } },
+    { "Create", [](Store& store, Record&) { return store.Create(u"Layout1") != FALSE; } },
+    { "Delete", [](Store& store, Record&) { return store.Delete(u"Layout1") != FALSE; } },
+    { "DeleteAll", [](Store& store, Record&) { return store.DeleteAll() != FALSE; } },
+    { "Open for reading, then Close", [=](Store& store, Record& record) { return open(TRUE)(store, record) && store.Close(nullptr, &record); } },
+    { "Open for writing, then Close", [=](Store& store, Record& record) { return open(FALSE)(store, record) && store.Close(nullptr, &record); } },
+    { "Open for writing, then Discard", [=](Store& store, Record& record) { return open(FALSE)(store, record) && store.Discard(nullptr, &record); } },
+  };
+  struct Kind {
+    int kind;
+    std::vector<std::string> names;  // below the root, the entry's lock file among them
+  };
+  const Kind kinds[] = {
+    { CQVGPMManager::kindFile, { "Layout1", "Layout1.lck" } },
+    { CQVGPMManager::kindFolder, { "Layout1", "Layout1.lck", "Layout1/data", "Layout1/sub", "Layout1/sub/deep" } },
+  };
+  for (const Kind& kind : kinds) {
+    for (const std::string& name : kind.names) {
+      for (Plant plant : EveryPlant()) {
+        for (const auto& [operation, run] : operations) {
+          const std::string what = std::string(kind.kind == CQVGPMManager::kindFile ? "file entry: " : "folder entry: ") + operation + " with " +
+                                   PlantName(plant) + " at " + name;
+          SCOPED_TRACE(what);
+          std::error_code ignored;
+          fs::remove_all(Root(), ignored);
+          fs::remove_all(m_folder.Native("tmp"), ignored);
+          m_folder.MakeFolder("tmp");
+          m_folder.MakeFolder("store");
+          if (kind.kind == CQVGPMManager::kindFile) {
+            WriteAll(Root() + "/Layout1", "layout data");
+          } else {
+            m_folder.MakeFolder("store/Layout1/sub");
+            WriteAll(Root() + "/Layout1/data", "layout data");
+            WriteAll(Root() + "/Layout1/sub/deep", "deep data");
+          }
+          const VictimHome victim(m_folder);
+          const std::string planted = "store/" + name;
+          ASSERT_TRUE(PlantAt(m_folder, planted, plant, victim));
+          const auto plantIdentity = PlantIdentity(m_folder, planted);
+          const auto before = victim.Snapshot();
+
+          Store store(kind.kind, Root());
+          const ChildOutcome outcome = RunInChild(
+              [&] {
+                Record record;
+                // What the caller is handed: the working copy, looked at while it is open.
+                bool handedBad = false;
+                record.onOpen = [&](const std::string&, BOOL) {
+                  bool secret = false;
+                  handedBad = !SetIdFilesUnder(m_folder, "tmp", "", &secret).empty() || secret;
+                  return TRUE;
+                };
+                run(store, record);
+                return !handedBad;
+              },
+              std::chrono::seconds(2));
+          EXPECT_TRUE(outcome.finished) << "it took longer than two seconds";
+          EXPECT_TRUE(outcome.result) << "the working copy held a set-id file or the victim's secret";
+          EXPECT_LT(outcome.peakKilobytes, 100 * 1024);
+          EXPECT_EQ(victim.Snapshot(), before) << "the victim's files were read into, changed or deleted";
+          bool secret = false;
+          EXPECT_EQ(SetIdFilesMadeUnder(m_folder, "store", planted, plantIdentity, &secret), std::vector<std::string> {});
+          EXPECT_FALSE(secret) << "the victim's secret reached the store";
+          EXPECT_EQ(SetIdFilesUnder(m_folder, "tmp"), std::vector<std::string> {});
+          if (HasFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+// A folder entry of 21 sparse files of 16 MB each, every file within its bound, was written out in
+// full (336 MB of zeros) by a read-only open. A folder entry's copy is bounded as a whole, in bytes
+// and in names, and a sparse file is refused rather than written out.
+TEST_F(IdStore, AFolderEntryIsCopiedOnlyWithinItsTotalBoundsAndNeverWithItsHoles) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> fill;
+    bool opens;
+  };
+  const auto sparse = [](const std::string& path, off_t size) {
+    WriteAll(path, "x");
+    ASSERT_EQ(::truncate(path.c_str(), size), 0);
+  };
+  const Case cases[] = {
+    { "21 sparse files of 16 MB", [&](const std::string& entry) {
+        for (int i = 0; i < 21; ++i) sparse(entry + "/f" + std::to_string(i), off_t(16) << 20);
+      }, false },
+    { "one sparse file of 1 MB", [&](const std::string& entry) { sparse(entry + "/f", off_t(1) << 20); }, false },
+    { "files of 600 KB, 2.4 MB in all", [](const std::string& entry) {
+        for (int i = 0; i < 4; ++i) WriteAll(entry + "/f" + std::to_string(i), std::string(600 << 10, 'a'));
+      }, false },
+    { "a tree of 51 names", [](const std::string& entry) {
+        fs::create_directory(entry + "/sub");
+        for (int i = 0; i < 50; ++i) WriteAll(entry + "/sub/f" + std::to_string(i), "a");
+      }, false },
+    { "files of 600 KB, 1.2 MB in all, in a tree of 50 names", [](const std::string& entry) {
+        fs::create_directory(entry + "/sub");
+        WriteAll(entry + "/f", std::string(600 << 10, 'a'));
+        WriteAll(entry + "/sub/f", std::string(600 << 10, 'b'));
+        for (int i = 0; i < 47; ++i) WriteAll(entry + "/sub/g" + std::to_string(i), "a");
+      }, true },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code ignored;
+    fs::remove_all(Root(), ignored);
+    m_folder.MakeFolder("store/Layout1");
+    c.fill(Root() + "/Layout1");
+    Store store(CQVGPMManager::kindFolder, Root());
+    if (std::string(c.what).find("16 MB") == std::string::npos) store.SetMostEntryTotal(3u << 19, 50);
+    const ChildOutcome outcome = RunInChild(
+        [&] {
+          Record record;
+          if (!store.Open(u"Layout1", &record, TRUE)) return false;
+          ULONGLONG bytes = 0;
+          for (const auto& item : fs::recursive_directory_iterator(record.WorkingPath())) bytes += item.is_regular_file() ? item.file_size() : 0;
+          return store.Close(nullptr, &record) && bytes <= (3u << 19);
+        },
+        std::chrono::seconds(2));
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_EQ(outcome.result, c.opens);
+    EXPECT_TRUE(WorkingCopies().empty()) << "a refused copy leaves nothing behind";
+  }
+}
+
+// A working copy is the caller's alone, and what goes back is the store's: a copy never takes the
+// mode of what it was copied from.
+TEST_F(IdStore, CopiesTakeTheModesOfWhereTheyAreMadeNeverTheirSources) {
+  const mode_t mask = ::umask(022);
+  Store store(CQVGPMManager::kindFolder, Root());
+  m_folder.MakeFolder("store/Layout1/sub");
+  WriteAll(Root() + "/Layout1/tool", "#!/bin/sh\nid\n");
+  ::chmod((Root() + "/Layout1/tool").c_str(), 06755);
+  ::chmod((Root() + "/Layout1/sub").c_str(), 03777);
+  const auto mode = [](const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+  };
+  Record record;
+  std::string working;
+  record.onOpen = [&](const std::string& path, BOOL) {
+    working = path;
+    EXPECT_EQ(mode(path + "/tool"), 0600u) << "a working file";
+    EXPECT_EQ(mode(path + "/sub"), 0700u) << "a working folder";
+    return TRUE;
+  };
+  ASSERT_TRUE(store.Open(u"Layout1", &record, FALSE));
+  ::chmod((working + "/tool").c_str(), 06777);
+  ASSERT_TRUE(store.Close(nullptr, &record));
+  EXPECT_EQ(mode(Root() + "/Layout1/tool"), 0644u) << "a file back in the store";
+  EXPECT_EQ(mode(Root() + "/Layout1/sub"), 0755u) << "a folder back in the store";
+  EXPECT_EQ(ReadAll(Root() + "/Layout1/tool"), "#!/bin/sh\nid\n");
+
+  Store files(CQVGPMManager::kindFile, Root() + "/files");
+  fs::create_directory(Root() + "/files");
+  WriteAll(Root() + "/files/Entry", "entry");
+  ::chmod((Root() + "/files/Entry").c_str(), 04755);
+  Record file;
+  file.onOpen = [&](const std::string& path, BOOL) {
+    EXPECT_EQ(mode(path), 0600u) << "a working file";
+    return TRUE;
+  };
+  ASSERT_TRUE(files.Open(u"Entry", &file, FALSE));
+  ASSERT_TRUE(files.Close(nullptr, &file));
+  EXPECT_EQ(mode(Root() + "/files/Entry"), 0644u) << "a file entry back in the store";
+  ::umask(mask);
 }

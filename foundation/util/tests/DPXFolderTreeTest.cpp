@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -116,6 +117,30 @@ TEST(DPXFolderTree, CopiesATreeIntoAnotherFolder) {
   EXPECT_EQ(folder.Read("copy/sub/deeper/c.txt"), "c");
   EXPECT_EQ(folder.Names("copy/sub"), (std::set<std::string>{"b.txt", "deeper"}));
   EXPECT_EQ(folder.Names("copy/sub2"), (std::set<std::string>{"a.txt"}));
+}
+
+// A copy kept the mode of its source, set-uid and set-gid bits included: a program planted in a
+// tree came out of the copy as its copier's own, still set-uid. A copy has its source's
+// permissions less the umask and never a set-id or sticky bit.
+TEST(DPXFolderTree, CopiesCarryNoSetIdBits) {
+  const mode_t mask = ::umask(027);
+  TestFolder folder;
+  folder.MakeFolder("tree/sub");
+  folder.Write("tree/tool", "#!/bin/sh\nid\n");
+  folder.Write("tree/sub/private", "mine");
+  ::chmod(folder.Native("tree/tool").c_str(), 06755);
+  ::chmod(folder.Native("tree/sub/private").c_str(), 0600);
+  ::chmod(folder.Native("tree/sub").c_str(), 03777);
+  ASSERT_TRUE(DPXCopyFolderTree(folder.Wide("tree"), folder.Wide("copy")));
+  const auto mode = [&](const std::string& relative) {
+    struct stat st {};
+    return ::lstat(folder.Native(relative).c_str(), &st) == 0 ? st.st_mode & 07777 : 07777u;
+  };
+  EXPECT_EQ(mode("copy/tool"), 0750u);
+  EXPECT_EQ(mode("copy/sub/private"), 0600u);
+  EXPECT_EQ(mode("copy/sub"), 0750u);
+  EXPECT_EQ(folder.Read("copy/tool"), "#!/bin/sh\nid\n");
+  ::umask(mask);
 }
 
 TEST(DPXFolderTree, CopiesOnlyBetweenDifferentFolders) {

@@ -9,6 +9,7 @@
 #include "framework/app/CQVMainFrame.h"
 #include "framework/app/CQVMenu.h"
 #include "foundation/util/CDPXBuffer.h"
+#include "framework/bars/CQVBarState.h"
 #include "framework/bars/CQVControlBar.h"
 #include "platform/core/globalmem.h"
 #include "platform/core/tests/TestFolder.h"
@@ -16,6 +17,10 @@
 #include "platform/ui/bars/CDockBar.h"
 #include "platform/ui/afx/CView.h"
 #include "platform/ui/tests/UiTestSupport.h"
+
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <QCoreApplication>
 #include <QMenu>
@@ -287,6 +292,13 @@ TEST_F(MainFrame, TheDockingLayoutComesBackAndABlockThatDoesNotFitChangesNothing
   EXPECT_EQ(folder.Read("layout.dockstate"), std::string(block.begin(), block.end()));
   EXPECT_EQ(folder.Names(), (std::set<std::string> {"layout.dockstate"})) << "no half-written file left";
   EXPECT_FALSE(spine->LoadDockStateFile(folder.Wide("missing.dockstate")));
+  // Read only from a plain file within the bound: not through a link, and not a file grown past
+  // it with zeros after a sound block (which read whole applied as the sound block).
+  std::filesystem::create_symlink(folder.Native("layout.dockstate"), folder.Native("linked.dockstate"));
+  EXPECT_FALSE(spine->LoadDockStateFile(folder.Wide("linked.dockstate")));
+  folder.Write("grown.dockstate", std::string(block.begin(), block.end()));
+  ASSERT_EQ(::truncate(folder.Native("grown.dockstate").c_str(), off_t(CQVBarState::kMostFileBytes) + 1), 0);
+  EXPECT_FALSE(spine->LoadDockStateFile(folder.Wide("grown.dockstate")));
 
   // Nothing moves and no size changes for a block that is not whole, not ours, or that places a
   // bar the frame no longer has.

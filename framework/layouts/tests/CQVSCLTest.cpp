@@ -12,6 +12,7 @@
 #include "framework/dialogs/tests/DialogsTestSupport.h"
 #include "foundation/util/tests/InChild.h"
 #include "foundation/util/tests/Swapper.h"
+#include "platform/core/tests/Neighbour.h"
 #include "platform/core/tests/TestFolder.h"
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/win/winctrl.h"
@@ -513,4 +514,100 @@ TEST_F(SharedStore, ALayoutSwappedWithALinkWhileItIsOpenedNeverBringsInAPrivateF
   EXPECT_EQ(FolderNames(CString::FromUtf8(secret)), std::vector<std::string> { "mail password" });
   for (const auto& entry : std::filesystem::recursive_directory_iterator(shared))
     EXPECT_NE(entry.path().filename(), "mail password") << entry.path();
+}
+
+// Every operation of the layout store, with each thing a neighbour who may write the shared root
+// can plant at each name the operation touches below the root: the layout's folder, its lock file,
+// its profile and its dock state. A set-uid program planted as a layout's file came back to the
+// store on a save as the victim's own, still set-uid, for the neighbour to run. Whatever is
+// planted, no operation may bring in, change or delete anything of the victim's, hand it to the
+// caller, make a set-id file, or take more than two seconds or 100 MB.
+TEST_F(SharedStore, EveryOperationWithEveryPlantAtEveryNameLeavesTheVictimAloneAndMakesNoSetIdFile) {
+  TestFolder folder;
+  ScopedEnvironment tmp("TMPDIR", folder.Native("tmp").c_str());
+  const std::string shared = folder.Native("store");
+  store.SetRootDir(folder.Wide("store"));
+  // Whether the text holds the victim's secret.
+  const auto leaks = [](const std::string& text) { return text.find(VictimHome::kSecret) != std::string::npos; };
+  // What a caller is handed by an open layout: its keys, its dock state and its working copy.
+  const auto handed = [&](CQVSCLItem& item) {
+    CString name, language;
+    CDPXGMemBuffer state;
+    item.Get_DisplayName(name);
+    item.Get_Language(language);
+    std::string bytes;
+    if (item.Get_DockState(state) && state.GetSize()) bytes.assign(reinterpret_cast<const char*>(state.Lock()), state.GetSize());
+    bool secret = false;
+    const bool setId = !SetIdFilesUnder(folder, "tmp", "", &secret).empty();
+    return !setId && !secret && !leaks(U8(name)) && !leaks(U8(language)) && !leaks(bytes);
+  };
+  // Each operation answers whether what it handed its caller was clean; whether it succeeded is
+  // not asked here.
+  using Operation = std::function<bool(CQVSCLManager&)>;
+  const std::pair<const char*, Operation> operations[] = {
+    { "IDList_Refresh", [](CQVSCLManager& s) { s.IDList_Refresh(); return true; } },
+    { "IDList_GetDisplayName", [&](CQVSCLManager& s) {
+        CString name;
+        s.IDList_Refresh();
+        for (int i = 0; s.IDList_GetDisplayName(i, name); ++i) {
+          if (leaks(U8(name))) return false;
+        }
+        return true;
+      } },
+    { "IDExist", [](CQVSCLManager& s) { s.IDExist(u"L1"); return true; } },
+    { "Create", [](CQVSCLManager& s) { s.Create(u"L1"); return true; } },
+    { "Open for reading", [&](CQVSCLManager& s) {
+        CQVSCLItem item;
+        return !s.Open(u"L1", &item, TRUE) || (handed(item) && s.Close(u"L1", &item));
+      } },
+    { "a save: Open for writing, keys and dock state, Close", [&](CQVSCLManager& s) {
+        CQVSCLItem item;
+        if (!s.Open(u"L1", &item, FALSE)) return true;
+        CDPXGMemBuffer state;
+        state.Alloc(4);
+        std::copy_n("dock", 4, state.Lock());
+        const bool clean = handed(item);
+        item.Set_Language(u"English");
+        item.Set_DockState(state);
+        s.Close(u"L1", &item);
+        return clean;
+      } },
+    { "Open for writing, then Discard", [&](CQVSCLManager& s) {
+        CQVSCLItem item;
+        return !s.Open(u"L1", &item, FALSE) || (handed(item) && s.Discard(u"L1", &item));
+      } },
+    { "Delete", [](CQVSCLManager& s) { s.Delete(u"L1"); return true; } },
+    { "DeleteIfEmpty", [](CQVSCLManager& s) { s.DeleteIfEmpty(u"L1"); return true; } },
+    { "DeleteAll", [](CQVSCLManager& s) { s.DeleteAll(); return true; } },
+  };
+  for (const std::string name : { "L1", "L1.lck", "L1/profile", "L1/dockstate" }) {
+    for (Plant plant : EveryPlant()) {
+      for (const auto& [operation, run] : operations) {
+        SCOPED_TRACE(std::string(operation) + " with " + PlantName(plant) + " at " + name);
+        std::error_code ignored;
+        std::filesystem::remove_all(shared, ignored);
+        std::filesystem::remove_all(folder.Native("tmp"), ignored);
+        folder.MakeFolder("tmp");
+        folder.MakeFolder("store/L1");
+        folder.Write("store/L1/profile", "\xEF\xBB\xBF[Screen Layout]\r\nSCL.DisplayName=Layout one\r\n");
+        folder.Write("store/L1/dockstate", "dock");
+        const VictimHome victim(folder);
+        const std::string planted = "store/" + name;
+        ASSERT_TRUE(PlantAt(folder, planted, plant, victim));
+        const auto plantIdentity = PlantIdentity(folder, planted);
+        const auto before = victim.Snapshot();
+
+        const ChildOutcome outcome = RunInChild([&] { return run(store); }, std::chrono::seconds(2));
+        EXPECT_TRUE(outcome.finished) << "it took longer than two seconds";
+        EXPECT_TRUE(outcome.result) << "the caller was handed a set-id file or the victim's secret";
+        EXPECT_LT(outcome.peakKilobytes, 100 * 1024);
+        EXPECT_EQ(victim.Snapshot(), before) << "the victim's files were read into, changed or deleted";
+        bool secret = false;
+        EXPECT_EQ(SetIdFilesMadeUnder(folder, "store", planted, plantIdentity, &secret), std::vector<std::string> {});
+        EXPECT_FALSE(secret) << "the victim's secret reached the store";
+        EXPECT_EQ(SetIdFilesUnder(folder, "tmp"), std::vector<std::string> {});
+        if (HasFailure()) return;
+      }
+    }
+  }
 }

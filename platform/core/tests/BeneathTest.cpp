@@ -112,3 +112,43 @@ TEST_P(Beneath, WritesReplaceALinkAtTheNameAndListingsLeaveLinksOut) {
 
 INSTANTIATE_TEST_SUITE_P(KernelAndWalk, Beneath, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Walking" : "Kernel"; });
+
+// A copy kept its source's mode: a set-uid program planted in a shared folder came out of a copy
+// as its reader's own, still set-uid. A copy takes the mode it is given, less the umask; a sparse
+// file is refused rather than written out as zeros; a listing stops at its bound.
+TEST_P(Beneath, ACopyTakesTheModeItIsGivenAndNeitherHolesNorTooManyNames) {
+  const mode_t mask = ::umask(022);
+  beneath::Descriptor docs(beneath::OpenFolderAt(m_root.Get(), "docs"));
+  struct Case {
+    mode_t source;
+    mode_t given;
+    mode_t made;
+  };
+  for (const Case& c : { Case { 06755, 0666, 0644 }, Case { 04700, 0600, 0600 }, Case { 01777, 0777, 0755 }, Case { 0600, 0666, 0644 } }) {
+    SCOPED_TRACE(c.source);
+    m_folder.Write("root/docs/tool", "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(m_folder.Native("root/docs/tool").c_str(), c.source), 0);
+    beneath::Descriptor in(beneath::OpenFileAt(docs.Get(), "tool"));
+    ASSERT_TRUE(beneath::CopyFileTo(in.Get(), docs.Get(), "copy", 0, true, c.given));
+    struct stat st {};
+    ASSERT_EQ(::lstat(m_folder.Native("root/docs/copy").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.made);
+    EXPECT_EQ(m_folder.Read("root/docs/copy"), "#!/bin/sh\n");
+  }
+  m_folder.Write("root/docs/holes", "x");
+  ASSERT_EQ(::truncate(m_folder.Native("root/docs/holes").c_str(), off_t(16) << 20), 0);
+  beneath::Descriptor holes(beneath::OpenFileAt(docs.Get(), "holes"));
+  errno = 0;
+  EXPECT_FALSE(beneath::CopyFileTo(holes.Get(), docs.Get(), "copied holes"));
+  EXPECT_EQ(errno, EFBIG);
+  EXPECT_FALSE(m_folder.Exists("root/docs/copied holes"));
+
+  std::vector<std::string> names;
+  errno = 0;
+  EXPECT_FALSE(beneath::List(docs.Get(), names, true, 3));
+  EXPECT_EQ(errno, E2BIG);
+  EXPECT_TRUE(names.empty());
+  EXPECT_TRUE(beneath::List(docs.Get(), names, true, 8));
+  EXPECT_EQ(names.size(), 8u);
+  ::umask(mask);
+}

@@ -138,6 +138,51 @@ TEST(CAtomicFile, TargetsAreResolvedAndKeepTheirPermissions) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// The new file took the mode of whatever the target named, through a link too: a link to a
+// set-uid program made the written file set-uid, and one to a private file made it private to
+// whoever chose the link's target. Only the caller's own file passes on its permissions, without
+// a set-uid, set-gid or sticky bit; a link is replaced and its target left as it was.
+TEST(CAtomicFile, TheNewFileTakesNoRightsFromALinkNorASetIdBit) {
+  const mode_t mask = ::umask(022);
+  struct Case {
+    const char* what;
+    bool link;
+    mode_t mode;  // of the target, or of what the link leads to
+    mode_t made;
+  };
+  const Case cases[] = {
+    { "a set-uid file", false, 06755, 0755 },
+    { "a sticky private file", false, 01600, 0600 },
+    { "a link to a set-uid file", true, 06755, 0644 },
+    { "a link to a private file", true, 0600, 0644 },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    const std::string target = c.link ? "elsewhere" : "data";
+    folder.Write(target, "old");
+    ASSERT_EQ(::chmod(folder.Native(target).c_str(), c.mode), 0);
+    if (c.link) {
+      ASSERT_EQ(::symlink(folder.Native(target).c_str(), folder.Native("data").c_str()), 0);
+    }
+    CAtomicFile file;
+    ASSERT_TRUE(file.Open(folder.Wide("data")));
+    WriteAll(file, "new");
+    ASSERT_TRUE(file.Commit());
+    struct stat st {};
+    ASSERT_EQ(::lstat(folder.Native("data").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, c.made);
+    EXPECT_EQ(folder.Read("data"), "new");
+    if (c.link) {
+      EXPECT_EQ(folder.Read("elsewhere"), "old");
+      ASSERT_EQ(::stat(folder.Native("elsewhere").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, c.mode);
+    }
+  }
+  ::umask(mask);
+}
+
 // A read-only file is not replaced: Open fails with "access denied" and leaves it alone.
 TEST(CAtomicFile, AReadOnlyTargetIsRefused) {
   TestFolder folder;

@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum class Plant { LinkToFile, LinkToFolder, Fifo, Sparse, SetUid };
@@ -129,4 +130,22 @@ inline std::vector<std::string> SetIdFilesUnder(const TestFolder& folder, const 
     }
   }
   return found;
+}
+
+// What stands at the plant's place, as itself (device and inode), taken right after PlantAt.
+inline std::pair<dev_t, ino_t> PlantIdentity(const TestFolder& folder, const std::string& relative) {
+  struct stat st {};
+  return ::lstat(folder.Native(relative).c_str(), &st) == 0 ? std::make_pair(st.st_dev, st.st_ino) : std::make_pair(dev_t {}, ino_t {});
+}
+
+// SetIdFilesUnder for an operation that may write a file of its own in the plant's place (a copy
+// put back where a set-uid file was planted): the plant is left out only while it is still the
+// file that was planted, told by `planted` (PlantIdentity).
+inline std::vector<std::string> SetIdFilesMadeUnder(const TestFolder& folder, const std::string& relative, const std::string& plant,
+                                                    std::pair<dev_t, ino_t> planted, bool* holdsSecret = nullptr) {
+  std::vector<std::string> made;
+  for (const std::string& path : SetIdFilesUnder(folder, relative, "", holdsSecret)) {
+    if (plant.empty() || path != folder.Native(plant) || PlantIdentity(folder, plant) != planted) made.push_back(path);
+  }
+  return made;
 }
