@@ -5,10 +5,14 @@
 // the victim's home stays as it was, nothing of it comes into the store, the call makes no set-uid
 // or set-gid file, and it ends within two seconds in under 100 MB.
 
+#include "WorkgroupTestApp.h"
+
 #include "batchstore/CQVBDEFS.h"
 #include "batchstore/CQVBDEIndexItem.h"
 #include "batchstore/CQVBDEInfoFormat.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
+#include "foundation/language/CQVRCM.h"
+#include "foundation/language/KernelEntry.h"
 #include "foundation/util/CDPXStringList.h"
 #include "foundation/util/tests/InChild.h"
 #include "foundation/util/tests/Swapper.h"
@@ -382,4 +386,82 @@ TEST_F(BatchFolderSwapped, NoCallEverActsInThePrivateFolderSwappedIn) {
   bool secret = false;
   EXPECT_TRUE(SetIdFilesUnder(m_folder, "shared", "", &secret).empty());
   EXPECT_FALSE(secret) << "the victim's document type came into the store";
+}
+
+// A remark file had no bound: a sparse gigabyte took over 20 s and up to a gigabyte of memory.
+// Remarks are read and written only up to their bound, checked on the open file.
+TEST(BatchStoreRemarks, AreReadAndWrittenOnlyWithinTheirBound) {
+  TestFolder folder;
+  folder.MakeFolder("B1/00000001/00000001");
+  folder.Write("B1/00000001/00000001/00000001.tif", "");
+  CQVBDEFS store;
+  store.GetHelper().SetJobRootDir(folder.Wide());
+  store.GetHelper().SetActiveBatch(u"B1");
+  const std::string remarks = "B1/00000001/00000001/00000001.remarks";
+  const size_t most = static_cast<size_t>(CQVBDEFS::kMostRemarkBytes);
+
+  CString text;
+  folder.Write(remarks, std::string(most, 'a'));
+  EXPECT_TRUE(store.GetImageRemarks(text, 1, 1, 1));
+  EXPECT_EQ(static_cast<size_t>(text.GetLength()), most) << "a remark of the bound is read whole";
+  folder.Write(remarks, std::string(most + 1, 'a'));
+  EXPECT_FALSE(store.GetImageRemarks(text, 1, 1, 1));
+  EXPECT_TRUE(text.IsEmpty());
+
+  ASSERT_TRUE(store.SetImageRemarks(u"torn", 1, 1, 1));
+  CString longer;
+  for (size_t i = 0; i < most / 8; ++i) longer += u"remark, ";
+  EXPECT_FALSE(store.SetImageRemarks(longer, 1, 1, 1)) << "a text that would not be read back is not stored";
+  EXPECT_TRUE(store.GetImageRemarks(text, 1, 1, 1));
+  EXPECT_EQ(text, CString(u"torn"));
+}
+
+// "RemarkTypes.dps" was read and written by its path: a Sys folder planted as a link to a private
+// folder brought its descriptions in and took the new one out there; a pipe held the read for
+// ever and a sparse gigabyte was read whole.
+TEST(RemarkTypes, PlantsInTheWorkgroupAreNeitherFollowedNorReadWhole) {
+  ASSERT_TRUE(CQVRCM::SetCurrentLanguage(u"en-us", QVKernelInstance(), TRUE));
+  WorkgroupTestApp app;
+  const TestFolder& folder = app.Folder();
+  VictimHome victim(folder);
+  folder.Write("victim/private/RemarkTypes.dps", std::string("[TYPE_2]\r\nDesc = ") + VictimHome::kSecret + "\r\n");
+  for (const char* name : { "Workgroup/Sys", "Workgroup/Sys/RemarkTypes.dps" }) {
+    for (Plant plant : EveryPlant()) {
+      SCOPED_TRACE(std::string(PlantName(plant)) + " at " + name);
+      std::error_code ignored;
+      fs::remove_all(folder.Native("Workgroup"), ignored);
+      folder.MakeFolder("Workgroup/Sys");
+      ASSERT_TRUE(PlantAt(folder, name, plant, victim));
+      struct stat planted {};
+      ::lstat(folder.Native(name).c_str(), &planted);
+      const auto before = victim.Snapshot();
+
+      const ChildOutcome read = RunInChild(
+          [] {
+            CString text;
+            CQVBDEImageInfoFormat::GetRemarkDesc(2, text);
+            return text == u"Remark type 2";
+          },
+          kDeadline);
+      EXPECT_TRUE(read.finished) << "the read took longer than two seconds";
+      EXPECT_TRUE(read.result) << "the description came from what was planted";
+      EXPECT_LT(read.peakKilobytes, kMostKilobytes);
+      const ChildOutcome write = RunInChild(
+          [] {
+            CQVBDEImageInfoFormat::SetRemarkDesc(2, u"Torn page");
+            return true;
+          },
+          kDeadline);
+      EXPECT_TRUE(write.finished) << "the write took longer than two seconds";
+      EXPECT_LT(write.peakKilobytes, kMostKilobytes);
+
+      EXPECT_EQ(victim.Snapshot(), before);
+      bool secret = false;
+      for (const std::string& file : SetIdFilesUnder(folder, "Workgroup", name, &secret)) {
+        struct stat st {};
+        EXPECT_TRUE(::lstat(file.c_str(), &st) == 0 && st.st_ino == planted.st_ino) << "made the set-id file " << file;
+      }
+      EXPECT_FALSE(secret);
+    }
+  }
 }
