@@ -660,8 +660,9 @@ BOOL CQVBDEFS::LoadIndexData(LPCWSTR path, CQVBDEIndexItemList& list) {
 BOOL CQVBDEFS::SaveBatchIndexData(CQVBDEIndexItemList& list, int n) {
   CString path;
   beneath::Descriptor folder;
-  return GetBatchIndexFilePath(path, n) && ThroughFolder(path, folder) &&
-         WithBatch([&](const std::string&, CQVBDEJournal&) { return SaveIndexData(path, list); });
+  // The file's folder is reached inside the call, from the batch folder it holds.
+  return GetBatchIndexFilePath(path, n) &&
+         WithBatch([&](const std::string&, CQVBDEJournal&) { return ThroughFolder(path, folder) && SaveIndexData(path, list); });
 }
 
 BOOL CQVBDEFS::LoadBatchIndexData(CQVBDEIndexItemList& list, int n) {
@@ -677,8 +678,8 @@ BOOL CQVBDEFS::LoadBatchIndexData(CQVBDEIndexItemList& list, int n) {
 BOOL CQVBDEFS::SaveDocumentIndexData(CQVBDEIndexItemList& list, ULONG document, int n) {
   CString path;
   beneath::Descriptor folder;
-  return GetDocumentIndexFilePath(path, document, n) && ThroughFolder(path, folder) &&
-         WithBatch([&](const std::string&, CQVBDEJournal&) { return SaveIndexData(path, list); });
+  return GetDocumentIndexFilePath(path, document, n) &&
+         WithBatch([&](const std::string&, CQVBDEJournal&) { return ThroughFolder(path, folder) && SaveIndexData(path, list); });
 }
 
 BOOL CQVBDEFS::LoadDocumentIndexData(CQVBDEIndexItemList& list, ULONG document, int n) {
