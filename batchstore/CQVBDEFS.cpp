@@ -245,7 +245,8 @@ BOOL CQVBDEFS::HoldBatch(CQVBDEBatchFolder& held) {
 
 BOOL CQVBDEFS::IsMissingBatch() {
   CQVBDEBatchFolder held;
-  return !HoldBatch(held) && held.root && errno == ENOENT;
+  // Also when the job root itself is missing.
+  return !HoldBatch(held) && errno == ENOENT;
 }
 
 BOOL CQVBDEFS::OpenInBatch(const CString& path, beneath::Descriptor& folder, std::string& name) {
@@ -397,7 +398,7 @@ BOOL CQVBDEFS::DeleteBatch(LPCWSTR name) {
   if (!store.GetBatchDir(dir)) return FALSE;
   CQVBDEBatchFolder held;
   // A batch that is not there is deleted; a link or a file at its name is none of the store's.
-  if (!store.HoldBatch(held)) return held.root && errno == ENOENT;
+  if (!store.HoldBatch(held)) return errno == ENOENT;
   return Locked(held, [&](CQVBDEJournal&) -> BOOL {
     // Out of sight at once, then deleted: a batch is never left half there under its name. What
     // is deleted is the folder held, found under its new name; anything else put in its place
