@@ -2,6 +2,7 @@
 
 #include "batchstore/CQVBDEHelper.h"
 #include "foundation/util/DPXFolderTree.h"
+#include "platform/core/paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -43,10 +44,9 @@ bool IsFileEntry(int dirFd, const dirent* entry) {
 
 // The IDs `accept` finds in the folder `relative` below the batch folder, sorted, each once.
 template <typename Accept>
-BOOL ListIDs(const std::string& batch, const std::string& relative, std::vector<ULONG>& ids, Accept accept) {
+BOOL ListIDs(int batch, const std::string& relative, std::vector<ULONG>& ids, Accept accept) {
   ids.clear();
-  beneath::Descriptor top(beneath::OpenFolder(batch));
-  const int folder = top ? beneath::OpenFolderAt(top.Get(), relative) : -1;
+  const int folder = batch < 0 ? -1 : beneath::OpenFolderAt(batch, relative);
   // The listing takes the descriptor, which closedir closes.
   DIR* dir = folder < 0 ? nullptr : ::fdopendir(folder);
   if (!dir) {
@@ -63,14 +63,14 @@ BOOL ListIDs(const std::string& batch, const std::string& relative, std::vector<
 
 }  // namespace
 
-BOOL __CQVBDEDisk::ListFolderIDs(const std::string& batch, const std::string& relative, std::vector<ULONG>& ids) {
+BOOL __CQVBDEDisk::ListFolderIDs(int batch, const std::string& relative, std::vector<ULONG>& ids) {
   return ListIDs(batch, relative, ids, [](int dirFd, const dirent* entry) -> ULONG {
     ULONG id = IDOfName(entry->d_name, std::strlen(entry->d_name));
     return id && IsFolderEntry(dirFd, entry) ? id : 0;
   });
 }
 
-BOOL __CQVBDEDisk::ListImageIDs(const std::string& batch, const std::string& relative, std::vector<ULONG>& ids) {
+BOOL __CQVBDEDisk::ListImageIDs(int batch, const std::string& relative, std::vector<ULONG>& ids) {
   return ListIDs(batch, relative, ids, [](int dirFd, const dirent* entry) -> ULONG {
     size_t length = std::strlen(entry->d_name);
     if (length != 12 || ::strcasecmp(entry->d_name + 8, ".tif") != 0) return 0;
@@ -79,17 +79,16 @@ BOOL __CQVBDEDisk::ListImageIDs(const std::string& batch, const std::string& rel
   });
 }
 
-BOOL __CQVBDEDisk::ListEntryIDs(const std::string& batch, const std::string& relative, std::vector<ULONG>& ids) {
+BOOL __CQVBDEDisk::ListEntryIDs(int batch, const std::string& relative, std::vector<ULONG>& ids) {
   return ListIDs(batch, relative, ids, [](int, const dirent* entry) -> ULONG {
     return std::strlen(entry->d_name) > 9 && entry->d_name[8] == '.' ? IDOfName(entry->d_name, 8) : 0;
   });
 }
 
-BOOL __CQVBDEDisk::ListEntryFiles(const std::string& batch, const std::string& stem, std::vector<std::string>& names) {
+BOOL __CQVBDEDisk::ListEntryFiles(int batch, const std::string& stem, std::vector<std::string>& names) {
   names.clear();
-  beneath::Descriptor top(beneath::OpenFolder(batch));
   std::string stemName;
-  Descriptor folder(top ? beneath::OpenParentAt(top.Get(), stem, stemName) : -1);
+  Descriptor folder(batch < 0 ? -1 : beneath::OpenParentAt(batch, stem, stemName));
   if (!folder) return errno == ENOENT ? TRUE : FALSE;
   return ListEntryFilesAt(folder.Get(), stemName, names);
 }
@@ -103,10 +102,6 @@ BOOL __CQVBDEDisk::ListEntryFilesAt(int folder, const std::string& stemName, std
   return TRUE;
 }
 
-BOOL __CQVBDEDisk::RenameNoReplace(const std::string& from, const std::string& to) {
-  return RenameNoReplaceAt(AT_FDCWD, from, AT_FDCWD, to);
-}
-
 BOOL __CQVBDEDisk::RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
   if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) return TRUE;
   if (errno != EINVAL && errno != ENOSYS) return FALSE;
@@ -116,16 +111,6 @@ BOOL __CQVBDEDisk::RenameNoReplaceAt(int fromFolder, const std::string& from, in
     return FALSE;
   }
   return ::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
-}
-
-BOOL __CQVBDEDisk::Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-BOOL __CQVBDEDisk::IsFolder(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string __CQVBDEDisk::Name(ULONG id) {
@@ -143,19 +128,51 @@ BOOL __CQVBDEDisk::EntryID(LPCWSTR name, ULONG& id) {
 
 BOOL __CQVBDEDisk::IsFolderAt(int folder, const std::string& name) { return S_ISDIR(ModeAt(folder, name)); }
 
-unsigned __CQVBDEDisk::ModeBelow(const std::string& batch, const std::string& relative) {
-  beneath::Descriptor top(beneath::OpenFolder(batch));
+unsigned __CQVBDEDisk::ModeBelow(int batch, const std::string& relative) {
   std::string name;
-  Descriptor folder(top ? beneath::OpenParentAt(top.Get(), relative, name) : -1);
+  Descriptor folder(batch < 0 ? -1 : beneath::OpenParentAt(batch, relative, name));
   if (!folder) return errno == ELOOP || errno == ENOTDIR ? S_IFLNK : 0;
   return ModeAt(folder.Get(), name);
 }
 
+std::string __CQVBDEDisk::FindName(int folder, const std::string& name) {
+  if (ModeAt(folder, name)) return name;
+  std::vector<std::string> names;
+  if (!beneath::List(folder, names, true)) return name;
+  const std::u16string wanted = FoldedName(name);
+  // The listing is sorted: the first match is the first in byte order.
+  for (const std::string& candidate : names)
+    if (FoldedName(candidate) == wanted) return candidate;
+  return name;
+}
+
 void __CQVBDEDisk::RemoveTreeAt(int folder, const std::string& name) { DPXDeleteFolderTreeAt(folder, name.c_str()); }
 
-BOOL __CQVBDEDisk::MakeFolderBelow(const std::string& batch, const std::string& relative) {
-  Descriptor root(beneath::OpenFolder(batch));
+BOOL __CQVBDEDisk::MakeFolderBelow(int batch, const std::string& relative) {
   std::string name;
-  Descriptor parent(root ? beneath::OpenParentAt(root.Get(), relative, name) : -1);
+  Descriptor parent(batch < 0 ? -1 : beneath::OpenParentAt(batch, relative, name));
   return parent && ::mkdirat(parent.Get(), name.c_str(), 0777) == 0;
+}
+
+// ---- the batch held for a call -------------------------------------------------------------------
+
+BOOL CQVBDEBatchFolder::Open(const std::string& rootPath, const std::string& batchName) {
+  folder.Reset();
+  name.clear();
+  root.Reset(rootPath.empty() ? -1 : beneath::OpenFolder(ResolveNativePath(rootPath)));
+  if (!root) return FALSE;
+  if (batchName.empty() || batchName.find('/') != std::string::npos) {
+    errno = EINVAL;
+    return FALSE;
+  }
+  name = __CQVBDEDisk::FindName(root.Get(), batchName);
+  folder.Reset(beneath::OpenFolderAt(root.Get(), name));
+  return static_cast<bool>(folder);
+}
+
+BOOL CQVBDEBatchFolder::Stands(const std::string& entry) const {
+  struct stat held {}, named {};
+  return root && folder && ::fstat(folder.Get(), &held) == 0 &&
+         ::fstatat(root.Get(), entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
 }

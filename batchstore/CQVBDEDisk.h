@@ -2,15 +2,16 @@
 #pragma GCC visibility push(default)
 // Internal to the batch store: not part of the kernel's interface.
 //
-// __CQVBDEDisk: the file-system work of the batch store on native paths. The store resolves the
-// job root folder and the batch name once per call (they may differ in case from the disk);
-// below the batch folder every name is one the store made (eight digits, fixed extensions), so
-// these helpers use the names as they stand and never scan a folder to resolve one.
+// __CQVBDEDisk: the file-system work of the batch store. The job root folder is the one path the
+// caller names: a call opens it once, finds the batch's name in it (which may differ in case from
+// the caller's spelling) and opens the batch folder beneath it (CQVBDEBatchFolder). Below the
+// batch folder every name is one the store made (eight digits, fixed extensions), so these
+// helpers use the names as they stand and never scan a folder to resolve one.
 //
-// Whoever may write a shared store may plant links in a batch. The helpers therefore work on an
-// open folder and reach every name below a batch folder through platform/core/beneath.h: opened
-// once, never through a link; the listings leave out links. The path forms serve the job root and
-// the batch folders themselves, which the caller names.
+// Whoever may write a shared store may plant links in it, the batch folder's own name included,
+// and swap them in at any moment. The helpers therefore work on the batch folder held open and
+// reach every name below it through platform/core/beneath.h: opened once, never through a link;
+// the listings leave out links. Nothing below the job root is reached by a path.
 
 #include "platform/core/beneath.h"
 #include "platform/core/wintypes.h"
@@ -18,26 +19,49 @@
 #include <string>
 #include <vector>
 
+// A batch held open for one call: the job root folder, opened once by the path the caller names
+// (links on the way to it are the caller's), and the batch folder, opened beneath it by its name
+// and never through a link. A batch folder swapped for a link during the call leaves the call
+// working in the folder it opened.
+struct CQVBDEBatchFolder {
+  using Descriptor = beneath::Descriptor;
+
+  // Opens the job root folder `root` (native, resolved as the platform resolves paths) and the
+  // batch `name` in it, found without regard to case. FALSE with errno (ELOOP when a link stands
+  // at the batch's name, ENOTDIR for a file there, ENOENT when it is missing); the root stays open
+  // when only the batch could not be opened.
+  BOOL Open(const std::string& root, const std::string& name);
+  // Whether the folder held stands at `entry` in the root (itself, not a link to it).
+  BOOL Stands(const std::string& entry) const;
+
+  // The batch folder's path as the caller spells it (native, without a final '/'): only compared
+  // with the paths of folders in it, never opened.
+  std::string path;
+  Descriptor root;
+  // The batch folder's name in the root as the disk spells it.
+  std::string name;
+  Descriptor folder;
+};
+
 class __CQVBDEDisk {
 public:
-  // In the folder `relative` below the batch folder `batch` ("" the batch folder itself): the IDs
-  // of the sub-folders named by an ID text, or of the images (files <ID>.tif, the extension in any
-  // case), ascending. Links are left out. FALSE when the folder cannot be reached or read.
-  static BOOL ListFolderIDs(const std::string& batch, const std::string& relative, std::vector<ULONG>& ids);
-  static BOOL ListImageIDs(const std::string& batch, const std::string& relative, std::vector<ULONG>& ids);
+  // In the folder `relative` below the open batch folder `batch` ("" the batch folder itself): the
+  // IDs of the sub-folders named by an ID text, or of the images (files <ID>.tif, the extension in
+  // any case), ascending. Links are left out. FALSE when the folder cannot be reached or read.
+  static BOOL ListFolderIDs(int batch, const std::string& relative, std::vector<ULONG>& ids);
+  static BOOL ListImageIDs(int batch, const std::string& relative, std::vector<ULONG>& ids);
   // The IDs of every image entry that has a file or folder in the folder, with or without ".tif".
-  static BOOL ListEntryIDs(const std::string& batch, const std::string& relative, std::vector<ULONG>& ids);
+  static BOOL ListEntryIDs(int batch, const std::string& relative, std::vector<ULONG>& ids);
   // The names of the files and folders of an image entry below the batch folder: <stem>.<anything>;
   // none when its folder is missing.
-  static BOOL ListEntryFiles(const std::string& batch, const std::string& stem, std::vector<std::string>& names);
-  // Renames without ever replacing an existing target (FALSE, EEXIST).
-  static BOOL RenameNoReplace(const std::string& from, const std::string& to);
-  static BOOL Exists(const std::string& path);
-  static BOOL IsFolder(const std::string& path);
-  // The mode of what stands at `relative` below the batch folder, reached without a link on the
-  // way and taken as itself; 0 when nothing, S_IFLNK when a name on the way is a link or no folder
-  // (what stands there is out of the store's reach).
-  static unsigned ModeBelow(const std::string& batch, const std::string& relative);
+  static BOOL ListEntryFiles(int batch, const std::string& stem, std::vector<std::string>& names);
+  // The mode of what stands at `relative` below the open batch folder, reached without a link on
+  // the way and taken as itself; 0 when nothing, S_IFLNK when a name on the way is a link or no
+  // folder (what stands there is out of the store's reach).
+  static unsigned ModeBelow(int batch, const std::string& relative);
+  // The name in the open folder as the disk spells it: the name itself when something stands
+  // there, else the first entry (in byte order) equal to it without regard to case, else the name.
+  static std::string FindName(int folder, const std::string& name);
   // The eight digits of an ID.
   static std::string Name(ULONG id);
   // The ID of an eight-digit name on the disk, 0 for any other name.
@@ -67,8 +91,8 @@ public:
   static BOOL ListEntryFilesAt(int folder, const std::string& stemName, std::vector<std::string>& names);
   // Deletes what stands at the name, a folder with all it holds; a link inside loses only itself.
   static void RemoveTreeAt(int folder, const std::string& name);
-  // Makes the empty folder `relative` below the batch folder; FALSE when something stands there
-  // or a name on the way is a link.
-  static BOOL MakeFolderBelow(const std::string& batch, const std::string& relative);
+  // Makes the empty folder `relative` below the open batch folder; FALSE when something stands
+  // there or a name on the way is a link.
+  static BOOL MakeFolderBelow(int batch, const std::string& relative);
 };
 #pragma GCC visibility pop

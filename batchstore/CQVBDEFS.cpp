@@ -13,7 +13,6 @@
 #include "foundation/util/CQVGPMLock.h"
 #include "foundation/util/DPXFolderTree.h"
 #include "foundation/util/DPXPath.h"
-#include "platform/core/CFileFind.h"
 #include "platform/core/beneath.h"
 #include "platform/core/paths.h"
 
@@ -37,15 +36,16 @@ BOOL FillList(const std::vector<ULONG>& ids, CQVBDEIDList& list) {
 }
 
 
+// The native spelling of a path, without a final '/': compared with other paths, never opened.
 std::string NativeFolder(LPCWSTR path) {
-  std::string native = ResolvePath(path);
+  std::string native = PathToNative(path);
   while (native.size() > 1 && native.back() == '/') native.pop_back();
   return native;
 }
 
 // The batch a store call works on, so that the primitives it calls join its lock and record.
 struct ActiveBatch {
-  const std::string* folder { nullptr };
+  const CQVBDEBatchFolder* held { nullptr };
   CQVBDEJournal* journal { nullptr };
 };
 thread_local ActiveBatch t_active;
@@ -57,22 +57,31 @@ std::string FolderAbove(const std::string& folder) {
 
 std::string LastName(const std::string& folder) { return folder.substr(folder.rfind('/') + 1); }
 
+// Opens the batch folder at the path: the folder above it is its job root.
+BOOL HoldBatchAt(const std::string& batch, CQVBDEBatchFolder& held) {
+  held.path = batch;
+  return held.Open(FolderAbove(batch), LastName(batch));
+}
+
 // A batch folder is not named like an ID, or holds a batch's own files.
-bool IsBatchFolder(const std::string& folder) {
-  if (!__CQVBDEDisk::NameID(LastName(folder))) return true;
+bool IsBatchFolder(const CQVBDEBatchFolder& held) {
+  if (!__CQVBDEDisk::NameID(LastName(held.path))) return true;
   for (const char* own : { "batch.info", CQVBDEJournal::kRecordName, CQVBDEJournal::kTrashName })
-    if (__CQVBDEDisk::Exists(folder + "/" + own)) return true;
+    if (__CQVBDEDisk::ModeAt(held.folder.Get(), own)) return true;
   return false;
 }
 
-// The batch folder of a parent given without a store call: a page folder's grandparent; for
-// folders the parent itself or, when that is a document folder, the batch above it. Empty when
-// neither is a batch folder (a page folder holds no folders).
-std::string BatchOf(const std::string& parent, bool images) {
-  if (images) return FolderAbove(FolderAbove(parent));
-  if (IsBatchFolder(parent)) return parent;
-  std::string above = FolderAbove(parent);
-  return IsBatchFolder(above) ? above : std::string();
+// Opens the batch folder of a parent given without a store call: a page folder's grandparent; for
+// folders the parent itself or, when that is a document folder, the batch above it. FALSE when
+// neither is a batch folder (a page folder holds no folders), or when the batch's name is a link
+// or no folder (errno ELOOP, ENOTDIR).
+BOOL HoldBatchOf(const std::string& parent, bool images, CQVBDEBatchFolder& held) {
+  if (images) return HoldBatchAt(FolderAbove(FolderAbove(parent)), held);
+  if (!__CQVBDEDisk::NameID(LastName(parent))) return HoldBatchAt(parent, held);
+  if (HoldBatchAt(parent, held) && IsBatchFolder(held)) return TRUE;
+  if (HoldBatchAt(FolderAbove(parent), held) && IsBatchFolder(held)) return TRUE;
+  held.folder.Reset();
+  return FALSE;
 }
 
 // The folder relative to the batch: "" for the batch, then ID-named folders only, one level for
@@ -96,20 +105,24 @@ BOOL RelativeParent(const std::string& batch, const std::string& folder, bool im
 
 // The IDs of a parent folder's ID-named sub-folders or images; FALSE for a blank parent or a
 // folder that cannot be read. The folder is reached from its batch folder (the store call's, else
-// the one it lies in) without following a link; a folder outside any batch is listed as it stands.
+// the one it lies in, opened beneath its job root) without following a link; a batch whose name
+// is a link is not read. A folder outside any batch is the caller's, listed as it stands.
 BOOL ReadIDs(LPCWSTR parent, bool images, std::vector<ULONG>& ids) {
   ids.clear();
   CString text(parent ? parent : u"");
   DPXAppendBackslash(text);
   if (text.IsEmpty()) return FALSE;
   const std::string folder = NativeFolder(text);
-  std::string batch = t_active.folder ? *t_active.folder : BatchOf(folder, images);
+  const auto list = [&](int batch, const std::string& relative) {
+    return images ? __CQVBDEDisk::ListImageIDs(batch, relative, ids) : __CQVBDEDisk::ListFolderIDs(batch, relative, ids);
+  };
   std::string relative;
-  if (batch.empty() || !RelativeParent(batch, folder, images, relative)) {
-    batch = folder;
-    relative.clear();
-  }
-  return images ? __CQVBDEDisk::ListImageIDs(batch, relative, ids) : __CQVBDEDisk::ListFolderIDs(batch, relative, ids);
+  if (t_active.held && RelativeParent(t_active.held->path, folder, images, relative)) return list(t_active.held->folder.Get(), relative);
+  CQVBDEBatchFolder held;
+  if (HoldBatchOf(folder, images, held)) return RelativeParent(held.path, folder, images, relative) && list(held.folder.Get(), relative);
+  if (errno == ELOOP || errno == ENOTDIR) return FALSE;
+  beneath::Descriptor plain(beneath::OpenFolder(ResolveNativePath(folder)));
+  return list(plain.Get(), "");
 }
 
 // low 100000000 and high 0 when nothing is found, also when the folder cannot be read; FALSE only
@@ -220,45 +233,79 @@ BOOL CQVBDEFS::MakeDir(CString& out, LPCWSTR parent, ULONG id) {
 
 // ---- the batch's lock and intent record ----------------------------------------------------------
 
-BOOL CQVBDEFS::NativeBatchDir(std::string& out) {
+BOOL CQVBDEFS::HoldBatch(CQVBDEBatchFolder& held) {
+  CString dir, root, batch;
+  if (!GetBatchDir(dir) || !m_helper.GetJobRootDir(root) || !m_helper.GetActiveBatch(batch)) {
+    errno = EINVAL;
+    return FALSE;
+  }
+  held.path = NativeFolder(dir);
+  return held.Open(NativeFolder(root), PathToNative(batch.Trim()));
+}
+
+BOOL CQVBDEFS::IsMissingBatch() {
+  CQVBDEBatchFolder held;
+  // Also when the job root itself is missing.
+  return !HoldBatch(held) && errno == ENOENT;
+}
+
+BOOL CQVBDEFS::OpenInBatch(const CString& path, beneath::Descriptor& folder, std::string& name) {
+  folder.Reset();
   CString dir;
-  if (!GetBatchDir(dir)) return FALSE;
-  out = NativeFolder(dir);
-  return __CQVBDEDisk::IsFolder(out);
+  const std::string file = NativeFolder(path);
+  const std::string batch = GetBatchDir(dir) ? NativeFolder(dir) : std::string();
+  if (batch.empty() || file.size() <= batch.size() + 1 || file.compare(0, batch.size(), batch) != 0 || file[batch.size()] != '/') {
+    errno = EINVAL;
+    return FALSE;
+  }
+  // Inside a call on this batch, the folder it holds; otherwise one opened for this call.
+  CQVBDEBatchFolder own;
+  const CQVBDEBatchFolder* held = t_active.held && t_active.held->path == batch ? t_active.held : nullptr;
+  if (!held) {
+    if (!HoldBatch(own)) return FALSE;
+    held = &own;
+  }
+  folder.Reset(beneath::OpenParentAt(held->folder.Get(), file.substr(batch.size() + 1), name));
+  return static_cast<bool>(folder);
 }
 
 BOOL CQVBDEFS::WithBatch(const std::function<BOOL(const std::string&, CQVBDEJournal&)>& work) {
-  std::string batch;
-  return NativeBatchDir(batch) && Locked(batch, [&](CQVBDEJournal& journal) { return work(batch, journal); });
+  CQVBDEBatchFolder held;
+  return HoldBatch(held) && Locked(held, [&](CQVBDEJournal& journal) { return work(held.path, journal); });
 }
 
 BOOL CQVBDEFS::ReadBatch(const std::function<BOOL()>& read) {
-  std::string batch;
-  return NativeBatchDir(batch) && Locked(batch, [&](CQVBDEJournal&) { return read(); }, true);
+  CQVBDEBatchFolder held;
+  return HoldBatch(held) && Locked(held, [&](CQVBDEJournal&) { return read(); }, true);
 }
 
-BOOL CQVBDEFS::IsMissingBatch(const CString& dir) { return !__CQVBDEDisk::Exists(NativeFolder(dir)); }
-
-BOOL CQVBDEFS::Locked(const std::string& batch, const std::function<BOOL(CQVBDEJournal&)>& work, bool reading) {
+BOOL CQVBDEFS::Locked(CQVBDEBatchFolder& held, const std::function<BOOL(CQVBDEJournal&)>& work, bool reading) {
   BOOL result = FALSE;
   DWORD error = ERROR_SUCCESS;
   {
     CQVGPMLock lock;
-    if (!lock.SetLockFile(PathFromNative(batch + ".lck"))) return FALSE;
-    CQVBDEJournal journal(batch);
+    // The lock file lies in the job root held open, whatever the root's path leads to by now.
+    if (!held.folder || !lock.SetLockFile(PathFromNative(beneath::PathThrough(held.root.Get(), held.name + ".lck")))) return FALSE;
+    CQVBDEJournal journal(held.folder.Get());
     if (!lock.Lock(0)) {
       // A reader who may not make the lock file (a published or read-only store) reads the batch
       // as it stands, unless an interrupted change waits in it for a writer to finish it.
       if (reading && GetLastError() == ERROR_ACCESS_DENIED)
-        return !__CQVBDEDisk::Exists(batch + "/" + CQVBDEJournal::kRecordName) && work(journal);
+        return !__CQVBDEDisk::ModeAt(held.folder.Get(), CQVBDEJournal::kRecordName) && work(journal);
       if (!lock.Lock(kBatchLockTimeout)) return FALSE;
+    }
+    // The lock stands for the batch's name: a folder that left the name before the lock was
+    // taken (renamed, deleted, or swapped for something else) is not the locked batch.
+    if (!held.Stands(held.name)) {
+      SetLastError(ERROR_PATH_NOT_FOUND);
+      return FALSE;
     }
     // Put back also when the work throws, so that the thread never points at a gone call's batch.
     struct Restore {
       ActiveBatch outer { t_active };
       ~Restore() { t_active = outer; }
     } restore;
-    t_active = { &batch, &journal };
+    t_active = { &held, &journal };
     result = journal.Recover() && work(journal);
     error = GetLastError();
   }
@@ -274,18 +321,19 @@ BOOL CQVBDEFS::InBatch(std::initializer_list<LPCWSTR> parents, bool images, cons
     if (text.Trim().IsEmpty()) return FALSE;
     folders.push_back(NativeFolder(text));
   }
-  auto run = [&](const std::string& batch, CQVBDEJournal& journal) -> BOOL {
+  auto run = [&](const CQVBDEBatchFolder& held, CQVBDEJournal& journal) -> BOOL {
     std::vector<std::string> relative(folders.size());
     for (size_t i = 0; i < folders.size(); ++i) {
-      if (!RelativeParent(batch, folders[i], images, relative[i])) return FALSE;
+      if (!RelativeParent(held.path, folders[i], images, relative[i])) return FALSE;
       // A document never becomes a page or the other way round.
       if (relative[i].empty() != relative[0].empty()) return FALSE;
     }
-    return work(batch, journal, relative);
+    return work(held.folder.Get(), journal, relative);
   };
-  if (t_active.folder) return run(*t_active.folder, *t_active.journal);
-  std::string batch = folders.empty() ? std::string() : BatchOf(folders.front(), images);
-  return __CQVBDEDisk::IsFolder(batch) && Locked(batch, [&](CQVBDEJournal& journal) { return run(batch, journal); });
+  if (t_active.held) return run(*t_active.held, *t_active.journal);
+  CQVBDEBatchFolder held;
+  return !folders.empty() && HoldBatchOf(folders.front(), images, held) &&
+         Locked(held, [&](CQVBDEJournal& journal) { return run(held, journal); });
 }
 
 // ---- batches ---------------------------------------------------------------------------------------
@@ -303,16 +351,16 @@ BOOL CQVBDEFS::GetBatchList(CDPXStringList& names) {
   names.RemoveAll();
   names.SetSortOrder(0, FALSE);
   CString root;
-  if (!m_helper.GetJobRootDir(root)) return FALSE;
-  DPXAppendBackslash(root);
-  if (root.IsEmpty()) return FALSE;
-  CFileFind find;
-  for (BOOL more = find.FindFile(root + u"*.*"); more;) {
-    more = find.FindNextFile();
-    if (find.IsDots() || !find.IsDirectory()) continue;
+  if (!m_helper.GetJobRootDir(root) || CString(root).Trim().IsEmpty()) return FALSE;
+  // The job root held open is listed; a link among its names leads to no batch.
+  beneath::Descriptor folder(beneath::OpenFolder(ResolveNativePath(NativeFolder(root))));
+  std::vector<std::string> entries;
+  if (!folder || !beneath::List(folder.Get(), entries)) return TRUE;
+  for (const std::string& entry : entries) {
+    if (!S_ISDIR(beneath::ModeAt(folder.Get(), entry))) continue;
     // Only what the other calls take: they trim a name, so a folder with blanks around its name
     // is out of their reach.
-    const CString name = find.GetFileName();
+    const CString name = PathFromNative(entry);
     if (!IsValidBatchName(name) || CString(name).Trim() != name) continue;
     if (!names.Add(name)) return FALSE;
   }
@@ -321,18 +369,20 @@ BOOL CQVBDEFS::GetBatchList(CDPXStringList& names) {
 
 BOOL CQVBDEFS::CreateBatch(LPCWSTR name) {
   CQVBDEFS store;
-  CString root, dir;
+  CString root;
   m_helper.GetJobRootDir(root);
   store.GetHelper().SetJobRootDir(root);
   store.GetHelper().SetActiveBatch(name);
-  if (!store.GetBatchDir(dir)) return FALSE;
-  const std::string folder = ResolvePath(dir);
-  if (::mkdir(folder.c_str(), 0777) != 0) return FALSE;
+  // Nothing may stand at the name, in any case: neither a batch nor a link or file.
+  CQVBDEBatchFolder held;
+  if (store.HoldBatch(held) || !held.root || errno != ENOENT) return FALSE;
+  if (::mkdirat(held.root.Get(), held.name.c_str(), 0777) != 0) return FALSE;
   // An empty batch file marks the folder as a batch, also for a derived store's direct calls,
   // which would otherwise take a batch named like an ID for a document.
-  int fd = ::open((folder + "/batch.info").c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+  held.folder.Reset(beneath::OpenFolderAt(held.root.Get(), held.name));
+  const int fd = held.folder ? ::openat(held.folder.Get(), "batch.info", O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666) : -1;
   if (fd < 0) {
-    ::rmdir(folder.c_str());
+    ::unlinkat(held.root.Get(), held.name.c_str(), AT_REMOVEDIR);
     return FALSE;
   }
   ::close(fd);
@@ -341,21 +391,27 @@ BOOL CQVBDEFS::CreateBatch(LPCWSTR name) {
 
 BOOL CQVBDEFS::DeleteBatch(LPCWSTR name) {
   CQVBDEFS store;
-  CString root;
+  CString root, dir;
   m_helper.GetJobRootDir(root);
   store.GetHelper().SetJobRootDir(root);
   store.GetHelper().SetActiveBatch(name);
-  std::string batch;
-  if (!store.NativeBatchDir(batch)) {
-    CString dir;
-    return store.GetBatchDir(dir) && !DPXFolderExists(dir);
-  }
-  return store.WithBatch([](const std::string& folder, CQVBDEJournal&) {
-    // Out of sight at once, then deleted: a batch is never left half there under its name.
-    std::string doomed = folder + ".deleted-" + std::to_string(::getpid());
-    if (!__CQVBDEDisk::RenameNoReplace(folder, doomed)) return FALSE;
-    DPXDeleteFolderTree(PathFromNative(doomed));
-    return !__CQVBDEDisk::Exists(folder) ? TRUE : FALSE;
+  if (!store.GetBatchDir(dir)) return FALSE;
+  CQVBDEBatchFolder held;
+  // A batch that is not there is deleted; a link or a file at its name is none of the store's.
+  if (!store.HoldBatch(held)) return errno == ENOENT;
+  return Locked(held, [&](CQVBDEJournal&) -> BOOL {
+    // Out of sight at once, then deleted: a batch is never left half there under its name. What
+    // is deleted is the folder held, found under its new name; anything else put in its place
+    // meanwhile goes back.
+    const int root = held.root.Get();
+    const std::string doomed = held.name + ".deleted-" + std::to_string(::getpid());
+    if (!__CQVBDEDisk::RenameNoReplaceAt(root, held.name, root, doomed)) return FALSE;
+    if (!held.Stands(doomed)) {
+      __CQVBDEDisk::RenameNoReplaceAt(root, doomed, root, held.name);
+      return FALSE;
+    }
+    __CQVBDEDisk::RemoveTreeAt(root, doomed);
+    return !__CQVBDEDisk::ModeAt(root, held.name) ? TRUE : FALSE;
   });
 }
 
@@ -365,17 +421,16 @@ BOOL CQVBDEFS::RenameBatch(LPCWSTR oldName, LPCWSTR newName) {
   to.Trim();
   if (!IsValidBatchName(from) || !IsValidBatchName(to)) return FALSE;
   if (from.CompareNoCase(to) == 0) return TRUE;
-  CQVBDEFS source, target;
-  CString root, targetDir;
+  CQVBDEFS source;
+  CString root;
   m_helper.GetJobRootDir(root);
   source.GetHelper().SetJobRootDir(root);
   source.GetHelper().SetActiveBatch(from);
-  target.GetHelper().SetJobRootDir(root);
-  target.GetHelper().SetActiveBatch(to);
-  if (!target.GetBatchDir(targetDir)) return FALSE;
-  std::string targetNative = ResolvePath(targetDir);
-  return source.WithBatch([&](const std::string& folder, CQVBDEJournal&) {
-    return __CQVBDEDisk::RenameNoReplace(folder, targetNative);
+  CQVBDEBatchFolder held;
+  return source.HoldBatch(held) && Locked(held, [&](CQVBDEJournal&) -> BOOL {
+    // A name taken in another case is taken.
+    const std::string target = __CQVBDEDisk::FindName(held.root.Get(), PathToNative(to));
+    return __CQVBDEDisk::RenameNoReplaceAt(held.root.Get(), held.name, held.root.Get(), target);
   });
 }
 
@@ -400,14 +455,14 @@ BOOL CQVBDEFS::GetRangeFromImages(LPCWSTR parent, ULONG& low, ULONG& high) { ret
 BOOL CQVBDEFS::GetDocumentList(CQVBDEIDList& list) {
   CString dir;
   if (!GetBatchDir(dir)) return FALSE;
-  if (IsMissingBatch(dir)) return list.SetSize(0);
+  if (IsMissingBatch()) return list.SetSize(0);
   return ReadBatch([&] { return GetListFromFolders(dir, list); });
 }
 
 BOOL CQVBDEFS::GetDocumentRange(ULONG& low, ULONG& high) {
   CString dir;
   if (!GetBatchDir(dir)) return FALSE;
-  if (IsMissingBatch(dir)) return GetRangeFromFolders(dir, low, high);
+  if (IsMissingBatch()) return GetRangeFromFolders(dir, low, high);
   return ReadBatch([&] { return GetRangeFromFolders(dir, low, high); });
 }
 
@@ -435,7 +490,7 @@ BOOL CQVBDEFS::GetImageRange(ULONG document, ULONG page, ULONG& low, ULONG& high
 
 BOOL CQVBDEFS::CreateFolder(LPCWSTR parent, LPCWSTR name) {
   ULONG id = 0;
-  auto work = [&](const std::string& batch, CQVBDEJournal&, const Parents& at) -> BOOL {
+  auto work = [&](int batch, CQVBDEJournal&, const Parents& at) -> BOOL {
     return __CQVBDEDisk::MakeFolderBelow(batch, __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id)));
   };
   return __CQVBDEDisk::EntryID(name, id) && InBatch({ parent }, false, work);
@@ -443,7 +498,7 @@ BOOL CQVBDEFS::CreateFolder(LPCWSTR parent, LPCWSTR name) {
 
 BOOL CQVBDEFS::DeleteFolder(LPCWSTR parent, LPCWSTR name) {
   ULONG id = 0;
-  auto work = [&](const std::string& batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {
+  auto work = [&](int batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {
     std::string entry = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id)), trash;
     if (!__CQVBDEDisk::ModeBelow(batch, entry)) return TRUE;
     return journal.TrashPlace(trash) && journal.Run({ { CQVBDEJournal::stepMoveFolder, entry, trash } });
@@ -453,7 +508,7 @@ BOOL CQVBDEFS::DeleteFolder(LPCWSTR parent, LPCWSTR name) {
 
 BOOL CQVBDEFS::MoveFolder(LPCWSTR srcParent, LPCWSTR srcName, LPCWSTR dstParent, LPCWSTR dstName) {
   ULONG from = 0, to = 0;
-  auto work = [&](const std::string& batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {
+  auto work = [&](int batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {
     std::string source = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(from));
     std::string target = __CQVBDEDisk::Join(at[1], __CQVBDEDisk::Name(to));
     return S_ISDIR(__CQVBDEDisk::ModeBelow(batch, source)) && !__CQVBDEDisk::ModeBelow(batch, target) &&
@@ -464,7 +519,7 @@ BOOL CQVBDEFS::MoveFolder(LPCWSTR srcParent, LPCWSTR srcName, LPCWSTR dstParent,
 
 BOOL CQVBDEFS::CreateImage(LPCWSTR parent, LPCWSTR name) {
   ULONG id = 0;
-  auto work = [&](const std::string& batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {
+  auto work = [&](int batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {
     std::string stem = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id));
     std::vector<ULONG> present;
     if (!__CQVBDEDisk::ListImageIDs(batch, at[0], present)) return FALSE;
@@ -486,7 +541,7 @@ BOOL CQVBDEFS::CreateImage(LPCWSTR parent, LPCWSTR name) {
 
 BOOL CQVBDEFS::DeleteImage(LPCWSTR parent, LPCWSTR name) {
   ULONG id = 0;
-  auto work = [&](const std::string& batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {
+  auto work = [&](int batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {
     std::string stem = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(id)), trash;
     std::vector<std::string> files;
     if (!__CQVBDEDisk::ListEntryFiles(batch, stem, files)) return FALSE;
@@ -498,7 +553,7 @@ BOOL CQVBDEFS::DeleteImage(LPCWSTR parent, LPCWSTR name) {
 
 BOOL CQVBDEFS::MoveImage(LPCWSTR srcParent, LPCWSTR srcName, LPCWSTR dstParent, LPCWSTR dstName) {
   ULONG from = 0, to = 0;
-  auto work = [&](const std::string& batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {
+  auto work = [&](int batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {
     std::string source = __CQVBDEDisk::Join(at[0], __CQVBDEDisk::Name(from));
     std::string target = __CQVBDEDisk::Join(at[1], __CQVBDEDisk::Name(to));
     // Every file of the image moves, and none may stand at the target, whatever its extension.
@@ -556,8 +611,8 @@ BOOL CQVBDEFS::GetDocumentType(CString& type, ULONG document) {
 
 BOOL CQVBDEFS::SetDocumentType(LPCWSTR type, ULONG document) {
   CQVBDEDocumentInfoFormat format;
-  return ConnectDocumentInfoFile(format, document) &&
-         WithBatch([&](const std::string&, CQVBDEJournal&) { return format.SetDocumentType(type); });
+  // Connected inside the call, to the document folder in the batch folder the call holds.
+  return WithBatch([&](const std::string&, CQVBDEJournal&) { return ConnectDocumentInfoFile(format, document) && format.SetDocumentType(type); });
 }
 
 BOOL CQVBDEFS::ConnectBatchInfoFile(CQVBDEBatchInfoFormat& format) {
@@ -576,15 +631,15 @@ BOOL CQVBDEFS::ConnectImageInfoFile(CQVBDEImageInfoFormat& format, ULONG documen
 }
 
 BOOL CQVBDEFS::ConnectInfoFile(CQVBDEInfoFormat& format, const CString& path) {
-  CString dir;
-  if (!GetBatchDir(dir)) return FALSE;
-  const std::string batch = NativeFolder(dir);
-  const std::string file = NativeFolder(path);
   // The file's folders below the batch are the store's own, opened without following a link.
-  format.OpenBeneath(batch, file.substr(std::min(file.size(), batch.size() + 1)), path);
+  beneath::Descriptor folder;
+  std::string name;
+  const bool reached = OpenInBatch(path, folder, name);
+  const int failure = reached ? 0 : errno;
+  format.OpenBeneath(folder.Get(), name, path);
   // A folder on the way that is a link (or no folder) is no entry of the store; a missing one
   // is an entry not made yet, whose info reads as empty.
-  return format.IsReachable() || format.GetFolderError() == ENOENT;
+  return reached || failure == ENOENT;
 }
 
 // ---- index data --------------------------------------------------------------------------------------
@@ -606,8 +661,9 @@ BOOL CQVBDEFS::LoadIndexData(LPCWSTR path, CQVBDEIndexItemList& list) {
 BOOL CQVBDEFS::SaveBatchIndexData(CQVBDEIndexItemList& list, int n) {
   CString path;
   beneath::Descriptor folder;
-  return GetBatchIndexFilePath(path, n) && ThroughFolder(path, folder) &&
-         WithBatch([&](const std::string&, CQVBDEJournal&) { return SaveIndexData(path, list); });
+  // The file's folder is reached inside the call, from the batch folder it holds.
+  return GetBatchIndexFilePath(path, n) &&
+         WithBatch([&](const std::string&, CQVBDEJournal&) { return ThroughFolder(path, folder) && SaveIndexData(path, list); });
 }
 
 BOOL CQVBDEFS::LoadBatchIndexData(CQVBDEIndexItemList& list, int n) {
@@ -623,8 +679,8 @@ BOOL CQVBDEFS::LoadBatchIndexData(CQVBDEIndexItemList& list, int n) {
 BOOL CQVBDEFS::SaveDocumentIndexData(CQVBDEIndexItemList& list, ULONG document, int n) {
   CString path;
   beneath::Descriptor folder;
-  return GetDocumentIndexFilePath(path, document, n) && ThroughFolder(path, folder) &&
-         WithBatch([&](const std::string&, CQVBDEJournal&) { return SaveIndexData(path, list); });
+  return GetDocumentIndexFilePath(path, document, n) &&
+         WithBatch([&](const std::string&, CQVBDEJournal&) { return ThroughFolder(path, folder) && SaveIndexData(path, list); });
 }
 
 BOOL CQVBDEFS::LoadDocumentIndexData(CQVBDEIndexItemList& list, ULONG document, int n) {

@@ -26,9 +26,12 @@
 // without the lock, since no lock file can be made there. A batch that is not there lists as
 // holding no documents.
 // Nothing is ever replaced or deleted by a rename: an existing target refuses the step.
-// Whoever may write a shared store may plant links in a batch: the changes of its tree step
-// through the names below the batch folder one at a time and never through a link, so a change
-// that would pass one fails (and is undone) and moves nothing outside the batch.
+// Whoever may write a shared store may plant links in it, at the batch's own name too, and swap
+// them in at any moment. The job root folder is the one path a call opens; the batch folder is
+// opened beneath it by name, never through a link, and held for the whole call, its lock file
+// and intent record included; every name below it is reached from that folder one at a time and
+// never through a link, so a call that would pass one fails (a change is undone) and reads,
+// writes, moves or deletes nothing outside the batch. A batch whose name is a link is refused.
 // An intent record that cannot be read or carried out (also one that passes a link, or that is
 // larger than its bound or no plain file) is set aside as "batch.intent.damaged" (or
 // ".2", ...) and the call that found it fails with ERROR_FILE_CORRUPT; the batch can be read again
@@ -52,6 +55,7 @@
 namespace beneath {
 class Descriptor;
 }
+struct CQVBDEBatchFolder;
 
 class CDPXStringList;
 class CQVBitmapHandle;
@@ -89,7 +93,8 @@ public:
   BOOL GetImageVoiceRemarksFilePath(CString& out, ULONG document, ULONG page, ULONG image);
 
   // ---- batches (in the job root folder; the active batch stays as it is) ----
-  // The batch folders in file-system order; folders whose names break the rule are left out.
+  // The batch folders, sorted by name; folders whose names break the rule, and links, are left
+  // out.
   BOOL GetBatchList(CDPXStringList& names);
   // The batch folder with an empty batch.info; FALSE for a name against the rule or a batch that
   // exists.
@@ -189,7 +194,10 @@ public:
   BOOL LoadThumbImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap);
   BOOL DiscardThumbImage(ULONG document, ULONG page, ULONG image);
 
-  // A blank text removes the remark.
+  // Remarks are short texts: a remark file of more than kMostRemarkBytes bytes (also a sparse
+  // one), a link, a pipe or a folder at its name is refused unread, and a longer text is not
+  // stored. A blank text removes the remark.
+  static constexpr ULONGLONG kMostRemarkBytes = 1u << 20;
   BOOL SetImageRemarks(LPCWSTR text, ULONG document, ULONG page, ULONG image);
   BOOL GetImageRemarks(CString& text, ULONG document, ULONG page, ULONG image);
 
@@ -226,8 +234,15 @@ protected:
   static BOOL MoveImageEx(LPCWSTR srcParent, LPCWSTR srcName, LPCWSTR dstParent, LPCWSTR dstName);
 
 private:
-  // The batch folder as the disk spells it (native, without a final '/').
-  BOOL NativeBatchDir(std::string& out);
+  // Opens the job root folder and the active batch beneath it for one call.
+  BOOL HoldBatch(CQVBDEBatchFolder& held);
+  // Whether nothing stands at the batch's name in the job root: such a batch holds no documents.
+  BOOL IsMissingBatch();
+  // The folder that holds what stands at `path` (a path below the batch folder), opened beneath
+  // the batch folder that the running call holds (or that is opened for this one) without
+  // following a link, and the path's last name. FALSE when a folder on the way, the batch folder
+  // included, is a link, of another kind or missing (errno says which).
+  BOOL OpenInBatch(const CString& path, beneath::Descriptor& folder, std::string& name);
   // Opens the info file at the path (one of the store's, below the batch folder) beneath the
   // batch folder; FALSE when a folder on the way is a link or no folder.
   BOOL ConnectInfoFile(CQVBDEInfoFormat& format, const CString& path);
@@ -236,22 +251,21 @@ private:
   // itself, opened the same way (a plain file, never waited for). FALSE when a folder on the way
   // (or, reading, the file) is a link, of another kind or missing.
   BOOL ThroughFolder(CString& path, beneath::Descriptor& held, bool reading = false);
-  // Runs `work` (given the native batch folder and its intent record) under the batch's lock,
-  // after finishing or undoing what an interrupted change left.
+  // Runs `work` (given the batch folder's path as the caller spells it, and its intent record,
+  // which holds the batch folder open) under the batch's lock, after finishing or undoing what an
+  // interrupted change left.
   BOOL WithBatch(const std::function<BOOL(const std::string&, CQVBDEJournal&)>& work);
   // With `reading`, a batch whose lock file this user may not make is read without the lock.
-  static BOOL Locked(const std::string& batch, const std::function<BOOL(CQVBDEJournal&)>& work, bool reading = false);
+  static BOOL Locked(CQVBDEBatchFolder& held, const std::function<BOOL(CQVBDEJournal&)>& work, bool reading = false);
   // Runs a read of IDs under the batch's lock (see Locked for a store that may only be read).
   BOOL ReadBatch(const std::function<BOOL()>& read);
-  // Whether nothing stands at the batch folder's path: such a batch holds no documents.
-  static BOOL IsMissingBatch(const CString& batchDir);
   // Runs a primitive's `work` in the batch its parent folders belong to, given them relative to
-  // the batch folder ("", "<document>" or "<document>/<page>"; all on one level). Inside a store
-  // call that batch is the store's; otherwise it is found from the first parent and locked for
-  // the call. FALSE when a parent lies outside the batch or is not a folder of the kind the
-  // primitive works in.
+  // the batch folder ("", "<document>" or "<document>/<page>"; all on one level) and the batch
+  // folder held open. Inside a store call that batch is the store's; otherwise it is found from
+  // the first parent and locked for the call. FALSE when a parent lies outside the batch or is not
+  // a folder of the kind the primitive works in.
   using Parents = std::vector<std::string>;
-  using PrimitiveWork = std::function<BOOL(const std::string& batch, CQVBDEJournal& journal, const Parents& parents)>;
+  using PrimitiveWork = std::function<BOOL(int batch, CQVBDEJournal& journal, const Parents& parents)>;
   static BOOL InBatch(std::initializer_list<LPCWSTR> parents, bool images, const PrimitiveWork& work);
 
   CQVBDEHelper m_helper;

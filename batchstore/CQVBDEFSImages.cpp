@@ -31,17 +31,10 @@ void RemoveLeftoversBeside(const CString& path) {
 }  // namespace
 
 BOOL CQVBDEFS::ThroughFolder(CString& path, beneath::Descriptor& folder, bool reading) {
-  CString dir;
-  if (!GetBatchDir(dir)) return FALSE;
-  const std::string batch = ResolvePath(dir);
-  const std::string file = ResolvePath(path);
-  if (file.size() <= batch.size() + 1 || file.compare(0, batch.size(), batch) != 0 || file[batch.size()] != '/') return FALSE;
   // The document and page folders are the store's own: opened without following a link, so that
   // the image's file is read and written in the folder the store made, whatever its name leads to.
-  beneath::Descriptor top(beneath::OpenFolder(batch));
   std::string name;
-  folder.Reset(top ? beneath::OpenParentAt(top.Get(), file.substr(batch.size() + 1), name) : -1);
-  if (!folder) return FALSE;
+  if (!OpenInBatch(path, folder, name)) return FALSE;
   if (!reading) {
     path = PathFromNative(beneath::PathThrough(folder.Get(), name));
     return TRUE;
@@ -182,6 +175,10 @@ BOOL CQVBDEFS::DiscardThumbImage(ULONG document, ULONG page, ULONG image) {
 BOOL CQVBDEFS::SetImageRemarks(LPCWSTR text, ULONG document, ULONG page, ULONG image) {
   CString remark(text ? text : u"");
   remark.Trim();
+  // What would not be read back is not stored: the file holds a mark and the text in UTF-8.
+  CString lines(remark);
+  lines.Replace(u"\r\n", u"\n");
+  if (3 + CDPXStdioFile::EncodeText(lines.View(), CDPXStdioFile::encodingUtf8).size() > kMostRemarkBytes) return FALSE;
   QV_IMAGE_WRITE(GetImageRemarksFilePath, remark.IsEmpty() ? DeleteIfThere(path) : DPXWriteTextFile(remark, path, 1));
 }
 
@@ -189,8 +186,23 @@ BOOL CQVBDEFS::GetImageRemarks(CString& text, ULONG document, ULONG page, ULONG 
   text.Empty();
   CString path;
   beneath::Descriptor folder;
-  if (!GetImageRemarksFilePath(path, document, page, image) || !ThroughFolder(path, folder, true) || !DPXReadTextFile(path, text))
+  std::string name;
+  if (!GetImageRemarksFilePath(path, document, page, image) || !OpenInBatch(path, folder, name)) return FALSE;
+  // Opened once, never through a link and never waiting for a pipe's writer, and read only when
+  // the open file is within the bound, which also refuses a huge sparse file unread.
+  CDPXStdioFile file;
+  file.SetMostBytes(kMostRemarkBytes);
+  const int fd = beneath::OpenFileAt(folder.Get(), name, kMostRemarkBytes);
+  if (fd < 0 || !file.OpenText(fd, path)) return FALSE;
+  CString line;
+  for (bool first = true; file.ReadString(line); first = false) {
+    if (!first) text += u"\r\n";
+    text += line;
+  }
+  if (file.ReadFailed()) {
+    text.Empty();
     return FALSE;
+  }
   text.Trim();
   return TRUE;
 }

@@ -33,7 +33,7 @@ void AddMake(Steps& steps, const Parent& parent, ULONG id) {
 
 // The IDs of the parent's entries. Of a page, files of images without a ".tif" (left by another
 // program) would stand in the way of an image renamed to their ID, so they go to the trash first.
-BOOL ReadIDs(const std::string& batch, CQVBDEJournal& journal, const Parent& parent, std::vector<ULONG>& ids, Steps& steps) {
+BOOL ReadIDs(int batch, CQVBDEJournal& journal, const Parent& parent, std::vector<ULONG>& ids, Steps& steps) {
   if (!parent.images) return __CQVBDEDisk::ListFolderIDs(batch, parent.path, ids);
   std::vector<ULONG> entries;
   if (!__CQVBDEDisk::ListImageIDs(batch, parent.path, ids) || !__CQVBDEDisk::ListEntryIDs(batch, parent.path, entries)) return FALSE;
@@ -78,13 +78,13 @@ BOOL PlanRemove(CQVBDEJournal& journal, const std::vector<ULONG>& ids, ULONG id,
 }
 
 // Reads the parent's IDs and plans the removal of one of them with the gap closed.
-BOOL PlanRemoveAt(const std::string& batch, CQVBDEJournal& journal, const Parent& parent, ULONG id, Steps& steps) {
+BOOL PlanRemoveAt(int batch, CQVBDEJournal& journal, const Parent& parent, ULONG id, Steps& steps) {
   std::vector<ULONG> ids;
   return ReadIDs(batch, journal, parent, ids, steps) && PlanRemove(journal, ids, id, parent, steps);
 }
 
 // The pages from fromPage on (0: all) follow the last of `targetPages` in the target document.
-BOOL PlanMovePages(const std::string& batch, CQVBDEJournal& journal, ULONG document, ULONG fromPage, ULONG target,
+BOOL PlanMovePages(int batch, CQVBDEJournal& journal, ULONG document, ULONG fromPage, ULONG target,
                    const std::vector<ULONG>& targetPages, Steps& steps) {
   if (document == target) return FALSE;
   Parent source { __CQVBDEDisk::Name(document) }, destination { __CQVBDEDisk::Name(target) };
@@ -105,7 +105,7 @@ BOOL PlanMovePages(const std::string& batch, CQVBDEJournal& journal, ULONG docum
   return TRUE;
 }
 
-BOOL PlanInsert(const std::string& batch, CQVBDEJournal& journal, const Parent& parent, ULONG id, Steps& steps) {
+BOOL PlanInsert(int batch, CQVBDEJournal& journal, const Parent& parent, ULONG id, Steps& steps) {
   std::vector<ULONG> ids;
   if (!CQVBDEHelper::IsValidID(id) || !ReadIDs(batch, journal, parent, ids, steps) || !PlanMakeRoom(ids, id, parent, steps)) return FALSE;
   AddMake(steps, parent, id);
@@ -113,7 +113,7 @@ BOOL PlanInsert(const std::string& batch, CQVBDEJournal& journal, const Parent& 
 }
 
 // dst 0 stands for none: the first place.
-BOOL PlanMove(const std::string& batch, CQVBDEJournal& journal, const Parent& from, ULONG id, const Parent& to, ULONG dst, Steps& steps) {
+BOOL PlanMove(int batch, CQVBDEJournal& journal, const Parent& from, ULONG id, const Parent& to, ULONG dst, Steps& steps) {
   std::vector<ULONG> ids;
   if (!CQVBDEHelper::IsValidID(id) || !ReadIDs(batch, journal, from, ids, steps) || !Holds(ids, id)) return FALSE;
   if (from.path == to.path) {
@@ -156,7 +156,7 @@ bool Valid(std::initializer_list<ULONG> ids) {
 }
 
 // The plan of a move with renumbering; a null dstName (0) stands for the first place.
-BOOL PlanMoveEx(const std::string& batch, CQVBDEJournal& journal, const std::vector<std::string>& at, bool images, LPCWSTR srcName,
+BOOL PlanMoveEx(int batch, CQVBDEJournal& journal, const std::vector<std::string>& at, bool images, LPCWSTR srcName,
                 LPCWSTR dstName, Steps& steps) {
   ULONG id = 0, dst = 0;
   if (!__CQVBDEDisk::EntryID(srcName, id) || (dstName && !__CQVBDEDisk::EntryID(dstName, dst))) return FALSE;
@@ -174,8 +174,9 @@ BOOL Refused(CQVBDEJournal& journal) {
 // Plans under the batch's lock and runs the plan; `batch`, `journal` and `steps` are in scope of
 // the planning expression.
 #define QV_RUN_PLAN(...)                                                                     \
-  WithBatch([&](const std::string& batch, CQVBDEJournal& journal) -> BOOL {                  \
+  WithBatch([&](const std::string&, CQVBDEJournal& journal) -> BOOL {                       \
     Steps steps;                                                                             \
+    const int batch = journal.Batch();                                                       \
     (void)batch;                                                                             \
     (void)journal;                                                                           \
     return (__VA_ARGS__) ? journal.Run(steps) : Refused(journal);                            \
@@ -183,7 +184,7 @@ BOOL Refused(CQVBDEJournal& journal) {
 
 // The work of a primitive: plans in the batch of its parent folders (given as `at`) and runs the plan.
 #define QV_PLAN(...)                                                                     \
-  [&](const std::string& batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {     \
+  [&](int batch, CQVBDEJournal& journal, const Parents& at) -> BOOL {                    \
     Steps steps;                                                                         \
     return (__VA_ARGS__) ? journal.Run(steps) : Refused(journal);                        \
   }

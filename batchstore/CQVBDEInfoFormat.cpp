@@ -1,5 +1,6 @@
 #include "batchstore/CQVBDEInfoFormat.h"
 
+#include "batchstore/CQVBDEDisk.h"
 #include "foundation/language/CQVRCM.h"
 #include "foundation/language/KernelEntry.h"
 #include "foundation/util/CQVGPMLock.h"
@@ -33,10 +34,9 @@ BOOL CQVBDEInfoFormat::Open(LPCWSTR path) {
   return CDPXScriptFile::Open(path);
 }
 
-BOOL CQVBDEInfoFormat::OpenBeneath(const std::string& root, const std::string& relative, LPCWSTR path) {
-  beneath::Descriptor top(beneath::OpenFolder(root));
-  m_folder = beneath::Descriptor(top ? beneath::OpenParentAt(top.Get(), relative, m_name) : -1);
-  m_nFolderError = m_folder ? 0 : errno;
+BOOL CQVBDEInfoFormat::OpenBeneath(int root, const std::string& relative, LPCWSTR path) {
+  m_folder = beneath::Descriptor(root >= 0 ? beneath::OpenParentAt(root, relative, m_name) : -1);
+  m_nFolderError = m_folder ? 0 : root >= 0 ? errno : ENOENT;
   return CDPXScriptFile::Open(path);
 }
 
@@ -107,13 +107,42 @@ BOOL CQVBDEImageInfoFormat::GetRemarkDescFile(int type, CString& path, BOOL crea
   return TRUE;
 }
 
+BOOL CQVBDEImageInfoFormat::OpenRemarkDescFile(int type, BOOL create, CQVBDEImageInfoFormat& file, CString& section) {
+  CString path, workgroup;
+  if (!GetRemarkDescFile(type, path, FALSE, section) || !CQVAppFolders::GetWorkgroupDir(workgroup, 0, create)) return FALSE;
+  // The workgroup folder is the one path opened; the Sys folder and the file are names in it.
+  std::string base = PathToNative(workgroup), native = PathToNative(path);
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  beneath::Descriptor root;
+  std::string relative;
+  if (native.size() > base.size() + 1 && native.compare(0, base.size(), base) == 0 && native[base.size()] == '/') {
+    root.Reset(beneath::OpenFolder(ResolveNativePath(base)));
+    relative = native.substr(base.size() + 1);
+    // Each name as the disk spells it, whatever its case.
+    const size_t slash = relative.find('/');
+    if (root && slash != std::string::npos && relative.find('/', slash + 1) == std::string::npos) {
+      std::string folder = __CQVBDEDisk::FindName(root.Get(), relative.substr(0, slash));
+      if (create) ::mkdirat(root.Get(), folder.c_str(), 0777);
+      beneath::Descriptor sys(beneath::OpenFolderAt(root.Get(), folder));
+      relative = folder + "/" + (sys ? __CQVBDEDisk::FindName(sys.Get(), relative.substr(slash + 1)) : relative.substr(slash + 1));
+    }
+  } else {
+    // A Sys folder redirected out of the workgroup folder is where its redirection points.
+    CString sys;
+    if (!CQVAppFolders::GetWorkgroupDir(sys, CQVAppFolders::kWorkgroupSys, create)) return FALSE;
+    root.Reset(beneath::OpenFolder(ResolvePath(sys)));
+    relative = root ? __CQVBDEDisk::FindName(root.Get(), "RemarkTypes.dps") : std::string();
+  }
+  if (!root) return FALSE;
+  file.OpenBeneath(root.Get(), relative, path);
+  return file.IsReachable();
+}
+
 void CQVBDEImageInfoFormat::GetRemarkDesc(int type, CString& description) {
   description.Empty();
-  CString path, section;
-  CDPXScriptFile file;
-  if (GetRemarkDescFile(type, path, FALSE, section) && file.Open(path) &&
-      file.GetString(u"Desc", description, FALSE, section))
-    return;
+  CString section;
+  CQVBDEImageInfoFormat file;
+  if (OpenRemarkDescFile(type, FALSE, file, section) && file.GetString(u"Desc", description, FALSE, section)) return;
   if (type < 1 || type > 6) return;
   CString key;
   key.Format(u"REMARKTYPE_DEFAULTDESC_TYPE_%d", type);
@@ -121,10 +150,8 @@ void CQVBDEImageInfoFormat::GetRemarkDesc(int type, CString& description) {
 }
 
 void CQVBDEImageInfoFormat::SetRemarkDesc(int type, LPCWSTR text) {
-  CString path, section;
-  if (!GetRemarkDescFile(type, path, TRUE, section)) return;
+  CString section;
   // Under the file's lock, as the other setters: stations of a workgroup share the file.
   CQVBDEImageInfoFormat file;
-  file.Open(path);
-  file._SetLocked(section, u"Desc", text ? text : u"");
+  if (OpenRemarkDescFile(type, TRUE, file, section)) file._SetLocked(section, u"Desc", text ? text : u"");
 }

@@ -32,10 +32,11 @@ public:
   // file's own name is never followed. FALSE when the file cannot be read (a missing file stays
   // empty and is made by the first change).
   BOOL Open(LPCWSTR path);
-  // Opens the file `relative` (names joined by '/') beneath the folder `root` (native, the
-  // caller's), never through a link below it; `path` is the file's path as callers see it. FALSE
-  // when it cannot be read; the folder that holds it is then still used when it could be opened.
-  BOOL OpenBeneath(const std::string& root, const std::string& relative, LPCWSTR path);
+  // Opens the file `relative` (names joined by '/') beneath the open folder `root` (the caller's,
+  // which may be closed afterwards), never through a link; `path` is the file's path as callers
+  // see it. Without a folder (-1) the file reads as empty and is never saved. FALSE when it
+  // cannot be read; the folder that holds it is then still used when it could be opened.
+  BOOL OpenBeneath(int root, const std::string& relative, LPCWSTR path);
   // Whether the folder that holds the file was reached: FALSE when a name on the way below the
   // root is a link, no folder or missing.
   BOOL IsReachable() const { return static_cast<bool>(m_folder); }
@@ -83,7 +84,9 @@ public:
 
   // The description of a type 1 to 6 ("Desc" in section "TYPE_<n>" of the workgroup's
   // "RemarkTypes.dps"); without one stored, the kernel's text "REMARKTYPE_DEFAULTDESC_TYPE_<n>".
-  // Other types have none: empty. A stored empty description stays empty.
+  // Other types have none: empty. A stored empty description stays empty. The file is reached
+  // as the store's info files are: its Sys folder beneath the workgroup folder, neither through
+  // a link, and read only within kMostBytes.
   static void GetRemarkDesc(int type, CString& description);
   // Stores the description of a type 1 to 6, making the workgroup's folders when missing; other
   // types are left alone.
@@ -93,5 +96,8 @@ protected:
   // "RemarkTypes.dps" in the workgroup's Sys folder and the type's section; FALSE, both emptied,
   // for a type other than 1 to 6 or when there is no workgroup.
   static BOOL GetRemarkDescFile(int type, CString& path, BOOL createFolders, CString& section);
+  // Opens "RemarkTypes.dps" into `file`, making the Sys folder when `create` and it is missing;
+  // FALSE as GetRemarkDescFile, or when a folder on the way is a link or no folder.
+  static BOOL OpenRemarkDescFile(int type, BOOL create, CQVBDEImageInfoFormat& file, CString& section);
 };
 #pragma GCC visibility pop

@@ -3,10 +3,10 @@
 #include "batchstore/CQVBDEDisk.h"
 #include "batchstore/CQVBDEFS.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,16 +87,6 @@ BOOL MoveEntryFiles(const Place& from, const Place& to) {
 }
 
 }  // namespace
-
-CQVBDEJournal::~CQVBDEJournal() {
-  if (m_batch >= 0) ::close(m_batch);
-}
-
-int CQVBDEJournal::Batch() {
-  // The batch folder is the caller's; below it nothing is followed.
-  if (m_batch < 0) m_batch = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return m_batch;
-}
 
 BOOL CQVBDEJournal::TrashPlace(std::string& place) {
   if (Batch() < 0) return FALSE;
@@ -330,10 +320,9 @@ BOOL CQVBDEJournal::SetAside() {
 }
 
 BOOL CQVBDEJournal::HasDamaged() const {
-  std::error_code error;
-  for (std::filesystem::directory_iterator it(m_folder, error), end; !error && it != end; it.increment(error))
-    if (it->path().filename().string().starts_with(kDamagedName)) return TRUE;
-  return FALSE;
+  std::vector<std::string> names;
+  if (m_batch < 0 || !__CQVBDEDisk::ListNamesAt(m_batch, names)) return FALSE;
+  return std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.starts_with(kDamagedName); }) ? TRUE : FALSE;
 }
 
 void CQVBDEJournal::RemoveFreshRecords() {

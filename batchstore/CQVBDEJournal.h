@@ -20,7 +20,7 @@
 // The trash is emptied once the record is gone, and whenever a batch without a record still has
 // one. All paths in a plan are relative to the batch folder.
 //
-// Every step works below the batch folder, opened once, and steps through the names of its paths
+// Every step works below the batch folder, which the caller holds open, and steps through the names of its paths
 // one at a time without following a link: whoever may write a shared batch could plant a link in
 // it that leads to another user's files. A step that meets a link fails.
 //
@@ -45,9 +45,9 @@ public:
     std::string to;    // the new place, or the entry made
   };
 
-  // The batch folder as a native path, without a final '/'.
-  explicit CQVBDEJournal(std::string batchFolder) : m_folder(std::move(batchFolder)) {}
-  ~CQVBDEJournal();
+  // The batch folder, open: the caller's, kept open while the record is in use.
+  explicit CQVBDEJournal(int batchFolder) : m_batch(batchFolder) {}
+  ~CQVBDEJournal() = default;
   CQVBDEJournal(const CQVBDEJournal&) = delete;
   CQVBDEJournal& operator=(const CQVBDEJournal&) = delete;
 
@@ -62,6 +62,8 @@ public:
   BOOL TrashPlace(std::string& place);
   // Deletes the trash folder with all it holds.
   void EmptyTrash();
+  // The batch folder; -1 when the caller had none.
+  int Batch() const { return m_batch; }
 
   // Test seam, called before each step runs (after == false) and after it ran (after == true,
   // before it is counted): 0 goes on, 1 makes the step fail, 2 stops everything at once and leaves
@@ -91,8 +93,6 @@ private:
   // Whether every path of the plan stays clear of links: FALSE when a name on the way, or a
   // folder a step moves or makes, is a link.
   BOOL AvoidsLinks(const std::vector<Step>& steps);
-  // The batch folder, opened once; -1 when it cannot be opened.
-  int Batch();
   // Recover's work on a record that is there; throws what the steps throw.
   BOOL ReplayRecord(bool& damaged);
   // Moves the record out of the way under a name of its own; FALSE when no name is free.
@@ -101,7 +101,6 @@ private:
   // Deletes the records that writers who died left half written.
   void RemoveFreshRecords();
 
-  std::string m_folder;
   int m_batch { -1 };
   unsigned m_trashCounter { 0 };
   size_t m_failedAt { 0 };

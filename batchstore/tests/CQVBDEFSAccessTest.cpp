@@ -116,6 +116,11 @@ TEST_F(Access, AMissingBatchListsAsEmpty) {
   EXPECT_EQ(high, 0u);
   EXPECT_FALSE(m_folder.Exists("Gone")) << "reading makes nothing";
   EXPECT_FALSE(m_folder.Exists("Gone.lck"));
+  store.GetHelper().SetJobRootDir(m_folder.Wide("no root"));
+  EXPECT_TRUE(store.GetDocumentList(list)) << "nor is it there when its job root is missing";
+  EXPECT_EQ(list.GetSize(), 0);
+  EXPECT_TRUE(store.DeleteBatch(u"Gone"));
+  store.GetHelper().SetJobRootDir(m_folder.Wide());
   store.GetHelper().SetActiveBatch(u"a/b");
   EXPECT_FALSE(store.GetDocumentList(list)) << "a name against the rule is no missing batch";
 }

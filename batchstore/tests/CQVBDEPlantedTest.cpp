@@ -11,6 +11,7 @@
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/util/tests/InChild.h"
 #include "foundation/util/tests/Swapper.h"
+#include "platform/core/beneath.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -149,7 +150,8 @@ TEST_F(Planted, AnIntentRecordIsNeverWrittenThroughALinkBesideIt) {
   for (int i = 0; i < 5; ++i) EXPECT_TRUE(m_store.InsertDocument(1));
   EXPECT_EQ(Documents(), (std::vector<ULONG> { 1, 2, 3, 4, 5, 6 }));
   {
-    CQVBDEJournal journal(BatchNative());
+    const beneath::Descriptor batch(beneath::OpenFolder(BatchNative()));
+    CQVBDEJournal journal(batch.Get());
     EXPECT_TRUE(journal.Run({ { CQVBDEJournal::stepMakeFolder, "", "00000050" } }));
     EXPECT_TRUE(journal.Recover());
   }
@@ -231,7 +233,8 @@ TEST_F(Planted, AnIntentRecordLargerThanItsBoundIsSetAsideUnread) {
 
   // A plan whose record would be larger than that bound is never begun.
   fs::remove(m_folder.Native("B1/batch.intent.damaged"));
-  CQVBDEJournal journal(BatchNative());
+  const beneath::Descriptor batch(beneath::OpenFolder(BatchNative()));
+  CQVBDEJournal journal(batch.Get());
   const std::string huge(CQVBDEJournal::kMaxRecordSize, 'a');
   EXPECT_FALSE(journal.Run({ { CQVBDEJournal::stepMakeFolder, "", "00000003" }, { CQVBDEJournal::stepMakeFolder, "", huge } }));
   EXPECT_FALSE(m_folder.Exists("B1/00000003"));

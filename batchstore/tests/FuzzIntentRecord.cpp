@@ -3,6 +3,7 @@
 // afterwards.
 
 #include "batchstore/CQVBDEJournal.h"
+#include "platform/core/beneath.h"
 #include "tools/fuzz/FuzzSupport.h"
 
 #include <filesystem>
@@ -20,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::create_directory_symlink(root / "outside", batch / "evil");
   std::ofstream(batch / CQVBDEJournal::kRecordName, std::ios::binary).write(reinterpret_cast<const char*>(data), std::streamsize(size));
 
-  CQVBDEJournal journal(batch.string());
+  const beneath::Descriptor folder(beneath::OpenFolder(batch.string()));
+  CQVBDEJournal journal(folder.Get());
   BOOL recovered = journal.Recover();
   fuzz::Check(std::filesystem::exists(root / "outside" / "keep"), "recovering touched a file outside the batch");
   size_t outside = 0;
