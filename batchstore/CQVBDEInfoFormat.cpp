@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 IMPLEMENT_DYNAMIC(CQVBDEInfoFormat, CDPXScriptFile)
 IMPLEMENT_DYNAMIC(CQVBDEBatchInfoFormat, CQVBDEInfoFormat)
@@ -55,9 +56,11 @@ BOOL CQVBDEInfoFormat::OpenSource(CDPXStdioFile& file, const CString& path) {
 BOOL CQVBDEInfoFormat::WriteTarget(const CString& path, const std::string& bytes) {
   if (path != GetPath()) return CDPXScriptFile::WriteTarget(path, bytes);
   if (!m_folder) return FALSE;
-  // The new file keeps the permissions of the one it replaces.
+  // The new file keeps the permissions of the user's own file it replaces; a file somebody else
+  // put at the name passes none on (a world-writable one would make the rewrite writable by all).
   struct stat st;
-  const mode_t mode = ::fstatat(m_folder.Get(), m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 0777 : 0666;
+  const bool own = ::fstatat(m_folder.Get(), m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+  const mode_t mode = own ? st.st_mode & 0777 : 0666;
   return beneath::ReplaceAt(m_folder.Get(), m_name, bytes, mode);
 }
 

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 CString RemarkDesc(int type) {
@@ -110,4 +113,38 @@ TEST(CQVBDEImageInfoFormat, RemarkDescriptionsWithoutAnApplicationFallBackToTheD
   ASSERT_EQ(CQVWinApp::GetApp(), nullptr);
   CQVBDEImageInfoFormat::SetRemarkDesc(2, u"nowhere to go");
   EXPECT_EQ(RemarkDesc(2), u"Remark type 2");
+}
+
+// An info file rewritten keeps the permissions of the user's own file, but takes none from a file
+// somebody else put at its name: their world-writable file would have made the rewrite writable by all.
+TEST(CQVBDEInfoFormat, ARewriteKeepsOnlyThePermissionsOfTheUsersOwnFile) {
+  TestFolder folder;
+  const mode_t mask = ::umask(022);
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool others;
+    mode_t expected;
+  } cases[] = {
+    { "the user's own file", 0640, false, 0640 },
+    { "a neighbour's world-writable file", 0777, true, 0644 },
+    { "a neighbour's set-uid file", 04755, true, 0644 },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.others && ::geteuid() != 0) continue;  // only root can give a file to somebody else
+    folder.Write("00000001.info", "[Notes]\r\nBy = scanner\r\n");
+    ::chmod(folder.Native("00000001.info").c_str(), c.mode);
+    if (c.others) {
+      ASSERT_EQ(::chown(folder.Native("00000001.info").c_str(), 65534, 65534), 0);
+    }
+    CQVBDEImageInfoFormat format;
+    format.Open(folder.Wide("00000001.info"));
+    ASSERT_TRUE(format.SetRemarkType(2));
+    struct stat st;
+    ASSERT_EQ(::stat(folder.Native("00000001.info").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.expected);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+  }
+  ::umask(mask);
 }
