@@ -139,7 +139,7 @@ TEST_F(ImagePlants, EveryImageOperationLeavesThePlantsVictimAlone) {
           EXPECT_FALSE(outcome.result) << "read through the plant";
         }
 
-        EXPECT_EQ(m_victim->Snapshot(), victim);
+        EXPECT_TRUE(m_victim->Snapshot() == victim) << "the victim's files changed";
         bool holdsSecret = false;
         EXPECT_EQ(SetIdFilesUnder(m_folder, "B1", name, &holdsSecret), std::vector<std::string>());
         EXPECT_FALSE(holdsSecret) << "the victim's bytes in the batch";
@@ -169,7 +169,7 @@ TEST_F(ImagePlants, ANewImageReplacesALinkAtItsNameAndKeepsTheStoresOwnMode) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   EXPECT_EQ(made.st_mode & 07777, 0666u & ~mask) << "the link's target's 0600 is not the store's mode";
-  EXPECT_EQ(m_victim->Snapshot(), victim);
+  EXPECT_TRUE(m_victim->Snapshot() == victim) << "the victim's files changed";
   int w = 0, h = 0, bpp = 0;
   EXPECT_TRUE(m_store.LoadImageInfo(1, 1, 1, w, h, bpp));
   EXPECT_EQ(w, 80);

@@ -160,7 +160,7 @@ TEST_F(PublishedPages, EveryPlantOnThePagesWayIsRefusedByTheLoadAndTheMail) {
         EXPECT_LT(outcome.peakKilobytes, 100 * 1024);
 
         EXPECT_EQ(m_sink.Mails().size(), mails);
-        EXPECT_EQ(m_victim->Snapshot(), victim);
+        EXPECT_TRUE(m_victim->Snapshot() == victim) << "the victim's files changed";
         EXPECT_EQ(SetIdFilesUnder(m_folder, "tmp"), std::vector<std::string>());
         EXPECT_EQ(m_folder.Names("tmp"), std::set<std::string>()) << "the private copies stay";
       }
