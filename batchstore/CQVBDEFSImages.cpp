@@ -13,7 +13,12 @@
 #include "platform/core/fileapi.h"
 #include "platform/core/paths.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -26,6 +31,31 @@ void RemoveLeftoversBeside(const CString& path) {
   CString folder;
   DPXGetFolderOfPath(path, folder);
   CAtomicFile::RemoveLeftovers(folder);
+}
+
+// Deleting a name in the held folder; a missing file counts as deleted.
+BOOL DeleteIfThereAt(int folder, const std::string& name) { return ::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT; }
+
+// The temporary files that writers of an image's picture files (".tif", ".preview", ".thumb")
+// killed inside a write left in the held page folder: ".<image file>.<pid>.<n>.tmp". Those writers
+// all work under the batch's lock, which the caller holds, so none of these belongs to a write
+// under way.
+void RemoveImageLeftoversIn(int folder) {
+  std::vector<std::string> names;
+  if (!beneath::List(folder, names)) return;
+  for (const std::string& name : names) {
+    if (name.size() < 14 || name.front() != '.' || !name.ends_with(".tmp")) continue;
+    const std::string_view file = std::string_view(name).substr(1);
+    const bool digits = file.find_first_not_of("0123456789") == 8;
+    if (digits && (file.substr(8).starts_with(".tif.") || file.substr(8).starts_with(".preview.") || file.substr(8).starts_with(".thumb.")))
+      ::unlinkat(folder, name.c_str(), 0);
+  }
+}
+
+// The last name of a path ThroughFolder gave: the file's name in the folder it holds.
+std::string NameIn(const CString& through) {
+  const std::string native = PathToNative(through);
+  return native.substr(native.rfind('/') + 1);
 }
 
 }  // namespace
@@ -47,64 +77,73 @@ BOOL CQVBDEFS::ThroughFolder(CString& path, beneath::Descriptor& folder, bool re
   return TRUE;
 }
 
-#define QV_IMAGE_WRITE(PathBuilder, work)                                                          \
+// Writers of the image's own files get its folder, opened beneath the batch folder and held, and
+// the file's name in it: each writes a new file beside the name and renames it over it, or edits
+// the file opened there without following a link, so that a link planted at the name is
+// replaced or refused, never written through. The path ThroughFolder gives is not opened: only
+// its last name is taken.
+#define QV_IMAGE_FILE_WRITE(PathBuilder, work)                                                     \
   CString path;                                                                                    \
   beneath::Descriptor folder;                                                                      \
-  return PathBuilder(path, document, page, image) && ThroughFolder(path, folder) &&                \
-         WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL {                               \
-           RemoveLeftoversBeside(path);                                                            \
-           return work;                                                                            \
-         })
+  if (!PathBuilder(path, document, page, image) || !ThroughFolder(path, folder)) return FALSE;     \
+  const std::string name = NameIn(path);                                                           \
+  return WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL {                               \
+    RemoveLeftoversBeside(path);                                                                   \
+    RemoveImageLeftoversIn(folder.Get());                                                          \
+    return work;                                                                                   \
+  })
+
+// Readers get the file itself, opened beneath the batch folder without following a link and
+// without waiting, and read what they opened.
+#define QV_IMAGE_FILE_READ(PathBuilder, work)                                                      \
+  CString path;                                                                                    \
+  beneath::Descriptor file;                                                                        \
+  return PathBuilder(path, document, page, image) && ThroughFolder(path, file, true) && (work)
 
 BOOL CQVBDEFS::CreateImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap) {
-  QV_IMAGE_WRITE(GetImageFilePath, CQVBDEImageFormat::CreateImage(path, bitmap));
+  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::CreateImage(folder.Get(), name, bitmap));
 }
 
 BOOL CQVBDEFS::CreateImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap, QVBDEIMAGEINFO& info) {
-  QV_IMAGE_WRITE(GetImageFilePath, CQVBDEImageFormat::CreateImage(path, bitmap, info));
+  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::CreateImage(folder.Get(), name, bitmap, info));
 }
 
 BOOL CQVBDEFS::CreateImage(ULONG document, ULONG page, ULONG image, void* data, ULONG size, QVBDEIMAGEINFO& info) {
-  QV_IMAGE_WRITE(GetImageFilePath, CQVBDEImageFormat::CreateImage(path, data, size, info));
+  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::CreateImage(folder.Get(), name, data, size, info));
 }
 
 BOOL CQVBDEFS::UpdateImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap) {
-  QV_IMAGE_WRITE(GetImageFilePath, CQVBDEImageFormat::UpdateImage(path, bitmap));
+  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::UpdateImage(folder.Get(), name, bitmap));
 }
 
 BOOL CQVBDEFS::UpdateImageInfo(ULONG document, ULONG page, ULONG image, QVBDEIMAGEINFO& info) {
-  QV_IMAGE_WRITE(GetImageFilePath, CQVBDEImageFormat::UpdateImageInfo(path, info));
+  // The record is rewritten in place, in the file opened for it.
+  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::UpdateImageInfo(
+                                            beneath::Descriptor(beneath::OpenFileToChangeAt(folder.Get(), name)).Get(), info));
 }
 
 BOOL CQVBDEFS::LoadImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap, int scale) {
-  CString path;
-  beneath::Descriptor folder;
-  return GetImageFilePath(path, document, page, image) && ThroughFolder(path, folder, true) && CQVBDEImageFormat::LoadImage(path, bitmap, scale);
+  QV_IMAGE_FILE_READ(GetImageFilePath, CQVBDEImageFormat::LoadImage(file.Get(), bitmap, scale));
 }
 
 BOOL CQVBDEFS::LoadImageInfo(ULONG document, ULONG page, ULONG image, QVBDEIMAGEINFO& info, int withExtraData) {
-  CString path;
-  beneath::Descriptor folder;
-  return GetImageFilePath(path, document, page, image) && ThroughFolder(path, folder, true) && CQVBDEImageFormat::LoadImageInfo(path, info, withExtraData);
+  QV_IMAGE_FILE_READ(GetImageFilePath, CQVBDEImageFormat::LoadImageInfo(file.Get(), info, withExtraData));
 }
 
 BOOL CQVBDEFS::LoadImageInfo(ULONG document, ULONG page, ULONG image, int& width, int& height, int& bitsPerPixel) {
-  CString path;
-  beneath::Descriptor folder;
-  return GetImageFilePath(path, document, page, image) && ThroughFolder(path, folder, true) &&
-         CQVBDEImageFormat::LoadImageInfo(path, width, height, bitsPerPixel);
+  QV_IMAGE_FILE_READ(GetImageFilePath, CQVBDEImageFormat::LoadImageInfo(file.Get(), width, height, bitsPerPixel));
 }
 
 // ---- previews ------------------------------------------------------------------------------------
 
 BOOL CQVBDEFS::CreatePreviewImageDirect(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap) {
-  QV_IMAGE_WRITE(GetPreviewImageFilePath, CQVBDEHelper::SavePreviewImage(path, bitmap));
+  QV_IMAGE_FILE_WRITE(GetPreviewImageFilePath, CQVBDEHelper::SavePreviewImage(folder.Get(), name, bitmap));
 }
 
 BOOL CQVBDEFS::CreatePreviewImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& source, CQVBitmapHandle& result) {
   // The store keeps a preview file also for a small image.
-  QV_IMAGE_WRITE(GetPreviewImageFilePath,
-                 CQVBDEHelper::CreatePreviewImageEx(source, result, FALSE) > 0 && CQVBDEHelper::SavePreviewImage(path, result));
+  QV_IMAGE_FILE_WRITE(GetPreviewImageFilePath, CQVBDEHelper::CreatePreviewImageEx(source, result, FALSE) > 0 &&
+                                                   CQVBDEHelper::SavePreviewImage(folder.Get(), name, result));
 }
 
 BOOL CQVBDEFS::CreatePreviewImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& source) {
@@ -114,8 +153,8 @@ BOOL CQVBDEFS::CreatePreviewImage(ULONG document, ULONG page, ULONG image, CQVBi
 
 BOOL CQVBDEFS::CreatePreviewImageFromJpeg(ULONG document, ULONG page, ULONG image, const void* data, ULONG size,
                                           CQVBitmapHandle& result) {
-  QV_IMAGE_WRITE(GetPreviewImageFilePath, CQVBDEHelper::CreatePreviewImageFromJpegEx(data, size, result) > 0 &&
-                                              CQVBDEHelper::SavePreviewImage(path, result));
+  QV_IMAGE_FILE_WRITE(GetPreviewImageFilePath, CQVBDEHelper::CreatePreviewImageFromJpegEx(data, size, result) > 0 &&
+                                                   CQVBDEHelper::SavePreviewImage(folder.Get(), name, result));
 }
 
 BOOL CQVBDEFS::CreatePreviewImageFromJpeg(ULONG document, ULONG page, ULONG image, const void* data, ULONG size) {
@@ -124,24 +163,22 @@ BOOL CQVBDEFS::CreatePreviewImageFromJpeg(ULONG document, ULONG page, ULONG imag
 }
 
 BOOL CQVBDEFS::LoadPreviewImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap) {
-  CString path;
-  beneath::Descriptor folder;
-  return GetPreviewImageFilePath(path, document, page, image) && ThroughFolder(path, folder, true) && CQVBDEHelper::LoadPreviewImage(path, bitmap);
+  QV_IMAGE_FILE_READ(GetPreviewImageFilePath, CQVBDEHelper::LoadPreviewImage(file.Get(), bitmap));
 }
 
 BOOL CQVBDEFS::DiscardPreviewImage(ULONG document, ULONG page, ULONG image) {
-  QV_IMAGE_WRITE(GetPreviewImageFilePath, DeleteIfThere(path));
+  QV_IMAGE_FILE_WRITE(GetPreviewImageFilePath, DeleteIfThereAt(folder.Get(), name));
 }
 
 // ---- thumbnails ----------------------------------------------------------------------------------
 
 BOOL CQVBDEFS::CreateThumbImageDirect(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap) {
-  QV_IMAGE_WRITE(GetThumbImageFilePath, CQVBDEHelper::SaveThumbImage(path, bitmap));
+  QV_IMAGE_FILE_WRITE(GetThumbImageFilePath, CQVBDEHelper::SavePreviewImage(folder.Get(), name, bitmap));
 }
 
 BOOL CQVBDEFS::CreateThumbImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& source, CQVBitmapHandle& result) {
-  QV_IMAGE_WRITE(GetThumbImageFilePath,
-                 CQVBDEHelper::CreateThumbImage(source, result) && CQVBDEHelper::SaveThumbImage(path, result));
+  QV_IMAGE_FILE_WRITE(GetThumbImageFilePath,
+                      CQVBDEHelper::CreateThumbImage(source, result) && CQVBDEHelper::SavePreviewImage(folder.Get(), name, result));
 }
 
 BOOL CQVBDEFS::CreateThumbImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& source) {
@@ -151,8 +188,8 @@ BOOL CQVBDEFS::CreateThumbImage(ULONG document, ULONG page, ULONG image, CQVBitm
 
 BOOL CQVBDEFS::CreateThumbImageFromJpeg(ULONG document, ULONG page, ULONG image, const void* data, ULONG size,
                                         CQVBitmapHandle& result) {
-  QV_IMAGE_WRITE(GetThumbImageFilePath, CQVBDEHelper::CreateThumbImageFromJpeg(data, size, result) == 1 &&
-                                            CQVBDEHelper::SaveThumbImage(path, result));
+  QV_IMAGE_FILE_WRITE(GetThumbImageFilePath, CQVBDEHelper::CreateThumbImageFromJpeg(data, size, result) == 1 &&
+                                                 CQVBDEHelper::SavePreviewImage(folder.Get(), name, result));
 }
 
 BOOL CQVBDEFS::CreateThumbImageFromJpeg(ULONG document, ULONG page, ULONG image, const void* data, ULONG size) {
@@ -161,14 +198,25 @@ BOOL CQVBDEFS::CreateThumbImageFromJpeg(ULONG document, ULONG page, ULONG image,
 }
 
 BOOL CQVBDEFS::LoadThumbImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap) {
-  CString path;
-  beneath::Descriptor folder;
-  return GetThumbImageFilePath(path, document, page, image) && ThroughFolder(path, folder, true) && CQVBDEHelper::LoadThumbImage(path, bitmap);
+  QV_IMAGE_FILE_READ(GetThumbImageFilePath, CQVBDEHelper::LoadPreviewImage(file.Get(), bitmap));
 }
 
 BOOL CQVBDEFS::DiscardThumbImage(ULONG document, ULONG page, ULONG image) {
-  QV_IMAGE_WRITE(GetThumbImageFilePath, DeleteIfThere(path));
+  QV_IMAGE_FILE_WRITE(GetThumbImageFilePath, DeleteIfThereAt(folder.Get(), name));
 }
+
+#undef QV_IMAGE_FILE_WRITE
+#undef QV_IMAGE_FILE_READ
+
+#define QV_IMAGE_WRITE(PathBuilder, work)                                                          \
+  CString path;                                                                                    \
+  beneath::Descriptor folder;                                                                      \
+  return PathBuilder(path, document, page, image) && ThroughFolder(path, folder) &&                \
+         WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL {                               \
+           RemoveLeftoversBeside(path);                                                            \
+           RemoveImageLeftoversIn(folder.Get());                                                   \
+           return work;                                                                            \
+         })
 
 // ---- remarks -------------------------------------------------------------------------------------
 

@@ -15,6 +15,8 @@
 #include "platform/core/CString.h"
 #include "platform/core/sync.h"
 
+#include <string>
+
 class CQVBitmapHandle;
 
 class CQVBDEHelper {
@@ -76,6 +78,12 @@ public:
   static BOOL SaveThumbImage(LPCWSTR path, CQVBitmapHandle& bitmap) { return SavePreviewImage(path, bitmap); }
   static BOOL LoadPreviewImage(LPCWSTR path, CQVBitmapHandle& bitmap);
   static BOOL LoadThumbImage(LPCWSTR path, CQVBitmapHandle& bitmap) { return LoadPreviewImage(path, bitmap); }
+  // The same through open files, for the store: the save puts a new file in place of `name` in the
+  // open `folder` (a link at the name is replaced, never followed); the load reads the plain file
+  // open at `fd`, refusing one of more than kMostPictureBytes before anything is read.
+  static constexpr unsigned long long kMostPictureBytes = 64ull << 20;
+  static BOOL SavePreviewImage(int folder, const std::string& name, CQVBitmapHandle& bitmap);
+  static BOOL LoadPreviewImage(int fd, CQVBitmapHandle& bitmap);
 
 private:
   struct Values {

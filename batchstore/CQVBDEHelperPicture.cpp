@@ -7,9 +7,12 @@
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/util/CDPXBuffer.h"
 #include "platform/core/CException.h"
+#include "platform/core/beneath.h"
 #include "platform/core/globalmem.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -173,3 +176,18 @@ BOOL CQVBDEHelper::SavePreviewImage(LPCWSTR path, CQVBitmapHandle& bitmap) {
 }
 
 BOOL CQVBDEHelper::LoadPreviewImage(LPCWSTR path, CQVBitmapHandle& bitmap) { return bitmap.Load(path, 0, 4); }
+
+BOOL CQVBDEHelper::SavePreviewImage(int folder, const std::string& name, CQVBitmapHandle& bitmap) {
+  if (folder < 0 || name.empty() || bitmap.IsEmpty()) return FALSE;
+  const BOOL oneBit = bitmap.GetBitsPerPixel() == 1;
+  std::vector<BYTE> bytes;
+  return bitmap.SaveFileImage(oneBit ? 3 : 2, oneBit ? 0 : 10, 0, bytes) &&
+         beneath::ReplaceAt(folder, name, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+BOOL CQVBDEHelper::LoadPreviewImage(int fd, CQVBitmapHandle& bitmap) {
+  bitmap.Free();
+  std::string bytes;
+  return beneath::ReadAll(fd, kMostPictureBytes, bytes) && !bytes.empty() && bytes.size() <= 0x7FFFFFFF &&
+         bitmap.LoadMemory(reinterpret_cast<BYTE*>(bytes.data()), static_cast<int>(bytes.size()), 0, 4);
+}

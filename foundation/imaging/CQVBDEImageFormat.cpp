@@ -5,6 +5,7 @@
 #include "foundation/imaging/QVJpegStream.h"
 #include "foundation/util/CDPXBuffer.h"
 #include "platform/core/CAtomicFile.h"
+#include "platform/core/beneath.h"
 #include "platform/core/globalmem.h"
 #include "platform/core/paths.h"
 #include "platform/imaging/Bitmap.h"
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -103,27 +105,25 @@ void CQVBDEImageFormat::DeserializeInfo(const BYTE* bytes, QVBDEIMAGEINFO& info)
   info.extraData = nullptr;
 }
 
-// The page goes into a new file beside the target, which replaces the target only when it is
-// complete and on the disk (see CAtomicFile).
-BOOL CQVBDEImageFormat::_Write(LPCWSTR path, CQVBitmapHandle* bitmap, const void* data, DWORD size, QVBDEIMAGEINFO* info) {
-  if (!path || !*path) return FALSE;
+// The tag value that holds the record and its extra data; FALSE for extra data out of bounds.
+BOOL CQVBDEImageFormat::_TagValue(const QVBDEIMAGEINFO& info, std::vector<BYTE>& value) {
+  value.assign(kTagValueSize, 0);
+  SerializeInfo(info, value.data());
+  if (!info.extraData) return TRUE;
+  const SIZE_T extra = GlobalSize(info.extraData);
+  if (extra < 1 || extra > kMaxExtraData) return FALSE;
+  const BYTE* bytes = static_cast<const BYTE*>(GlobalLock(info.extraData));
+  if (!bytes) return FALSE;
+  Put32(value.data() + kInfoSize, static_cast<DWORD>(extra));
+  std::memcpy(value.data() + kInfoSize + 4, bytes, extra);
+  GlobalUnlock(info.extraData);
+  return TRUE;
+}
+
+// Writes the page as the first page of the new file set for operation on m_tiff.
+BOOL CQVBDEImageFormat::_Encode(CQVBitmapHandle* bitmap, const void* data, DWORD size, QVBDEIMAGEINFO* info) {
   std::vector<BYTE> value;
-  if (info) {
-    value.assign(kTagValueSize, 0);
-    SerializeInfo(*info, value.data());
-    if (info->extraData) {
-      const SIZE_T extra = GlobalSize(info->extraData);
-      if (extra < 1 || extra > kMaxExtraData) return FALSE;
-      const BYTE* bytes = static_cast<const BYTE*>(GlobalLock(info->extraData));
-      if (!bytes) return FALSE;
-      Put32(value.data() + kInfoSize, static_cast<DWORD>(extra));
-      std::memcpy(value.data() + kInfoSize + 4, bytes, extra);
-      GlobalUnlock(info->extraData);
-    }
-  }
-  CAtomicFile file;
-  if (!file.Open(path)) return FALSE;
-  m_tiff.SetFileForOperation(PathFromNative(file.TemporaryPath()));
+  if (info && !_TagValue(*info, value)) return FALSE;
   CQVTiffFile::TagCallback callback = info ? WriteInfoTag : nullptr;
   void* context = info ? &value : nullptr;
   BOOL ok = FALSE;
@@ -150,11 +150,34 @@ BOOL CQVBDEImageFormat::_Write(LPCWSTR path, CQVBitmapHandle* bitmap, const void
     }
   }
   m_tiff.EnsureClose();
-  if (!ok) {
+  return ok;
+}
+
+// The page goes into a new file beside the target, which replaces the target only when it is
+// complete and on the disk (see CAtomicFile).
+BOOL CQVBDEImageFormat::_Write(LPCWSTR path, CQVBitmapHandle* bitmap, const void* data, DWORD size, QVBDEIMAGEINFO* info) {
+  if (!path || !*path) return FALSE;
+  CAtomicFile file;
+  if (!file.Open(path)) return FALSE;
+  m_tiff.SetFileForOperation(PathFromNative(file.TemporaryPath()));
+  if (!_Encode(bitmap, data, size, info)) {
     file.Abort();
     return FALSE;
   }
   return file.Commit();
+}
+
+// The same in an open folder: the new file is made beside the name and renamed over it, so that
+// a link standing at the name is replaced, never written through.
+BOOL CQVBDEImageFormat::_Write(int folder, const std::string& name, CQVBitmapHandle* bitmap, const void* data, DWORD size,
+                               QVBDEIMAGEINFO* info) {
+  if (folder < 0 || name.empty()) return FALSE;
+  beneath::Replacement file(folder, name);
+  if (file.Get() < 0) return FALSE;
+  m_tiff.SetFileForOperation(file.Get());
+  const BOOL ok = _Encode(bitmap, data, size, info);
+  m_tiff.SetFileForOperation(-1);
+  return ok && file.Commit();
 }
 
 BOOL CQVBDEImageFormat::CreateImage(LPCWSTR path, CQVBitmapHandle& bitmap) {
@@ -170,6 +193,21 @@ BOOL CQVBDEImageFormat::CreateImage(LPCWSTR path, CQVBitmapHandle& bitmap, QVBDE
 BOOL CQVBDEImageFormat::CreateImage(LPCWSTR path, void* data, DWORD size, QVBDEIMAGEINFO& info) {
   CQVBDEImageFormat format;
   return format._Write(path, nullptr, data, size, &info);
+}
+
+BOOL CQVBDEImageFormat::CreateImage(int folder, const std::string& name, CQVBitmapHandle& bitmap) {
+  CQVBDEImageFormat format;
+  return format._Write(folder, name, &bitmap, nullptr, 0, nullptr);
+}
+
+BOOL CQVBDEImageFormat::CreateImage(int folder, const std::string& name, CQVBitmapHandle& bitmap, QVBDEIMAGEINFO& info) {
+  CQVBDEImageFormat format;
+  return format._Write(folder, name, &bitmap, nullptr, 0, &info);
+}
+
+BOOL CQVBDEImageFormat::CreateImage(int folder, const std::string& name, void* data, DWORD size, QVBDEIMAGEINFO& info) {
+  CQVBDEImageFormat format;
+  return format._Write(folder, name, nullptr, data, size, &info);
 }
 
 namespace {
@@ -196,11 +234,7 @@ int FittingScale(const tagTiffImageInfo& info, const FitBox& box) {
 
 // Loads the file's page at `scale`, or at the scale that fits it to `box` where one is given, in
 // one opening of the file.
-BOOL LoadPage(LPCWSTR path, CQVBitmapHandle& bitmap, int scale, long long mostPixels, const FitBox* box) {
-  bitmap.Free();
-  if (!path || !FileExists(path)) return FALSE;
-  CQVTiffFile tiff;
-  tiff.SetFileForOperation(path);
+BOOL LoadPage(CQVTiffFile& tiff, CQVBitmapHandle& bitmap, int scale, long long mostPixels, const FitBox* box) {
   CQVTiffFile::ReadScope scope(tiff);
   // A Group 4 page as stored (never reduced to fit a box) is taken with one opening of the file,
   // its pixels not yet made; other pages need the info.
@@ -235,10 +269,39 @@ BOOL LoadPage(LPCWSTR path, CQVBitmapHandle& bitmap, int scale, long long mostPi
   return ok;
 }
 
+BOOL LoadPage(LPCWSTR path, CQVBitmapHandle& bitmap, int scale, long long mostPixels, const FitBox* box) {
+  bitmap.Free();
+  if (!path || !FileExists(path)) return FALSE;
+  CQVTiffFile tiff;
+  tiff.SetFileForOperation(path);
+  return LoadPage(tiff, bitmap, scale, mostPixels, box);
+}
+
+BOOL LoadPage(int fd, CQVBitmapHandle& bitmap, int scale, long long mostPixels, const FitBox* box) {
+  bitmap.Free();
+  if (fd < 0) return FALSE;
+  CQVTiffFile tiff;
+  tiff.SetFileForOperation(fd);
+  return LoadPage(tiff, bitmap, scale, mostPixels, box);
+}
+
+BOOL PageSize(CQVTiffFile& tiff, int& width, int& height, int& bitsPerPixel) {
+  tagTiffImageInfo info;
+  if (!tiff.GetTiffImageInfo(info)) return FALSE;
+  width = static_cast<int>(info.width);
+  height = static_cast<int>(info.height);
+  bitsPerPixel = info.samplesPerPixel * info.bitsPerSample;
+  return TRUE;
+}
+
 }  // namespace
 
 BOOL CQVBDEImageFormat::LoadImage(LPCWSTR path, CQVBitmapHandle& bitmap, int scale, long long mostPixels) {
   return LoadPage(path, bitmap, scale, mostPixels, nullptr);
+}
+
+BOOL CQVBDEImageFormat::LoadImage(int fd, CQVBitmapHandle& bitmap, int scale, long long mostPixels) {
+  return LoadPage(fd, bitmap, scale, mostPixels, nullptr);
 }
 
 BOOL CQVBDEImageFormat::LoadImageToFit(LPCWSTR path, CQVBitmapHandle& bitmap, int width, int height, long long mostBytes,
@@ -247,21 +310,28 @@ BOOL CQVBDEImageFormat::LoadImageToFit(LPCWSTR path, CQVBitmapHandle& bitmap, in
   return LoadPage(path, bitmap, 1, mostPixels, &box);
 }
 
-BOOL CQVBDEImageFormat::LoadImageInfo(LPCWSTR path, int& width, int& height, int& bitsPerPixel) {
-  CQVTiffFile tiff;
-  tiff.SetFileForOperation(path);
-  tagTiffImageInfo info;
-  if (!path || !FileExists(path) || !tiff.GetTiffImageInfo(info)) return FALSE;
-  width = static_cast<int>(info.width);
-  height = static_cast<int>(info.height);
-  bitsPerPixel = info.samplesPerPixel * info.bitsPerSample;
-  return TRUE;
+BOOL CQVBDEImageFormat::LoadImageToFit(int fd, CQVBitmapHandle& bitmap, int width, int height, long long mostBytes,
+                                       long long mostPixels) {
+  const FitBox box { width, height, mostBytes };
+  return LoadPage(fd, bitmap, 1, mostPixels, &box);
 }
 
-BOOL CQVBDEImageFormat::_ReadTag(LPCWSTR path, std::vector<BYTE>& value) {
-  value.clear();
+BOOL CQVBDEImageFormat::LoadImageInfo(LPCWSTR path, int& width, int& height, int& bitsPerPixel) {
   if (!path || !FileExists(path)) return FALSE;
-  m_tiff.SetFileForOperation(path);
+  CQVTiffFile tiff;
+  tiff.SetFileForOperation(path);
+  return PageSize(tiff, width, height, bitsPerPixel);
+}
+
+BOOL CQVBDEImageFormat::LoadImageInfo(int fd, int& width, int& height, int& bitsPerPixel) {
+  if (fd < 0) return FALSE;
+  CQVTiffFile tiff;
+  tiff.SetFileForOperation(fd);
+  return PageSize(tiff, width, height, bitsPerPixel);
+}
+
+BOOL CQVBDEImageFormat::_ReadTag(std::vector<BYTE>& value) {
+  value.clear();
   if (!m_tiff.BeginGetTagValue(0)) return FALSE;
   uint32_t count = 0;
   void* data = nullptr;
@@ -272,18 +342,17 @@ BOOL CQVBDEImageFormat::_ReadTag(LPCWSTR path, std::vector<BYTE>& value) {
   return !value.empty() && Get32(value.data() + kInfoSize) <= kMaxExtraData;
 }
 
-BOOL CQVBDEImageFormat::LoadImageInfo(LPCWSTR path, QVBDEIMAGEINFO& info, BOOL withExtraData) {
-  CQVBDEImageFormat format;
-  CQVTiffFile::ReadScope scope(format.m_tiff);
+BOOL CQVBDEImageFormat::_LoadInfo(QVBDEIMAGEINFO& info, BOOL withExtraData) {
+  CQVTiffFile::ReadScope scope(m_tiff);
   std::vector<BYTE> value;
-  if (!format._ReadTag(path, value)) return FALSE;
+  if (!_ReadTag(value)) return FALSE;
   DeserializeInfo(value.data(), info);
   const DWORD extra = Get32(value.data() + kInfoSize);
   tagTiffImageInfo page;
-  if (!format.m_tiff.GetTiffImageInfo(page)) return FALSE;
+  if (!m_tiff.GetTiffImageInfo(page)) return FALSE;
   if (IsJpegMode(page)) {
     // The tables of the stored stream are the ones in use.
-    if (!format._ReadJpegTables(path, info.chromaTable, info.lumaTable)) return FALSE;
+    if (!_ReadJpegTables(info.chromaTable, info.lumaTable)) return FALSE;
     info.customTables = TRUE;
   }
   if (withExtraData && extra > 0) {
@@ -296,10 +365,23 @@ BOOL CQVBDEImageFormat::LoadImageInfo(LPCWSTR path, QVBDEIMAGEINFO& info, BOOL w
   return TRUE;
 }
 
-BOOL CQVBDEImageFormat::UpdateImageInfo(LPCWSTR path, QVBDEIMAGEINFO& info) {
+BOOL CQVBDEImageFormat::LoadImageInfo(LPCWSTR path, QVBDEIMAGEINFO& info, BOOL withExtraData) {
+  if (!path || !FileExists(path)) return FALSE;
   CQVBDEImageFormat format;
+  format.m_tiff.SetFileForOperation(path);
+  return format._LoadInfo(info, withExtraData);
+}
+
+BOOL CQVBDEImageFormat::LoadImageInfo(int fd, QVBDEIMAGEINFO& info, BOOL withExtraData) {
+  if (fd < 0) return FALSE;
+  CQVBDEImageFormat format;
+  format.m_tiff.SetFileForOperation(fd);
+  return format._LoadInfo(info, withExtraData);
+}
+
+BOOL CQVBDEImageFormat::_UpdateInfo(QVBDEIMAGEINFO& info) {
   std::vector<BYTE> value;
-  if (!format._ReadTag(path, value)) return FALSE;
+  if (!_ReadTag(value)) return FALSE;
   SerializeInfo(info, value.data());
   if (info.extraData) {
     const SIZE_T extra = GlobalSize(info.extraData);
@@ -310,7 +392,21 @@ BOOL CQVBDEImageFormat::UpdateImageInfo(LPCWSTR path, QVBDEIMAGEINFO& info) {
     std::memcpy(value.data() + kInfoSize + 4, bytes, extra);
     GlobalUnlock(info.extraData);
   }
-  return format.m_tiff.UpdateTagValueInPlace(0, 65501, 1, kTagValueSize, value.data());
+  return m_tiff.UpdateTagValueInPlace(0, 65501, 1, kTagValueSize, value.data());
+}
+
+BOOL CQVBDEImageFormat::UpdateImageInfo(LPCWSTR path, QVBDEIMAGEINFO& info) {
+  if (!path || !FileExists(path)) return FALSE;
+  CQVBDEImageFormat format;
+  format.m_tiff.SetFileForOperation(path);
+  return format._UpdateInfo(info);
+}
+
+BOOL CQVBDEImageFormat::UpdateImageInfo(int fd, QVBDEIMAGEINFO& info) {
+  if (fd < 0) return FALSE;
+  CQVBDEImageFormat format;
+  format.m_tiff.SetFileForOperation(fd);
+  return format._UpdateInfo(info);
 }
 
 BOOL CQVBDEImageFormat::UpdateImage(LPCWSTR path, CQVBitmapHandle& bitmap) {
@@ -325,9 +421,21 @@ BOOL CQVBDEImageFormat::UpdateImage(LPCWSTR path, CQVBitmapHandle& bitmap) {
   return ok;
 }
 
-BOOL CQVBDEImageFormat::_ReadJpegTables(LPCWSTR path, UINT* chroma, UINT* luma) {
-  if (!path || !chroma || !luma || !FileExists(path)) return FALSE;
-  m_tiff.SetFileForOperation(path);
+BOOL CQVBDEImageFormat::UpdateImage(int folder, const std::string& name, CQVBitmapHandle& bitmap) {
+  if (bitmap.IsEmpty() || folder < 0 || name.empty()) return FALSE;
+  // The record comes from the file at the name, opened once and never through a link: a link
+  // there, or a pipe, is no page of the folder, and its record is never taken over.
+  const beneath::Descriptor old(beneath::OpenFileAt(folder, name));
+  if (!old) return errno == ENOENT && CreateImage(folder, name, bitmap);
+  QVBDEIMAGEINFO info;
+  if (!LoadImageInfo(old.Get(), info, TRUE)) return FALSE;
+  const BOOL ok = CreateImage(folder, name, bitmap, info);
+  if (info.extraData) GlobalFree(info.extraData);
+  return ok;
+}
+
+BOOL CQVBDEImageFormat::_ReadJpegTables(UINT* chroma, UINT* luma) {
+  if (!chroma || !luma) return FALSE;
   BYTE* data = nullptr;
   DWORD size = 0;
   int x = 0, y = 0;
@@ -342,8 +450,10 @@ BOOL CQVBDEImageFormat::_ReadJpegTables(LPCWSTR path, UINT* chroma, UINT* luma) 
 }
 
 BOOL CQVBDEImageFormat::LoadJpegTables(LPCWSTR path, UINT* chroma, UINT* luma) {
+  if (!path || !FileExists(path)) return FALSE;
   CQVBDEImageFormat format;
-  return format._ReadJpegTables(path, chroma, luma);
+  format.m_tiff.SetFileForOperation(path);
+  return format._ReadJpegTables(chroma, luma);
 }
 
 BOOL CQVBDEImageFormat::LoadJpegBuffer(LPCWSTR path, CDPXGMemBuffer& buffer) {

@@ -5,12 +5,19 @@
 //
 // Writes replace the file whole: the new page is written beside the old file and renamed over
 // it only when complete, so that a failed write leaves the image that was there.
+//
+// Each operation comes by path and by open file. A store in a folder others may write reads a page
+// from a file it opened itself (a descriptor of a plain file, opened without following a link and
+// without waiting) and writes one into a folder it holds open, under a name in it: then nothing
+// here opens a name that a link could stand at. The path forms are for files of the caller's own.
 
 #include "foundation/imaging/CQVTiffFile.h"
 #include "platform/core/CObject.h"
 #include "platform/core/CString.h"
 
 #include <limits>
+#include <string>
+#include <vector>
 
 class CDPXGMemBuffer;
 class CQVBitmapHandle;
@@ -65,6 +72,22 @@ public:
 
   // The stored JPEG stream's quantisation tables 1 (chroma) and 0 (luma), natural order; a grey
   // stream leaves the chroma table as it was.
+  // The same through open files. Writers make the new file beside `name` in the open `folder`
+  // and rename it over the name (a link at the name is replaced, never followed); readers read the
+  // plain file open at `fd` from its start; UpdateImageInfo edits the file open at `fd`, which must
+  // be open for reading and writing. UpdateImage takes the record of the file at the name only
+  // when that is a plain file (a missing one makes a new page; a link or a pipe fails).
+  static BOOL CreateImage(int folder, const std::string& name, CQVBitmapHandle& bitmap);
+  static BOOL CreateImage(int folder, const std::string& name, CQVBitmapHandle& bitmap, QVBDEIMAGEINFO& info);
+  static BOOL CreateImage(int folder, const std::string& name, void* data, DWORD size, QVBDEIMAGEINFO& info);
+  static BOOL LoadImage(int fd, CQVBitmapHandle& bitmap, int scale, long long mostPixels = std::numeric_limits<long long>::max());
+  static BOOL LoadImageToFit(int fd, CQVBitmapHandle& bitmap, int width, int height, long long mostBytes,
+                             long long mostPixels = std::numeric_limits<long long>::max());
+  static BOOL LoadImageInfo(int fd, int& width, int& height, int& bitsPerPixel);
+  static BOOL LoadImageInfo(int fd, QVBDEIMAGEINFO& info, BOOL withExtraData);
+  static BOOL UpdateImageInfo(int fd, QVBDEIMAGEINFO& info);
+  static BOOL UpdateImage(int folder, const std::string& name, CQVBitmapHandle& bitmap);
+
   static BOOL LoadJpegTables(LPCWSTR path, UINT* chroma, UINT* luma);
   // The stored JPEG stream itself; the buffer is emptied on failure.
   static BOOL LoadJpegBuffer(LPCWSTR path, CDPXGMemBuffer& buffer);
@@ -78,9 +101,15 @@ public:
 
 protected:
   BOOL _Write(LPCWSTR path, CQVBitmapHandle* bitmap, const void* data, DWORD size, QVBDEIMAGEINFO* info);
-  BOOL _ReadTag(LPCWSTR path, std::vector<BYTE>& value);
+  BOOL _Write(int folder, const std::string& name, CQVBitmapHandle* bitmap, const void* data, DWORD size, QVBDEIMAGEINFO* info);
+  // The rest work on the file set for operation on m_tiff.
+  BOOL _Encode(CQVBitmapHandle* bitmap, const void* data, DWORD size, QVBDEIMAGEINFO* info);
+  BOOL _ReadTag(std::vector<BYTE>& value);
+  BOOL _LoadInfo(QVBDEIMAGEINFO& info, BOOL withExtraData);
+  BOOL _UpdateInfo(QVBDEIMAGEINFO& info);
   // The quantisation tables of page 0's JPEG stream, natural order.
-  BOOL _ReadJpegTables(LPCWSTR path, UINT* chroma, UINT* luma);
+  BOOL _ReadJpegTables(UINT* chroma, UINT* luma);
+  static BOOL _TagValue(const QVBDEIMAGEINFO& info, std::vector<BYTE>& value);
 
 private:
   CQVTiffFile m_tiff;

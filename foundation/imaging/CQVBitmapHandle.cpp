@@ -315,6 +315,10 @@ BOOL CQVBitmapHandle::Save(LPCWSTR path, UINT format, int quality, int bitsPerPi
   return imaging::Save(path, Pixels(), _format_pub_store(format), bitsPerPixel, quality);
 }
 
+BOOL CQVBitmapHandle::SaveFileImage(UINT format, int quality, int bitsPerPixel, std::vector<BYTE>& bytes) {
+  return imaging::SaveFileImage(Pixels(), _format_pub_store(format), bitsPerPixel, quality, bytes);
+}
+
 BOOL CQVBitmapHandle::SaveMemory(int format, HGLOBAL* block, DWORD* size) {
   return imaging::SaveMemory(Pixels(), format, 0, 5, block, size);
 }

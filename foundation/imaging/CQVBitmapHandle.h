@@ -84,6 +84,8 @@ public:
   BOOL LoadFaxG4Page(std::vector<BYTE> data, int width, int height, int xDpi, int yDpi, BOOL deferDecoding);
   // quality: for JPEG a factor from 2 (best) to 255 (smallest); bitsPerPixel 0 keeps the depth.
   BOOL Save(LPCWSTR path, UINT format, int quality, int bitsPerPixel);
+  // The bytes of the file Save writes, for a caller that puts them in place itself.
+  BOOL SaveFileImage(UINT format, int quality, int bitsPerPixel, std::vector<BYTE>& bytes);
   // A JPEG file image of an 8- or 24-bit bitmap, and the raw Group 4 data of a 1-bit one (in the
   // form LoadFaxG4Page takes), in a new movable block that the caller owns.
   BOOL SaveMemory_Jpg(HGLOBAL* block, DWORD* size);

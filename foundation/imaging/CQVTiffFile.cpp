@@ -3,8 +3,12 @@
 #include "foundation/imaging/QVImagingText.h"
 #include "platform/core/paths.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <tiffio.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
@@ -95,6 +99,52 @@ float InchValue(float value, uint16_t unit) {
 
 }  // namespace
 
+struct CQVTiffFile::OpenFile {
+  explicit OpenFile(int original) : fd(::fcntl(original, F_DUPFD_CLOEXEC, 0)) {}
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  // libtiff's handle over the file: reads and writes at its own position (pread, pwrite), so that
+  // it shares no offset with the directory reader's duplicate.
+  static tmsize_t Read(thandle_t self, void* buffer, tmsize_t size) { return Transfer(self, buffer, size, false); }
+  static tmsize_t Write(thandle_t self, void* buffer, tmsize_t size) { return Transfer(self, buffer, size, true); }
+  static toff_t Seek(thandle_t self, toff_t offset, int whence) {
+    auto* file = static_cast<OpenFile*>(self);
+    const toff_t base = whence == SEEK_CUR ? file->at : whence == SEEK_END ? Size(self) : 0;
+    file->at = base + offset;
+    return file->at;
+  }
+  static int Close(thandle_t) { return 0; }
+  static toff_t Size(thandle_t self) {
+    struct stat st {};
+    return ::fstat(static_cast<OpenFile*>(self)->fd, &st) == 0 ? static_cast<toff_t>(st.st_size) : 0;
+  }
+  static int Map(thandle_t, void**, toff_t*) { return 0; }
+  static void Unmap(thandle_t, void*, toff_t) {}
+
+  static tmsize_t Transfer(thandle_t self, void* buffer, tmsize_t size, bool writing) {
+    auto* file = static_cast<OpenFile*>(self);
+    auto* bytes = static_cast<char*>(buffer);
+    tmsize_t done = 0;
+    while (done < size) {
+      const ssize_t n = writing ? ::pwrite(file->fd, bytes + done, static_cast<size_t>(size - done), static_cast<off_t>(file->at))
+                                : ::pread(file->fd, bytes + done, static_cast<size_t>(size - done), static_cast<off_t>(file->at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return done > 0 ? done : -1;
+      if (n == 0) break;
+      done += n;
+      file->at += static_cast<toff_t>(n);
+    }
+    return done;
+  }
+
+  int fd { -1 };
+  toff_t at { 0 };
+};
+
 CQVTiffFile::CQVTiffFile() {
   InstallTagExtender();
   std::memcpy(m_chromaTable, kDefaultChromaTable, sizeof(m_chromaTable));
@@ -115,9 +165,19 @@ const CQVTiffFile::OwnTexts& CQVTiffFile::_Texts() const {
 CQVTiffFile::~CQVTiffFile() { EnsureClose(); }
 
 void CQVTiffFile::SetFileForOperation(CString path) {
-  if (m_readScopes > 0 && m_reading && path == m_path) return;
+  if (m_readScopes > 0 && m_reading && !m_openFile && path == m_path) return;
   EnsureClose();
+  m_openFile.reset();
   m_path = path;
+}
+
+int CQVTiffFile::_Descriptor() const { return m_openFile ? m_openFile->fd : -1; }
+
+void CQVTiffFile::SetFileForOperation(int fd) {
+  EnsureClose();
+  m_path.Empty();
+  m_openFile.reset();
+  if (fd >= 0) m_openFile = std::make_unique<OpenFile>(fd);
 }
 
 // libtiff's messages about this handle go nowhere; allocations are capped so that a damaged
@@ -126,7 +186,7 @@ TIFF* CQVTiffFile::_Open(const char* mode) {
   const bool reading = std::strcmp(mode, "r") == 0;
   if (m_tiff && m_reading && reading && m_readScopes > 0) return m_tiff;
   EnsureClose();
-  if (m_path.IsEmpty()) return nullptr;
+  if (m_path.IsEmpty() && (!m_openFile || m_openFile->fd < 0)) return nullptr;
   m_reading = reading;
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (!options) return nullptr;
@@ -134,7 +194,13 @@ TIFF* CQVTiffFile::_Open(const char* mode) {
   TIFFOpenOptionsSetWarningHandlerExtR(options, Quiet, nullptr);
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, 1024 * 1024 * 1024);
   // Files are read rather than mapped: mapping and unmapping a page file costs more than reading it.
-  m_tiff = TIFFOpenExt(ResolvePath(m_path.GetString()).c_str(), (std::string(mode) + "m").c_str(), options);
+  if (m_openFile) {
+    m_openFile->at = 0;
+    m_tiff = TIFFClientOpenExt("open file", mode, m_openFile.get(), &OpenFile::Read, &OpenFile::Write, &OpenFile::Seek,
+                               &OpenFile::Close, &OpenFile::Size, &OpenFile::Map, &OpenFile::Unmap, options);
+  } else {
+    m_tiff = TIFFOpenExt(ResolvePath(m_path.GetString()).c_str(), (std::string(mode) + "m").c_str(), options);
+  }
   TIFFOpenOptionsFree(options);
   return m_tiff;
 }
@@ -269,7 +335,7 @@ BOOL CQVTiffFile::GetTagList(WORD page, DWORD& nextIfd, CArray<tagTiffTagInfo>& 
 
 BOOL CQVTiffFile::GetTagList(DWORD ifdOffset, DWORD& nextIfd, CArray<tagTiffTagInfo>& tags) {
   nextIfd = 0;
-  if (m_path.IsEmpty()) return FALSE;
+  if (m_path.IsEmpty() && !m_openFile) return FALSE;
   return _ReadTagsInDir(ifdOffset, nextIfd, tags);
 }
 

@@ -14,6 +14,11 @@
 // chain loops, and a read-only file, are refused. Sizes and offsets read from a file are checked
 // against its length before anything is allocated for them.
 //
+// The file is named by a path, or given as a file the caller opened (SetFileForOperation with a
+// descriptor): then every call reads and writes through that open file and never opens a name, so
+// that a link put in the file's place after it was opened leads nowhere; the in-place edits need it
+// open for writing.
+//
 // Pages are numbered from 0. Every operation opens the file and closes it again before it returns,
 // except the Begin calls, which keep it open for their End call, and the reading calls made while
 // a ReadScope lives, which share one open handle. Failures show as FALSE only;
@@ -24,6 +29,7 @@
 #include "platform/core/wintypes.h"
 #include "platform/gdi/gditypes.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,6 +37,7 @@
 
 struct tiff;
 class CFile;
+class CFileException;
 class CQVBitmapHandle;
 namespace imaging {
 struct Bitmap;
@@ -108,6 +115,8 @@ public:
 
   // Files and pages.
   void SetFileForOperation(CString path);
+  // The plain file open at `fd` (the object works on a duplicate; the caller keeps its own).
+  void SetFileForOperation(int fd);
   BOOL IsTiffFile();
   BOOL EnsureClose();
   BOOL Destroy() { return EnsureClose(); }
@@ -184,6 +193,14 @@ protected:
   };
 
   tiff* _Open(const char* mode);
+  // Opens the operation's file for the own directory reader: its path, or a duplicate of the open
+  // file; `change` for reading and writing.
+  BOOL _OpenFile(CFile& file, BOOL change, CFileException* error = nullptr);
+  // A read-only file is not edited, as it would not be replaced either; nor is an open file that
+  // was opened for reading only.
+  BOOL _IsReadOnly();
+  // The open file the caller gave (a duplicate of it); -1 without one.
+  int _Descriptor() const;
   BOOL _OpenPage(const char* mode, WORD page);
   // Closes a handle opened for reading unless a ReadScope keeps it.
   void _DoneReading();
@@ -229,7 +246,11 @@ protected:
   ULONGLONG _FileLength() const;  // of the open file
 
 private:
+  // The open file that the caller gave, read and written at positions of libtiff's own.
+  struct OpenFile;
+
   tiff* m_tiff { nullptr };
+  std::unique_ptr<OpenFile> m_openFile;
   BOOL m_reading { FALSE };  // m_tiff is open for reading only
   int m_readScopes { 0 };
   CString m_path;

@@ -7,6 +7,9 @@
 
 #include "platform/core/CFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -29,13 +32,24 @@ BOOL ReadAt(CFile& file, ULONGLONG offset, void* buffer, UINT size) {
   return file.Read(buffer, size) == size;
 }
 
-// A read-only file is not edited, as it would not be replaced either.
-bool IsReadOnly(const CString& path) {
+}  // namespace
+
+BOOL CQVTiffFile::_IsReadOnly() {
+  if (m_openFile) return _Descriptor() < 0 || (::fcntl(_Descriptor(), F_GETFL) & O_ACCMODE) == O_RDONLY;
   CFileStatus status;
-  return CFile::GetStatus(path.GetString(), status) && (status.m_attribute & CFile::readOnly);
+  return CFile::GetStatus(m_path.GetString(), status) && (status.m_attribute & CFile::readOnly);
 }
 
-}  // namespace
+BOOL CQVTiffFile::_OpenFile(CFile& file, BOOL change, CFileException* error) {
+  if (!m_openFile) return file.Open(m_path.GetString(), change ? CFile::modeReadWrite : CFile::modeRead | CFile::shareDenyWrite, error);
+  if (change && _IsReadOnly()) {
+    if (error) error->m_lOsError = EBADF;
+    return FALSE;
+  }
+  file.m_hFile = _Descriptor() < 0 ? -1 : ::fcntl(_Descriptor(), F_DUPFD_CLOEXEC, 0);
+  if (file.m_hFile < 0 && error) error->m_lOsError = errno;
+  return file.m_hFile >= 0;
+}
 
 CQVTiffFile::WriteHook CQVTiffFile::s_writeHook = nullptr;
 
@@ -74,7 +88,7 @@ BOOL CQVTiffFile::_RestoreFile() {
       return TRUE;
     }
     CFile file;
-    if (!file.Open(m_path.GetString(), CFile::modeReadWrite)) return FALSE;
+    if (!_OpenFile(file, TRUE)) return FALSE;
     for (const auto& [offset, bytes] : m_restore.bytes) {
       file.Seek(static_cast<LONGLONG>(offset), CFile::begin);
       file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
@@ -178,7 +192,7 @@ BOOL CQVTiffFile::_ReadTagsInDir(DWORD offset, DWORD& nextIfd, CArray<tagTiffTag
   if (offset == 0) return FALSE;
   try {
     CFile file;
-    if (!file.Open(m_path.GetString(), CFile::modeRead | CFile::shareDenyWrite)) return FALSE;
+    if (!_OpenFile(file, FALSE)) return FALSE;
     DWORD first = 0;
     std::vector<IfdEntry> entries;
     if (!_ReadHeader(file, first) || !_ReadIfd(file, offset, entries, &nextIfd, nullptr)) return FALSE;
@@ -220,10 +234,10 @@ BOOL CQVTiffFile::_ReadTagsInDir(DWORD offset, DWORD& nextIfd, CArray<tagTiffTag
 }
 
 BOOL CQVTiffFile::_UpdateTagValue(DWORD offset, DWORD tag, WORD type, DWORD count, const void* value) {
-  if (offset == 0 || !value || IsReadOnly(m_path)) return FALSE;
+  if (offset == 0 || !value || _IsReadOnly()) return FALSE;
   try {
     CFile file;
-    if (!file.Open(m_path.GetString(), CFile::modeReadWrite)) return FALSE;
+    if (!_OpenFile(file, TRUE)) return FALSE;
     DWORD first = 0;
     std::vector<IfdEntry> entries;
     if (!_ReadHeader(file, first) || !_ReadIfd(file, offset, entries, nullptr, nullptr)) return FALSE;
@@ -290,7 +304,7 @@ BOOL CQVTiffFile::_FindIfdOffset(WORD page, DWORD& offset) {
   offset = 0;
   try {
     CFile file;
-    if (!file.Open(m_path.GetString(), CFile::modeRead | CFile::shareDenyWrite)) return FALSE;
+    if (!_OpenFile(file, FALSE)) return FALSE;
     DWORD at = 0;
     if (!_ReadHeader(file, at)) return FALSE;
     std::set<DWORD> seen;
@@ -314,11 +328,11 @@ BOOL CQVTiffFile::_FindIfdOffset(WORD page, DWORD& offset) {
 // header and the links of the chain, which are kept so that a failed page can be taken back.
 // A missing or empty file gets its first page.
 BOOL CQVTiffFile::_PrepareToAddPage() {
-  if (IsReadOnly(m_path)) return FALSE;
+  if (_IsReadOnly()) return FALSE;
   try {
     CFile file;
     CFileException error;
-    if (!file.Open(m_path.GetString(), CFile::modeRead | CFile::shareDenyWrite, &error)) {
+    if (!_OpenFile(file, FALSE, &error)) {
       return error.m_lOsError == ENOENT && _KeepForRestore(nullptr, {});
     }
     if (file.GetLength() == 0) return _KeepForRestore(&file, {});
@@ -340,7 +354,7 @@ BOOL CQVTiffFile::_PrepareToAddPage() {
 BOOL CQVTiffFile::_ChangeDirectoryLink(WORD position) {
   try {
     CFile file;
-    if (!file.Open(m_path.GetString(), CFile::modeReadWrite)) return FALSE;
+    if (!_OpenFile(file, TRUE)) return FALSE;
     DWORD first = 0;
     if (!_ReadHeader(file, first)) return FALSE;
     std::vector<DWORD> chain;
@@ -377,7 +391,7 @@ BOOL CQVTiffFile::PostProcess4OJPEG(WORD page) {
 BOOL CQVTiffFile::UpdateOJPEGinTIFF(DWORD ifdOffset) {
   try {
     CFile file;
-    if (!file.Open(m_path.GetString(), CFile::modeReadWrite)) return FALSE;
+    if (!_OpenFile(file, TRUE)) return FALSE;
     DWORD first = 0;
     std::vector<IfdEntry> entries;
     if (!_ReadHeader(file, first) || !_ReadIfd(file, ifdOffset, entries, nullptr, nullptr)) return FALSE;
@@ -423,7 +437,7 @@ BOOL CQVTiffFile::UpdateOJPEGinTIFF(DWORD ifdOffset) {
 BOOL CQVTiffFile::_InterchangeClump(DWORD ifdOffset, ULONGLONG stripOffset, std::vector<BYTE>& clump) {
   try {
     CFile file;
-    if (!file.Open(m_path.GetString(), CFile::modeRead | CFile::shareDenyWrite)) return FALSE;
+    if (!_OpenFile(file, FALSE)) return FALSE;
     DWORD first = 0;
     std::vector<IfdEntry> entries;
     if (!_ReadHeader(file, first) || !_ReadIfd(file, ifdOffset, entries, nullptr, nullptr)) return FALSE;

@@ -191,7 +191,9 @@ BOOL CQVTiffFile::DecodeTif(WORD page, CQVBitmapHandle& bitmap, int jpegScale) {
   imaging::LoadOptions options;
   options.page = page;
   options.jpegScale = jpegScale;
-  return imaging::Load(m_path.GetString(), bitmap.StoreRecordToChange(), options) ? TRUE : FALSE;
+  const bool loaded = m_openFile ? imaging::LoadOpenFile(_Descriptor(), bitmap.StoreRecordToChange(), options)
+                                 : imaging::Load(m_path.GetString(), bitmap.StoreRecordToChange(), options);
+  return loaded ? TRUE : FALSE;
 }
 
 // Sets the fields a JPEG strip needs from its stream: JPEGTables (the stream's tables, or a

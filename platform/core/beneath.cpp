@@ -312,6 +312,32 @@ std::string PathThrough(int folder, std::string_view name) {
   return path;
 }
 
+int OpenFileToChangeAt(int root, std::string_view relative) {
+  if (relative.empty() || !IsPlain(relative)) {
+    errno = EINVAL;
+    return -1;
+  }
+  return Checked(OpenBeneath(root, relative, O_RDWR | O_NONBLOCK), S_IFREG);
+}
+
+Replacement::Replacement(int folder, const std::string& name, mode_t mode) : m_folder(folder), m_name(name) {
+  m_file.Reset(CreateTemporaryAt(folder, name, mode, m_temporary));
+}
+
+Replacement::~Replacement() {
+  if (!m_file) return;
+  m_file.Reset();
+  ::unlinkat(m_folder, m_temporary.c_str(), 0);
+}
+
+bool Replacement::Commit() {
+  if (!m_file) {
+    errno = EBADF;
+    return false;
+  }
+  return beneath::Commit(m_folder, m_file, m_temporary, m_name, true);
+}
+
 void ResolveByWalking(bool walk) { g_kernelResolves.store(walk ? 0 : -1, std::memory_order_relaxed); }
 
 }  // namespace beneath

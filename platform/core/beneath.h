@@ -87,6 +87,32 @@ unsigned ModeAt(int folder, const std::string& name);
 // does not move it.
 std::string PathThrough(int folder, std::string_view name);
 
+// Opens the plain file `relative` beneath `root` for reading and writing in place, as OpenFileAt
+// opens it for reading: never through a link, never waiting, checked with fstat to be a plain file.
+int OpenFileToChangeAt(int root, std::string_view relative);
+
+// A new content of `name` in an open folder, for writers that write through a descriptor of their
+// own: a new file beside the name (mode `mode` less the umask) that Commit syncs and renames over
+// the name, as ReplaceAt does. Without Commit the new file goes with the object; the name keeps
+// what it held.
+class Replacement {
+public:
+  Replacement(int folder, const std::string& name, mode_t mode = 0666);
+  ~Replacement();
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+
+  // The new file, open for reading and writing; -1 when it could not be made.
+  int Get() const { return m_file.Get(); }
+  bool Commit();
+
+private:
+  int m_folder { -1 };
+  std::string m_name;
+  std::string m_temporary;
+  Descriptor m_file;
+};
+
 // Test seam: with `walk`, every open steps through the names one at a time, as on a kernel
 // without openat2; without, the kernel's resolution is tried again.
 void ResolveByWalking(bool walk);

@@ -26,15 +26,12 @@ public:
     // Without waiting: a pipe under an image's name would keep the open waiting for a writer.
     const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
-    struct stat facts {};
-    if (::fstat(fd, &facts) == 0 && S_ISREG(facts.st_mode) && facts.st_size > 0) {
-      void* base = ::mmap(nullptr, static_cast<SIZE_T>(facts.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (base != MAP_FAILED) {
-        m_base = base;
-        m_size = static_cast<SIZE_T>(facts.st_size);
-      }
-    }
+    Map(fd);
     ::close(fd);
+  }
+  // The caller's open file, which it keeps.
+  explicit MappedFile(int fd) {
+    if (fd >= 0) Map(fd);
   }
   ~MappedFile() {
     if (m_base) ::munmap(m_base, m_size);
@@ -46,6 +43,15 @@ public:
   SIZE_T Size() const { return m_size; }
 
 private:
+  void Map(int fd) {
+    struct stat facts {};
+    if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_size <= 0) return;
+    void* base = ::mmap(nullptr, static_cast<SIZE_T>(facts.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (base == MAP_FAILED) return;
+    m_base = base;
+    m_size = static_cast<SIZE_T>(facts.st_size);
+  }
+
   void* m_base{nullptr};
   SIZE_T m_size{0};
 };
@@ -146,6 +152,11 @@ bool Load(LPCWSTR path, Bitmap& bitmap, const LoadOptions& options) {
   return LoadMemory(file.Data(), file.Size(), bitmap, options);
 }
 
+bool LoadOpenFile(int fd, Bitmap& bitmap, const LoadOptions& options) {
+  const MappedFile file(fd);
+  return LoadMemory(file.Data(), file.Size(), bitmap, options);
+}
+
 bool GetMemoryInfo(const BYTE* data, SIZE_T size, FileInfo& info, int page) {
   info = FileInfo{};
   if (!data || size == 0) return false;
@@ -181,6 +192,11 @@ bool LoadFaxRaw(const BYTE* data, SIZE_T size, Bitmap& bitmap, int width, int he
 bool Save(LPCWSTR path, const Bitmap& bitmap, int format, int bitsPerPixel, int quality) {
   std::vector<BYTE> bytes;
   return Encode(bitmap, format, bitsPerPixel, quality, false, bytes) && WriteReplacing(path, bytes);
+}
+
+bool SaveFileImage(const Bitmap& bitmap, int format, int bitsPerPixel, int quality, std::vector<BYTE>& bytes) {
+  bytes.clear();
+  return Encode(bitmap, format, bitsPerPixel, quality, false, bytes);
 }
 
 bool SaveMemory(const Bitmap& bitmap, int format, int bitsPerPixel, int quality, HGLOBAL* block, DWORD* size) {

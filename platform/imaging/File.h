@@ -12,6 +12,8 @@
 
 #include "platform/imaging/Bitmap.h"
 
+#include <vector>
+
 namespace imaging {
 
 enum FileFormat : int {
@@ -47,6 +49,8 @@ struct FileInfo {
 };
 
 bool Load(LPCWSTR path, Bitmap& bitmap, const LoadOptions& options = {});
+// The same from a plain file the caller opened and keeps open (read from its start).
+bool LoadOpenFile(int fd, Bitmap& bitmap, const LoadOptions& options = {});
 bool LoadMemory(const BYTE* data, SIZE_T size, Bitmap& bitmap, const LoadOptions& options = {});
 // Facts about a page without decoding its pixels.
 bool GetFileInfo(LPCWSTR path, FileInfo& info, int page = 0);
@@ -65,6 +69,8 @@ bool LoadFaxRaw(const BYTE* data, SIZE_T size, Bitmap& bitmap, int width, int he
 // (smallest): the libjpeg quality is 100 - factor, kept within 5..95. Group 4 writes dark pixels
 // as black whatever the palette order.
 bool Save(LPCWSTR path, const Bitmap& bitmap, int format, int bitsPerPixel, int quality);
+// The bytes of the file Save writes, for a caller that puts them in place itself.
+bool SaveFileImage(const Bitmap& bitmap, int format, int bitsPerPixel, int quality, std::vector<BYTE>& bytes);
 // The same into a new movable block: a BMP or JPEG file image, or for kFormatFaxG4 the raw Group 4
 // data of the page (no EOL codes, most significant bit first, dark pixels black).
 bool SaveMemory(const Bitmap& bitmap, int format, int bitsPerPixel, int quality, HGLOBAL* block, DWORD* size);

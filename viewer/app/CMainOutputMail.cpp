@@ -36,8 +36,6 @@ BOOL AskOptions(EmailSetting& saved, const std::vector<CString>& labels, int ima
   return TRUE;
 }
 
-CString ImagePath(void* list, int image) { return CIBSImageList::GetImagePath(static_cast<CIBSImageList*>(list), image); }
-
 // Sends the images `first` .. `first + count - 1` (from 1) of the list with the saved options, their
 // formulas filled in from the list's document.
 void SendImages(CMainApp& app, CIBSImageList& list, int first, int count) {
@@ -55,7 +53,7 @@ void SendImages(CMainApp& app, CIBSImageList& list, int first, int count) {
   job.SetRange(first, count);
   job.SetLog(texts.nSaveLogFile, logPath);
   job.m_pPathContext = &list;
-  job.m_pfnGetImagePath = ImagePath;
+  job.m_pfnGetImage = &CIBSImageList::GetImage;
   job.m_pfnDescribeImage = &CIBSImageList::DescribeImage;
   int result = 0;
   if (!job.Run(result)) CDocumentBrowser::ShowEmailError(result);

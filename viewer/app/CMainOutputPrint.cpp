@@ -15,8 +15,6 @@
 
 namespace {
 
-CString ImagePath(void* list, int number) { return CIBSImageList::GetImagePath(static_cast<CIBSImageList*>(list), number); }
-
 // The printer settings block of a confirmed print dialog, locked for as long as it lives.
 class LockedDevMode {
 public:
@@ -45,7 +43,7 @@ BOOL PrintImages(CWnd* parent, const PrintSetting& options, const DEVMODEW* devM
   job.m_nRows = options.nRowNumber;
   job.m_nColumns = options.nColNumber;
   job.m_pPathContext = &list;
-  job.m_pfnGetImagePath = &ImagePath;
+  job.m_pfnGetImage = &CIBSImageList::GetImage;
   job.m_pfnDescribeImage = &CIBSImageList::DescribeImage;
   if (!progress.SetPrinter(options.strPrinterName, options.strPortName, title, devMode)) {
     CQVDialogHelper(parent).ErrorMsg(u"MSG_ERR_PRINT_WRONGSETUP");

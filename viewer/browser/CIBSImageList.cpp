@@ -97,6 +97,14 @@ CString CIBSImageList::GetImagePath(CIBSImageList* list, int number) {
   return static_cast<CIBSImageListItem*>(list->m_items.GetAtIndex(number - 1))->GetImagePath();
 }
 
+BOOL CIBSImageList::GetImage(void* context, int number, CIBSImage& image) {
+  auto* list = static_cast<CIBSImageList*>(context);
+  if (!list || number < 1) return FALSE;
+  CSingleLock lock(&list->m_listLock);
+  return lock.Lock() && number <= list->m_items.GetCount() &&
+         static_cast<CIBSImageListItem*>(list->m_items.GetAtIndex(number - 1))->CopySourceImage(image);
+}
+
 CIBSImage::Refusal CIBSImageList::DescribeImage(void* context, int number, CString& name) {
   name.Empty();
   auto* list = static_cast<CIBSImageList*>(context);

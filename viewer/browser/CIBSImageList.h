@@ -47,6 +47,10 @@ public:
   // The image path of the item with the 1-based `number`; empty for a missing list or item. The
   // print and e-mail jobs receive the list with this function to fetch their pages.
   static CString GetImagePath(CIBSImageList* list, int number);
+  // The page of the item with the 1-based `number` (its file and batch root), for the print and
+  // e-mail jobs, which open and check it themselves; FALSE for a missing list or item. A
+  // GetIBSImageProc.
+  static BOOL GetImage(void* list, int number, CIBSImage& image);
   // For an output that got no usable file for the 1-based `number`: the name of the item's file and
   // why it is refused, from the file's place and header (refusalNone when they look sound);
   // unreadable, without a name, for a missing list or item. A CIBSLeftOutPages::DescribeProc.

@@ -6,6 +6,7 @@
 #include "foundation/imaging/CQVBDEImageFormat.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "platform/core/CException.h"
+#include "platform/core/beneath.h"
 #include "platform/core/paths.h"
 #include "viewer/mail/CEmailLog.h"
 #include "viewer/mail/CSimpleMapiSession.h"
@@ -13,9 +14,13 @@
 #include "viewer/model/CIBSImage.h"
 #include "viewer/model/CMainSettings.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 #include <exception>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -25,6 +30,38 @@ CString SafeFileName(CString name) {
   for (int i = 0; i < name.GetLength(); ++i)
     if (name[i] == u'/' || name[i] == u'\\' || name[i] < 0x20) name.SetAt(i, u'-');
   return name.Trim().IsEmpty() || name == u"." || name == u".." ? CString(u"attachment") : name;
+}
+
+// A new folder in the temporary folder that only the user may enter (mode 0700), held open; its
+// path in `path`.
+int MakePrivateFolder(std::string& path) {
+  std::error_code error;
+  path = (std::filesystem::temp_directory_path(error) / "qv-mail-XXXXXX").string();
+  if (::mkdtemp(path.data())) return beneath::OpenFolder(path);
+  path.clear();
+  return -1;
+}
+
+// The bytes of the plain file open at `in`, from its start, as the new file `name` of the open
+// folder, readable by its owner only.
+bool CopyInto(int in, int folder, const std::string& name) {
+  beneath::Replacement copy(folder, name, 0600);
+  if (copy.Get() < 0) return false;
+  char buffer[1 << 16];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(in, buffer, sizeof buffer, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t written = ::write(copy.Get(), buffer + done, static_cast<size_t>(n - done));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      done += written;
+    }
+    at += n;
+  }
+  return copy.Commit();
 }
 
 // Only an image goes out: a file that does not decode as one (any file a path could name) is never
@@ -38,6 +75,20 @@ CIBSImage::Refusal CheckPage(const CString& path) {
                  page.GetHeight() > 0
              ? CIBSImage::refusalNone
              : CIBSImage::refusalUnreadable;
+}
+
+// Copies the page, opened once as the viewer opens pages, into the private folder as
+// "<number>.tif", and checks the copy: `why` is refusalNone, with the copy's path, for a page that
+// may go out. FALSE when the copy could not be written (a full disk), which fails the job.
+BOOL CopyPage(const CIBSImage& page, int number, int folder, const std::string& folderPath, CString& copy,
+              CIBSImage::Refusal& why) {
+  const beneath::Descriptor file = page.Open(&why);
+  if (!file) return TRUE;
+  const std::string name = std::to_string(number) + ".tif";
+  if (!CopyInto(file.Get(), folder, name)) return FALSE;
+  copy = PathFromNative(folderPath + "/" + name);
+  why = CheckPage(copy);
+  return TRUE;
 }
 
 }  // namespace
@@ -87,7 +138,7 @@ BOOL CEmailJob::IsHotmail() const { return m_strMailClient.CompareNoCase(u"Hotma
 
 BOOL CEmailJob::Run(int& result) {
   result = kSuccess;
-  if (m_nImageCount <= 0 || m_nFirstImage < 1 || !m_pfnGetImagePath || !CheckMailClient(m_strMailClient)) {
+  if (m_nImageCount <= 0 || m_nFirstImage < 1 || !m_pfnGetImage || !CheckMailClient(m_strMailClient)) {
     result = kGeneralError;
     return FALSE;
   }
@@ -105,26 +156,46 @@ BOOL CEmailJob::Run(int& result) {
   if (code == kSuccess && m_nSaveLog && !log.Open(m_strLogPath) && !m_ui.YesNoMsg(u"MSG_EMAIL_ERR_LOGFILEPATH"))
     code = kLogCancelled;
 
+  const BOOL combined = m_nCombineTiff && m_nImageCount > 1;
+  // The pages go out as copies in a folder of the user's own, made from the one opening of each
+  // page that was checked: the mail provider reads its attachments by name, and a name in a
+  // published folder may be swapped for a link at any moment. The folder goes with the job, but
+  // for that one web mail program that reads the files after the send has returned.
+  std::string copiesPath;
+  const beneath::Descriptor copies(code == kSuccess ? MakePrivateFolder(copiesPath) : -1);
+  if (code == kSuccess && !copies) code = kGeneralError;
+  struct Remove {
+    const std::string& folder;
+    bool keep;
+    ~Remove() {
+      std::error_code ignored;
+      if (!keep && !folder.empty()) std::filesystem::remove_all(folder, ignored);
+    }
+  } remove { copiesPath, IsHotmail() && !combined };
+
   Images images;
   m_leftOut.RemoveAll();
   for (int i = 0; code == kSuccess && i < m_nImageCount && m_nFirstImage <= INT_MAX - i; ++i) {
     const int number = m_nFirstImage + i;
-    const CString path = m_pfnGetImagePath(m_pPathContext, number);
-    if (path.IsEmpty()) {
+    CIBSImage page;
+    CString copy;
+    CIBSImage::Refusal why = CIBSImage::refusalNone;
+    if (!m_pfnGetImage(m_pPathContext, number, page) || page.GetPath().IsEmpty()) {
       m_leftOut.Add(number, m_pfnDescribeImage, m_pPathContext);
-    } else if (const CIBSImage::Refusal why = CheckPage(path); why != CIBSImage::refusalNone) {
-      m_leftOut.Add(number, path, why);
+    } else if (!CopyPage(page, number, copies.Get(), copiesPath, copy, why)) {
+      code = kFileOperation;
+    } else if (why != CIBSImage::refusalNone) {
+      m_leftOut.Add(number, page.GetPath(), why);
     } else {
-      images.emplace_back(number, path);
+      images.push_back({ number, page.GetPath(), copy });
     }
   }
   // Said before the sending, while the user can still drop the mail in the compose window.
-  if (!m_leftOut.IsEmpty()) m_ui.InfoText(m_leftOut.Message(u"MSG_EMAIL_PAGESLEFTOUT"));
+  if (code == kSuccess && !m_leftOut.IsEmpty()) m_ui.InfoText(m_leftOut.Message(u"MSG_EMAIL_PAGESLEFTOUT"));
   // Not one image of the range has a page: nothing could be sent, which is no success.
   if (code == kSuccess && images.empty()) code = kFileOperation;
 
   if (code == kSuccess) {
-    const BOOL combined = m_nCombineTiff && m_nImageCount > 1;
     // A page file that cannot be written (a full disk) may throw; the job then fails.
     try {
       m_ui.RunWithProgress(static_cast<int>(images.size()), [&](const CEmailJobUI::Step& step) {
@@ -155,13 +226,13 @@ int CEmailJob::SendOne(CSimpleMapiSession& session) {
 
 int CEmailJob::SendEach(const Images& images, CEmailLog& log, const CEmailJobUI::Step& step) {
   CSimpleMapiSession session(m_strProvider);
-  for (const auto& [n, path] : images) {
+  for (const Image& image : images) {
     m_message.attachments.clear();
     CString shown;
-    shown.Format(u"%s-%03d%s", SafeFileName(m_strAttachName).GetString(), n, u".tif");
-    AddAttachment(m_message, path, shown);
+    shown.Format(u"%s-%03d%s", SafeFileName(m_strAttachName).GetString(), image.number, u".tif");
+    AddAttachment(m_message, image.copy, shown);
     if (const int code = SendOne(session); code != kSuccess) return code;
-    log.WriteSource(path);
+    log.WriteSource(image.source);
     step();
   }
   return kSuccess;
@@ -194,7 +265,7 @@ int CEmailJob::SendCombined(const Images& images, CEmailLog& log, const CEmailJo
   }
   if (code == kSuccess && log.IsOpen()) {
     log.WriteText(u"COMBINED TIFF BEGIN:\r\n");
-    for (const auto& image : images) log.WriteSource(image.second);
+    for (const Image& image : images) log.WriteSource(image.source);
     log.WriteText(u"COMBINED TIFF END\r\n");
   }
   return code;

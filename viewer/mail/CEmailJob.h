@@ -5,18 +5,21 @@
 //
 // Only pages go out: an image without a file (a page the viewer may not read: a link, a file
 // outside its batch, a page too large) or whose file does not decode as a page is left out, and
-// before anything is sent the user is told which pages were left out and why.
+// before anything is sent the user is told which pages were left out and why. Each page is opened
+// once, as the viewer opens pages (CIBSImage::Open), and copied from that opening into a folder
+// only the user may enter; the copy is checked and handed to the mail provider, which reads files
+// by name, and the folder goes when the job ends.
 //
 // The caller fills the record (after the e-mail dialog), sets the path function and calls Run on
 // the window thread; the pages are put together and sent while the UI shows the progress
 // (CEmailJobUI::RunWithProgress, which CEmailJobWindows runs on a worker thread).
 
 #include "platform/core/CString.h"
+#include "viewer/model/CIBSImage.h"
 #include "viewer/model/CIBSLeftOutPages.h"
 #include "viewer/mail/CEmailJobUI.h"
 #include "viewer/mail/SimpleMapiMessage.h"
 
-#include <utility>
 #include <vector>
 
 class CEmailLog;
@@ -26,9 +29,6 @@ struct EmailSetting;
 
 class CEmailJob {
 public:
-  // The file path of a 1-based image number; empty when the image has none.
-  using GetImagePathProc = CString (*)(void* context, int image);
-
   // Result codes (Run's out value).
   enum {
     kSuccess = 0,
@@ -68,8 +68,9 @@ public:
   void SetProvider(const CString& library) { m_strProvider = library; }
 
   void* m_pPathContext { nullptr };
-  GetImagePathProc m_pfnGetImagePath { nullptr };
-  // Tells about an image the path function gave no path for (with the path context); null: the
+  // The page of a 1-based image number (its file and batch root).
+  GetIBSImageProc m_pfnGetImage { nullptr };
+  // Tells about an image the page function gave no page for (with the path context); null: the
   // image is named by its number alone.
   CIBSLeftOutPages::DescribeProc m_pfnDescribeImage { nullptr };
   // After Run: the images of the range that were left out.
@@ -102,9 +103,14 @@ public:
   BOOL SetDefaultMailClient();
 
 private:
-  // Image numbers with their files, asked of the path function on the window thread; only files
-  // that decode as a page are kept.
-  using Images = std::vector<std::pair<int, CString>>;
+  // Image numbers with their files, asked of the page function on the window thread, and the
+  // private copies that go out; only copies that decode as a page are kept.
+  struct Image {
+    int number { 0 };
+    CString source;  // the page's own file, for the log
+    CString copy;    // what is attached
+  };
+  using Images = std::vector<Image>;
 
   // The sending, on the worker: a code of the table.
   int SendCombined(const Images& images, CEmailLog& log, const CEmailJobUI::Step& step);

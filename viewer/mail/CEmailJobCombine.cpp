@@ -45,7 +45,7 @@ int CEmailJob::BuildCombined(const Images& images, const CString& target, const 
   WORD position = 0;
   for (const auto& image : images) {
     CQVTiffFile source;
-    source.SetFileForOperation(image.second);
+    source.SetFileForOperation(image.copy);
     tagTiffImageInfo info;
     info.size = sizeof(info);
     info.page = 0;

@@ -5,13 +5,11 @@
 #include "foundation/util/CDPXVWXform.h"
 #include "platform/core/paths.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <cerrno>
 #include <climits>
-#include <cstdlib>
-#include <memory>
 #include <string>
+#include <string_view>
 
 IMPLEMENT_DYNCREATE(CIBSImage, CObject)
 
@@ -22,45 +20,69 @@ constexpr int kNearestPixel = 0;
 // Resolutions of one page further apart than this are taken for wrong ones.
 constexpr int kMaxResolutionRatio = 4;
 
-// The real place of an existing path, every link and "." or ".." on the way followed; empty when
-// there is none.
-std::string RealPath(const std::string& path) {
-  const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  return real ? std::string(real.get()) : std::string();
+// A native path with no empty names: doubled separators made one, none at the end.
+std::string Tidy(const std::string& path) {
+  std::string tidy;
+  for (const char c : path) {
+    if (c != '/' || tidy.empty() || tidy.back() != '/') tidy += c;
+  }
+  while (tidy.size() > 1 && tidy.back() == '/') tidy.pop_back();
+  return tidy;
 }
 }  // namespace
 
-// What the page's place alone refuses: a path that names no regular file of the batch.
-CIBSImage::Refusal CIBSImage::CheckPlace() const {
-  if (m_strPath.IsEmpty()) return refusalUnreadable;
-  if (m_strBatchRoot.IsEmpty()) return refusalOutsideBatch;
-  const std::string path = ResolvePath(m_strPath);
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0) return refusalUnreadable;
-  // Links, and anything else that is no plain file (a pipe would stall the read).
-  if (!S_ISREG(status.st_mode)) return refusalOutsideBatch;
-  const std::string real = RealPath(path);
-  std::string root = RealPath(ResolvePath(m_strBatchRoot));
-  if (real.empty() || root.empty()) return refusalOutsideBatch;
-  if (root.back() != '/') root += '/';
-  if (real.compare(0, root.size(), root) != 0) return refusalOutsideBatch;
-  return refusalNone;
+beneath::Descriptor CIBSImage::OpenPlace(Refusal& refusal) const {
+  refusal = refusalUnreadable;
+  if (m_strPath.IsEmpty()) return {};
+  refusal = refusalOutsideBatch;
+  if (m_strBatchRoot.IsEmpty()) return {};
+  // The root is the user's choice, its path taken as it leads; below it the names come from the
+  // batch, and each is opened in the folder opened before it.
+  const std::string root = Tidy(ResolvePath(m_strBatchRoot));
+  const std::string path = Tidy(ResolvePath(m_strPath));
+  if (root.empty() || path.size() <= root.size() + 1 || path.compare(0, root.size(), root) != 0 || path[root.size()] != '/')
+    return {};
+  const beneath::Descriptor top(beneath::OpenFolder(root));
+  if (!top) {
+    if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) refusal = refusalUnreadable;
+    return {};
+  }
+  beneath::Descriptor file(beneath::OpenFileAt(top.Get(), std::string_view(path).substr(root.size() + 1)));
+  // A link on the way or at the end, a pipe, a device or a folder: no page of the batch. A
+  // missing file, or one the user may not read, is unreadable.
+  if (file) refusal = refusalNone;
+  else if (errno == ENOENT || errno == ENOTDIR || errno == EACCES) refusal = refusalUnreadable;
+  return file;
 }
 
-CIBSImage::Refusal CIBSImage::CheckFile() const {
-  const Refusal place = CheckPlace();
-  if (place != refusalNone) return place;
+CIBSImage::Refusal CIBSImage::CheckHeader(int fd) {
   int width = 0, height = 0, bitsPerPixel = 0;
-  if (!CQVBDEImageFormat::LoadImageInfo(m_strPath, width, height, bitsPerPixel)) return refusalUnreadable;
+  if (!CQVBDEImageFormat::LoadImageInfo(fd, width, height, bitsPerPixel)) return refusalUnreadable;
   return static_cast<long long>(width) * height > kMostPixels ? refusalTooLarge : refusalNone;
 }
 
-BOOL CIBSImage::LoadChecked(CQVBitmapHandle& bitmap, Refusal* refusal, const std::function<BOOL()>& load) const {
-  // The load itself refuses a page too large from its header, so that the file is opened once;
-  // only when it fails is the header asked why.
-  Refusal why = CheckPlace();
-  if (why == refusalNone && !load()) {
-    why = CheckFile();
+beneath::Descriptor CIBSImage::Open(Refusal* refusal) const {
+  Refusal why = refusalNone;
+  beneath::Descriptor file = OpenPlace(why);
+  if (file) why = CheckHeader(file.Get());
+  if (refusal) *refusal = why;
+  if (why != refusalNone) file.Reset();
+  return file;
+}
+
+CIBSImage::Refusal CIBSImage::CheckFile() const {
+  Refusal why = refusalNone;
+  Open(&why);
+  return why;
+}
+
+BOOL CIBSImage::LoadChecked(CQVBitmapHandle& bitmap, Refusal* refusal, const std::function<BOOL(int fd)>& load) const {
+  // The load itself refuses a page too large from its header, so that the file is read once; only
+  // when it fails is the header asked why, in the same opening.
+  Refusal why = refusalNone;
+  const beneath::Descriptor file = OpenPlace(why);
+  if (file && !load(file.Get())) {
+    why = CheckHeader(file.Get());
     if (why == refusalNone) why = refusalUnreadable;
   }
   if (refusal) *refusal = why;
@@ -71,12 +93,12 @@ BOOL CIBSImage::LoadChecked(CQVBitmapHandle& bitmap, Refusal* refusal, const std
 
 BOOL CIBSImage::LoadImage(CQVBitmapHandle& bitmap, Refusal* refusal) const {
   return LoadChecked(bitmap, refusal,
-                     [&] { return CQVBDEImageFormat::LoadImage(m_strPath, bitmap, kFullSize, kMostPixels); });
+                     [&](int fd) { return CQVBDEImageFormat::LoadImage(fd, bitmap, kFullSize, kMostPixels); });
 }
 
 BOOL CIBSImage::LoadImageToFit(CQVBitmapHandle& bitmap, CSize box, long long mostBytes, Refusal* refusal) const {
-  return LoadChecked(bitmap, refusal, [&] {
-    return CQVBDEImageFormat::LoadImageToFit(m_strPath, bitmap, box.cx, box.cy, mostBytes, kMostPixels);
+  return LoadChecked(bitmap, refusal, [&](int fd) {
+    return CQVBDEImageFormat::LoadImageToFit(fd, bitmap, box.cx, box.cy, mostBytes, kMostPixels);
   });
 }
 

@@ -2,14 +2,17 @@
 // One image file of a published document. The loaders read the file afresh at every call and keep
 // nothing, so that any thread may load the same image into a bitmap of its own.
 //
-// A page is read only when it is a file of its batch: a page file that is a symbolic link, or whose
-// real place lies outside the batch's root, is refused (a disc or a shared folder could otherwise
-// make the viewer show, print or mail any file the user may read). So is a page whose pixels exceed
-// kMostPixels, before anything of it is decoded.
+// A page is read only when it is a file of its batch: it is opened once, beneath the batch's root
+// held open, one name at a time and never through a link, without waiting, and must be a plain
+// file; whatever is checked, decoded, printed or mailed of it is read from that opening (a disc or
+// a shared folder could otherwise make the viewer show, print or mail any file the user may read,
+// also by swapping a page with a link between a check and a load). A page whose pixels exceed
+// kMostPixels is refused before anything of it is decoded.
 
 #include "platform/core/CObject.h"
 #include "platform/core/CRect.h"
 #include "platform/core/CString.h"
+#include "platform/core/beneath.h"
 
 #include <functional>
 
@@ -35,9 +38,12 @@ public:
   void SetBatchRoot(LPCWSTR root) { m_strBatchRoot = root; }
   CString GetBatchRoot() const { return m_strBatchRoot; }
   // What a loader would refuse, from the file's place and its header alone: nothing is decoded. A
-  // page is outside its batch unless its path names a regular file, not a link, whose real place
-  // lies below the batch root; a missing file is unreadable.
+  // page is outside its batch unless its path, below the batch root, names a plain file with no
+  // link on the way from the root; a missing file is unreadable.
   Refusal CheckFile() const;
+  // The page's file opened as the loaders open it and checked as CheckFile checks it, for a caller
+  // that reads the file itself (a mail attachment); empty, with `refusal` telling why, otherwise.
+  beneath::Descriptor Open(Refusal* refusal = nullptr) const;
 
   // The whole image. A Group 4 page keeps its data and is decoded when its pixels are first
   // used (so that damaged data shows only then).
@@ -68,13 +74,20 @@ public:
   static BOOL StretchToPaper(CQVBitmapHandle& bitmap);
 
 private:
-  // What CheckFile refuses from the file's place alone, without opening it.
-  Refusal CheckPlace() const;
-  // Runs the load of a page whose place is sound; when it fails, the header tells why.
-  BOOL LoadChecked(CQVBitmapHandle& bitmap, Refusal* refusal, const std::function<BOOL()>& load) const;
+  // Opens the page's file beneath the batch root: empty, with `refusal` telling why, when its place
+  // is refused.
+  beneath::Descriptor OpenPlace(Refusal& refusal) const;
+  // What the header of the page open at `fd` refuses.
+  static Refusal CheckHeader(int fd);
+  // Runs the load of the page opened in its place; when it fails, the header tells why.
+  BOOL LoadChecked(CQVBitmapHandle& bitmap, Refusal* refusal, const std::function<BOOL(int fd)>& load) const;
   // Replaces the loaded image by a copy of width x scaleX / divisor by height x scaleY / divisor.
   static BOOL Scale(CQVBitmapHandle& bitmap, int scaleX, int scaleY, int divisor);
 
   CString m_strPath;
   CString m_strBatchRoot;
 };
+
+// Fills `image` with the file and the batch root of the page with the 1-based `number`, so that a
+// job (printing, e-mail) opens and checks the page itself; FALSE when there is none.
+using GetIBSImageProc = BOOL (*)(void* context, int number, CIBSImage& image);

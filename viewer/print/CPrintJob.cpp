@@ -33,7 +33,7 @@ BOOL CPrintJob::CreatePrinterDC(LPCWSTR printer, LPCWSTR port, LPCWSTR title, co
   const long long sheets = m_nImageCount > 0 ? (m_nImageCount + cells - 1) / cells : 0;
   m_nSheetCount = static_cast<int>(sheets);
   if (m_nFirstSheet <= 0 || m_nSheetCount <= 0 || m_nSheetCount < m_nFirstSheet || m_nFirstImage <= 0 ||
-      !m_pPathContext || !m_pfnGetImagePath)
+      !m_pPathContext || !m_pfnGetImage)
     return FALSE;
   if (!dc) {
     dc = ::CreateDCW(u"WINSPOOL", printer, port, devMode);
@@ -220,13 +220,13 @@ CPrintJob::SheetResult CPrintJob::PrintSheet(CDC* dc, int sheet, const CRect& pr
       const int number = firstImage + static_cast<int>(index);
       m_nCurrentImage = number;
       if (Cancelled()) return SheetResult::Cancelled;
-      CString path = m_pfnGetImagePath(m_pPathContext, number);
-      path.Trim();
+      CIBSImage page;
       CQVBitmapHandle image;
-      if (path.IsEmpty() || !image.Load(path, 0, 4)) {
+      CIBSImage::Refusal why = CIBSImage::refusalUnreadable;
+      if (!m_pfnGetImage(m_pPathContext, number, page) || !page.LoadImage(image, &why)) {
         // The page by its number and its file, with what there is to tell of it.
-        if (m_pfnDescribeImage) leftOut.Add(number, m_pfnDescribeImage, m_pPathContext);
-        else leftOut.Add(number, path, CIBSImage::refusalUnreadable);
+        if (page.GetPath().IsEmpty() && m_pfnDescribeImage) leftOut.Add(number, m_pfnDescribeImage, m_pPathContext);
+        else leftOut.Add(number, page.GetPath(), why);
         continue;
       }
       if (!pageStarted) {

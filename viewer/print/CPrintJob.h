@@ -29,8 +29,6 @@
 class CDC;
 class CQVDialogHelper;
 
-// The path of the image with that 1-based number, or an empty text when there is none.
-using GetImagePathProc = CString (*)(void* context, int number);
 // Told after each finished sheet with its number.
 using ProgressProc = void (*)(void* context, int sheet);
 
@@ -98,7 +96,8 @@ public:
   int m_nSheetCount { 0 };
   int m_nFirstSheet { 1 };
   void* m_pPathContext { nullptr };
-  GetImagePathProc m_pfnGetImagePath { nullptr };
+  // The page of each image: the job opens it beneath its batch root and reads what it opened.
+  GetIBSImageProc m_pfnGetImage { nullptr };
   // Tells about an image left out (with the path context): its file's name and why; null: the
   // message names the image by its number, and by the file it could not read.
   CIBSLeftOutPages::DescribeProc m_pfnDescribeImage { nullptr };

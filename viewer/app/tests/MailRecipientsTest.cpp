@@ -69,7 +69,12 @@ protected:
     job.SetOptions(options);
     job.SetRange(1, 1);
     job.m_pPathContext = this;
-    job.m_pfnGetImagePath = [](void* self, int) { return static_cast<MailRecipients*>(self)->m_folder.Wide("page.tif"); };
+    job.m_pfnGetImage = [](void* self, int, CIBSImage& page) {
+      const TempFolder& folder = static_cast<MailRecipients*>(self)->m_folder;
+      page.SetPath(folder.Wide("page.tif"));
+      page.SetBatchRoot(folder.Wide(""));
+      return TRUE;
+    };
     int result = 99;
     job.Run(result);
     return result;

@@ -70,8 +70,6 @@ private:
   CIBSImageList& m_list;
 };
 
-CString ListPath(void* list, int image) { return CIBSImageList::GetImagePath(static_cast<CIBSImageList*>(list), image); }
-
 // The pages pdfinfo finds in a PDF file; -1 when it finds none.
 int PdfPages(const fs::path& pdf) {
   int pages = -1;
@@ -105,7 +103,7 @@ struct LocalMail {
     job.SetProvider(CString::FromUtf8(QV_MAPI_PROVIDER));
     job.SetRange(1, count);
     job.m_pPathContext = &list;
-    job.m_pfnGetImagePath = &ListPath;
+    job.m_pfnGetImage = &CIBSImageList::GetImage;
     job.m_pfnDescribeImage = &CIBSImageList::DescribeImage;
     int result = 99;
     EXPECT_TRUE(job.Run(result));
@@ -162,7 +160,7 @@ TEST(RefusedPages, EveryOutputLeavesOutTheRefusedPagesAndNamesThem) {
     job.m_nImageCount = 4;
     job.m_nFirstImage = 1;
     job.m_pPathContext = &shown.list;
-    job.m_pfnGetImagePath = &ListPath;
+    job.m_pfnGetImage = &CIBSImageList::GetImage;
     job.m_pfnDescribeImage = &CIBSImageList::DescribeImage;
     const fs::path pdf = doc.folder.Path() / "printed.pdf";
     job.m_strOutput = CString(pdf.u16string().c_str());

@@ -112,16 +112,21 @@ protected:
   }
   CString Page(const std::string& name) { return m_folder.Wide("pages/" + name); }
 
-  static CString PathOf(void* context, int image) {
+  // The page of an image: its file, in a batch whose root is the file's folder.
+  static BOOL PageOf(void* context, int image, CIBSImage& page) {
     const auto* paths = static_cast<std::vector<CString>*>(context);
-    return image >= 1 && image <= int(paths->size()) ? (*paths)[image - 1] : CString();
+    if (image < 1 || image > int(paths->size()) || (*paths)[image - 1].IsEmpty()) return FALSE;
+    const CString& path = (*paths)[image - 1];
+    page.SetPath(path);
+    page.SetBatchRoot(path.Left(path.ReverseFind(u'/')));
+    return TRUE;
   }
 
   // A job over all pages as the dialog's options would set it up.
   CEmailJob& Job(int combine, CEmailJobUI* ui = nullptr) {
     m_job = std::make_unique<CEmailJob>(ui ? *ui : m_ui);
     m_job->m_pPathContext = &m_paths;
-    m_job->m_pfnGetImagePath = PathOf;
+    m_job->m_pfnGetImage = PageOf;
     m_job->SetProvider(CString::FromUtf8(QV_MAPI_PROVIDER));
     // The options as the e-mail dialog leaves them, the formulas filled in.
     EmailSetting options;

@@ -87,7 +87,7 @@ TEST(PrintJobRecord, SheetCountAndTheChecksBeforeAnyDc) {
     job.m_nRows = c.rows;
     job.m_nColumns = c.columns;
     job.m_pPathContext = c.context ? &files : nullptr;
-    job.m_pfnGetImagePath = &PageFiles::Path;
+    job.m_pfnGetImage = &PageFiles::Image;
     const DEVMODEW dm = TestSettings();
     HDC dc = nullptr;
     const BOOL made = job.CreatePrinterDC(PDF_PRINTER_NAME, u"", u"t", c.devMode ? &dm : nullptr, dc);
@@ -102,7 +102,7 @@ TEST(PrintJobRecord, SheetCountAndTheChecksBeforeAnyDc) {
   job.m_nImageCount = 1;
   job.m_nFirstImage = 1;
   job.m_pPathContext = &files;
-  job.m_pfnGetImagePath = &PageFiles::Path;
+  job.m_pfnGetImage = &PageFiles::Image;
   const DEVMODEW dm = TestSettings();
   HDC dc = nullptr;
   EXPECT_FALSE(job.CreatePrinterDC(u"No such printer", u"", u"t", &dm, dc)) << "a printer that is not there";
@@ -250,9 +250,9 @@ TEST_F(PrintJob, ACancelBetweenSheetsKeepsThePrintedSheetsAndInsideOneLeavesNoth
     sheetsDone = 0;
     if (s.inSheet) {
       // Image 4, the second of sheet 2: asking for it cancels.
-      job.m_pfnGetImagePath = [](void* context, int number) {
+      job.m_pfnGetImage = [](void* context, int number, CIBSImage& image) -> BOOL {
         if (number == 4) g_bPrintCancel = 1;
-        return PageFiles::Path(context, number);
+        return PageFiles::Image(context, number, image);
       };
     } else {
       job.m_pProgressContext = &files;
@@ -334,9 +334,9 @@ TEST_F(PrintJob, AFullDiskOrAnExceptionFailsTheJobAndKeepsTheEarlierFile) {
   ClearBoxes();
   CPrintJob job;
   HDC dc = Prepare(job, 2, 1, 1, PDF_PRINTER_NAME, pdf);
-  job.m_pfnGetImagePath = [](void* context, int number) -> CString {
+  job.m_pfnGetImage = [](void* context, int number, CIBSImage& image) -> BOOL {
     if (number == 2) throw std::bad_alloc();
-    return PageFiles::Path(context, number);
+    return PageFiles::Image(context, number, image);
   };
   EXPECT_FALSE(RunAll(job, dc));
   expectKept("Printing could not start. Check the printer's set-up.");
@@ -373,11 +373,11 @@ TEST_F(PrintJob, PrintJobsRunOneAtATime) {
   CPrintJob a, b;
   const QString pdfA = Pdf("a.pdf"), pdfB = Pdf("b.pdf");
   HDC dcA = Prepare(a, 2, 1, 1, PDF_PRINTER_NAME, pdfA);
-  a.m_pfnGetImagePath = [](void* context, int number) {
+  a.m_pfnGetImage = [](void* context, int number, CIBSImage& image) -> BOOL {
     aWaiting = true;
     std::unique_lock<std::mutex> hold(gate);
     opened.wait(hold, [] { return open; });
-    return PageFiles::Path(context, number);
+    return PageFiles::Image(context, number, image);
   };
   a.m_pfnProgress = [](void*, int sheet) { aDone = sheet == 2; };
   a.m_pProgressContext = &a;
@@ -387,9 +387,9 @@ TEST_F(PrintJob, PrintJobsRunOneAtATime) {
   b.m_pPathContext = &filesB;
   static std::atomic<bool> bAskedEarly;
   bAskedEarly = false;
-  b.m_pfnGetImagePath = [](void* context, int number) {
+  b.m_pfnGetImage = [](void* context, int number, CIBSImage& image) -> BOOL {
     if (!aDone) bAskedEarly = true;
-    return PageFiles::Path(context, number);
+    return PageFiles::Image(context, number, image);
   };
   PrintThreadArgs argsA {dcA, &a, u"A", 1, 2, 2, 0, 1, 1, 1, nullptr};
   PrintThreadArgs argsB {dcB, &b, u"B", 1, 2, 2, 0, 1, 1, 1, nullptr};
@@ -452,7 +452,7 @@ TEST_F(PrintJob, TheDialogShowsThePrinterAndEverySheetUntilTheJobEnds) {
   job.m_nImageCount = 4;
   job.m_nFirstImage = 1;
   job.m_pPathContext = &files;
-  job.m_pfnGetImagePath = &PageFiles::Path;
+  job.m_pfnGetImage = &PageFiles::Image;
   const QString pdf = Pdf("dialog.pdf");
   job.m_strOutput = CString(reinterpret_cast<LPCWSTR>(pdf.utf16()));
   const DEVMODEW dm = TestSettings();
@@ -490,13 +490,13 @@ TEST_F(PrintJob, CancelWaitsForTheThreadAndLeavesNoFile) {
   job.m_nImageCount = 3;
   job.m_nFirstImage = 1;
   job.m_pPathContext = &files;
-  job.m_pfnGetImagePath = [](void* context, int number) {
+  job.m_pfnGetImage = [](void* context, int number, CIBSImage& image) -> BOOL {
     if (number == 2) {
       waiting = true;
       std::unique_lock<std::mutex> hold(gate);
       opened.wait(hold, [] { return open; });
     }
-    return PageFiles::Path(context, number);
+    return PageFiles::Image(context, number, image);
   };
   const QString pdf = Pdf("cancelled.pdf");
   job.m_strOutput = CString(reinterpret_cast<LPCWSTR>(pdf.utf16()));
@@ -535,7 +535,7 @@ TEST_F(PrintJob, AWrongSetUpIsRefusedBeforeTheDialogShows) {
   dialog.GetJob().m_nImageCount = 3;
   dialog.GetJob().m_nFirstImage = 1;
   dialog.GetJob().m_pPathContext = &files;
-  dialog.GetJob().m_pfnGetImagePath = &PageFiles::Path;
+  dialog.GetJob().m_pfnGetImage = &PageFiles::Image;
   EXPECT_FALSE(dialog.SetPrinter(PDF_PRINTER_NAME, u"", u"t", nullptr)) << "no printer settings";
   const DEVMODEW dm = TestSettings();
   EXPECT_FALSE(dialog.SetPrinter(u"Nowhere", u"", u"t", &dm));

@@ -190,7 +190,7 @@ TEST_F(PrintQueue, TheSetUpChecksRangeAndCopiesAndHandsOnSettingsForThePrinter) 
   job.m_nRows = options.nRowNumber;
   job.m_nColumns = options.nColNumber;
   job.m_pPathContext = &files;
-  job.m_pfnGetImagePath = &PageFiles::Path;
+  job.m_pfnGetImage = &PageFiles::Image;
   ASSERT_TRUE(progress.SetPrinter(options.strPrinterName, options.strPortName, u"Batch-00000001", dm));
   GlobalUnlock(options.hDevMode);
   EXPECT_EQ(progress.ShowModal(), IDOK);

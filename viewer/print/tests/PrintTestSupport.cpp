@@ -1,8 +1,10 @@
 #include "viewer/print/tests/PrintTestSupport.h"
 
+#include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/language/CQVRCM.h"
 #include "platform/gdi/gdi.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QProcess>
 
@@ -26,14 +28,30 @@ CString PageFiles::Path(void* context, int number) {
   return files->paths[static_cast<size_t>(index)];
 }
 
+BOOL PageFiles::Image(void* context, int number, CIBSImage& image) {
+  CString path = Path(context, number);
+  path.Trim();
+  image.SetPath(path);
+  const int slash = path.ReverseFind(u'/');
+  image.SetBatchRoot(slash > 0 ? path.Left(slash) : CString());
+  return !path.IsEmpty();
+}
+
 CString WriteBlackPage(const QString& folder, const QString& name, int width, int height) {
   QImage image(width, height, QImage::Format_Mono);
   image.setColor(0, qRgb(255, 255, 255));
   image.setColor(1, qRgb(0, 0, 0));
   image.fill(1);
-  const QString path = QDir(folder).filePath(name);
-  image.save(path, "PNG");
-  return CString(reinterpret_cast<LPCWSTR>(path.utf16()));
+  // Stored as the batches' pages are: a Group 4 TIFF file.
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  CQVBitmapHandle page;
+  const CString path(reinterpret_cast<LPCWSTR>(QDir(folder).filePath(name).utf16()));
+  if (!page.LoadMemory(reinterpret_cast<BYTE*>(png.data()), static_cast<int>(png.size())) || !page.Save(path, 3, 0, 0))
+    return CString();
+  return path;
 }
 
 QImage RenderPage(const QString& pdf, int page) {
@@ -119,7 +137,7 @@ void PrintJobFixture::MakePages(int n, int first) {
   files.paths.clear();
   files.asked.clear();
   for (int k = 0; k < n; ++k)
-    files.paths.push_back(WriteBlackPage(dir.path(), QStringLiteral("page%1.png").arg(k), 120 + 40 * k, 300));
+    files.paths.push_back(WriteBlackPage(dir.path(), QStringLiteral("page%1.tif").arg(k), 120 + 40 * k, 300));
 }
 
 HDC PrintJobFixture::Prepare(CPrintJob& job, int count, int rows, int columns, LPCWSTR printer, const QString& output,
@@ -129,7 +147,7 @@ HDC PrintJobFixture::Prepare(CPrintJob& job, int count, int rows, int columns, L
   job.m_nRows = rows;
   job.m_nColumns = columns;
   job.m_pPathContext = &files;
-  job.m_pfnGetImagePath = &PageFiles::Path;
+  job.m_pfnGetImage = &PageFiles::Image;
   job.m_strOutput = CString(reinterpret_cast<LPCWSTR>(output.utf16()));
   const DEVMODEW dm = TestSettings();
   HDC dc = nullptr;

@@ -29,6 +29,8 @@ struct PageFiles {
   std::vector<int> asked;
 
   static CString Path(void* context, int number);
+  // The page of Path, in a batch whose root is the file's folder (a GetIBSImageProc).
+  static BOOL Image(void* context, int number, CIBSImage& image);
 };
 
 // Writes a 1-bit image, all black, of that size as a PNG; its path.
