@@ -237,6 +237,12 @@ public:
     if (height != verticalHeader()->defaultSectionSize()) verticalHeader()->setDefaultSectionSize(height);
   }
 
+  // Brings the row into view at once, rows given just before included.
+  void Reveal(int row) {
+    executeDelayedItemsLayout();
+    scrollTo(model()->index(row, 0));
+  }
+
 protected:
   void paintEvent(QPaintEvent* e) override {
     DWORD style = static_cast<DWORD>(GetWindowLongW(m_hwnd, GWL_STYLE));
@@ -736,7 +742,7 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   case LVM_ENSUREVISIBLE:
     if (index < 0 || index >= count) return FALSE;
-    pane->View()->scrollTo(pane->Model()->index(index, 0));
+    pane->View()->Reveal(index);
     return TRUE;
   case LVM_GETTOPINDEX: {
     QModelIndex top = pane->View()->indexAt(QPoint(1, 1));

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -31,6 +32,7 @@ public:
   std::vector<HGDIOBJ> rowFonts;  // the font in each row's DC while it is drawn
   std::vector<HGDIOBJ> headerFonts;  // and in each header item's
   int textRequests = 0;
+  std::vector<int> askedRows;  // the row of each text request
 
 protected:
   BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT* result) override {
@@ -38,6 +40,7 @@ protected:
     if (hdr->code == LVN_GETDISPINFOW) {
       auto* info = reinterpret_cast<NMLVDISPINFOW*>(lParam);
       ++textRequests;
+      askedRows.push_back(info->item.iItem);
       Answer(info->item);
     } else if (hdr->code == LVN_ITEMCHANGED || hdr->code == LVN_COLUMNCLICK || hdr->code == LVN_DELETEITEM) {
       auto* nm = reinterpret_cast<NMLISTVIEW*>(lParam);
@@ -224,6 +227,53 @@ TEST_F(Lists, AnOwnerDataListAsksItsParentForTheRowsItNeeds) {
   rows.DeleteAllItems();
   EXPECT_EQ(rows.GetItemCount(), 0);
   rows.DestroyWindow();
+}
+
+// The parent of an owner-data list keeps the rows and their order: when it says they changed, in
+// whichever way it says so, every row in view is drawn anew, wherever the list is scrolled, so that
+// what is shown is what a click picks.
+TEST_F(Lists, AnOwnerDataListDrawsEveryRowInViewAgainWhenToldItsRowsChanged) {
+  struct Way {
+    const char* what;
+    std::function<void(CListCtrl&, int top, int bottom)> tell;
+  };
+  const Way ways[] = {
+      {"the whole list invalidated", [](CListCtrl& l, int, int) { l.Invalidate(); }},
+      {"a part of the list invalidated", [](CListCtrl& l, int top, int bottom) {
+         CRect first, last;
+         l.GetItemRect(top, &first, LVIR_BOUNDS);
+         l.GetItemRect(bottom, &last, LVIR_BOUNDS);
+         l.InvalidateRect(CRect(first.TopLeft(), last.BottomRight()), FALSE);
+       }},
+      {"the rows in view redrawn", [](CListCtrl& l, int top, int bottom) { l.RedrawItems(top, bottom); }},
+      {"the same count set again", [](CListCtrl& l, int, int) { l.SetItemCount(l.GetItemCount()); }},
+      {"a redraw of the window", [](CListCtrl& l, int, int) { l.RedrawWindow(); }},
+  };
+  list.ShowWindow(SW_HIDE);  // the fixture's list would cover this one
+  for (DWORD drawing : {0ul, static_cast<unsigned long>(LVS_OWNERDRAWFIXED)}) {
+    CListCtrl rows;
+    ASSERT_TRUE(rows.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA | drawing, CRect(0, 0, 400, 300), &owner, 10));
+    rows.InsertColumn(0, u"Batch", LVCFMT_LEFT, 120);
+    rows.InsertColumn(1, u"Document", LVCFMT_LEFT, 80);
+    rows.SetItemCount(3000);
+    rows.EnsureVisible(2999, FALSE);
+    Pump(20);
+    const int top = rows.GetTopIndex();
+    const int bottom = top + rows.GetCountPerPage() - 1;
+    ASSERT_GT(top, 2000) << "brought to the end at once, the rows just given";
+    for (const Way& way : ways) {
+      Pump(20);
+      owner.askedRows.clear();
+      owner.drawn.clear();
+      way.tell(rows, top, bottom);
+      Pump(20);
+      std::set<int> shown(owner.askedRows.begin(), owner.askedRows.end());
+      for (const DRAWITEMSTRUCT& d : owner.drawn) shown.insert(static_cast<int>(d.itemID));
+      for (int row = top; row <= bottom; ++row)
+        EXPECT_TRUE(shown.count(row)) << way.what << (drawing ? ", drawn by the parent" : "") << ": row " << row << " not drawn";
+    }
+    rows.DestroyWindow();
+  }
 }
 
 TEST_F(Lists, CallbackTextsAndSubItemsNeverSetComeFromTheParent) {
