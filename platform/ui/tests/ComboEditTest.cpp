@@ -3,6 +3,7 @@
 // list is always shown.
 
 #include "platform/ui/afx/CComboBox.h"
+#include "platform/ui/afx/CDialog.h"
 #include "platform/ui/afx/CEdit.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/gdi.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/tests/MessageSequence.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
@@ -431,4 +433,24 @@ TEST_F(ComboFields, ASimpleBoxShowsItsListUnderTheFieldAndTakesTheUsersChoice) {
   EXPECT_SEQUENCE(rec, {}) << "the program's choices are not reported";
 }
 
+}  // namespace
+
+namespace {
+TEST(ComboProbe, Probe) {
+  CDialog dialog;
+  ASSERT_TRUE(dialog.Create(u"IDD_ALL_CONTROLS", nullptr));
+  dialog.ShowWindow(SW_SHOW);
+  Pump(30);
+  HWND box = ::GetDlgItem(dialog.GetSafeHwnd(), IDC_KIND);
+  HWND check = ::GetDlgItem(dialog.GetSafeHwnd(), IDC_CHECK);
+  RECT b, c;
+  ::GetWindowRect(box, &b);
+  ::GetWindowRect(check, &c);
+  fprintf(stderr, "box %ld %ld %ld %ld check %ld %ld %ld %ld\n", b.left, b.top, b.right, b.bottom, c.left, c.top, c.right, c.bottom);
+  POINT p {(c.left + c.right) / 2, (c.top + c.bottom) / 2};
+  fprintf(stderr, "wfp %p box %p check %p\n", (void*)::WindowFromPoint(p), (void*)box, (void*)check);
+  QWidget* w = QApplication::widgetAt(QPoint(p.x, p.y));
+  fprintf(stderr, "qt %s %p boxwidget %p hostbox %p geom %d %d %d %d\n", w ? w->metaObject()->className() : "-", (void*)w, (void*)ClientOf(box), (void*)HostOf(box), HostOf(box)->geometry().x(), HostOf(box)->geometry().y(), HostOf(box)->geometry().width(), HostOf(box)->geometry().height());
+  dialog.DestroyWindow();
+}
 }  // namespace
