@@ -436,21 +436,43 @@ TEST_F(ComboFields, ASimpleBoxShowsItsListUnderTheFieldAndTakesTheUsersChoice) {
 }  // namespace
 
 namespace {
-TEST(ComboProbe, Probe) {
+
+// A drop-down box is given the height of its dropped list, but while closed it takes the mouse only
+// where it is drawn: the controls under that height are clicked as they show, after the box had the
+// focus and after its list was dropped and closed again.
+TEST(ComboBoxes, AClosedDropDownBoxTakesTheMouseOnlyWhereItIsDrawn) {
   CDialog dialog;
   ASSERT_TRUE(dialog.Create(u"IDD_ALL_CONTROLS", nullptr));
   dialog.ShowWindow(SW_SHOW);
   Pump(30);
   HWND box = ::GetDlgItem(dialog.GetSafeHwnd(), IDC_KIND);
-  HWND check = ::GetDlgItem(dialog.GetSafeHwnd(), IDC_CHECK);
-  RECT b, c;
-  ::GetWindowRect(box, &b);
-  ::GetWindowRect(check, &c);
-  fprintf(stderr, "box %ld %ld %ld %ld check %ld %ld %ld %ld\n", b.left, b.top, b.right, b.bottom, c.left, c.top, c.right, c.bottom);
-  POINT p {(c.left + c.right) / 2, (c.top + c.bottom) / 2};
-  fprintf(stderr, "wfp %p box %p check %p\n", (void*)::WindowFromPoint(p), (void*)box, (void*)check);
-  QWidget* w = QApplication::widgetAt(QPoint(p.x, p.y));
-  fprintf(stderr, "qt %s %p boxwidget %p hostbox %p geom %d %d %d %d\n", w ? w->metaObject()->className() : "-", (void*)w, (void*)ClientOf(box), (void*)HostOf(box), HostOf(box)->geometry().x(), HostOf(box)->geometry().y(), HostOf(box)->geometry().width(), HostOf(box)->geometry().height());
+  RECT closed;
+  ::GetWindowRect(box, &closed);
+  for (int id : {IDC_CHECK, IDC_MEDIUM}) {
+    HWND below = ::GetDlgItem(dialog.GetSafeHwnd(), id);
+    RECT r;
+    ::GetWindowRect(below, &r);
+    ASSERT_GE(r.top, closed.bottom) << id << " lies below the closed box";
+    for (bool dropped : {false, true}) {
+      ::SetFocus(box);
+      if (dropped) {
+        ::SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
+        Pump(10);
+        ::SendMessageW(box, CB_SHOWDROPDOWN, FALSE, 0);
+      }
+      Pump(10);
+      const QPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      EXPECT_EQ(::WindowFromPoint(POINT {at.x(), at.y()}), below) << id << (dropped ? " after the list closed" : "");
+      QWidget* widget = QApplication::widgetAt(at);
+      ASSERT_NE(widget, nullptr);
+      QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->mapFromGlobal(at));
+      Pump(10);
+      EXPECT_EQ(::GetFocus(), below) << id << (dropped ? " after the list closed" : "") << ": the click reached it";
+      EXPECT_EQ(::SendMessageW(below, BM_GETCHECK, 0, 0), BST_CHECKED) << id;
+      if (id == IDC_CHECK) ::SendMessageW(below, BM_SETCHECK, BST_UNCHECKED, 0);
+    }
+  }
   dialog.DestroyWindow();
 }
+
 }  // namespace
