@@ -46,8 +46,8 @@ void CSortHeaderCtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
   const int space = dc->GetTextExtent(u" ", 1).cx;
   const bool sorted = static_cast<int>(dis->itemID) == m_nSortColumn;
   // The title keeps its room. The triangle stands at the right; where the title needs that room it
-  // moves up beside the title, and where even that is too little, small above the title's middle.
-  // Only a title wider than the item less its margins is cut short.
+  // moves up beside the title, and where even that is too little, small above the title's middle
+  // (the margins narrowing as far as the title needs). Only a title wider than the item is cut short.
   CRect text(item.left + 2 * space, item.top, item.right - 2 * space, item.bottom);
   CRect arrow(item.right - 5 * space, item.top + 2 * space - 1, item.right - 3 * space, item.bottom - 2 * space);
   if (sorted) {
@@ -55,7 +55,10 @@ void CSortHeaderCtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
     const int beside = item.left + 3 * space + titleWidth;  // a space after the title
     if (beside > arrow.left && beside <= item.right - 3 * space) {
       arrow.OffsetRect(beside - arrow.left, 0);
-    } else if (beside > arrow.left && titleWidth <= text.Width()) {
+    } else if (beside > arrow.left && titleWidth <= item.Width() - 2) {
+      // The margins give way before the title does.
+      const int margin = std::min(2 * space, (item.Width() - titleWidth) / 2);
+      text = CRect(item.left + margin, item.top, item.right - margin, item.bottom);
       const int middle = (text.left + text.left + titleWidth) / 2;
       arrow = CRect(middle - space, item.top + 1, middle + space, item.top + 1 + space);
     } else if (beside > arrow.left) {
