@@ -6,7 +6,9 @@
 #include "platform/gdi/gdi.h"
 #include "platform/ui/win/winctrl.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 void CSortHeaderCtrl::SetSortState(int column, BOOL ascending) {
   m_nSortColumn = column;
@@ -43,7 +45,27 @@ void CSortHeaderCtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
 
   const int space = dc->GetTextExtent(u" ", 1).cx;
   const bool sorted = static_cast<int>(dis->itemID) == m_nSortColumn;
-  CRect text(item.left + 2 * space, item.top, item.right - (sorted ? 6 : 2) * space, item.bottom);
+  // The title keeps its room. The triangle stands at the right; where the title needs that room it
+  // moves up beside the title, and where even that is too little, small above the title's middle
+  // (the margins narrowing as far as the title needs). Only a title wider than the item is cut short.
+  CRect text(item.left + 2 * space, item.top, item.right - 2 * space, item.bottom);
+  CRect arrow(item.right - 5 * space, item.top + 2 * space - 1, item.right - 3 * space, item.bottom - 2 * space);
+  if (sorted) {
+    const int titleWidth = dc->GetTextExtent(title, static_cast<int>(std::char_traits<char16_t>::length(title))).cx;
+    const int beside = item.left + 3 * space + titleWidth;  // a space after the title
+    if (beside > arrow.left && beside <= item.right - 3 * space) {
+      arrow.OffsetRect(beside - arrow.left, 0);
+    } else if (beside > arrow.left && titleWidth <= item.Width() - 2) {
+      // The margins give way before the title does.
+      const int margin = std::min(2 * space, (item.Width() - titleWidth) / 2);
+      text = CRect(item.left + margin, item.top, item.right - margin, item.bottom);
+      const int middle = (text.left + text.left + titleWidth) / 2;
+      arrow = CRect(middle - space, item.top + 1, middle + space, item.top + 1 + space);
+    } else if (beside > arrow.left) {
+      arrow.OffsetRect(item.right - 3 * space - arrow.left, 0);
+    }
+    if (arrow.top > item.top + 1) text.right = arrow.left - space;
+  }
   if (dis->itemState & ODS_SELECTED) text.OffsetRect(1, 2);  // pressed
   const int align = description.fmt & HDF_JUSTIFYMASK;
   const UINT format = DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX |
@@ -51,12 +73,11 @@ void CSortHeaderCtrl::DrawItem(LPDRAWITEMSTRUCT dis) {
   const int oldMode = dc->SetBkMode(TRANSPARENT);
   dc->DrawText(title, -1, &text, format);
   dc->SetBkMode(oldMode);
-  if (sorted) DrawTriangle(*dc, item, space);
+  if (sorted) DrawTriangle(*dc, arrow);
 }
 
-void CSortHeaderCtrl::DrawTriangle(CDC& dc, const CRect& item, int space) const {
-  const int left = item.right - 5 * space, right = item.right - 3 * space, middle = (left + right) / 2;
-  const int top = item.top + 2 * space - 1, bottom = item.bottom - 2 * space;
+void CSortHeaderCtrl::DrawTriangle(CDC& dc, const CRect& area) const {
+  const int left = area.left, right = area.right, middle = (left + right) / 2, top = area.top, bottom = area.bottom;
   CPen light(PS_SOLID, 1, ::GetSysColor(COLOR_BTNHIGHLIGHT));
   CPen shadow(PS_SOLID, 1, ::GetSysColor(COLOR_BTNSHADOW));
   CPen* old = dc.SelectObject(&shadow);

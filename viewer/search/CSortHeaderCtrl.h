@@ -1,7 +1,8 @@
 #pragma once
 // CSortHeaderCtrl: the header of the results list. It draws its owner-drawn items itself: the
-// title on the button face, and on the sorted column a triangle at the right edge, pointing up for
-// ascending and down for descending order, with lit and shaded edges as a raised button has.
+// title on the button face, and on the sorted column a triangle near the right edge (beside or
+// above the title where the title needs the room), pointing up for ascending and down for
+// descending order, with lit and shaded edges as a raised button has.
 
 #include "platform/ui/afx/CHeaderCtrl.h"
 
@@ -18,7 +19,8 @@ public:
   void DrawItem(LPDRAWITEMSTRUCT dis) override;
 
 private:
-  void DrawTriangle(CDC& dc, const CRect& item, int space) const;
+  // The triangle filling `area`.
+  void DrawTriangle(CDC& dc, const CRect& area) const;
 
   int m_nSortColumn { -1 };
   BOOL m_bAscending { TRUE };

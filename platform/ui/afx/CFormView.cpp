@@ -1,5 +1,6 @@
 #include "platform/ui/afx/CFormView.h"
 
+#include "platform/ui/afx/CFrameWnd.h"
 #include "platform/ui/afx/CWinApp.h"
 #include "platform/ui/internal/DialogManager.h"
 
@@ -27,6 +28,10 @@ void CFormView::OnInitialUpdate() {
 
 BOOL CFormView::PreTranslateMessage(MSG* msg) {
   if (msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) return FALSE;
+  // The dialog manager keeps every key of the form's controls, so the frames around the form
+  // see them first: their accelerators work wherever the focus is in the form.
+  for (CFrameWnd* frame = GetParentFrame(); frame; frame = frame->GetParentFrame())
+    if (frame->PreTranslateMessage(msg)) return TRUE;
   return ::IsDialogMessageW(m_hWnd, msg);
 }
 

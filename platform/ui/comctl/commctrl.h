@@ -388,6 +388,7 @@ struct TVHITTESTINFO {
 #define HDN_FIRST (0U - 300U)
 #define HDN_ITEMCHANGEDW (HDN_FIRST - 21)
 #define HDN_ITEMCLICKW (HDN_FIRST - 22)
+#define HDN_DIVIDERDBLCLICKW (HDN_FIRST - 25)
 #define HDN_ENDTRACKW (HDN_FIRST - 27)
 
 #define ODT_HEADER 100
@@ -501,6 +502,10 @@ using HD_NOTIFYW = NMHEADERW;
 #define LVM_DELETECOLUMN (LVM_FIRST + 28)
 #define LVM_GETCOLUMNWIDTH (LVM_FIRST + 29)
 #define LVM_SETCOLUMNWIDTH (LVM_FIRST + 30)
+// Widths LVM_SETCOLUMNWIDTH takes for fitting a column: to its rows, or to its rows and its title
+// (the last column then fills the rest of the list).
+#define LVSCW_AUTOSIZE (-1)
+#define LVSCW_AUTOSIZE_USEHEADER (-2)
 #define LVM_GETHEADER (LVM_FIRST + 31)
 #define LVM_GETTOPINDEX (LVM_FIRST + 39)
 #define LVM_GETCOUNTPERPAGE (LVM_FIRST + 40)

@@ -1,6 +1,7 @@
 // The header control (SysHeader32) over QHeaderView: titles, widths and formats per item, a bitmap
 // beside the title (HDF_BITMAP), owner-drawn items (HDF_OWNERDRAW: WM_DRAWITEM to the parent),
-// clicks (HDN_ITEMCLICKW) and the end of a resize by the user (HDN_ENDTRACKW).
+// clicks (HDN_ITEMCLICKW), double clicks on a divider (HDN_DIVIDERDBLCLICKW) and the end of a
+// resize by the user (HDN_ENDTRACKW).
 
 #include "platform/gdi/CDCSurface.h"
 #include "platform/gdi/gdi.h"
@@ -38,6 +39,7 @@ public:
     setSectionResizeMode(QHeaderView::Interactive);
     setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     connect(this, &QHeaderView::sectionClicked, [this](int section) { Notify(HDN_ITEMCLICKW, section); });
+    connect(this, &QHeaderView::sectionHandleDoubleClicked, [this](int section) { Notify(HDN_DIVIDERDBLCLICKW, section); });
     connect(this, &QHeaderView::sectionResized, [this](int section, int, int) {
       m_resized = section;
       if (!QuietChange::IsQuiet(m_hwnd)) Notify(HDN_ITEMCHANGEDW, section);
@@ -77,6 +79,19 @@ public:
     viewport()->update();
   }
 
+  // The room left and right of a title.
+  int TitleMargin() const { return style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this) + 2; }
+  // The width that shows the item's title whole: the title, its margins and a bitmap beside it.
+  // An owner-drawn item is given room for a mark as well, where its owner shows a sort arrow.
+  int WantedWidth(int at) const {
+    const HeaderItem& item = items[static_cast<size_t>(at)];
+    const QFontMetrics metrics(font());
+    int width = metrics.horizontalAdvance(item.text) + 2 * TitleMargin();
+    if ((item.fmt & HDF_BITMAP) && item.bitmap) width += ImageOfBitmap(item.bitmap).width() + TitleMargin();
+    if (item.fmt & HDF_OWNERDRAW) width += 4 * metrics.horizontalAdvance(QLatin1Char(' '));
+    return width;
+  }
+
   LRESULT Notify(UINT code, int item, HDITEMW* data = nullptr) {
     HWND parent = GetParent(m_hwnd);
     if (!parent) return 0;
@@ -92,17 +107,18 @@ protected:
       PaintOwnerDrawn(painter, rect, section);
       return;
     }
-    // The style leaves the painter clipped to nothing; the bitmap needs the section.
+    const QImage image = (item.fmt & HDF_BITMAP) && item.bitmap ? ImageOfBitmap(item.bitmap) : QImage();
+    // The style leaves the painter clipped to nothing; the title and the bitmap need the section.
     painter->save();
+    m_titleApart = !image.isNull();
     QHeaderView::paintSection(painter, rect, section);
+    m_titleApart = false;
     painter->restore();
-    if ((item.fmt & HDF_BITMAP) && item.bitmap) {
-      QImage image = ImageOfBitmap(item.bitmap);
-      if (image.isNull()) return;
-      int y = rect.top() + (rect.height() - image.height()) / 2;
-      int x = (item.fmt & HDF_BITMAP_ON_RIGHT) ? rect.right() - image.width() - 6 : rect.left() + 4;
-      painter->drawImage(x, y, image);
-    }
+    if (!image.isNull()) PaintTitleAndBitmap(painter, rect, item, image, section == m_pressed);
+  }
+  void initStyleOptionForIndex(QStyleOptionHeader* option, int logicalIndex) const override {
+    QHeaderView::initStyleOptionForIndex(option, logicalIndex);
+    if (m_titleApart) option->text.clear();
   }
 
   void mouseReleaseEvent(QMouseEvent* e) override {
@@ -124,6 +140,32 @@ protected:
   }
 
 private:
+  // The title keeps the room it needs and the bitmap sits beside it, on the side the format says;
+  // the title is cut short only where the item cannot hold both.
+  void PaintTitleAndBitmap(QPainter* painter, const QRect& rect, const HeaderItem& item, const QImage& image, bool pressed) const {
+    const int margin = TitleMargin();
+    const QFontMetrics metrics(font());
+    const int room = std::max(0, rect.width() - 2 * margin - image.width() - margin);
+    const QString title = metrics.elidedText(item.text, Qt::ElideRight, room);
+    const int titleWidth = title.isEmpty() ? 0 : metrics.horizontalAdvance(title);
+    const int both = titleWidth + (titleWidth ? margin : 0) + image.width();
+    const int align = item.fmt & HDF_JUSTIFYMASK;
+    const int inner = rect.width() - 2 * margin;
+    int x = rect.left() + margin + (align == HDF_RIGHT ? inner - both : align == HDF_CENTER ? (inner - both) / 2 : 0);
+    x = std::max(x, rect.left() + margin);
+    const QPoint press = pressed ? QPoint(1, 1) : QPoint();
+    const bool right = item.fmt & HDF_BITMAP_ON_RIGHT;
+    const int titleX = right ? x : x + image.width() + margin;
+    const int imageX = right ? x + titleWidth + (titleWidth ? margin : 0) : x;
+    painter->save();
+    painter->setClipRect(rect);
+    painter->setFont(font());
+    painter->setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    painter->drawText(QRect(titleX, rect.top(), titleWidth, rect.height()).translated(press), Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter->drawImage(QPoint(imageX, rect.top() + (rect.height() - image.height()) / 2) + press, image);
+    painter->restore();
+  }
+
   void Press(int section) {
     if (m_pressed == section) return;
     m_pressed = section;
@@ -154,6 +196,7 @@ private:
   QStandardItemModel* m_model {};
   int m_resized {-1};
   int m_pressed {-1};  // the item the left button holds down
+  mutable bool m_titleApart {};  // the section is painted without its title, which is drawn beside its bitmap
 };
 
 QWidget* MakeHeader(HWND hwnd, QWidget* host) {
@@ -231,6 +274,11 @@ LRESULT HeaderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 int HeaderHeight(HWND header) {
   auto* view = ControlOf<HeaderView>(header);
   return view ? std::max(view->LineHeight(), view->fontMetrics().height() + 8) : 0;
+}
+
+int HeaderWantedWidth(HWND header, int item) {
+  auto* view = ControlOf<HeaderView>(header);
+  return view && item >= 0 && item < static_cast<int>(view->items.size()) ? view->WantedWidth(item) : 0;
 }
 
 void SetHeaderOffset(HWND header, int offset) {

@@ -237,6 +237,12 @@ public:
     if (height != verticalHeader()->defaultSectionSize()) verticalHeader()->setDefaultSectionSize(height);
   }
 
+  // Brings the row into view at once, rows given just before included.
+  void Reveal(int row) {
+    executeDelayedItemsLayout();
+    scrollTo(model()->index(row, 0));
+  }
+
 protected:
   void paintEvent(QPaintEvent* e) override {
     DWORD style = static_cast<DWORD>(GetWindowLongW(m_hwnd, GWL_STYLE));
@@ -466,6 +472,36 @@ void SortRows(HWND hwnd, ListPane* pane, ListState& s, PFNLVCOMPARE compare, LPA
                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
+void SetColumnWidth(ListState& s, ListPane* pane, int column, int width) {
+  HDITEMW item {HDI_WIDTH, std::max(width, 0), nullptr, nullptr, 0, 0, 0, 0, 0};
+  SendMessageW(s.header, HDM_SETITEMW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&item));
+  pane->View()->setColumnWidth(column, item.cxy);
+}
+
+// The width that shows the column's texts whole: the widest row's with a margin of two spaces each
+// side (the room a parent drawing the rows leaves), and with the header the title's. An owner-data
+// list measures the rows in view: its parent may hold millions and gives each text when asked.
+int FittingWidth(HWND hwnd, ListPane* pane, ListState& s, int column, bool withHeader) {
+  RowsView* view = pane->View();
+  const QFontMetrics metrics(view->font());
+  const int margins = 4 * metrics.horizontalAdvance(QLatin1Char(' '));
+  int first = 0, end = static_cast<int>(RowCount(s));
+  if (s.ownerData) {
+    const QModelIndex top = view->indexAt(QPoint(1, 1));
+    first = top.isValid() ? top.row() : 0;
+    const int page = view->viewport()->height() / std::max(1, view->verticalHeader()->defaultSectionSize()) + 1;
+    end = std::min(end, first + page);
+  }
+  int widest = 0;
+  for (int row = first; row < end; ++row) widest = std::max(widest, metrics.horizontalAdvance(TextOf(hwnd, row, column)));
+  int width = widest + margins;
+  if (column == 0 && s.small) width += view->iconSize().width() + 4;
+  if (column == 0 && (s.exStyle & LVS_EX_CHECKBOXES))
+    width += view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + 4;
+  if (withHeader) width = std::max(width, HeaderWantedWidth(s.header, column));
+  return width;
+}
+
 int FindRow(ListState& s, HWND hwnd, int after, const LVFINDINFOW& find) {
   int count = static_cast<int>(RowCount(s));
   QString wanted = (find.flags & (LVFI_STRING | LVFI_PARTIAL)) ? ToQt(find.psz) : QString();
@@ -519,6 +555,8 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
       click.iItem = -1;
       click.iSubItem = nm->iItem;
       Notify(hwnd, LVN_COLUMNCLICK, &click.hdr);
+    } else if (hdr->code == HDN_DIVIDERDBLCLICKW && nm->iItem >= 0 && nm->iItem < static_cast<int>(s.columns.size())) {
+      SetColumnWidth(s, pane, nm->iItem, FittingWidth(hwnd, pane, s, nm->iItem, true));
     } else if (hdr->code == HDN_ITEMCHANGEDW) {
       HDITEMW item {HDI_WIDTH, 0, nullptr, nullptr, 0, 0, 0, 0, 0};
       SendMessageW(s.header, HDM_GETITEMW, static_cast<WPARAM>(nm->iItem), reinterpret_cast<LPARAM>(&item));
@@ -588,9 +626,17 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   case LVM_GETCOLUMNWIDTH: return index >= 0 && index < static_cast<int>(s.columns.size()) ? pane->View()->columnWidth(index) : 0;
   case LVM_SETCOLUMNWIDTH: {
     if (index < 0 || index >= static_cast<int>(s.columns.size())) return FALSE;
-    HDITEMW item {HDI_WIDTH, static_cast<int>(static_cast<short>(LOWORD(lParam))), nullptr, nullptr, 0, 0, 0, 0, 0};
-    SendMessageW(s.header, HDM_SETITEMW, wParam, reinterpret_cast<LPARAM>(&item));
-    pane->View()->setColumnWidth(index, item.cxy);
+    int width = static_cast<short>(LOWORD(lParam));
+    if (width == LVSCW_AUTOSIZE || width == LVSCW_AUTOSIZE_USEHEADER) {
+      width = FittingWidth(hwnd, pane, s, index, width == LVSCW_AUTOSIZE_USEHEADER);
+      // The last column fitted with its title takes what is left of the list as well.
+      if (static_cast<short>(LOWORD(lParam)) == LVSCW_AUTOSIZE_USEHEADER && index + 1 == static_cast<int>(s.columns.size())) {
+        int others = 0;
+        for (int c = 0; c < index; ++c) others += pane->View()->columnWidth(c);
+        width = std::max(width, pane->View()->viewport()->width() - others);
+      }
+    }
+    SetColumnWidth(s, pane, index, width);
     return TRUE;
   }
   case LVM_INSERTITEMW: {
@@ -736,7 +782,7 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
   case LVM_ENSUREVISIBLE:
     if (index < 0 || index >= count) return FALSE;
-    pane->View()->scrollTo(pane->Model()->index(index, 0));
+    pane->View()->Reveal(index);
     return TRUE;
   case LVM_GETTOPINDEX: {
     QModelIndex top = pane->View()->indexAt(QPoint(1, 1));

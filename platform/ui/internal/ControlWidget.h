@@ -98,6 +98,8 @@ QString ToolBarText(HWND toolbar, int index);
 // The height a header control wants, and its scroll offset (a list view scrolled sideways).
 int HeaderHeight(HWND header);
 void SetHeaderOffset(HWND header, int offset);
+// The width that shows a header item's title whole (0 for no such item).
+int HeaderWantedWidth(HWND header, int item);
 
 // ToQt(LPCWSTR), FromQt and CopyOut are exported for the printing module (PrintModule.h).
 __attribute__((visibility("default"))) QString ToQt(LPCWSTR text);

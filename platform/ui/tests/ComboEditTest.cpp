@@ -3,6 +3,7 @@
 // list is always shown.
 
 #include "platform/ui/afx/CComboBox.h"
+#include "platform/ui/afx/CDialog.h"
 #include "platform/ui/afx/CEdit.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/gdi.h"
@@ -10,6 +11,7 @@
 #include "platform/ui/tests/MessageSequence.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
@@ -429,6 +431,48 @@ TEST_F(ComboFields, ASimpleBoxShowsItsListUnderTheFieldAndTakesTheUsersChoice) {
   SendMessageW(box, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
   EXPECT_FALSE(list->selectionModel()->hasSelection());
   EXPECT_SEQUENCE(rec, {}) << "the program's choices are not reported";
+}
+
+}  // namespace
+
+namespace {
+
+// A drop-down box is given the height of its dropped list, but while closed it takes the mouse only
+// where it is drawn: the controls under that height are clicked as they show, after the box had the
+// focus and after its list was dropped and closed again.
+TEST(ComboBoxes, AClosedDropDownBoxTakesTheMouseOnlyWhereItIsDrawn) {
+  CDialog dialog;
+  ASSERT_TRUE(dialog.Create(u"IDD_ALL_CONTROLS", nullptr));
+  dialog.ShowWindow(SW_SHOW);
+  Pump(30);
+  HWND box = ::GetDlgItem(dialog.GetSafeHwnd(), IDC_KIND);
+  RECT closed;
+  ::GetWindowRect(box, &closed);
+  for (int id : {IDC_CHECK, IDC_MEDIUM}) {
+    HWND below = ::GetDlgItem(dialog.GetSafeHwnd(), id);
+    RECT r;
+    ::GetWindowRect(below, &r);
+    ASSERT_GE(r.top, closed.bottom) << id << " lies below the closed box";
+    for (bool dropped : {false, true}) {
+      ::SetFocus(box);
+      if (dropped) {
+        ::SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
+        Pump(10);
+        ::SendMessageW(box, CB_SHOWDROPDOWN, FALSE, 0);
+      }
+      Pump(10);
+      const QPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      EXPECT_EQ(::WindowFromPoint(POINT {at.x(), at.y()}), below) << id << (dropped ? " after the list closed" : "");
+      QWidget* widget = QApplication::widgetAt(at);
+      ASSERT_NE(widget, nullptr);
+      QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->mapFromGlobal(at));
+      Pump(10);
+      EXPECT_EQ(::GetFocus(), below) << id << (dropped ? " after the list closed" : "") << ": the click reached it";
+      EXPECT_EQ(::SendMessageW(below, BM_GETCHECK, 0, 0), BST_CHECKED) << id;
+      if (id == IDC_CHECK) ::SendMessageW(below, BM_SETCHECK, BST_UNCHECKED, 0);
+    }
+  }
+  dialog.DestroyWindow();
 }
 
 }  // namespace

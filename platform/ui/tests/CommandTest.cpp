@@ -3,7 +3,9 @@
 // control notifications.
 
 #include "platform/ui/afx/CDocTemplate.h"
+#include "platform/ui/afx/CDialog.h"
 #include "platform/ui/afx/CDocument.h"
+#include "platform/ui/afx/CListCtrl.h"
 #include "platform/ui/afx/CFrameWnd.h"
 #include "platform/ui/afx/CMenu.h"
 #include "platform/ui/afx/CView.h"
@@ -15,6 +17,7 @@
 #include "platform/gdi/CDC.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -267,6 +270,60 @@ TEST_F(Commands, AcceleratorsMatchTheExactModifiers) {
   EXPECT_TRUE(TranslateAcceleratorW(hwnd, frame->m_hAccelTable, &msg));
   EXPECT_TRUE(g_ran.empty());
   EnableWindow(hwnd, TRUE);
+  DestroyAcceleratorTable(frame->m_hAccelTable);
+  frame->m_hAccelTable = nullptr;
+}
+
+// Keys pressed in a modeless dialog's controls are the controls' before any frame's accelerators:
+// Page Down in a list pages the list, a typed letter goes into the field.
+TEST_F(Commands, KeysInAModelessDialogReachItsControlsBeforeTheFramesAccelerators) {
+  ACCEL table[] = {
+      {FVIRTKEY, VK_NEXT, ID_VIEW_ONLY},
+      {FVIRTKEY, VK_F5, ID_FRAME_ONLY},
+      {0, 'x', ID_APP_ONLY},
+  };
+  frame->m_hAccelTable = CreateAcceleratorTableW(table, 3);
+  CDialog dialog;
+  ASSERT_TRUE(dialog.Create(u"IDD_ALL_CONTROLS", frame));
+  dialog.ShowWindow(SW_SHOW);
+  CListCtrl rows;
+  ASSERT_TRUE(rows.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT, CRect(10, 10, 200, 120), &dialog, 500));
+  rows.InsertColumn(0, u"Row", LVCFMT_LEFT, 100);
+  for (int i = 0; i < 50; ++i) rows.InsertItem(i, u"row");
+  rows.SetItemState(0, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+  HWND names = ::GetDlgItem(dialog.GetSafeHwnd(), IDC_LIST);
+  for (int i = 0; i < 30; ++i) ::SendMessageW(names, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"name"));
+  ::SendMessageW(names, LB_SETCURSEL, 0, 0);
+  HWND field = ::GetDlgItem(dialog.GetSafeHwnd(), IDC_NAME);
+  Pump(30);  // the dialog is active, its first field focused
+  struct Case {
+    const char* what;
+    HWND focus;
+    Qt::Key key;
+    std::function<bool()> reached;
+  };
+  const Case cases[] = {
+      {"Page Down in a list view", rows.GetSafeHwnd(), Qt::Key_PageDown, [&] { return rows.GetNextItem(-1, LVNI_SELECTED) > 0; }},
+      {"Page Down in a list box", names, Qt::Key_PageDown, [&] { return ::SendMessageW(names, LB_GETCURSEL, 0, 0) > 0; }},
+      {"a letter in a field", field, Qt::Key_X, [&] { return ::GetWindowTextLengthW(field) == 1; }},
+      {"a function key in a field", field, Qt::Key_F5, [] { return true; }},
+  };
+  for (const Case& c : cases) {
+    g_ran.clear();
+    ::SetFocus(c.focus);
+    Pump(10);
+    ASSERT_NE(QApplication::focusWidget(), nullptr) << c.what;
+    QTest::keyClick(QApplication::focusWidget(), c.key, Qt::NoModifier);
+    Pump(10);
+    EXPECT_TRUE(g_ran.empty()) << c.what << ": the frame took the key";
+    EXPECT_TRUE(c.reached()) << c.what << ": the control did not " << QApplication::focusWidget()->metaObject()->className() << " " << rows.GetNextItem(-1, LVNI_FOCUSED)<< " " << rows.GetNextItem(-1, LVNI_SELECTED) << " " << rows.GetCountPerPage();
+  }
+  dialog.DestroyWindow();
+  // Outside the dialog the frame's keys are the frame's.
+  g_ran.clear();
+  QTest::keyClick(HostOf(frame->GetActiveView()->GetSafeHwnd()), Qt::Key_PageDown, Qt::NoModifier);
+  Pump(10);
+  EXPECT_EQ(g_ran, std::vector<std::string> {"view"});
   DestroyAcceleratorTable(frame->m_hAccelTable);
   frame->m_hAccelTable = nullptr;
 }

@@ -6,11 +6,15 @@
 #include "platform/ui/tests/UiTestSupport.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QMouseEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <vector>
 
 namespace {
@@ -31,6 +35,7 @@ public:
   std::vector<HGDIOBJ> rowFonts;  // the font in each row's DC while it is drawn
   std::vector<HGDIOBJ> headerFonts;  // and in each header item's
   int textRequests = 0;
+  std::vector<int> askedRows;  // the row of each text request
 
 protected:
   BOOL OnNotify(WPARAM, LPARAM lParam, LRESULT* result) override {
@@ -38,7 +43,10 @@ protected:
     if (hdr->code == LVN_GETDISPINFOW) {
       auto* info = reinterpret_cast<NMLVDISPINFOW*>(lParam);
       ++textRequests;
+      askedRows.push_back(info->item.iItem);
       Answer(info->item);
+    } else if (hdr->code == HDN_DIVIDERDBLCLICKW) {
+      heard.push_back({hdr->code, reinterpret_cast<NMHEADERW*>(lParam)->iItem, 0, 0});
     } else if (hdr->code == LVN_ITEMCHANGED || hdr->code == LVN_COLUMNCLICK || hdr->code == LVN_DELETEITEM) {
       auto* nm = reinterpret_cast<NMLISTVIEW*>(lParam);
       heard.push_back({hdr->code, nm->iItem, nm->iSubItem, nm->uNewState});
@@ -224,6 +232,53 @@ TEST_F(Lists, AnOwnerDataListAsksItsParentForTheRowsItNeeds) {
   rows.DeleteAllItems();
   EXPECT_EQ(rows.GetItemCount(), 0);
   rows.DestroyWindow();
+}
+
+// The parent of an owner-data list keeps the rows and their order: when it says they changed, in
+// whichever way it says so, every row in view is drawn anew, wherever the list is scrolled, so that
+// what is shown is what a click picks.
+TEST_F(Lists, AnOwnerDataListDrawsEveryRowInViewAgainWhenToldItsRowsChanged) {
+  struct Way {
+    const char* what;
+    std::function<void(CListCtrl&, int top, int bottom)> tell;
+  };
+  const Way ways[] = {
+      {"the whole list invalidated", [](CListCtrl& l, int, int) { l.Invalidate(); }},
+      {"a part of the list invalidated", [](CListCtrl& l, int top, int bottom) {
+         CRect first, last;
+         l.GetItemRect(top, &first, LVIR_BOUNDS);
+         l.GetItemRect(bottom, &last, LVIR_BOUNDS);
+         l.InvalidateRect(CRect(first.TopLeft(), last.BottomRight()), FALSE);
+       }},
+      {"the rows in view redrawn", [](CListCtrl& l, int top, int bottom) { l.RedrawItems(top, bottom); }},
+      {"the same count set again", [](CListCtrl& l, int, int) { l.SetItemCount(l.GetItemCount()); }},
+      {"a redraw of the window", [](CListCtrl& l, int, int) { l.RedrawWindow(); }},
+  };
+  list.ShowWindow(SW_HIDE);  // the fixture's list would cover this one
+  for (DWORD drawing : {0ul, static_cast<unsigned long>(LVS_OWNERDRAWFIXED)}) {
+    CListCtrl rows;
+    ASSERT_TRUE(rows.Create(WS_CHILD | WS_VISIBLE | LVS_REPORT | LVS_OWNERDATA | drawing, CRect(0, 0, 400, 300), &owner, 10));
+    rows.InsertColumn(0, u"Batch", LVCFMT_LEFT, 120);
+    rows.InsertColumn(1, u"Document", LVCFMT_LEFT, 80);
+    rows.SetItemCount(3000);
+    rows.EnsureVisible(2999, FALSE);
+    Pump(20);
+    const int top = rows.GetTopIndex();
+    const int bottom = top + rows.GetCountPerPage() - 1;
+    ASSERT_GT(top, 2000) << "brought to the end at once, the rows just given";
+    for (const Way& way : ways) {
+      Pump(20);
+      owner.askedRows.clear();
+      owner.drawn.clear();
+      way.tell(rows, top, bottom);
+      Pump(20);
+      std::set<int> shown(owner.askedRows.begin(), owner.askedRows.end());
+      for (const DRAWITEMSTRUCT& d : owner.drawn) shown.insert(static_cast<int>(d.itemID));
+      for (int row = top; row <= bottom; ++row)
+        EXPECT_TRUE(shown.count(row)) << way.what << (drawing ? ", drawn by the parent" : "") << ": row " << row << " not drawn";
+    }
+    rows.DestroyWindow();
+  }
 }
 
 TEST_F(Lists, CallbackTextsAndSubItemsNeverSetComeFromTheParent) {
@@ -415,7 +470,9 @@ TEST_F(Lists, CheckBoxesAreTheStateImage) {
   EXPECT_FALSE(list.GetCheck(0));
 }
 
-TEST_F(Lists, AHeaderItemShowsItsBitmapAtTheRightEndOfItsTitleUntilTheFormatDropsIt) {
+// A bitmap on the right of a title follows the title, which keeps its room: only an item too narrow
+// for both cuts the title short, and the bitmap still shows whole.
+TEST_F(Lists, AHeaderItemShowsItsBitmapBesideItsTitleUntilTheFormatDropsIt) {
   CHeaderCtrl* header = list.GetHeaderCtrl();
   CBitmap arrow;
   CDC memory;
@@ -441,9 +498,15 @@ TEST_F(Lists, AHeaderItemShowsItsBitmapAtTheRightEndOfItsTitleUntilTheFormatDrop
       if (shown.pixelColor(x, first.CenterPoint().y) == QColor(255, 0, 0)) columns.push_back(x);
     return columns;
   };
+  const int title = QFontMetrics(ClientOf(header->GetSafeHwnd())->font()).horizontalAdvance(QStringLiteral("Batch"));
   std::vector<int> red = redColumns();
   ASSERT_EQ(red.size(), 7u) << "the bitmap, once";
-  EXPECT_GT(red.front(), first.right - 20) << "at the right end of the item";
+  EXPECT_GT(red.front(), first.left + title) << "after the title";
+  EXPECT_LT(red.front(), first.left + title + 20) << "beside it, not at the far end of a wide item";
+  list.SetColumnWidth(0, title + 10);
+  ASSERT_TRUE(header->GetItemRect(0, &first));
+  red = redColumns();
+  ASSERT_EQ(red.size(), 7u) << "in an item too narrow for both the bitmap shows whole";
   EXPECT_LT(red.back(), first.right);
   HDITEMW read {HDI_FORMAT | HDI_BITMAP, 0, nullptr, nullptr, 0, 0, 0, 0, 0};
   header->GetItem(0, &read);
@@ -452,6 +515,58 @@ TEST_F(Lists, AHeaderItemShowsItsBitmapAtTheRightEndOfItsTitleUntilTheFormatDrop
   read.fmt &= ~HDF_BITMAP;
   header->SetItem(0, &read);
   EXPECT_TRUE(redColumns().empty()) << "without HDF_BITMAP no bitmap shows";
+}
+
+}  // namespace
+
+namespace {
+
+// A column fitted to its texts shows every row's text and, where asked, its title whole: a double
+// click on the divider at its right fits it with the title, as LVSCW_AUTOSIZE_USEHEADER does;
+// LVSCW_AUTOSIZE fits the rows alone.
+TEST_F(Lists, AColumnFitsItsTextsByADividerDoubleClickOrAFittingWidth) {
+  const std::u16string widest = u"a rather long text of a row";
+  for (const char16_t* text : {u"short", widest.c_str(), u"mid length"}) {
+    const int row = list.InsertItem(list.GetItemCount(), u"x");
+    list.SetItemText(row, 1, text);
+  }
+  list.InsertColumn(2, u"A title longer than any of its rows", LVCFMT_LEFT, 40);
+  for (int row = 0; row < 3; ++row) list.SetItemText(row, 2, u"tiny");
+  const QFontMetrics metrics(ClientOf(list.GetSafeHwnd())->font());
+  const int widestRow = metrics.horizontalAdvance(QString::fromStdU16String(widest));
+  const int title = metrics.horizontalAdvance(QStringLiteral("A title longer than any of its rows"));
+  const int tiny = metrics.horizontalAdvance(QStringLiteral("tiny"));
+  struct Case {
+    const char* what;
+    int column;
+    std::function<void()> fit;
+    int atLeast, below;
+  };
+  auto* header = qobject_cast<QHeaderView*>(ClientOf(list.GetHeaderCtrl()->GetSafeHwnd()));
+  ASSERT_NE(header, nullptr);
+  const auto divider = [&](int column) {
+    return [&, column] {
+      const int x = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
+      QTest::mouseDClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(x, header->height() / 2));
+    };
+  };
+  const Case cases[] = {
+      {"the rows, by LVSCW_AUTOSIZE", 1, [&] { list.SetColumnWidth(1, LVSCW_AUTOSIZE); }, widestRow, widestRow + 40},
+      {"the rows without the title, by LVSCW_AUTOSIZE", 2, [&] { list.SetColumnWidth(2, LVSCW_AUTOSIZE); }, tiny, title},
+      {"the title too, by LVSCW_AUTOSIZE_USEHEADER", 2, [&] { list.SetColumnWidth(2, LVSCW_AUTOSIZE_USEHEADER); }, title, 10000},
+      {"a double click on the divider", 1, divider(1), widestRow, widestRow + 40},
+      {"a double click on the divider of a long title", 2, divider(2), title, title + 40},
+  };
+  for (const Case& c : cases) {
+    list.SetColumnWidth(c.column, 30);
+    owner.heard.clear();
+    c.fit();
+    Pump(10);
+    EXPECT_GE(list.GetColumnWidth(c.column), c.atLeast) << c.what;
+    EXPECT_LT(list.GetColumnWidth(c.column), c.below) << c.what;
+    EXPECT_EQ(header->sectionSize(c.column), list.GetColumnWidth(c.column)) << c.what << ": the header follows";
+  }
+  EXPECT_EQ(Heard(HDN_DIVIDERDBLCLICKW), 1) << "the parent hears of the double click too";
 }
 
 }  // namespace

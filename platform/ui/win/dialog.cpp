@@ -469,15 +469,8 @@ BOOL Mnemonic(HWND dialog, HWND focus, char16_t key) {
   return FALSE;
 }
 
-}  // namespace
-}  // namespace qvui
-
-BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
-  if (!msg || !dialog || !IsWindow(dialog) || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))) return FALSE;
-  dialog = OutermostDialog(dialog);
-  if (msg->message == WM_SYSKEYDOWN && ((msg->wParam >= 'A' && msg->wParam <= 'Z') || (msg->wParam >= '0' && msg->wParam <= '9')))
-    return Mnemonic(dialog, GetFocus(), static_cast<char16_t>(msg->wParam));
-  if (msg->message != WM_KEYDOWN) return FALSE;
+// The dialog's own use of a key pressed in it: moving the focus, the default button, Cancel.
+BOOL Navigate(HWND dialog, LPMSG msg) {
   HWND focus = msg->hwnd;
   UINT code = static_cast<UINT>(SendMessageW(focus, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)));
   if (code & DLGC_WANTALLKEYS) return FALSE;
@@ -520,6 +513,24 @@ BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
     return TRUE;
   default: return FALSE;
   }
+}
+
+
+}  // namespace
+}  // namespace qvui
+
+BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {
+  if (!msg || !dialog || !IsWindow(dialog) || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))) return FALSE;
+  dialog = OutermostDialog(dialog);
+  if (msg->message == WM_SYSKEYDOWN && ((msg->wParam >= 'A' && msg->wParam <= 'Z') || (msg->wParam >= '0' && msg->wParam <= '9')))
+    return Mnemonic(dialog, GetFocus(), static_cast<char16_t>(msg->wParam));
+  if (msg->message != WM_KEYDOWN && msg->message != WM_KEYUP && msg->message != WM_CHAR) return FALSE;
+  if (msg->message == WM_KEYDOWN && Navigate(dialog, msg)) return TRUE;
+  // Every other key of the dialog's controls is theirs: it is handed to the control here, so
+  // that no window above the dialog (a frame's accelerators) takes it first.
+  TranslateMessage(msg);
+  DispatchMessageW(msg);
+  return TRUE;
 }
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {

@@ -847,14 +847,20 @@ HWND WindowFromPoint(POINT point) {
   }
   for (WindowRecord* rec = Find(hwnd); rec;) {
     QPoint local = p - ClientOrigin(*rec);
-    HWND next = nullptr;
+    // A child that lets the mouse through (a group box) leaves the point to the children beneath
+    // it; only where none is does the point stay its.
+    HWND next = nullptr, through = nullptr;
     for (HWND child : rec->children) {
       WindowRecord* c = Find(child);
-      if (c && (c->style & WS_VISIBLE) && c->window.contains(local)) {
-        next = child;
-        break;
+      if (!c || !(c->style & WS_VISIBLE) || !c->window.contains(local)) continue;
+      if (!c->remote && SendMessageW(child, WM_NCHITTEST, 0, MAKELPARAM(point.x, point.y)) == HTTRANSPARENT) {
+        if (!through) through = child;
+        continue;
       }
+      next = child;
+      break;
     }
+    if (!next) next = through;
     if (!next) break;
     hwnd = next;
     rec = Find(next);

@@ -99,12 +99,28 @@ void FlushToScreen(WindowRecord& rec, const QRect& surfaceRect) {
   rec.host->update(surfaceRect);
 }
 
+// Qt repaints a widget without the widgets inside it: a control's own inner widgets (the rows
+// of a list, the items of a tree) show what the window shows, so they are invalidated with it.
+// Widgets of other windows inside it are left alone, as child windows are.
+void InvalidateInner(QWidget* widget, HWND hwnd, const QRegion& area) {
+  for (QObject* object : widget->children()) {
+    auto* inner = qobject_cast<QWidget*>(object);
+    if (!inner || inner->isWindow() || !inner->isVisible() || WindowOfWidget(inner) != hwnd) continue;
+    const QRegion part = area.translated(-inner->pos()).intersected(inner->rect());
+    if (part.isEmpty()) continue;
+    inner->update(part);
+    InvalidateInner(inner, hwnd, part);
+  }
+}
+
 void Invalidate(WindowRecord& rec, const QRegion& clientRegion, bool erase) {
   QRegion r = clientRegion.intersected(QRect(QPoint(), rec.client.size()));
   if (r.isEmpty()) return;
   rec.invalid += r;
   rec.eraseInvalid = rec.eraseInvalid || erase;
-  if (rec.host && rec.handle != g_painting) rec.host->update(r.translated(ClientInSurface(rec).topLeft()));
+  if (!rec.host || rec.handle == g_painting) return;
+  rec.host->update(r.translated(ClientInSurface(rec).topLeft()));
+  if (rec.clientWidget) InvalidateInner(rec.clientWidget, rec.handle, r);
 }
 
 void InvalidateFrame(WindowRecord& rec) {

@@ -401,8 +401,9 @@ TEST_F(SearchResults, RowsOfAnEarlierSearchNeverReachDocumentsThatWent) {
 
 namespace {
 
-// The way the triangle at the right of a header item points, from the header as drawn: "up" when
-// its widest edge is at the bottom, "down" when at the top, "none" without one.
+// The way the triangle of a header item points, from the header as drawn: "up" when its widest
+// edge is at the bottom, "down" when at the top, "none" without one. It stands at the right of the
+// item, or, where the title needs that room, small above the title.
 std::string Triangle(CHeaderCtrl& header, int column) {
   const QImage shot = HostOf(header.GetSafeHwnd())->grab().toImage();
   CRect item;
@@ -412,15 +413,21 @@ std::string Triangle(CHeaderCtrl& header, int column) {
     const COLORREF colour = RGB(qRed(pixel), qGreen(pixel), qBlue(pixel));
     return colour == lit || colour == shaded;
   };
-  // Inside the item, clear of its frame: the right third, where the triangle lies.
-  std::vector<int> widths;
-  for (int y = item.top + 2; y < item.bottom - 2; ++y) {
-    int width = 0;
-    for (int x = item.right - item.Width() / 3; x < item.right - 2; ++x) width += edge(shot.pixel(x, y));
-    if (width) widths.push_back(width);
-  }
-  if (widths.size() < 3) return "none";
-  return widths.back() > widths.front() ? "up" : widths.front() > widths.back() ? "down" : "?";
+  auto shape = [&](int left, int right, int top, int bottom, size_t rows) -> std::string {
+    std::vector<int> widths;
+    for (int y = top; y < bottom; ++y) {
+      int width = 0;
+      for (int x = left; x < right; ++x) width += edge(shot.pixel(x, y));
+      if (width) widths.push_back(width);
+    }
+    if (widths.size() < rows) return "none";
+    return widths.back() > widths.front() ? "up" : widths.front() > widths.back() ? "down" : "?";
+  };
+  // Inside the item, clear of its frame: the right third.
+  const std::string right = shape(item.right - item.Width() / 3, item.right - 2, item.top + 2, item.bottom - 2, 3);
+  if (right != "none") return right;
+  // Above the title.
+  return shape(item.left + 2, item.right - 2, item.top + 2, item.top + item.Height() / 3, 2);
 }
 
 }  // namespace
