@@ -114,16 +114,6 @@ bool StatPlainFile(int fd, unsigned long long most, struct stat& st) {
   return true;
 }
 
-// Whether the file's allocated blocks hold far fewer bytes than its size: a file of holes that a
-// copy would write out as zeros. Small files are let be, as some file systems keep them inside
-// their records without blocks of their own.
-bool IsSparse(const struct stat& st) {
-  constexpr unsigned long long kSmall = 64u << 10;
-  const unsigned long long size = static_cast<unsigned long long>(st.st_size);
-  const unsigned long long allocated = static_cast<unsigned long long>(st.st_blocks) * 512u;
-  return size > kSmall && allocated < size / 8;
-}
-
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -167,6 +157,15 @@ bool Commit(int folder, Descriptor& out, const std::string& temporary, const std
 }
 
 }  // namespace
+
+// Small files are let be, as some file systems keep them inside their records without blocks of
+// their own.
+bool IsSparse(const struct stat& st) {
+  constexpr unsigned long long kSmall = 64u << 10;
+  const unsigned long long size = static_cast<unsigned long long>(st.st_size);
+  const unsigned long long allocated = static_cast<unsigned long long>(st.st_blocks) * 512u;
+  return size > kSmall && allocated < size / 8;
+}
 
 void Descriptor::Reset(int fd) {
   if (m_fd >= 0) ::close(m_fd);

@@ -17,6 +17,7 @@
 // the wrong kind (a folder where a file is wanted, or a pipe, device or socket), EFBIG for a file
 // larger than its bound.
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -75,6 +76,10 @@ bool ReplaceAt(int folder, const std::string& name, std::string_view bytes, mode
 // refused with EFBIG rather than written out as zeros. Without `sync` the copy is only started on
 // its way to the disk, for a caller that syncs many copies at once.
 bool CopyFileTo(int in, int to, const std::string& name, unsigned long long most = 0, bool sync = true, mode_t mode = 0666);
+
+// Whether the file's allocated blocks hold far fewer bytes than its size: a file of holes that a
+// reader or a copy would take as gigabytes of zeros.
+bool IsSparse(const struct stat& st);
 
 // The names in an open folder, sorted, without "." and ".." and without links (unless keepLinks).
 // A folder of more than `most` names (0: no bound) fails with E2BIG, read no further.

@@ -1,6 +1,7 @@
 #include "platform/imaging/File.h"
 
 #include "platform/core/CAtomicFile.h"
+#include "platform/core/beneath.h"
 #include "platform/core/globalmem.h"
 #include "platform/core/paths.h"
 #include "platform/imaging/Color.h"
@@ -8,51 +9,61 @@
 #include "platform/imaging/pixels.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <new>
 
 namespace imaging {
 
 namespace {
 
-// A file's bytes, mapped read-only for the time of one load.
-class MappedFile {
+// A file's bytes, read for the time of one load. They are read, not mapped: whoever may write a
+// shared folder could shorten a mapped file while it is decoded, and touching a mapped page past
+// its new end ends the process (SIGBUS); a read that meets the new end gives a cut file, which the
+// decoders refuse or show as damaged. A sparse file is refused unread, since its holes would be
+// read as gigabytes of zeros that no decoder can use.
+class FileBytes {
 public:
-  explicit MappedFile(LPCWSTR path) {
+  explicit FileBytes(LPCWSTR path) {
     if (!path) return;
     // Without waiting: a pipe under an image's name would keep the open waiting for a writer.
     const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
-    Map(fd);
+    Read(fd);
     ::close(fd);
   }
-  // The caller's open file, which it keeps.
-  explicit MappedFile(int fd) {
-    if (fd >= 0) Map(fd);
+  // The caller's open file, which it keeps; read from its start.
+  explicit FileBytes(int fd) {
+    if (fd >= 0) Read(fd);
   }
-  ~MappedFile() {
-    if (m_base) ::munmap(m_base, m_size);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
 
-  const BYTE* Data() const { return static_cast<const BYTE*>(m_base); }
+  const BYTE* Data() const { return m_bytes.get(); }
   SIZE_T Size() const { return m_size; }
 
 private:
-  void Map(int fd) {
+  void Read(int fd) {
     struct stat facts {};
-    if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_size <= 0) return;
-    void* base = ::mmap(nullptr, static_cast<SIZE_T>(facts.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (base == MAP_FAILED) return;
-    m_base = base;
-    m_size = static_cast<SIZE_T>(facts.st_size);
+    if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_size <= 0 || beneath::IsSparse(facts)) return;
+    const SIZE_T size = static_cast<SIZE_T>(facts.st_size);
+    std::unique_ptr<BYTE[]> bytes(new (std::nothrow) BYTE[size]);
+    if (!bytes) return;
+    SIZE_T done = 0;
+    while (done < size) {
+      const ssize_t n = ::pread(fd, bytes.get() + done, size - done, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += static_cast<SIZE_T>(n);
+    }
+    if (done == 0) return;
+    m_bytes = std::move(bytes);
+    m_size = done;
   }
 
-  void* m_base{nullptr};
+  std::unique_ptr<BYTE[]> m_bytes;
   SIZE_T m_size{0};
 };
 
@@ -148,12 +159,12 @@ bool LoadMemory(const BYTE* data, SIZE_T size, Bitmap& bitmap, const LoadOptions
 }
 
 bool Load(LPCWSTR path, Bitmap& bitmap, const LoadOptions& options) {
-  const MappedFile file(path);
+  const FileBytes file(path);
   return LoadMemory(file.Data(), file.Size(), bitmap, options);
 }
 
 bool LoadOpenFile(int fd, Bitmap& bitmap, const LoadOptions& options) {
-  const MappedFile file(fd);
+  const FileBytes file(fd);
   return LoadMemory(file.Data(), file.Size(), bitmap, options);
 }
 
@@ -168,7 +179,7 @@ bool GetMemoryInfo(const BYTE* data, SIZE_T size, FileInfo& info, int page) {
 }
 
 bool GetFileInfo(LPCWSTR path, FileInfo& info, int page) {
-  const MappedFile file(path);
+  const FileBytes file(path);
   return GetMemoryInfo(file.Data(), file.Size(), info, page);
 }
 

@@ -6,6 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace imaging;
 using namespace imaging::test;
@@ -51,6 +59,60 @@ TEST(HostileFiles, CutAndScrambledFilesAreRefusedOrSurvived) {
       LoadExactly(scrambled);
     }
   }
+}
+
+
+// Somebody who may write the folder of a page shortens it and writes it back while it is loaded
+// over and over: the loader meets a cut file at worst, never a page of the file that is gone (which
+// would end the process). The loads run in a child, so that such an end fails this test alone.
+TEST(HostileFiles, AFileShortenedWhileItIsLoadedIsRefusedOrLoadedNeverFatal) {
+  TempDir dir;
+  const std::string source = dir.Path("source.ppm");
+  const std::string page = dir.Path("page.tif");
+  ASSERT_TRUE(WritePnm(source, Pattern(1500, 1500)));
+  ASSERT_TRUE(Shell("convert " + Quote(source) + " -compress none " + Quote(page)));
+  const std::vector<BYTE> bytes = ReadAll(page);
+  ASSERT_GT(bytes.size(), 6u << 20);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const int reader = ::open(page.c_str(), O_RDONLY);
+    const int writer = ::open(page.c_str(), O_WRONLY);
+    std::atomic<bool> done{false};
+    std::thread cutter([&] {
+      while (!done) {
+        if (::ftruncate(writer, 4096) != 0 || ::pwrite(writer, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) ::_exit(3);
+      }
+    });
+    for (int round = 0; round < 300; ++round) {
+      Bitmap bitmap;
+      LoadOpenFile(reader, bitmap);
+    }
+    done = true;
+    cutter.join();
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the loads ended with signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+}
+
+// A gigabyte of holes behind a page's header is refused unread, not taken as a gigabyte of zeros.
+TEST(HostileFiles, ASparseFileIsRefusedUnread) {
+  TempDir dir;
+  const std::string page = dir.Path("page.tif");
+  const std::vector<BYTE> header = ReadAll(TestFile("G4.TIF"));
+  const int fd = ::open(page.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::pwrite(fd, header.data(), header.size(), 0), static_cast<ssize_t>(header.size()));
+  ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
+  const auto start = std::chrono::steady_clock::now();
+  Bitmap bitmap;
+  EXPECT_FALSE(LoadOpenFile(fd, bitmap));
+  FileInfo info;
+  EXPECT_FALSE(GetFileInfo(Wide(page).c_str(), info));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  ::close(fd);
 }
 
 }  // namespace
