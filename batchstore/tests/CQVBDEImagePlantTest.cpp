@@ -134,7 +134,7 @@ TEST_F(ImagePlants, EveryImageOperationLeavesThePlantsVictimAlone) {
 
         const ChildOutcome outcome = RunInChild([&] { return operation.run(m_store) != FALSE; }, std::chrono::seconds(2));
         EXPECT_TRUE(outcome.finished) << "not done within two seconds";
-        EXPECT_LT(outcome.peakKilobytes, 100 * 1024);
+        EXPECT_LT(outcome.grownKilobytes, 100 * 1024);
         if (operation.reads) {
           EXPECT_FALSE(outcome.result) << "read through the plant";
         }

@@ -148,7 +148,7 @@ protected:
 
           std::vector<std::string> why;
           if (!outcome.finished) why.push_back("did not end within 2 s");
-          if (outcome.peakKilobytes >= kMostKilobytes) why.push_back("took " + std::to_string(outcome.peakKilobytes / 1024) + " MB");
+          if (outcome.grownKilobytes >= kMostKilobytes) why.push_back("took " + std::to_string(outcome.grownKilobytes / 1024) + " MB");
           if (m_victim.Snapshot() != victim) why.push_back("changed the victim's home");
           bool secret = false;
           for (const std::string& file : SetIdFilesUnder(m_folder, "shared", at, &secret)) {
@@ -445,7 +445,7 @@ TEST(RemarkTypes, PlantsInTheWorkgroupAreNeitherFollowedNorReadWhole) {
           kDeadline);
       EXPECT_TRUE(read.finished) << "the read took longer than two seconds";
       EXPECT_TRUE(read.result) << "the description came from what was planted";
-      EXPECT_LT(read.peakKilobytes, kMostKilobytes);
+      EXPECT_LT(read.grownKilobytes, kMostKilobytes);
       const ChildOutcome write = RunInChild(
           [] {
             CQVBDEImageInfoFormat::SetRemarkDesc(2, u"Torn page");
@@ -453,7 +453,7 @@ TEST(RemarkTypes, PlantsInTheWorkgroupAreNeitherFollowedNorReadWhole) {
           },
           kDeadline);
       EXPECT_TRUE(write.finished) << "the write took longer than two seconds";
-      EXPECT_LT(write.peakKilobytes, kMostKilobytes);
+      EXPECT_LT(write.grownKilobytes, kMostKilobytes);
 
       EXPECT_EQ(victim.Snapshot(), before);
       bool secret = false;

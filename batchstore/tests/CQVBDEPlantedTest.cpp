@@ -227,7 +227,7 @@ TEST_F(Planted, AnIntentRecordLargerThanItsBoundIsSetAsideUnread) {
       kDeadline);
   EXPECT_TRUE(outcome.finished);
   EXPECT_TRUE(outcome.result);
-  EXPECT_LT(outcome.peakKilobytes, 512 * 1024) << "the record was read into memory";
+  EXPECT_LT(outcome.grownKilobytes, 512 * 1024) << "the record was read into memory";
   EXPECT_FALSE(m_folder.Exists("B1/batch.intent"));
   EXPECT_EQ(fs::file_size(m_folder.Native("B1/batch.intent.damaged")), std::uintmax_t(2) << 30);
 
@@ -355,7 +355,7 @@ TEST_F(Planted, AnInfoFileLargerThanItsBoundIsRefusedUnread) {
       std::chrono::seconds(2));
   EXPECT_TRUE(outcome.finished) << "the refusal took longer than two seconds";
   EXPECT_TRUE(outcome.result);
-  EXPECT_LT(outcome.peakKilobytes, 100 * 1024) << "the file was read into memory";
+  EXPECT_LT(outcome.grownKilobytes, 100 * 1024) << "the file was read into memory";
   EXPECT_EQ(fs::file_size(m_folder.Native("B1/00000001/document.info")), std::uintmax_t(1) << 30);
 }
 

@@ -329,7 +329,7 @@ TEST(WorkgroupPlanted, NoOperationReachesThroughWhatANeighbourPlanted) {
           kDeadline);
         EXPECT_TRUE(outcome.finished) << where << ": not done within two seconds";
         EXPECT_TRUE(outcome.result || !outcome.finished) << where << ": the answer holds the victim's secret";
-        EXPECT_LT(outcome.peakKilobytes, kMostKilobytes) << where;
+        EXPECT_LT(outcome.grownKilobytes, kMostKilobytes) << where;
 
         EXPECT_EQ(victim.Snapshot(), before) << where << ": the victim's files changed";
         bool holdsSecret = false;

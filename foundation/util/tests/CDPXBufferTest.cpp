@@ -254,7 +254,7 @@ TEST(CDPXBuffer, AWholeFileIsReadOnlyFromAPlainFileWithinItsBound) {
         std::chrono::seconds(2));
     EXPECT_TRUE(outcome.finished) << "the read waited";
     EXPECT_TRUE(outcome.result);
-    EXPECT_LT(outcome.peakKilobytes, 100 * 1024);
+    EXPECT_LT(outcome.grownKilobytes, 100 * 1024);
     UnplantAt(folder, "state");
   }
 }

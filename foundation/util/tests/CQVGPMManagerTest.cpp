@@ -564,7 +564,7 @@ TEST_F(IdStore, EveryOperationWithEveryPlantAtEveryNameLeavesTheVictimAloneAndMa
               std::chrono::seconds(2));
           EXPECT_TRUE(outcome.finished) << "it took longer than two seconds";
           EXPECT_TRUE(outcome.result) << "the working copy held a set-id file or the victim's secret";
-          EXPECT_LT(outcome.peakKilobytes, 100 * 1024);
+          EXPECT_LT(outcome.grownKilobytes, 100 * 1024);
           EXPECT_EQ(victim.Snapshot(), before) << "the victim's files were read into, changed or deleted";
           bool secret = false;
           EXPECT_EQ(SetIdFilesMadeUnder(m_folder, "store", planted, plantIdentity, &secret), std::vector<std::string> {});

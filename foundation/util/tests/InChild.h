@@ -2,7 +2,9 @@
 // Runs a piece of a test in a child process, so that a call that would wait for ever fails its
 // test instead of stopping the run, and so that the memory the call took can be measured alone.
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <csignal>
 #include <functional>
 #include <thread>
@@ -14,11 +16,24 @@
 struct ChildOutcome {
   bool finished { false };  // false: still running at the deadline, and killed
   bool result { false };    // what the work answered
-  long peakKilobytes { 0 }; // the child's largest resident size
+  long grownKilobytes { 0 }; // how far the child's resident size grew beyond what it had at its start
 };
+
+// The resident size of this process: what a child starts with, since it shares every page mapped.
+inline long ResidentKilobytes() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
 
 inline ChildOutcome RunInChild(const std::function<bool()>& work, std::chrono::milliseconds deadline) {
   ChildOutcome outcome;
+  // A long test run grows the parent (the address sanitizer keeps what is freed for a while), and
+  // the child inherits all of it: only its growth is the work's.
+  const long start = ResidentKilobytes();
   const pid_t child = ::fork();
   if (child < 0) return outcome;
   if (child == 0) ::_exit(work() ? 0 : 1);
@@ -35,6 +50,6 @@ inline ChildOutcome RunInChild(const std::function<bool()>& work, std::chrono::m
   }
   outcome.finished = done == child && WIFEXITED(status);
   outcome.result = outcome.finished && WEXITSTATUS(status) == 0;
-  outcome.peakKilobytes = usage.ru_maxrss;
+  outcome.grownKilobytes = std::max(0L, usage.ru_maxrss - start);
   return outcome;
 }

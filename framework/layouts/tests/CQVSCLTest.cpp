@@ -480,7 +480,7 @@ TEST_F(SharedStore, ALayoutFileLargerThanItsBoundIsRefusedUnread) {
       std::chrono::seconds(2));
   EXPECT_TRUE(outcome.finished) << "the refusal took longer than two seconds";
   EXPECT_TRUE(outcome.result);
-  EXPECT_LT(outcome.peakKilobytes, 100 * 1024) << "the profile was read into memory";
+  EXPECT_LT(outcome.grownKilobytes, 100 * 1024) << "the profile was read into memory";
   EXPECT_EQ(std::filesystem::file_size(profile), std::uintmax_t(1) << 30);
 }
 
@@ -600,7 +600,7 @@ TEST_F(SharedStore, EveryOperationWithEveryPlantAtEveryNameLeavesTheVictimAloneA
         const ChildOutcome outcome = RunInChild([&] { return run(store); }, std::chrono::seconds(2));
         EXPECT_TRUE(outcome.finished) << "it took longer than two seconds";
         EXPECT_TRUE(outcome.result) << "the caller was handed a set-id file or the victim's secret";
-        EXPECT_LT(outcome.peakKilobytes, 100 * 1024);
+        EXPECT_LT(outcome.grownKilobytes, 100 * 1024);
         EXPECT_EQ(victim.Snapshot(), before) << "the victim's files were read into, changed or deleted";
         bool secret = false;
         EXPECT_EQ(SetIdFilesMadeUnder(folder, "store", planted, plantIdentity, &secret), std::vector<std::string> {});

@@ -157,7 +157,7 @@ TEST_F(PublishedPages, EveryPlantOnThePagesWayIsRefusedByTheLoadAndTheMail) {
         const ChildOutcome outcome = RunInChild(use.run, std::chrono::seconds(2));
         EXPECT_TRUE(outcome.finished) << "not done within two seconds";
         EXPECT_TRUE(outcome.result) << "the page was not refused";
-        EXPECT_LT(outcome.peakKilobytes, 100 * 1024);
+        EXPECT_LT(outcome.grownKilobytes, 100 * 1024);
 
         EXPECT_EQ(m_sink.Mails().size(), mails);
         EXPECT_TRUE(m_victim->Snapshot() == victim) << "the victim's files changed";
