@@ -365,7 +365,7 @@ TEST_F(BatchFolderSwapped, NoCallEverActsInThePrivateFolderSwappedIn) {
   const pid_t swapper = StartSwapping(m_folder.Native("shared"), "B1", m_victim.Folder(), std::chrono::seconds(30));
   ASSERT_GT(swapper, 0);
   int rounds = 0, answered = 0, wins = 0;
-  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(8); rounds < 4000 && std::chrono::steady_clock::now() < end; ++rounds) {
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(25); rounds < 4000 && std::chrono::steady_clock::now() < end; ++rounds) {
     BOOL done = FALSE;
     switch (rounds % 4) {
       case 0: done = store.InsertDocument(1); break;
