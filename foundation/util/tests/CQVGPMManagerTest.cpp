@@ -565,11 +565,7 @@ TEST_F(IdStore, EveryOperationWithEveryPlantAtEveryNameLeavesTheVictimAloneAndMa
           EXPECT_TRUE(outcome.finished) << "it took longer than two seconds";
           EXPECT_TRUE(outcome.result) << "the working copy held a set-id file or the victim's secret";
           EXPECT_LT(outcome.grownKilobytes, 100 * 1024);
-          EXPECT_EQ(victim.Snapshot(), before) << "the victim's files were read into, changed or deleted";
-          bool secret = false;
-          EXPECT_EQ(SetIdFilesMadeUnder(m_folder, "store", planted, plantIdentity, &secret), std::vector<std::string> {});
-          EXPECT_FALSE(secret) << "the victim's secret reached the store";
-          EXPECT_EQ(SetIdFilesUnder(m_folder, "tmp"), std::vector<std::string> {});
+          ExpectTheVictimLeftAlone(m_folder, victim, before, "store", planted, plantIdentity, "tmp");
           if (HasFailure()) return;
         }
       }

@@ -601,11 +601,7 @@ TEST_F(SharedStore, EveryOperationWithEveryPlantAtEveryNameLeavesTheVictimAloneA
         EXPECT_TRUE(outcome.finished) << "it took longer than two seconds";
         EXPECT_TRUE(outcome.result) << "the caller was handed a set-id file or the victim's secret";
         EXPECT_LT(outcome.grownKilobytes, 100 * 1024);
-        EXPECT_EQ(victim.Snapshot(), before) << "the victim's files were read into, changed or deleted";
-        bool secret = false;
-        EXPECT_EQ(SetIdFilesMadeUnder(folder, "store", planted, plantIdentity, &secret), std::vector<std::string> {});
-        EXPECT_FALSE(secret) << "the victim's secret reached the store";
-        EXPECT_EQ(SetIdFilesUnder(folder, "tmp"), std::vector<std::string> {});
+        ExpectTheVictimLeftAlone(folder, victim, before, "store", planted, plantIdentity, "tmp");
         if (HasFailure()) return;
       }
     }

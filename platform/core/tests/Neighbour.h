@@ -149,3 +149,16 @@ inline std::vector<std::string> SetIdFilesMadeUnder(const TestFolder& folder, co
   }
   return made;
 }
+
+// After an operation with a plant at `planted` in the store below `store`: the victim's home is as
+// it was, nothing in the store holds the victim's secret or is a set-id file the operation made, and
+// no set-id file was left in the temporary folder `tmp`.
+inline void ExpectTheVictimLeftAlone(const TestFolder& folder, const VictimHome& victim, const std::map<std::string, std::string>& before,
+                                     const std::string& store, const std::string& planted,
+                                     const std::pair<dev_t, ino_t>& plantIdentity, const std::string& tmp) {
+  EXPECT_EQ(victim.Snapshot(), before) << "the victim's files were read into, changed or deleted";
+  bool secret = false;
+  EXPECT_EQ(SetIdFilesMadeUnder(folder, store, planted, plantIdentity, &secret), std::vector<std::string> {});
+  EXPECT_FALSE(secret) << "the victim's secret reached the store";
+  EXPECT_EQ(SetIdFilesUnder(folder, tmp), std::vector<std::string> {});
+}
