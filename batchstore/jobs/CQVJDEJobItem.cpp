@@ -221,18 +221,34 @@ BOOL CQVJDEJobItem::Load(LPCWSTR folder) {
   m_docTypes.DeleteAll();
   std::string name;
   beneath::Descriptor root(QVOpenWorkgroupParent(folder, name));
-  return root && LoadAt(root.Get(), QVWorkgroupNameIn(root.Get(), name));
+  if (!root) {
+    m_nLoadError = errno == ENOTDIR ? EINVAL : errno;
+    m_bLoadErrorInFolder = TRUE;
+    return FALSE;
+  }
+  return LoadAt(root.Get(), QVWorkgroupNameIn(root.Get(), name));
 }
 
 BOOL CQVJDEJobItem::LoadAt(int root, const std::string& name) {
   m_batchFields.DeleteAll();
   m_docTypes.DeleteAll();
+  m_nLoadError = 0;
+  m_bLoadErrorInFolder = FALSE;
   beneath::Descriptor folder(beneath::OpenFolderAt(root, name));
+  if (!folder) {
+    m_nLoadError = errno == ENOTDIR ? EINVAL : errno;
+    m_bLoadErrorInFolder = TRUE;
+    return FALSE;
+  }
   CQVWorkgroupFile file;
-  if (!folder || !file.LoadAt(folder.Get(), QVWorkgroupNameIn(folder.Get(), "job.info"))) return FALSE;
+  if (!file.LoadAt(folder.Get(), QVWorkgroupNameIn(folder.Get(), "job.info"))) {
+    m_nLoadError = file.GetReadError();
+    return FALSE;
+  }
   file.SetCurrentSection(u"General");
   if (!FromScript(file) || !m_docTypes.FromScript(file)) {
     m_docTypes.DeleteAll();
+    m_nLoadError = EBADMSG;
     return FALSE;
   }
   for (int i = 0; i < m_docTypes.GetCount(); ++i) {

@@ -55,6 +55,12 @@ public:
   BOOL Load(LPCWSTR folder);
   // The same for the job's folder `name` in a folder the caller holds open.
   BOOL LoadAt(int root, const std::string& name);
+  // Why the last load failed: errno as beneath.h gives it (ENOENT: not there, ELOOP: a link,
+  // EINVAL: no folder or no plain file, EFBIG: too large) or EBADMSG for a "job.info" whose lines
+  // are no job; 0 after a load that succeeded. IsLoadErrorInFolder tells whether it was the job's
+  // folder that could not be opened, rather than its "job.info".
+  int GetLoadError() const { return m_nLoadError; }
+  BOOL IsLoadErrorInFolder() const { return m_bLoadErrorInFolder; }
 
   // The job's own folder in the workgroup's Jobs folder; the Jobs folder is made when missing, the
   // job's folder is not. FALSE for a name that is not valid or when there is no workgroup.
@@ -68,6 +74,8 @@ private:
   BOOL WriteFolder(int folder);
 
   CString m_strJobRootDir;
+  int m_nLoadError { 0 };
+  BOOL m_bLoadErrorInFolder { FALSE };
   CQVJDEIndexFieldItemList m_batchFields;
   CQVJDEDocTypeItemList m_docTypes;
 };

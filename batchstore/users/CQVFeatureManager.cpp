@@ -6,6 +6,7 @@
 #include "framework/app/CQVAppFolders.h"
 #include "platform/core/beneath.h"
 
+#include <cerrno>
 #include <string>
 
 IMPLEMENT_DYNCREATE(CQVFeatureItem, CObject)
@@ -124,9 +125,18 @@ BOOL CQVFeatureManager::Load() {
   DeleteAll();
   CString path;
   std::string name;
+  m_nLoadError = 0;
   beneath::Descriptor folder(GetFeatureFilename(path) ? QVOpenWorkgroupParent(path, name) : -1);
+  if (!folder) {
+    m_nLoadError = ENOENT;
+    return FALSE;
+  }
   CQVWorkgroupFile file;
-  if (!folder || !file.LoadAt(folder.Get(), QVWorkgroupNameIn(folder.Get(), name))) return FALSE;
+  if (!file.LoadAt(folder.Get(), QVWorkgroupNameIn(folder.Get(), name))) {
+    m_nLoadError = file.GetReadError();
+    return FALSE;
+  }
+  m_nLoadError = EBADMSG;
   CDPXScriptItemList sections;
   if (!file.GetSections(sections)) return FALSE;
   for (POSITION pos = sections.GetHeadPosition(); pos;) {
@@ -141,6 +151,7 @@ BOOL CQVFeatureManager::Load() {
     }
   }
   m_bLoaded = TRUE;
+  m_nLoadError = 0;
   return TRUE;
 }
 

@@ -73,6 +73,9 @@ public:
   void Delete(int index);
   void DeleteAll() { m_items.clear(); }
   BOOL Load();
+  // Why the last Load failed, as CQVWorkgroupFile::GetReadError tells (ENOENT: no file; EBADMSG: a
+  // file whose lines are no feature rights); 0 after a load that succeeded.
+  int GetLoadError() const { return m_nLoadError; }
   BOOL Save();
   void SetGroupManager(CQVGroupManager* manager) { m_pGroupManager = manager; }
   BOOL IsUserHasFeature(LPCWSTR user, LPCWSTR feature);
@@ -80,6 +83,7 @@ public:
 private:
   std::vector<std::unique_ptr<CQVFeatureItem>> m_items;
   BOOL m_bLoaded { FALSE };
+  int m_nLoadError { 0 };
   CQVGroupManager* m_pGroupManager { nullptr };
 };
 #pragma GCC visibility pop

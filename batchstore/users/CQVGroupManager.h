@@ -24,6 +24,9 @@ class CQVGroupManager : public CObject {
 public:
   // Reads the file; FALSE when there is none yet (the first change makes it).
   BOOL SetFilename(LPCWSTR path);
+  // Why the file was not read at the last SetFilename, as CQVWorkgroupFile::GetReadError tells
+  // (ENOENT when there is none yet); 0 when it was.
+  int GetReadError() const { return m_folder ? m_file.GetReadError() : ENOENT; }
   void FindGroups(BOOL force);
   int GetGroupCount();
   BOOL GetGroupName(int index, CString& name);

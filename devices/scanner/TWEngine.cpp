@@ -157,7 +157,19 @@ BOOL TWEngine::CallManager(TW_UINT16 dat, TW_UINT16 msg, TW_MEMREF data) {
     std::lock_guard<std::mutex> hold(ManagerLock());
     m_returnCode = m_entry(&m_appIdentity, nullptr, DG_CONTROL, dat, msg, data);
   }
-  if (m_returnCode != TWRC_SUCCESS) return FALSE;
+  if (m_returnCode != TWRC_SUCCESS) {
+    // A source that does not open is what a user meets as a scanner that does not start: the
+    // observer hears why.
+    if (dat == DAT_IDENTITY && msg == MSG_OPENDS && m_observer) {
+      const TW_UINT16 rc = m_returnCode;
+      const TW_UINT16 condition = GetConditionCode();
+      const std::string text = GetManagerStatusText(condition);
+      m_returnCode = rc;
+      m_observer->OnTwainError(DG_CONTROL, dat, msg, rc, condition);
+      if (!text.empty()) m_observer->OnTwainStatusText(text.c_str());
+    }
+    return FALSE;
+  }
   if (msg == MSG_OPENDSM) SetState(3);
   else if (msg == MSG_CLOSEDSM) SetState(2);
   else if (msg == MSG_OPENDS) SetState(4);
@@ -213,6 +225,26 @@ TW_UINT16 TWEngine::GetConditionCode() {
     rc = m_entry(&m_appIdentity, m_state >= 4 ? &m_sourceIdentity : nullptr, DG_CONTROL, DAT_STATUS, MSG_GET, &status);
   }
   return rc == TWRC_SUCCESS ? status.ConditionCode : TW_UINT16 {TWCC_BUMMER};
+}
+
+std::string TWEngine::GetManagerStatusText(TW_UINT16 condition) {
+  if (m_state < 3 || !m_entry) return std::string();
+  TW_STATUSUTF8 status {};
+  status.Status.ConditionCode = condition;
+  TW_UINT16 rc;
+  {
+    std::lock_guard<std::mutex> hold(ManagerLock());
+    rc = m_entry(&m_appIdentity, nullptr, DG_CONTROL, DAT_STATUSUTF8, MSG_GET, &status);
+  }
+  std::string text;
+  if (rc == TWRC_SUCCESS && status.UTF8string) {
+    if (const auto* bytes = static_cast<const char*>(GlobalLock(status.UTF8string))) {
+      text.assign(bytes, strnlen(bytes, status.Size));
+      GlobalUnlock(status.UTF8string);
+    }
+    GlobalFree(status.UTF8string);
+  }
+  return text;
 }
 
 // ---- Data source --------------------------------------------------------------------------------

@@ -27,6 +27,7 @@
 #include "platform/core/module.h"
 #include "platform/twain/twain.h"
 
+#include <string>
 #include <vector>
 
 struct MSG;
@@ -76,6 +77,8 @@ public:
   BOOL GetCapFix32(TW_UINT16 cap, double& value);
 
   TW_UINT16 GetConditionCode();
+  // The source manager's text for its last failure (DAT_STATUSUTF8); empty when it has none.
+  std::string GetManagerStatusText(TW_UINT16 condition);
   BOOL DropToState(int target);
 
   BOOL EnableSource(CWnd* window);

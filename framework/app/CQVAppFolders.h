@@ -10,6 +10,13 @@
 // of those sub-folders can be redirected by a profile beside it named after it plus ".redir"
 // (section "REDIR", key "Path"); a relative path there is taken from the folder the ".redir" file
 // lies in.
+//
+// A ".redir" file decides where the user's files are written, so it is followed only when it can
+// be trusted: a plain file (opened without following a link and without waiting for a pipe, at
+// most kRedirectionMostBytes) whose owner is the user, root or the owner of the folder it lies in,
+// and which neither its group nor others may write. Any other ".redir" file is not followed and
+// the folder is not available (no fall-back to the folder it would otherwise be): the call fails,
+// and GetRedirectionRefusal says which file was refused and why, for the program to tell the user.
 
 #include "platform/core/CString.h"
 
@@ -28,6 +35,22 @@ public:
   static BOOL GetWorkgroupDir(CString& path, int type, BOOL create);
   // `folder` + `name` + "/", or where `name`.redir beside it points to.
   static BOOL ResolveRedirectedFolder(LPCWSTR parent, LPCWSTR name, CString& result);
+
+  // Why a ".redir" file was not followed.
+  enum RedirectionRefusal : int {
+    kRedirectionFollowed = 0,   // none refused
+    kRedirectionLink,           // a symbolic link
+    kRedirectionNotAFile,       // a pipe, device, socket or folder
+    kRedirectionTooLarge,       // more than kRedirectionMostBytes
+    kRedirectionUnreadable,     // it could not be opened or read (no permission, a read error)
+    kRedirectionForeignOwner,   // owned by somebody other than the user, root or the folder's owner
+    kRedirectionWritable,       // its group or others may write it
+    kRedirectionNoPath,         // it names no folder (no "Path" in section "REDIR", or an empty one)
+  };
+  static constexpr unsigned long long kRedirectionMostBytes = 64 * 1024;
+  // The ".redir" file the last folder call of this thread did not follow (its full path) and why;
+  // kRedirectionFollowed, with an empty path, when that call refused none.
+  static int GetRedirectionRefusal(CString& file);
 
   // The workgroup's codes that callers outside the application name.
   enum : int { kWorkgroupSys = 1, kWorkgroupUsers = 3, kWorkgroupJobs = 4 };

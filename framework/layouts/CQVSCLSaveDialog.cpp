@@ -8,7 +8,7 @@
 IMPLEMENT_DYNAMIC(CQVSCLSaveDialog, CQVDialog)
 
 namespace {
-enum : int { kNameLabel = 1029, kNameBox = 1031 };
+enum : int { kNameLabel = 1029, kNameBox = CQVSCLSaveDialog::IDC_NAME };
 }  // namespace
 
 CQVSCLSaveDialog::CQVSCLSaveDialog(CWnd* parent) : CQVDialog(u"DLG_SSL", parent) { SetRCMModule(QVKernelInstance()); }

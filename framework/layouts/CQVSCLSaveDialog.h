@@ -17,6 +17,9 @@ class CQVSCLManager;
 class CQVSCLSaveDialog : public CQVDialog {
   DECLARE_DYNAMIC(CQVSCLSaveDialog)
 public:
+  // The name box.
+  enum : int { IDC_NAME = 1031 };
+
   explicit CQVSCLSaveDialog(CWnd* parent = nullptr);
 
   // TRUE when the dialog ended with OK, the layout saved.

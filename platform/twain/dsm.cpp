@@ -7,6 +7,11 @@
 // and ProductFamily the device's vendor and model. The default source is the one last picked in
 // the selection dialog while the process runs, else the first device.
 //
+// DAT_STATUSUTF8 with MSG_GET answers the text of the manager's last failure where SANE said why
+// (its own status text, as sane_strstatus gives it: a device that could not be opened, SANE that
+// could not be started or could not list its devices); no text (Size 0) otherwise, as for a
+// source that is not there.
+//
 // MSG_USERSELECT shows the selection dialog (SelectDialog.h) with the source the identity names,
 // else the default one, selected: the source picked becomes the default and its identity is
 // answered; Cancel answers TWRC_CANCEL. Where no dialog can be shown (no application, or called
@@ -19,6 +24,7 @@
 #include "platform/twain/SaneSource.h"
 #include "platform/twain/SelectDialog.h"
 #include "platform/twain/twain.h"
+#include "platform/core/globalmem.h"
 #include "platform/core/thread.h"
 #include "platform/ui/win/winuser.h"
 
@@ -52,6 +58,10 @@ struct Application {
 struct Session {
   std::recursive_mutex lock;
   TW_UINT16 condition { TWCC_SUCCESS };
+  // SANE's text for the manager's last failure; empty when SANE gave no status for it.
+  std::string statusText;
+  // What SANE answered when its devices were last listed.
+  SANE_Status listStatus { SANE_STATUS_GOOD };
   TW_UINT32 nextId { 1 };
   // The SANE name of the source picked last; kept when the manager closes.
   std::string defaultName;
@@ -81,7 +91,33 @@ void CopyText(TW_STR32& into, const char* text) {
 
 TW_UINT16 Fail(Session& s, TW_UINT16 condition) {
   s.condition = condition;
+  s.statusText.clear();
   return TWRC_FAILURE;
+}
+
+// A failure SANE said the reason of.
+TW_UINT16 FailSane(Session& s, TW_UINT16 condition, SANE_Status status) {
+  Fail(s, condition);
+  if (const char* text = status != SANE_STATUS_GOOD ? sane_strstatus(status) : nullptr) s.statusText = text;
+  return TWRC_FAILURE;
+}
+
+TW_UINT16 StatusText(const Session& s, TW_STATUSUTF8* status) {
+  status->Size = 0;
+  status->UTF8string = nullptr;
+  if (s.statusText.empty()) return TWRC_SUCCESS;
+  const size_t size = s.statusText.size() + 1;
+  HGLOBAL memory = GlobalAlloc(GHND, size);
+  void* bytes = memory ? GlobalLock(memory) : nullptr;
+  if (!bytes) {
+    if (memory) GlobalFree(memory);
+    return TWRC_FAILURE;
+  }
+  std::memcpy(bytes, s.statusText.c_str(), size);
+  GlobalUnlock(memory);
+  status->Size = static_cast<TW_UINT32>(size);
+  status->UTF8string = memory;
+  return TWRC_SUCCESS;
 }
 
 void Describe(const SANE_Device& device, TW_IDENTITY& identity) {
@@ -97,10 +133,12 @@ void Describe(const SANE_Device& device, TW_IDENTITY& identity) {
   CopyText(identity.ProductName, device.name);
 }
 
-// SANE's devices (valid until it is asked again), or null.
+// SANE's devices (valid until it is asked again), or null; what SANE answered is kept in the
+// session.
 const SANE_Device** Devices() {
   const SANE_Device** devices = nullptr;
-  return sane_get_devices(&devices, SANE_TRUE) == SANE_STATUS_GOOD ? devices : nullptr;
+  TheSession().listStatus = sane_get_devices(&devices, SANE_TRUE);
+  return TheSession().listStatus == SANE_STATUS_GOOD ? devices : nullptr;
 }
 
 // The device whose SANE name is `name`, or null.
@@ -156,9 +194,10 @@ TW_UINT16 OpenSource(Session& s, TW_UINT32 application, TW_IDENTITY* wanted) {
   char name[sizeof(TW_STR32) + 1] = {};
   std::memcpy(name, wanted->ProductName, sizeof(TW_STR32));
   const SANE_Device* device = name[0] ? FindDevice(name) : DefaultDevice(s);
-  if (!device) return Fail(s, TWCC_NODS);
+  if (!device) return FailSane(s, TWCC_NODS, s.listStatus);
   SANE_Handle handle = nullptr;
-  if (sane_open(device->name, &handle) != SANE_STATUS_GOOD) return Fail(s, TWCC_CHECKDEVICEONLINE);
+  if (const SANE_Status opened = sane_open(device->name, &handle); opened != SANE_STATUS_GOOD)
+    return FailSane(s, TWCC_CHECKDEVICEONLINE, opened);
   Describe(*device, *wanted);
   wanted->Id = s.nextId++;
   a.source = std::make_unique<SaneSource>(handle, *wanted, s.lock, [target = a.target] { Wake(*target); });
@@ -169,7 +208,10 @@ TW_UINT16 ManagerEntry(Session& s, TW_IDENTITY* origin, TW_UINT16 dat, TW_UINT16
   if (dat == DAT_PARENT && msg == MSG_OPENDSM) {
     if (ApplicationOf(s, *origin)) return Fail(s, TWCC_SEQERROR);
     SANE_Int version = 0;
-    if (s.applications.empty() && sane_init(&version, nullptr) != SANE_STATUS_GOOD) return Fail(s, TWCC_BUMMER);
+    if (s.applications.empty()) {
+      if (const SANE_Status started = sane_init(&version, nullptr); started != SANE_STATUS_GOOD)
+        return FailSane(s, TWCC_BUMMER, started);
+    }
     origin->Id = s.nextId++;
     s.applications[origin->Id].target->parent = data ? *static_cast<HWND*>(data) : HWND {};
     return TWRC_SUCCESS;
@@ -179,6 +221,10 @@ TW_UINT16 ManagerEntry(Session& s, TW_IDENTITY* origin, TW_UINT16 dat, TW_UINT16
     static_cast<TW_STATUS*>(data)->ConditionCode = s.condition;
     s.condition = TWCC_SUCCESS;
     return TWRC_SUCCESS;
+  }
+  if (dat == DAT_STATUSUTF8 && msg == MSG_GET) {
+    if (!data) return Fail(s, TWCC_BADVALUE);
+    return StatusText(s, static_cast<TW_STATUSUTF8*>(data));
   }
   Application* a = ApplicationOf(s, *origin);
   if (!a) return Fail(s, TWCC_SEQERROR);

@@ -177,6 +177,14 @@ struct TW_STATUS {
   TW_UINT16 Reserved;
 };
 
+// A condition's text (DAT_STATUSUTF8): Size counts the text's bytes with its closing zero, and
+// UTF8string is global memory the caller frees; both 0 when there is no text.
+struct TW_STATUSUTF8 {
+  TW_STATUS Status;
+  TW_UINT32 Size;
+  TW_HANDLE UTF8string;
+};
+
 struct TW_EVENT {
   TW_MEMREF pEvent;  // the caller's MSG
   TW_UINT16 TWMessage;
@@ -213,6 +221,7 @@ struct TW_EXTIMAGEINFO {
 #define DAT_STATUS 0x0008
 #define DAT_USERINTERFACE 0x0009
 #define DAT_CUSTOMDSDATA 0x000c
+#define DAT_STATUSUTF8 0x0011
 #define DAT_FILESYSTEM 0x000e
 #define DAT_IMAGEINFO 0x0101
 #define DAT_IMAGEMEMXFER 0x0103

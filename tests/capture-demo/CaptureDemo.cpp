@@ -3,12 +3,15 @@
 #include "tests/capture-demo/CaptureDemo.h"
 
 #include "batchstore/jobs/CQVJDEIndexFieldItem.h"
+#include "foundation/language/CQVRCM.h"
+#include "framework/app/CQVAppFolders.h"
 #include "framework/app/CQVDocument.h"
 #include "framework/app/CQVGUIRegistry.h"
 #include "framework/app/CQVIDRegistry.h"
 #include "platform/core/paths.h"
 #include "platform/ui/tests/DemoSupport.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -17,24 +20,100 @@ namespace {
 
 constexpr const char16_t* kJobName = u"Letters";
 
-CString UsersDir() {
-  CString folder;
-  return CQVWinApp::GetWorkgroupDir(folder, 3, TRUE) ? folder : CString();
+CString Text(LPCWSTR key) {
+  CString text;
+  CQVRCM::LoadText(key, text);
+  return text;
+}
+
+// The path without its trailing separator, as a folder is named in a message.
+CString FolderName(CString path) {
+  while (path.GetLength() > 1 && path[path.GetLength() - 1] == u'/') path.Delete(path.GetLength() - 1);
+  return path;
 }
 
 }  // namespace
 
+// ---- Refusals -------------------------------------------------------------------------------------
+
+CString CaptureApp::WhyNotRead(int error) {
+  switch (error) {
+  case ENOENT: return Text(u"STR_WHY_MISSING");
+  case ELOOP: return Text(u"STR_WHY_LINK");
+  case EINVAL:
+  case EISDIR:
+  case ENOTDIR: return Text(u"STR_WHY_NOT_A_FILE");
+  case EFBIG: return Text(u"STR_WHY_TOO_LARGE");
+  case EBADMSG: return Text(u"STR_WHY_CONTENT");
+  case EACCES:
+  case EPERM: return Text(u"STR_WHY_DENIED");
+  default: {
+    CString why = Text(u"STR_WHY_ERROR");
+    why.Replace(u"%1", CString::FromUtf8(std::to_string(error).c_str()));
+    return why;
+  }
+  }
+}
+
+void CaptureApp::Refuse(LPCWSTR key, const CString& file, const CString& why) {
+  CString text = Text(key);
+  text.Replace(u"%1", file);
+  text.Replace(u"%2", why);
+  m_strRefusal = text;
+  // A frame still being made is not shown yet: the box then stands alone.
+  CWnd* frame = Frame();
+  const HWND owner = frame && frame->IsWindowVisible() ? frame->GetSafeHwnd() : nullptr;
+  ::MessageBoxW(owner, text, Text(u"STR_TITLE"), MB_OK | MB_ICONERROR);
+}
+
+void CaptureApp::RefuseFolder(LPCWSTR name) {
+  CString file;
+  LPCWSTR why = nullptr;
+  switch (CQVAppFolders::GetRedirectionRefusal(file)) {
+  case CQVAppFolders::kRedirectionLink: why = u"STR_WHY_LINK"; break;
+  case CQVAppFolders::kRedirectionNotAFile: why = u"STR_WHY_NOT_A_FILE"; break;
+  case CQVAppFolders::kRedirectionTooLarge: why = u"STR_WHY_TOO_LARGE"; break;
+  case CQVAppFolders::kRedirectionUnreadable: why = u"STR_WHY_UNREADABLE"; break;
+  case CQVAppFolders::kRedirectionForeignOwner: why = u"STR_WHY_FOREIGN_OWNER"; break;
+  case CQVAppFolders::kRedirectionWritable: why = u"STR_WHY_WRITABLE"; break;
+  case CQVAppFolders::kRedirectionNoPath: why = u"STR_WHY_NO_PATH"; break;
+  default: break;
+  }
+  if (why) Refuse(u"STR_REDIRECTION_REFUSED", file, Text(why));
+  else Refuse(u"STR_FOLDER_MISSING", name);
+}
+
+int CaptureApp::ExitInstance() {
+  const int code = CQVWinApp::ExitInstance();
+  return m_strRefusal.IsEmpty() ? code : 2;
+}
+
 // ---- Users ----------------------------------------------------------------------------------------
 
 BOOL CaptureUsers::Open() {
-  const CString folder = UsersDir();
-  if (folder.IsEmpty()) return FALSE;
-  m_groups.SetFilename(folder + u"groups.dps");
+  CaptureApp& app = TheApp();
+  CString folder;
+  if (!CQVWinApp::GetWorkgroupDir(folder, CQVAppFolders::kWorkgroupUsers, TRUE)) {
+    app.RefuseFolder(u"Users");
+    return FALSE;
+  }
+  // No file yet is a workgroup without groups; one that is there but refused leaves nobody's
+  // rights known.
+  const CString groups = folder + u"groups.dps";
+  if (!m_groups.SetFilename(groups) && m_groups.GetReadError() != ENOENT) {
+    app.Refuse(u"STR_FILE_REFUSED", groups, CaptureApp::WhyNotRead(m_groups.GetReadError()));
+    return FALSE;
+  }
   m_users.SetGroupManager(&m_groups);
   m_users.SetUsersPath(folder);
   m_features.SetGroupManager(&m_groups);
-  if (m_users.GetUserCount() == 0 && !MakeFirstUsers()) return FALSE;
-  return m_features.Load();
+  if (m_users.GetUserCount() == 0 && !MakeFirstUsers()) {
+    app.Refuse(u"STR_USERS_NOT_MADE", FolderName(folder));
+    return FALSE;
+  }
+  if (m_features.Load()) return TRUE;
+  app.Refuse(u"STR_FILE_REFUSED", folder + u"features.info", CaptureApp::WhyNotRead(m_features.GetLoadError()));
+  return FALSE;
 }
 
 BOOL CaptureUsers::MakeFirstUsers() {
@@ -69,6 +148,7 @@ CaptureApp::CaptureApp() {
 void CaptureApp::ReadArguments(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::string(argv[i]) == "--appdir") m_strAppDir = PathFromNative(argv[++i]);
+    else if (std::string(argv[i]) == "--language") m_strLanguage = CString::FromUtf8(argv[++i]);
   if (!m_strAppDir.IsEmpty() && m_strAppDir[m_strAppDir.GetLength() - 1] != u'/') m_strAppDir += u'/';
 }
 
@@ -79,9 +159,24 @@ void CaptureApp::_GetAppDir(CString& path) {
 
 BOOL CaptureApp::OpenJob(CQVJDEJobItem& job) {
   CString folder;
-  if (!CQVJDEJobItem::GetJobSetupDir(kJobName, folder)) return FALSE;
+  if (!CQVJDEJobItem::GetJobSetupDir(kJobName, folder)) {
+    RefuseFolder(u"Jobs");
+    return FALSE;
+  }
   if (job.Load(folder)) return TRUE;
+  // A job that is there but cannot be read is the workgroup's: it is left as it stands.
+  if (!job.IsLoadErrorInFolder() || job.GetLoadError() != ENOENT) {
+    const CString file = job.IsLoadErrorInFolder() ? FolderName(folder) : folder + u"job.info";
+    Refuse(u"STR_JOB_REFUSED", file, WhyNotRead(job.GetLoadError()));
+    return FALSE;
+  }
   // The first start: a job of letters kept in the application folder's "Store".
+  if (MakeJob(job, folder)) return TRUE;
+  Refuse(u"STR_JOB_NOT_MADE", FolderName(folder));
+  return FALSE;
+}
+
+BOOL CaptureApp::MakeJob(CQVJDEJobItem& job, const CString& folder) {
   CString root;
   GetAppDir(root);
   job.SetName(kJobName);
@@ -109,7 +204,7 @@ BOOL CaptureApp::OpenJob(CQVJDEJobItem& job) {
 }
 
 BOOL CaptureApp::OnInitInstance() {
-  if (!InitResourceManager(u"CaptureDemo.drs", u"en-us") || !InitGUIRegistry(RUNTIME_CLASS(CQVGUIRegistry)) ||
+  if (!InitResourceManager(u"CaptureDemo.drs", m_strLanguage) || !InitGUIRegistry(RUNTIME_CLASS(CQVGUIRegistry)) ||
       !InitIDRegistry(RUNTIME_CLASS(CQVIDRegistry)))
     return FALSE;
   const std::pair<UINT, LPCWSTR> commands[] = {{ID_BATCH_NEW, u"BATCH_NEW"},
@@ -123,8 +218,9 @@ BOOL CaptureApp::OnInitInstance() {
     if (!RegisterID(id, name)) return FALSE;
   for (const auto& [id, name] : CaptureServices::kCommands)
     if (!RegisterID(id, name)) return FALSE;
-  if (!m_users.Open()) return FALSE;
+  // The driver hears from the first message on.
   if (!DrivePath().isEmpty()) ServeCaptureState();
+  if (!m_users.Open()) return FALSE;
   CaptureLogonDialog logon(m_users);
   return logon.DoLogon(u"");
 }

@@ -41,7 +41,9 @@ class CaptureUsers {
 public:
   // Reads them from the workgroup, first making two users when there are none: "anna" (password
   // "anna1", in group "Scanning", which has the scan right) and "bert" (password "bert1", without
-  // it).
+  // it). FALSE, once a message box has said which file was refused and why, when the Users folder
+  // is not available (its redirection not followed) or the groups or the feature rights cannot be
+  // read: without them nobody's rights are known.
   BOOL Open();
   // The user found by the name typed (in any case) and the password; User() then is the name as
   // the workgroup keeps it.
@@ -102,6 +104,10 @@ public:
   void UpdateMainTitle() override;
   // Room for the tree, the page views and the index grid side by side.
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+  // The bars docked at the sides fill the client area between them, leaving the frame's empty
+  // centre no room: the room a bar leaves when it is hidden goes to the preview (else to another
+  // bar docked at a side), which gives it back when a bar shown again needs it.
+  void RecalcLayout(BOOL notify = TRUE) override;
   // A message box over the frame with the text of the key, "%1" replaced by `detail`.
   void Tell(LPCWSTR key, const CString& detail = CString(), UINT icon = MB_ICONERROR);
   // Escape stops a running scan.
@@ -162,17 +168,34 @@ private:
   // error mark.
   void OnValueKeyed(CDPXPropertyGridRow* row);
   void SetDefaultValues(ULONG document);
+
+  BOOL m_bFitting { FALSE };
 };
 
 class CaptureApp : public CQVWinApp {
 public:
   CaptureApp();
 
-  // The options of the command line: --appdir FOLDER, --drive FOLDER.
+  // The options of the command line: --appdir FOLDER, --drive FOLDER, --language NAME (en-us, the
+  // default, or de-de).
   void ReadArguments(int argc, char** argv);
   CaptureUsers& Users() { return m_users; }
-  // The job "Letters": made in the workgroup on the first start, read on every start.
+  // The job "Letters": made in the workgroup's Jobs folder when there is no folder of its name, read
+  // on every start. A job folder or "job.info" that cannot be read is left as it is and refused
+  // with a message box (FALSE), never made anew.
   BOOL OpenJob(CQVJDEJobItem& job);
+
+  // Says in a message box (over the main window when there is one) that the program cannot go on,
+  // with the text of the key, "%1" replaced by `file` and "%2" by `why`; the program then ends with
+  // a code that is not 0. The driver reads the text as "refusal".
+  void Refuse(LPCWSTR key, const CString& file = CString(), const CString& why = CString());
+  // The refusal for a workgroup folder that is not available: the redirection file not followed
+  // and why, as the kernel recorded it.
+  void RefuseFolder(LPCWSTR name);
+  // Why a file was not read, for errno as the workgroup's files give it.
+  static CString WhyNotRead(int error);
+  const CString& Refusal() const { return m_strRefusal; }
+  int ExitInstance() override;
 
 protected:
   void GetAppRootName(CString& name) override { name = u"CAPTUREDEMO"; }
@@ -181,7 +204,12 @@ protected:
   void OnPostShowMainFrame(CWnd* main) override;
 
 private:
+  // The job as the first start makes it, saved into `folder`.
+  BOOL MakeJob(CQVJDEJobItem& job, const CString& folder);
+
   CString m_strAppDir;
+  CString m_strLanguage { u"en-us" };
+  CString m_strRefusal;
   CaptureUsers m_users;
 };
 

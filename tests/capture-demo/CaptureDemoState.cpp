@@ -1,5 +1,6 @@
 // The demonstration capture program's state for its driver, one "key=value" a line:
 //
+//   refusal                       the message that the program cannot go on, once it is shown
 //   logon.user, logon.password    the logon dialog's user name and the length of its password,
 //   logon.password.rect           and where the password field is, while the dialog is active
 //   user, batch, tree.documents   who logged on, the active batch, the documents in the tree
@@ -8,6 +9,7 @@
 //   tree.ID                       the middle of the document's item on the screen, "x,y"
 //   menu.scan, menu.document      "enabled" or "disabled" in the Batch menu as last shown
 //   bars.outside                  the titles of docked bars not wholly inside the frame, by commas
+//   frame.client.rect             the frame's client area on the screen
 //   field.NAME                    the grid's value cell of the field
 //   field.NAME.mark               1 while the row shows its error mark
 //   field.NAME.cell               the middle of the value cell on the screen, "x,y"
@@ -86,6 +88,8 @@ void DockedBarLines(QByteArray& out, CaptureFrame& frame) {
   CRect client;
   frame.GetClientRect(&client);
   frame.ClientToScreen(&client);
+  StateLine(out, "frame.client.rect", QByteArray::number(client.left) + ',' + QByteArray::number(client.top) + ',' +
+                                          QByteArray::number(client.right) + ',' + QByteArray::number(client.bottom));
   client.InflateRect(2, 2);
   QByteArray outside;
   for (UINT side : {AFX_IDW_DOCKBAR_TOP, AFX_IDW_DOCKBAR_LEFT, AFX_IDW_DOCKBAR_RIGHT, AFX_IDW_DOCKBAR_BOTTOM}) {
@@ -129,6 +133,7 @@ void LogonLines(QByteArray& out) {
 void ServeCaptureState() {
   ServeDriver([] {
     QByteArray out;
+    StateLine(out, "refusal", Utf8(TheApp().Refusal()).replace('\n', ' '));
     LogonLines(out);
     auto* frame = static_cast<CaptureFrame*>(CQVWinApp::GetMainFrame());
     if (!frame || !frame->m_grid.GetSafeHwnd()) return out;

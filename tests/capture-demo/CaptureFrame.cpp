@@ -12,6 +12,7 @@
 #include "framework/grids/CDPXPropertyGridRow.h"
 #include "platform/ui/afx/MessageMap.h"
 
+#include <algorithm>
 #include <ctime>
 
 namespace {
@@ -113,6 +114,37 @@ int CaptureFrame::OnCreate(LPCREATESTRUCT cs) {
   DockControlBar(&m_wndTreeBar, AFX_IDW_DOCKBAR_LEFT);
   DockControlBar(&m_wndIndexBar, AFX_IDW_DOCKBAR_RIGHT);
   return m_views.Create(this) ? 0 : -1;
+}
+
+void CaptureFrame::RecalcLayout(BOOL notify) {
+  CQVMainFrame::RecalcLayout(notify);
+  CWnd* centre = GetDlgItem(AFX_IDW_PANE_FIRST);
+  if (m_bFitting || !centre || !m_wndIndexBar.GetSafeHwnd() || !m_views.PreviewBar().GetSafeHwnd()) return;
+  // The first of these docked at a side takes the room or gives it back.
+  CQVDockableBar* const sides[] = {&m_views.PreviewBar(), &m_views.InfoBar(), &m_wndTreeBar, &m_wndIndexBar};
+  CQVDockableBar* taker = nullptr;
+  // Room the centre got is spare; a bar docked at a side that reaches past the client area (a
+  // side's bars are placed at their widths however little room the side got) needs room back.
+  CRect client, spare;
+  GetClientRect(&client);
+  ClientToScreen(&client);
+  centre->GetWindowRect(&spare);
+  int missing = 0;
+  for (CQVDockableBar* bar : sides) {
+    if (!bar->IsVisible() || !bar->IsVertDocked()) continue;
+    if (!taker) taker = bar;
+    CRect place;
+    bar->GetWindowRect(&place);
+    missing = std::max<int>(missing, static_cast<int>(place.right - client.right) - 2);
+  }
+  if (!taker) return;
+  const int change =
+      spare.Width() > 0 ? spare.Width() : -std::min<int>(missing, taker->m_szVert.cx - taker->m_szMinVert.cx);
+  if (change == 0) return;
+  taker->m_szVert.cx += change;
+  m_bFitting = TRUE;
+  CQVMainFrame::RecalcLayout(notify);
+  m_bFitting = FALSE;
 }
 
 BOOL CaptureFrame::CreateControl(CWnd* pane) {

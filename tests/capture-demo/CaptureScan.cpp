@@ -40,6 +40,22 @@ void CaptureScanErrors::OnTwainError(TW_UINT32, TW_UINT16 dat, TW_UINT16, TW_UIN
   if (dat != DAT_EXTIMAGEINFO) condition = conditionCode;
 }
 
+void CaptureScanErrors::OnTwainStatusText(const char* text) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_text = text ? text : "";
+}
+
+void CaptureScanErrors::Clear() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_text.clear();
+  condition = TWCC_SUCCESS;
+}
+
+std::string CaptureScanErrors::StatusText() {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_text;
+}
+
 // ---- Store stage ----------------------------------------------------------------------------------
 
 void CaptureStoreStage::OnProcessTask(uint64_t key, CQVGTMPieceList* list, CQVGTMQueue**) {
@@ -86,10 +102,12 @@ BOOL CaptureScan::Start(HWND notify, const CString& root, const CString& batch, 
   m_stored = 0;
   m_failed = 0;
   m_stoppedAt = -1;
-  m_errors.condition = TWCC_SUCCESS;
+  m_errors.Clear();
   m_scanner.SetErrorObserver(&m_errors);
   m_end = kEndRunning;
+  m_notStarted = false;
   if (m_scanner.Start(CQVVirtualScanner::kStyleBuffer, -1)) return TRUE;
+  m_notStarted = true;
   m_end = kEndCancelled;
   return FALSE;
 }
@@ -131,8 +149,10 @@ void CaptureScan::Carry(std::unique_ptr<CapturePage> page) {
   m_scanned.PushTask(key, &m_pieces);
 }
 
-CString CaptureScan::WhyEnded() const {
-  if (m_end != kEndCancelled || m_stoppedAt >= 0) return CString();
+namespace {
+
+// The words for a condition code; empty for TWCC_SUCCESS.
+CString ConditionText(TW_UINT16 condition) {
   static const struct {
     TW_UINT16 condition;
     const char16_t* key;
@@ -143,8 +163,8 @@ CString CaptureScan::WhyEnded() const {
       {TWCC_CHECKDEVICEONLINE, u"STR_SCAN_OFFLINE"},
       {TWCC_DENIED, u"STR_SCAN_DENIED"},
       {TWCC_LOWMEMORY, u"STR_SCAN_NO_MEMORY"},
+      {TWCC_NODS, u"STR_SCAN_NO_DEVICE"},
   };
-  const TW_UINT16 condition = m_errors.condition;
   if (condition == TWCC_SUCCESS) return CString();
   CString reason;
   for (const auto& r : reasons)
@@ -154,6 +174,26 @@ CString CaptureScan::WhyEnded() const {
     reason.Replace(u"%1", CString::FromUtf8(std::to_string(condition)));
   }
   return reason;
+}
+
+}  // namespace
+
+CString CaptureScan::WhyEnded() const {
+  // A scanner that did not start has said so already (WhyNotStarted).
+  if (m_end != kEndCancelled || m_stoppedAt >= 0 || m_notStarted) return CString();
+  return ConditionText(m_errors.condition);
+}
+
+CString CaptureScan::WhyNotStarted() {
+  const std::string text = m_errors.StatusText();
+  if (text.empty()) {
+    if (m_errors.condition != TWCC_SUCCESS) return ConditionText(m_errors.condition);
+    CString none;
+    CQVRCM::LoadText(u"STR_SCAN_NO_REASON", none);
+    return none;
+  }
+  CString reason = CString::FromUtf8(text.c_str());
+  return reason[reason.GetLength() - 1] == u'.' ? reason : reason + u".";
 }
 
 void CaptureScan::Ended(End how) {
@@ -183,7 +223,11 @@ void CaptureFrame::OnScan() {
   CString root, batch;
   m_store.GetHelper().GetJobRootDir(root);
   m_store.GetHelper().GetActiveBatch(batch);
-  if (m_nDocument && !m_scan.Start(GetSafeHwnd(), root, batch, m_nDocument)) Tell(u"STR_SCAN_NOT_STARTED");
+  if (!m_nDocument || m_scan.Start(GetSafeHwnd(), root, batch, m_nDocument)) return;
+  const CString why = m_scan.WhyNotStarted();
+  CQVRCM::LoadText(u"STR_SCAN_NOT_STARTED", m_scanMessage);
+  m_scanMessage.Replace(u"%1", why);
+  Tell(u"STR_SCAN_NOT_STARTED", why);
 }
 
 void CaptureFrame::OnScanStop() { m_scan.Stop(); }
@@ -197,9 +241,11 @@ LRESULT CaptureFrame::OnScanEvent(WPARAM event, LPARAM document) {
   if (!item) item = m_tree.InsertItemAuto(nullptr, id);
   if (item && m_tree.OpenItem(item, TRUE, TRUE)) m_tree.Expand(item, TVE_EXPAND);
   if (id == m_nDocument) m_views.ShowDocument(id);
-  if (event == CaptureScan::kBatchEnded) {
-    m_scanMessage = m_scan.WhyEnded();
-    if (!m_scanMessage.IsEmpty()) Tell(u"STR_SCAN_ENDED_EARLY", m_scanMessage);
+  // A batch that ended as it should leaves the message of its start (empty, or why the scanner did
+  // not start).
+  if (const CString why = m_scan.WhyEnded(); event == CaptureScan::kBatchEnded && !why.IsEmpty()) {
+    m_scanMessage = why;
+    Tell(u"STR_SCAN_ENDED_EARLY", why);
   }
   return 0;
 }

@@ -17,6 +17,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <string>
 
 // Posted to the frame: wParam one of the events below, lParam the document.
 inline constexpr UINT WM_CAPTURE_SCAN = WM_APP + 0x110;
@@ -31,12 +33,20 @@ public:
   ULONG document { 0 };
 };
 
-// Hears why the scanner ended a batch early: the condition code of the last data-source call that
-// failed, leaving out the extended image information, which a source need not offer.
+// Hears why the scanner ended a batch early or did not start: the condition code of the last
+// data-source call that failed, leaving out the extended image information, which a source need
+// not offer, and the scanner library's own text for a scanner that could not be opened.
 class CaptureScanErrors : public IVSErrorObserver {
 public:
   void OnTwainError(TW_UINT32 dg, TW_UINT16 dat, TW_UINT16 msg, TW_UINT16 returnCode, TW_UINT16 conditionCode) override;
+  void OnTwainStatusText(const char* text) override;
+  void Clear();
+  std::string StatusText();
   std::atomic<TW_UINT16> condition { TWCC_SUCCESS };
+
+private:
+  std::mutex m_lock;
+  std::string m_text;
 };
 
 class CaptureScanner : public CQVVirtualScanner {
@@ -95,8 +105,11 @@ public:
   int StoppedAt() const { return m_stoppedAt; }
   End HowEnded() const { return m_end; }
   // Why the scanner ended the batch early, in words; empty when it ended as it should (by its stop
-  // hook, or stopped by the user) or the scanner gave no reason.
+  // hook, or stopped by the user), when it never started, or when the scanner gave no reason.
   CString WhyEnded() const;
+  // Why the last Start failed, in words: the scanner library's own status text where it gave one,
+  // else what the condition code says ("no scanner was found" when there is none).
+  CString WhyNotStarted();
 
 private:
   friend class CaptureScanner;
@@ -126,4 +139,5 @@ private:
   bool m_pipelineRunning { false };
   std::atomic<int> m_delivered { 0 }, m_stored { 0 }, m_failed { 0 }, m_stoppedAt { -1 };
   std::atomic<End> m_end { kEndNone };
+  std::atomic<bool> m_notStarted { false };
 };

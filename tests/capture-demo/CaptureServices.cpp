@@ -16,6 +16,10 @@
 #include "platform/ui/tests/DemoSupport.h"
 #include "tests/capture-demo/CaptureDemo.h"
 
+#include <QGuiApplication>
+#include <QFont>
+#include <QFontMetrics>
+
 #include <filesystem>
 #include <string>
 
@@ -27,6 +31,8 @@ constexpr const char16_t* kLayoutFile = u"capture.dockstate";
 constexpr const char16_t* kPluginProfile = u"plugins.dps";
 
 QByteArray Point(CPoint point) { return QByteArray::number(point.x) + ',' + QByteArray::number(point.y); }
+
+QByteArray Rect(const CRect& rect) { return Point(rect.TopLeft()) + ',' + Point(rect.BottomRight()); }
 
 CString Number(ULONG n) { return CString::FromUtf8(std::to_string(n).c_str()); }
 
@@ -260,11 +266,23 @@ void CaptureServices::OnUpdateShowBar(CCmdUI* cmdUI) { cmdUI->SetCheck(BarOf(cmd
 //   mail.attachments, mail.files   the names its files were given and the files, ","-joined
 //   layouts                        the IDs of the saved layouts, in the menu's order, ","-joined
 //   bar.NAME.visible, .side        1 or 0; "left", "right", "top", "bottom" or "floating"
-//   bar.NAME.width, .height        the bar's size on the screen
+//   bar.NAME.width, .height, .rect the bar's size and place on the screen
 //   bar.NAME.edge, .close          the middle of its inner sizing edge and of its close button
 //   dialog.choice, .name, .ok      in a plug-in dialog: the plug-in chosen (its index) and where
 //   dialog.description             its list and OK are; the selection dialog's description
+//   layoutdialog.rect, .name.rect  in the Save layout dialog: the dialog and its name box on the
+//   layoutdialog.title.width       screen, and how wide its title is in the program's font
 void CaptureServices::StateLines(QByteArray& out) {
+  if (HWND dialog = ::GetActiveWindow(); dialog && ::GetDlgItem(dialog, CQVSCLSaveDialog::IDC_NAME)) {
+    ScreenLines(out, dialog, "layoutdialog");
+    ScreenLines(out, ::GetDlgItem(dialog, CQVSCLSaveDialog::IDC_NAME), "layoutdialog.name");
+    WCHAR title[256] {};
+    ::GetWindowTextW(dialog, title, 256);
+    QFont font = QGuiApplication::font();
+    font.setBold(true);
+    StateLine(out, "layoutdialog.title.width",
+              QByteArray::number(QFontMetrics(font).horizontalAdvance(QString::fromStdString(CString(title).ToUtf8()))));
+  }
   if (HWND dialog = ::GetActiveWindow()) {
     HWND name = ::GetDlgItem(dialog, CQVPLGSelectDialog::IDC_NAME);
     if (!name) name = ::GetDlgItem(dialog, CQVPLGSetupDialog::IDC_NAME);
@@ -303,6 +321,7 @@ void CaptureServices::StateLines(QByteArray& out) {
     const char* side = SideName(*bar);
     const int edgeX = std::string(side) == "right" ? rect.left + 2 : rect.right - 3;
     StateLine(out, key + ".visible", bar->IsVisible() ? "1" : "0");
+    StateLine(out, key + ".rect", Rect(rect));
     StateLine(out, key + ".side", side);
     StateLine(out, key + ".width", QByteArray::number(rect.Width()));
     StateLine(out, key + ".height", QByteArray::number(rect.Height()));

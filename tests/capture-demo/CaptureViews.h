@@ -116,6 +116,8 @@ public:
 
   ULONG Page() const { return m_nPage; }
   ULONG Image() const { return m_nImage; }
+  CQVDockableBar& PreviewBar() { return m_previewBar; }
+  CQVDockableBar& InfoBar() { return m_infoBar; }
 
 private:
   // The tree's selection onto the page's item of the shown document (0: the document's item).

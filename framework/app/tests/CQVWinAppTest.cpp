@@ -5,12 +5,22 @@
 
 #include "foundation/language/CQVRCM.h"
 #include "framework/app/CQVHotKeyList.h"
+#include "batchstore/jobs/CQVJDEJobItem.h"
+#include "framework/app/CQVAppFolders.h"
 #include "framework/app/CQVIDRegistry.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <functional>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,6 +91,86 @@ TEST_F(Application, RedirectionFilesMoveTheWorkgroupAndItsFolders) {
 
   app->WriteFile("Workgroup.redir", "[REDIR]\r\nPath =   \r\n");
   for (int type = 0; type <= 5; ++type) EXPECT_FALSE(CQVWinApp::GetWorkgroupDir(path, type, FALSE)) << type;
+}
+
+// A plant at Jobs.redir in the workgroup: a redirection the user cannot trust is not followed, the
+// folder is not available (nothing is made where it points, nor where it would be without it), and
+// the refusal names the file and why. The same file the user, root or the folder's owner owns and
+// only its owner may write is followed.
+TEST_F(Application, ARedirectionFileOthersMayWriteIsNotFollowed) {
+  const std::string app8 = app->AppDir().ToUtf8();
+  const std::string victim = app8 + "victim";
+  ASSERT_EQ(::mkdir(victim.c_str(), 0700), 0);
+  const std::string redir = "Workgroup/Jobs.redir";
+  const std::string text = "[REDIR]\r\nPath = " + victim + "/\r\n";
+  const std::string path = app8 + redir;
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t kNeighbour = 4711;
+
+  struct Plant {
+    const char* what;
+    std::function<bool()> make;  // false: cannot be made by this user (skipped)
+    int why;
+  };
+  auto plain = [&](mode_t mode) {
+    return [&, mode] {
+      app->WriteFile(redir, text);
+      return ::chmod(path.c_str(), mode) == 0;
+    };
+  };
+  const Plant plants[] = {
+      {"writable by the group", plain(0664), CQVAppFolders::kRedirectionWritable},
+      {"writable by others", plain(0646), CQVAppFolders::kRedirectionWritable},
+      {"a neighbour's", [&] { app->WriteFile(redir, text); return root && ::chown(path.c_str(), kNeighbour, kNeighbour) == 0; },
+       CQVAppFolders::kRedirectionForeignOwner},
+      {"a link to a good one", [&] { app->WriteFile("good.redir", text); return ::symlink((app8 + "good.redir").c_str(), path.c_str()) == 0; },
+       CQVAppFolders::kRedirectionLink},
+      {"a pipe", [&] { return ::mkfifo(path.c_str(), 0644) == 0; }, CQVAppFolders::kRedirectionNotAFile},
+      {"a folder", [&] { return ::mkdir(path.c_str(), 0755) == 0; }, CQVAppFolders::kRedirectionNotAFile},
+      {"too large", [&] { app->WriteFile(redir, text + std::string(70000, ';')); return true; },
+       CQVAppFolders::kRedirectionTooLarge},
+      {"without a path", [&] { app->WriteFile(redir, "[REDIR]\r\nPath =\r\n"); return true; },
+       CQVAppFolders::kRedirectionNoPath},
+  };
+  for (const Plant& plant : plants) {
+    SCOPED_TRACE(plant.what);
+    QDir(QString::fromStdString(path)).removeRecursively();
+    ::unlink(path.c_str());
+    app->WriteFile("Workgroup/Sys/x", "");
+    if (!plant.make()) {
+      if (!root && plant.why == CQVAppFolders::kRedirectionForeignOwner) continue;
+      ADD_FAILURE_AT(__FILE__, __LINE__) << "cannot plant: " << std::strerror(errno);
+      continue;
+    }
+    const auto started = std::chrono::steady_clock::now();
+    CString folder(u"left over"), file;
+    EXPECT_FALSE(CQVWinApp::GetWorkgroupDir(folder, CQVAppFolders::kWorkgroupJobs, TRUE));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << "waited for the plant";
+    EXPECT_TRUE(folder.IsEmpty());
+    EXPECT_EQ(CQVAppFolders::GetRedirectionRefusal(file), plant.why);
+    EXPECT_EQ(file, Dir(u"Workgroup/Jobs.redir"));
+    CString job;
+    EXPECT_FALSE(CQVJDEJobItem::GetJobSetupDir(u"Letters", job));
+    EXPECT_TRUE(QDir(QString::fromStdString(victim)).isEmpty()) << "something was made where it points";
+    EXPECT_FALSE(FolderExists(Dir(u"Workgroup/Jobs/"))) << "it fell back to the folder without it";
+    // The other folders of the workgroup are the user's as before, and refuse nothing.
+    ASSERT_TRUE(CQVWinApp::GetWorkgroupDir(folder, CQVAppFolders::kWorkgroupSys, FALSE));
+    EXPECT_EQ(CQVAppFolders::GetRedirectionRefusal(file), CQVAppFolders::kRedirectionFollowed);
+    EXPECT_TRUE(file.IsEmpty());
+  }
+  if (!root) GTEST_SKIP() << "a neighbour's file needs root to be made (chown)";
+
+  // Trusted owners: the folder's owner (the file not writable by others), and the user (root).
+  const std::string workgroup = app8 + "Workgroup";
+  app->WriteFile(redir, text);
+  for (uid_t folderOwner : {kNeighbour, uid_t(0)}) {
+    ASSERT_EQ(::chown(workgroup.c_str(), folderOwner, folderOwner), 0);
+    ASSERT_EQ(::chown(path.c_str(), folderOwner, folderOwner), 0);
+    CString folder, file;
+    ASSERT_TRUE(CQVWinApp::GetWorkgroupDir(folder, CQVAppFolders::kWorkgroupJobs, FALSE)) << folderOwner;
+    EXPECT_EQ(folder, CString::FromUtf8(victim + "/"));
+    EXPECT_EQ(CQVAppFolders::GetRedirectionRefusal(file), CQVAppFolders::kRedirectionFollowed);
+  }
 }
 
 TEST_F(Application, TheProfileIsSearchedThenPlacedInTheWorkstationSysFolder) {

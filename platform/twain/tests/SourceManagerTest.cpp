@@ -71,6 +71,39 @@ TEST(SourceManager, ApplicationsHaveSessionsOfTheirOwn) {
   }
 }
 
+// The manager's text for a failure is SANE's own where SANE said why (a device open elsewhere is
+// busy), and there is none for a source that is not there.
+TEST(SourceManager, ASourceThatDoesNotOpenHasSanesStatusText) {
+  SaneTestDevice device;
+  TwainSession first;
+  TwainSession second;
+  ASSERT_TRUE(first.Opened());
+  ASSERT_TRUE(second.Opened());
+  auto text = [&](TW_UINT16 condition) {
+    TW_STATUSUTF8 status {};
+    status.Status.ConditionCode = condition;
+    EXPECT_EQ(second.Manager(DAT_STATUSUTF8, MSG_GET, &status), TWRC_SUCCESS);
+    std::string words;
+    if (status.UTF8string) {
+      const auto* bytes = static_cast<const char*>(GlobalLock(status.UTF8string));
+      EXPECT_EQ(status.Size, std::strlen(bytes) + 1);
+      words = bytes;
+      GlobalUnlock(status.UTF8string);
+      GlobalFree(status.UTF8string);
+    } else {
+      EXPECT_EQ(status.Size, 0u);
+    }
+    return words;
+  };
+  ASSERT_EQ(first.OpenSource("test:0"), TWRC_SUCCESS);
+  EXPECT_EQ(second.OpenSource("test:0"), TWRC_FAILURE);
+  const TW_UINT16 busy = second.ManagerCondition();
+  EXPECT_EQ(busy, TWCC_CHECKDEVICEONLINE);
+  EXPECT_EQ(text(busy), sane_strstatus(SANE_STATUS_DEVICE_BUSY));
+  EXPECT_EQ(second.OpenSource("test:7"), TWRC_FAILURE);
+  EXPECT_EQ(text(second.ManagerCondition()), "") << "no device of that name: SANE said nothing";
+}
+
 TEST(SourceManager, AnEmptyFeederAsksToBeClosedAndSaysWhy) {
   SaneTestDevice device({"scan-source \"Automatic Document Feeder\""});
   TwainSession session;

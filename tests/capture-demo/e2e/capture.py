@@ -39,10 +39,12 @@ TITLE = "Capture demonstration"
 class Capture(Program):
     """One start of the program, answering the driver from its logon on."""
 
-    def __init__(self, exe, appdir, env=None):
+    def __init__(self, exe, appdir, env=None, language=None):
         self.folder = tempfile.mkdtemp(prefix="capture-drive-")
         self.seq = 0
-        self.proc = subprocess.Popen([exe, "--appdir", appdir, "--drive", self.folder], env=env)
+        self.logon_title = "Anmelden" if language == "de-de" else "Log on"
+        self.proc = subprocess.Popen([exe, "--appdir", appdir, "--drive", self.folder] +
+                                     (["--language", language] if language else []), env=env)
 
     def expect(self, key, value):
         last = {}
@@ -83,8 +85,8 @@ class Capture(Program):
         run("xdotool", "mousemove", "--sync", x, y, "click", "1")
 
     def logon(self, user, password):
-        run("xdotool", "windowactivate", "--sync", x_window("Log on"))
-        self.focus("the logon", lambda title: title == "Log on")
+        run("xdotool", "windowactivate", "--sync", x_window(self.logon_title))
+        self.focus("the logon", lambda title: title == self.logon_title)
         self.expect("logon.user", "")
         self.type(user)
         self.keys("Tab")
