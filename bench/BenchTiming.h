@@ -1,7 +1,7 @@
 #pragma once
 // What the benchmarks share: seconds since a moment, the median of runs, processor time so far, a
-// whole process timed with its output read (also held to one processor), the index files of a set
-// of batches and grep's counts of them, and the load of the machine.
+// whole process timed with its output read (also held to one processor), and the load of the
+// machine.
 
 #include <fcntl.h>
 #include <sched.h>
@@ -106,35 +106,6 @@ inline ProcessCost RunProcess(const std::string& command, std::string& output, i
   cost.cpu = CpuSeconds(usage);
   cost.peakMB = static_cast<double>(usage.ru_maxrss) * 1024 / 1e6;
   return cost;
-}
-
-struct IndexFiles {
-  std::string arguments;  // for grep, quoted
-  uintmax_t bytes { 0 };
-};
-
-inline IndexFiles FindIndexFiles(const std::string& folder) {
-  std::vector<std::string> paths;
-  IndexFiles found;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::filesystem::path index = entry.path() / "DOC_CD/Database/index.dat";
-    if (std::filesystem::exists(index, error)) {
-      paths.push_back(index.string());
-      found.bytes += std::filesystem::file_size(index, error);
-    }
-  }
-  std::sort(paths.begin(), paths.end());
-  for (const std::string& path : paths) found.arguments += " '" + path + "'";
-  return found;
-}
-
-// grep -c prints "file:count" per file.
-inline long long SumOfCounts(const std::string& output) {
-  std::istringstream lines(output);
-  long long sum = 0;
-  for (std::string line; std::getline(lines, line);) sum += std::atoll(line.substr(line.rfind(':') + 1).c_str());
-  return sum;
 }
 
 // The load averages of the last 1, 5 and 15 minutes, and the processors the machine has.

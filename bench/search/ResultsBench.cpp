@@ -1,55 +1,66 @@
 // From the new-search dialog's OK to the results listed, each run a whole process of its own: how
 // much listing the hits adds to the search, in time and in memory.
 //
-//   qv_results_bench [--runs N] WIDE_FOLDER...
+//   qv_results_bench [--runs N] [--sort-field NAME] WIDE_FOLDER...
 //
-// Each WIDE_FOLDER is a wide set of thirty fields (qv_batchgen --set wide), of any size: the bench
-// target passes held-out ones of 120,000 and 1,000,000 lines. Over each set two queries, each as the
-// new-search dialog makes it (every field of the batches, "*" where nothing was typed): nothing
-// typed, which lists every document, and a broad one (SearchQueries.h). Per query, taking turns:
-//   - the search alone: a fresh process opens the batches, then times the search from OK on;
-//   - the search and the results listed: the same, then the results dialog made and filled
-//     (rows made, sorted by the batch column, the window painted);
-//   - a case-insensitive grep over the same index files anchored to the same fields.
-// For the two viewer processes: the time from OK to the end, the whole process's wall time, and how
-// much the process grew from OK on (its peak resident size less its size at OK), beside the index
-// files' size. Medians of N (5) runs. Targets: listing every document takes at most 1.5 times the
-// search alone, and the viewer grows by at most 1.5 times the index files' size.
+// Each WIDE_FOLDER is a set of published batches of any size and shape: the bench target passes
+// held-out wide sets (qv_batchgen --set wide) of 120,000 and 1,000,000 lines. Every field the
+// bench names is looked up in each batch's header; a field a batch lacks stops the bench with a
+// message. Over each set two queries, each as the new-search dialog makes it (every field of the
+// batches, "*" where nothing was typed): nothing typed, which lists every document, and a broad one
+// (SearchQueries.h). Per query, taking turns, on all processors and held to one:
+//   - the search alone: a fresh process opens the batches, then times the search from OK on, as
+//     the program runs it (the reading on the search's worker, with its progress dialog);
+//   - the search and the results listed: the same, then the results dialog made and filled (rows
+//     made, sorted by the batch column, the window painted);
+//   - a case-insensitive grep over the same index files anchored to the same fields, which must
+//     count the documents listed.
+// For the two viewer processes: the time from OK to the end, the whole process's wall and processor
+// time, and how much the process grew from OK on (its peak resident size less its size at OK),
+// beside the index files' size. Every process runs in the C locale. Each figure is the median of N
+// (7) runs with the least and the most beside it; a ratio is the median of the runs' own ratios,
+// with theirs. The machine's load is printed before and after: on a loaded machine wall times
+// spread widely, and processor times are the steadier figures. Targets: listing every document takes at most 1.5 times the search alone, on one
+// processor as on all, and the viewer grows by at most 1.5 times the index files' size.
 //
-// With every document listed, a sort by a text column (the free-text "Subject", a distinct text of
-// 20 to 60 letters a row in several languages), taking turns with the same column cut from the index
-// files and sorted by sort -f, both as the C library's byte order (LC_ALL=C) and as the German
-// order (LC_ALL=de_DE.UTF-8, when that locale is installed), as processes: the sort's time from the
-// click to the rows in order and painted, and how much the viewer grew while sorting, a row.
+// With every document listed, a sort by a text column (--sort-field, "Subject" by default: in the
+// wide sets a distinct free text of 20 to 60 letters a row in several languages), taking turns with
+// that column cut from the index files and sorted by sort -f, both sides in the same locale: the C
+// locale (sort's byte order; the viewer's common Unicode order) and German (de_DE.UTF-8, when that
+// locale is installed). The viewer's figure is the sort's time from the click to the rows in order
+// and painted, and how much the viewer grew while sorting, a row; sort's is the whole pipeline's.
 // Target: the sort within 1.2 times cut | sort -f.
 //
-// Internally a run is `qv_results_bench --run search|listed|sorted FOLDER QUERY`, which prints its
-// figures (for "sorted": the sort's own seconds and growth).
+// Internally a run is `qv_results_bench --run search|listed|sorted FOLDER QUERY SORT_FIELD`, which
+// prints its figures (for "sorted": the sort's own seconds and growth).
 
 #include "bench/BenchTiming.h"
 #include "bench/search/SearchQueries.h"
-#include "viewer/model/CIBSBatch.h"
+#include "foundation/util/CDPXStringList.h"
 #include "viewer/model/CIBSPlant.h"
 #include "viewer/search/CNewSearchDialog.h"
+#include "viewer/search/CSearchReadRunner.h"
 #include "viewer/search/CSearchResultsDlg.h"
 
 #include <QApplication>
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// The queries over a wide set: nothing typed first.
+// The queries over a set: nothing typed first.
 const std::vector<BenchQuery>& Queries() {
   static const std::vector<BenchQuery> queries = {
-      {"nothing typed (every document)", true, {}, "^([^;]*;){42}"},
+      {"nothing typed (every document)", true, {}},
       WideQueries()[1],
   };
   return queries;
@@ -73,22 +84,17 @@ void ResetPeak() {
   clear << "5";
 }
 
-// The text column the sort runs measure, and its place among the index line's fields (1-based, as
-// cut counts): thirteen fields before the values.
-constexpr const char16_t* kSortField = u"Subject";
-constexpr int kSortFieldIndex = 13;
-constexpr int kSortCutField = 13 + kSortFieldIndex + 1;
-
-// One run in this process: prints "seconds-from-OK growth-MB hits rows".
-int RunOnce(const std::string& mode, const std::string& folder, size_t queryIndex, int argc, char** argv) {
+// One run in this process: prints "seconds-from-OK growth-MB hits rows". Fails (3) on a field the
+// batches lack.
+int RunOnce(const std::string& mode, const std::string& folder, size_t queryIndex, const std::string& sortField, int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   CIBSPlant plant;
   plant.SetOpenMode(CIBSPlant::openFolder, CString::FromUtf8(folder));
   if (!plant.Load() || plant.GetBatchCount() == 0 || queryIndex >= Queries().size()) return 1;
   // The new-search dialog is up when OK is pressed, as in the program, whose windows and fonts are
-  // made by then: OK closes it. The query is
-  // then set as its OK sets it.
+  // made by then: OK closes it. The query is then set as its OK sets it: every field of the
+  // batches, each once.
   CNewSearchDialog newSearch(&plant);
   if (!newSearch.Create(u"IDD_NEWSEARCH_DLG")) return 1;
   newSearch.ShowWindow(SW_SHOW);
@@ -96,15 +102,19 @@ int RunOnce(const std::string& mode, const std::string& folder, size_t queryInde
   QApplication::processEvents();
 
   const BenchQuery& query = Queries()[queryIndex];
+  CDPXStringList names;
+  plant.GetFieldNames(0, nullptr, names);
+  for (const auto& [field, value] : query.pairs) {
+    if (names.Find(CString::FromUtf8(field))) continue;
+    std::fprintf(stderr, "qv_results_bench: no batch in %s has the field \"%s\"\n", folder.c_str(), field.c_str());
+    return 3;
+  }
   plant.ClearQuery();
   plant.SetDocumentPattern(u"*");
-  CString field;
-  int sortColumn = -1;
-  for (int i = 0; i < plant.GetBatch(0)->GetFieldCount(); ++i) {
-    plant.GetBatch(0)->GetFieldName(i, field);
-    if (field == kSortField) sortColumn = 2 + i;
-    const auto typed = std::find_if(query.pairs.begin(), query.pairs.end(), [&field](const auto& pair) { return field == pair.first; });
-    plant.AddQueryPair(field, typed == query.pairs.end() ? u"*" : typed->second);
+  CString name;
+  for (POSITION pos = names.GetHeadPosition(); names.GetNext(pos, name);) {
+    const auto typed = std::find_if(query.pairs.begin(), query.pairs.end(), [&name](const auto& pair) { return name.ToUtf8() == pair.first; });
+    plant.AddQueryPair(name, typed == query.pairs.end() ? CString(u"*") : CString::FromUtf8(typed->second));
   }
   plant.SetBatchSelection(0, u"All");
   CSearchResultsDlg dialog;
@@ -112,6 +122,10 @@ int RunOnce(const std::string& mode, const std::string& folder, size_t queryInde
   CString sortItem;
   BOOL ascending = TRUE;
   dialog.SetSortState(&sortItem, &ascending);
+  // The program reads on the search's worker, behind its progress dialog; so does the search alone,
+  // which is the same search without the results.
+  CSearchReadRunner runner(nullptr);
+  plant.SetReadRunner(&runner);
 
   ResetPeak();
   const double atOk = StatusMB("VmRSS");
@@ -119,6 +133,7 @@ int RunOnce(const std::string& mode, const std::string& folder, size_t queryInde
   newSearch.DestroyWindow();
   int searched = 0, hits = 0, rows = 0;
   plant.Search(searched, hits);
+  plant.SetReadRunner(nullptr);
   if (mode == "listed" || mode == "sorted") {
     if (!dialog.ShowResults(nullptr)) return 1;
     dialog.UpdateWindow();
@@ -128,7 +143,13 @@ int RunOnce(const std::string& mode, const std::string& folder, size_t queryInde
   double seconds = Seconds(start);
   double growth = StatusMB("VmHWM") - atOk;
   if (mode == "sorted") {
-    if (sortColumn < 0) return 1;
+    int sortColumn = -1;
+    for (int column = 2; column < dialog.GetList().GetColumnInfoCount() && sortColumn < 0; ++column)
+      if (dialog.GetList().GetColumnInfo(column)->m_strTitle.ToUtf8() == sortField) sortColumn = column;
+    if (sortColumn < 0) {
+      std::fprintf(stderr, "qv_results_bench: the results have no column \"%s\"\n", sortField.c_str());
+      return 3;
+    }
     ResetPeak();
     const double beforeSort = StatusMB("VmRSS");
     const auto click = std::chrono::steady_clock::now();
@@ -138,24 +159,63 @@ int RunOnce(const std::string& mode, const std::string& folder, size_t queryInde
     seconds = Seconds(click);
     growth = StatusMB("VmHWM") - beforeSort;
   }
+  // The figures go to the bench in its own notation, whatever the locale of the run.
+  std::setlocale(LC_NUMERIC, "C");
   std::printf("%.6f %.1f %d %d\n", seconds, growth, hits, rows);
   std::fflush(stdout);
   // The process ends without taking its stores apart, as a timed process need not.
   std::_Exit(0);
 }
 
+// ---- figures ----------------------------------------------------------------------------------
+
+double Least(const std::vector<double>& values) { return values.empty() ? 0 : *std::min_element(values.begin(), values.end()); }
+double Most(const std::vector<double>& values) { return values.empty() ? 0 : *std::max_element(values.begin(), values.end()); }
+
+// "402 ms (380-450)": the median of seconds, the least and the most.
+std::string Milliseconds(const std::vector<double>& seconds) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%5.0f ms (%.0f-%.0f)", Median(seconds) * 1e3, Least(seconds) * 1e3, Most(seconds) * 1e3);
+  return text;
+}
+
+std::string Ratio(const std::vector<double>& ratios) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", Median(ratios), Least(ratios), Most(ratios));
+  return text;
+}
+
+// The runs' own ratios, run by run.
+std::vector<double> Ratios(const std::vector<double>& over, const std::vector<double>& under) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < over.size() && i < under.size(); ++i) ratios.push_back(under[i] > 0 ? over[i] / under[i] : 0);
+  return ratios;
+}
+
 struct RunFigures {
   std::vector<double> fromOk, wall, cpu, growth;
-  int hits { 0 };
-  int rows { 0 };
+  int hits { -1 };
+  int rows { -1 };
 };
 
-bool RunChild(const std::string& self, const std::string& mode, const std::string& folder, size_t query, RunFigures& figures) {
+// ---- the runs ---------------------------------------------------------------------------------
+
+struct Bench {
+  std::string self;
+  std::string sortField;
+  int runs { 7 };
+  int processor { -1 };  // the one the runs held to one processor take
+};
+
+bool RunChild(const Bench& bench, const char* locale, const std::string& mode, const std::string& folder, size_t query,
+              int processor, RunFigures& figures) {
   std::string output;
-  const ProcessCost cost = RunProcess("'" + self + "' --run " + mode + " '" + folder + "' " + std::to_string(query), output);
+  const std::string command = std::string("LC_ALL=") + locale + " " + BenchQuoted(bench.self) + " --run " + mode + " " +
+                              BenchQuoted(folder) + " " + std::to_string(query) + " " + BenchQuoted(bench.sortField);
+  const ProcessCost cost = RunProcess(command, output, processor);
   double seconds = 0, growth = 0;
   if (cost.wall < 0 || std::sscanf(output.c_str(), "%lf %lf %d %d", &seconds, &growth, &figures.hits, &figures.rows) != 4) {
-    std::fprintf(stderr, "qv_results_bench: a %s run over %s failed\n", mode.c_str(), folder.c_str());
+    std::fprintf(stderr, "qv_results_bench: a run failed: %s\n", command.c_str());
     return false;
   }
   figures.fromOk.push_back(seconds);
@@ -165,86 +225,140 @@ bool RunChild(const std::string& self, const std::string& mode, const std::strin
   return true;
 }
 
-// Every document listed, then sorted by the text column, against cut | sort -f on that column.
-void MeasureSort(const std::string& self, const std::string& folder, const IndexFiles& files, int runs, const RunFigures& listed) {
-  RunFigures sorted;
-  std::vector<double> bytes, german;
-  std::string output;
-  const bool hasGerman = RunProcess("locale -a | grep -qi '^de_DE.utf-\\?8$'", output).wall >= 0;
-  const std::string cut = "cut -d';' -f" + std::to_string(kSortCutField) + files.arguments;
-  for (int run = 0; run < runs; ++run) {
-    if (!RunChild(self, "sorted", folder, 0, sorted)) return;
-    bytes.push_back(RunProcess(cut + " | LC_ALL=C sort -f > /dev/null", output).wall);
-    if (hasGerman) german.push_back(RunProcess(cut + " | LC_ALL=de_DE.UTF-8 sort -f > /dev/null", output).wall);
-  }
-  const double rows = std::max(1, sorted.rows);
-  std::printf("    sort of the %d rows by \"Subject\": %6.0f ms, the viewer grows by %.0f MB while sorting (%.0f bytes a row; "
-              "listing them grew it by %.0f bytes a row)\n",
-              sorted.rows, Median(sorted.fromOk) * 1e3, Median(sorted.growth), Median(sorted.growth) * 1e6 / rows,
-              Median(listed.growth) * 1e6 / rows);
-  std::printf("    cut | LC_ALL=C sort -f: %6.0f ms   sort / that: %.2f  (target: 1.2 or less)\n", Median(bytes) * 1e3,
-              Median(sorted.fromOk) / Median(bytes));
-  if (hasGerman)
-    std::printf("    cut | LC_ALL=de_DE.UTF-8 sort -f: %6.0f ms   sort / that: %.2f\n", Median(german) * 1e3,
-                Median(sorted.fromOk) / Median(german));
+// The column cut from every index file by its place in that file's header, as one command.
+std::string CutCommand(const BenchSet& set, const std::string& field) {
+  std::map<std::pair<int, char>, std::string> groups;  // place and delimiter -> files
+  for (const BenchBatch& batch : set.batches) groups[{batch.Place(field), batch.delimiter}] += " " + BenchQuoted(batch.index);
+  std::string command = "{";
+  for (const auto& [cut, files] : groups)
+    command += " cut -d" + BenchQuoted(std::string(1, cut.second)) + " -f" + std::to_string(cut.first + 1) + files + ";";
+  return command + " }";
 }
 
-bool Measure(const std::string& self, const std::string& folder, int runs) {
-  const IndexFiles files = FindIndexFiles(folder);
-  if (files.arguments.empty()) {
-    std::fprintf(stderr, "qv_results_bench: no published batches in %s\n", folder.c_str());
+// Every document listed, then sorted by the text column, against cut | sort -f on that column, both
+// sides in the same locale.
+bool MeasureSort(const Bench& bench, const BenchSet& set) {
+  std::string output;
+  const bool hasGerman = RunProcess("locale -a | grep -qi '^de_DE.utf-\\?8$'", output).wall >= 0;
+  std::vector<const char*> locales = {"C"};
+  if (hasGerman) locales.push_back("de_DE.UTF-8");
+  const std::string cut = CutCommand(set, bench.sortField);
+  for (const char* locale : locales) {
+    RunFigures sorted;
+    std::vector<double> peer;
+    for (int run = 0; run < bench.runs; ++run) {
+      const auto sortRun = [&] { return RunChild(bench, locale, "sorted", set.folder, 0, -1, sorted); };
+      const auto peerRun = [&] {
+        const ProcessCost cost = RunProcess(cut + " | LC_ALL=" + locale + " sort -f > /dev/null", output);
+        peer.push_back(cost.wall);
+        return cost.wall >= 0;
+      };
+      if (!(run % 2 ? peerRun() && sortRun() : sortRun() && peerRun())) return false;
+    }
+    const double rows = std::max(1, sorted.rows);
+    std::printf("    sort of the %d rows by \"%s\" in LC_ALL=%s: %s, the viewer grows by %.0f MB while sorting (%.0f bytes a row)\n",
+                sorted.rows, bench.sortField.c_str(), locale, Milliseconds(sorted.fromOk).c_str(), Median(sorted.growth),
+                Median(sorted.growth) * 1e6 / rows);
+    std::printf("      cut | LC_ALL=%s sort -f: %s   sort / that: %s  (target: 1.2 or less)\n", locale, Milliseconds(peer).c_str(),
+                Ratio(Ratios(sorted.fromOk, peer)).c_str());
+  }
+  return true;
+}
+
+// One query over the set on all processors (processor -1) or on one, taking turns.
+bool MeasureQuery(const Bench& bench, const BenchSet& set, size_t q, const std::string& grep, int processor) {
+  RunFigures alone, listed;
+  std::vector<double> grepWall, grepCpu;
+  long long grepHits = -1;
+  std::string output;
+  for (int run = 0; run < bench.runs; ++run) {
+    // Who goes first changes from run to run.
+    const auto ours = [&] {
+      return run % 2 ? RunChild(bench, "C", "listed", set.folder, q, processor, listed) && RunChild(bench, "C", "search", set.folder, q, processor, alone)
+                     : RunChild(bench, "C", "search", set.folder, q, processor, alone) && RunChild(bench, "C", "listed", set.folder, q, processor, listed);
+    };
+    if (!ours()) return false;
+    const ProcessCost cost = RunProcess(grep, output, processor);
+    if (cost.wall < 0) {
+      std::fprintf(stderr, "qv_results_bench: grep failed: %s\n", grep.c_str());
+      return false;
+    }
+    grepWall.push_back(cost.wall);
+    grepCpu.push_back(cost.cpu);
+    grepHits = BenchSumOfCounts(output);
+  }
+  const double indexMB = static_cast<double>(set.bytes) / 1e6;
+  const bool same = listed.rows == listed.hits && grepHits == listed.hits && alone.hits == listed.hits;
+  std::printf("    %s: %d hits, %d rows listed, grep counts %lld%s\n",
+              processor < 0 ? "on all processors" : ("on processor " + std::to_string(processor) + " alone").c_str(), listed.hits,
+              listed.rows, grepHits, same ? " (the same)" : " (NOT the same)");
+  std::printf("      %-20s %-20s %-20s %-20s %s\n", "", "OK to end", "whole process", "processor", "grows by");
+  const auto line = [indexMB](const char* what, const RunFigures& f) {
+    std::printf("      %-20s %-20s %-20s %-20s %4.0f MB, %.2fx the index\n", what, Milliseconds(f.fromOk).c_str(),
+                Milliseconds(f.wall).c_str(), Milliseconds(f.cpu).c_str(), Median(f.growth), Median(f.growth) / indexMB);
+  };
+  line("search alone", alone);
+  line("search, rows listed", listed);
+  std::printf("      %-20s %-20s %-20s %s\n", "grep, same fields", "", Milliseconds(grepWall).c_str(), Milliseconds(grepCpu).c_str());
+  std::printf("      listed / search alone: %s from OK, %s whole process, %s processor  (target: 1.5 or less)\n",
+              Ratio(Ratios(listed.fromOk, alone.fromOk)).c_str(), Ratio(Ratios(listed.wall, alone.wall)).c_str(),
+              Ratio(Ratios(listed.cpu, alone.cpu)).c_str());
+  return same;
+}
+
+bool Measure(const Bench& bench, const std::string& folder) {
+  BenchSet set;
+  std::string error;
+  if (!ReadBenchSet(folder, set, error)) {
+    std::fprintf(stderr, "qv_results_bench: %s\n", error.c_str());
+    return false;
+  }
+  for (const BenchBatch& batch : set.batches) {
+    if (batch.Place(bench.sortField) >= 0) continue;
+    std::fprintf(stderr, "qv_results_bench: %s has no field \"%s\" to sort by\n", batch.index.c_str(), bench.sortField.c_str());
+    return false;
+  }
+  std::vector<std::string> greps(Queries().size());
+  for (size_t q = 0; q < Queries().size(); ++q) {
+    if (BenchGrepCommand(set, Queries()[q], greps[q], error)) continue;
+    std::fprintf(stderr, "qv_results_bench: %s\n", error.c_str());
     return false;
   }
   std::string output;
-  RunProcess("cat" + files.arguments + " > /dev/null", output);  // warms the file cache
-  const double indexMB = static_cast<double>(files.bytes) / 1e6;
-  std::printf("set %s: index files %.1f MB\n", folder.c_str(), indexMB);
+  for (const BenchBatch& batch : set.batches) RunProcess("cat " + BenchQuoted(batch.index) + " > /dev/null", output);  // warms the file cache
+  std::printf("set %s: %zu batches, index files %.1f MB\n", folder.c_str(), set.batches.size(), static_cast<double>(set.bytes) / 1e6);
+  bool ok = true;
   for (size_t q = 0; q < Queries().size(); ++q) {
-    const BenchQuery& query = Queries()[q];
-    RunFigures alone, listed;
-    std::vector<double> grep, grepCpu;
-    long long grepHits = -1;
-    for (int run = 0; run < runs; ++run) {
-      if (!RunChild(self, "search", folder, q, alone) || !RunChild(self, "listed", folder, q, listed)) return false;
-      const ProcessCost cost = RunProcess("LC_ALL=C grep -ciE '" + query.grep + "'" + files.arguments, output);
-      grep.push_back(cost.wall);
-      grepCpu.push_back(cost.cpu);
-      grepHits = SumOfCounts(output);
-    }
-    std::printf("  query %s: %d hits, %d rows listed (grep counts %lld)\n", query.name, listed.hits, listed.rows, grepHits);
-    std::printf("    %-22s %9s %9s %9s %9s %9s\n", "", "OK to end", "process", "processor", "grows by", "/ index");
-    const auto line = [indexMB](const char* what, const RunFigures& f) {
-      std::printf("    %-22s %6.0f ms %6.0f ms %6.0f ms %6.0f MB %8.2fx\n", what, Median(f.fromOk) * 1e3, Median(f.wall) * 1e3,
-                  Median(f.cpu) * 1e3, Median(f.growth), Median(f.growth) / indexMB);
-    };
-    line("search alone", alone);
-    line("search, rows listed", listed);
-    std::printf("    %-22s %9s %6.0f ms %6.0f ms\n", "grep, the same fields", "", Median(grep) * 1e3, Median(grepCpu) * 1e3);
-    std::printf("    listed / search alone: %.2f from OK, %.2f whole process  (target: 1.5 or less; growth 1.5x the index or less)\n",
-                Median(listed.fromOk) / Median(alone.fromOk), Median(listed.wall) / Median(alone.wall));
-    if (q == 0) MeasureSort(self, folder, files, runs, listed);
+    std::printf("  query %s; medians of %d runs (least-most)\n", Queries()[q].name, bench.runs);
+    for (const int processor : {-1, bench.processor}) ok = MeasureQuery(bench, set, q, greps[q], processor) && ok;
+    if (q == 0) ok = MeasureSort(bench, set) && ok;
   }
-  return true;
+  return ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string(argv[1]) == "--run") return RunOnce(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10), argc, argv);
-  int runs = 5;
+  if (argc == 6 && std::string(argv[1]) == "--run")
+    return RunOnce(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10), argv[5], argc, argv);
+  Bench bench;
+  bench.sortField = "Subject";
   std::vector<std::string> folders;
   for (int i = 1; i < argc; ++i) {
-    if (std::string(argv[i]) == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
-    else folders.push_back(argv[i]);
+    const std::string argument = argv[i];
+    if (argument == "--runs" && i + 1 < argc) bench.runs = std::max(1, std::atoi(argv[++i]));
+    else if (argument == "--sort-field" && i + 1 < argc) bench.sortField = argv[++i];
+    else folders.push_back(argument);
   }
   if (folders.empty()) {
-    std::fprintf(stderr, "usage: qv_results_bench [--runs N] WIDE_FOLDER...\n");
+    std::fprintf(stderr, "usage: qv_results_bench [--runs N] [--sort-field NAME] FOLDER...\n");
     return 2;
   }
-  const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+  bench.self = std::filesystem::canonical("/proc/self/exe").string();
+  bench.processor = LastProcessor();
   std::printf("machine load before: %s\n", MachineLoad().c_str());
   bool ok = true;
-  for (const std::string& folder : folders) ok = Measure(self, folder, runs) && ok;
+  for (const std::string& folder : folders) ok = Measure(bench, folder) && ok;
   std::printf("machine load after:  %s\n", MachineLoad().c_str());
   return ok ? 0 : 1;
 }

@@ -59,7 +59,7 @@ bool Open(CIBSPlant& plant, const std::string& folder, const BenchQuery& query) 
   plant.SetOpenMode(CIBSPlant::openFolder, CString::FromUtf8(folder));
   if (!plant.Load()) return false;
   plant.SetDocumentPattern(u"*");
-  for (const auto& [name, value] : query.pairs) plant.AddQueryPair(name, value);
+  for (const auto& [name, value] : query.pairs) plant.AddQueryPair(CString::FromUtf8(name), CString::FromUtf8(value));
   plant.SetBatchSelection(0, u"");
   return true;
 }
@@ -127,13 +127,13 @@ struct Set {
 // their counts differ.
 bool Compare(const std::string& self, const Set& set, int queryIndex, int runs) {
   const BenchQuery& query = QueriesOf(set.kind)[static_cast<size_t>(queryIndex)];
-  const IndexFiles files = FindIndexFiles(set.folder);
-  if (files.arguments.empty()) {
-    std::fprintf(stderr, "qv_search_bench: no published batches in %s\n", set.folder.c_str());
+  BenchSet files;
+  std::string grep, error;
+  if (!ReadBenchSet(set.folder, files, error) || !BenchGrepCommand(files, query, grep, error)) {
+    std::fprintf(stderr, "qv_search_bench: %s\n", error.c_str());
     return false;
   }
   const std::string ours = "'" + self + "' --first " + set.kind + " '" + set.folder + "' " + std::to_string(queryIndex);
-  const std::string grep = "LC_ALL=C grep -ciE '" + query.grep + "'" + files.arguments;
   std::string output;
   int hits = -1;
   char digest[20] = "";
@@ -159,8 +159,11 @@ bool Compare(const std::string& self, const Set& set, int queryIndex, int runs) 
         our.Add(cost, alone);
       } else {
         const ProcessCost cost = RunProcess(grep, output, on);
-        // grep answers 1 when nothing matched; its counts are still there.
-        grepHits = SumOfCounts(output);
+        if (cost.wall < 0) {
+          std::fprintf(stderr, "qv_search_bench: grep failed: %s\n", grep.c_str());
+          return false;
+        }
+        grepHits = BenchSumOfCounts(output);
         their.Add(cost, alone);
       }
     }

@@ -220,22 +220,28 @@ int CResultListCtrl::GetSortTextRun(int item, int column) const {
   return same - item;
 }
 
-// The rows are the list's, not its window's: they are put in order here, and the selected rows
-// stay selected in their new places, as the window does with rows of its own.
-BOOL CResultListCtrl::ArrangeRows(std::vector<uint32_t> order) {
-  if (!GetSafeHwnd()) return FALSE;
-  if (order.empty()) return TRUE;  // no row moves
+// The selected rows stay selected in their new places, as the window does with rows of its own;
+// `placeOf` gives the new place of a row by its place before.
+template <class PlaceOf>
+void CResultListCtrl::MoveSelection(PlaceOf placeOf) {
   std::vector<int> selected;
   if (GetSelectedCount() > 0)
     for (int item = GetNextItem(-1, LVNI_SELECTED); item >= 0; item = GetNextItem(item, LVNI_SELECTED)) selected.push_back(item);
-  if (!selected.empty()) {
+  for (int& item : selected) {
+    SetItemState(item, 0, LVIS_SELECTED);
+    item = static_cast<int>(placeOf(static_cast<size_t>(item)));
+  }
+  for (const int item : selected) SetItemState(item, LVIS_SELECTED, LVIS_SELECTED);
+}
+
+// The rows are the list's, not its window's: they are put in order here.
+BOOL CResultListCtrl::ArrangeRows(std::vector<uint32_t> order) {
+  if (!GetSafeHwnd()) return FALSE;
+  if (order.empty()) return TRUE;  // no row moves
+  if (GetSelectedCount() > 0) {
     std::vector<uint32_t> placeOf(order.size());
     for (size_t i = 0; i < order.size(); ++i) placeOf[order[i]] = static_cast<uint32_t>(i);
-    for (int& item : selected) {
-      SetItemState(item, 0, LVIS_SELECTED);
-      item = static_cast<int>(placeOf[static_cast<size_t>(item)]);
-    }
-    for (const int item : selected) SetItemState(item, LVIS_SELECTED, LVIS_SELECTED);
+    MoveSelection([&placeOf](size_t place) { return placeOf[place]; });
   }
   if (!m_order.empty())
     for (uint32_t& place : order) place = m_order[place];
@@ -244,10 +250,22 @@ BOOL CResultListCtrl::ArrangeRows(std::vector<uint32_t> order) {
   return TRUE;
 }
 
+void CResultListCtrl::ReturnToResultOrder() {
+  if (m_order.empty() || !GetSafeHwnd()) return;
+  if (GetSelectedCount() > 0) MoveSelection([this](size_t place) { return m_order[place]; });
+  m_order.clear();
+  m_order.shrink_to_fit();
+  Invalidate();
+}
+
+// Every sort starts from the results' order, whatever the rows' order after the sort before: rows
+// of equal texts keep the results' order, ascending and descending, so that a sort shows the same
+// rows however the list came to it (also after the window is filled again).
 BOOL CResultListCtrl::SortByColumn(int column, BOOL ascending) {
   CQVListColumnInfo* info = GetColumnInfo(column);
   if (!info) return FALSE;
   info->m_nSortState = ascending ? CQVListColumnInfo::stateAscending : CQVListColumnInfo::stateDescending;
+  ReturnToResultOrder();
   return SortItems(column, FALSE);
 }
 

@@ -84,7 +84,8 @@ public:
   // row is made when first asked for and stays the list's until it is cleared.
   CResultRow* GetRow(int item) const;
 
-  // Sorts by the column, ascending or descending; FALSE for a column the list lacks.
+  // Sorts by the column, ascending or descending; FALSE for a column the list lacks. The sort starts
+  // from the results' order: rows of equal texts stand in the results' order either way.
   BOOL SortByColumn(int column, BOOL ascending);
   // The sorted column (-1: none) and its direction.
   int GetSortColumn(BOOL& ascending) const;
@@ -110,6 +111,10 @@ private:
     const CResultColumns* columns { nullptr };
   };
 
+  // Puts the rows back in the order they were added, their selection with them.
+  void ReturnToResultOrder();
+  template <class PlaceOf>
+  void MoveSelection(PlaceOf placeOf);
   // Whether the documents of the rows are still the plant's.
   bool RowsCurrent() const;
   // The row as added at a place of the list; false for a place the list lacks.

@@ -327,9 +327,9 @@ TEST_F(SearchResults, HeaderClicksSortTextsAndAmountsAsAGermanUserExpects) {
 }
 
 // The rows of a batch share its name, and its empty value of a field it lacks, without their texts
-// being made: the rows of a batch sort together and keep their order among them when the sort
-// before put other rows between them, ascending and descending.
-TEST_F(SearchResults, RowsSharingTheirBatchsTextsSortTogetherWhereverTheyStand) {
+// being made: the rows of a batch sort together, in the results' order among them whatever the
+// sort before did to them, ascending and descending.
+TEST_F(SearchResults, RowsSharingTheirBatchsTextsSortTogetherInTheResultsOrder) {
   Show({{u"Customer", u"*"}, {u"Amount", u"*"}});
   CResultListCtrl& list = m_dialog.GetList();
   const CResultRow* zeta = list.GetRow(6);
@@ -345,16 +345,16 @@ TEST_F(SearchResults, RowsSharingTheirBatchsTextsSortTogetherWhereverTheyStand) 
        {"00020001", "00020002", "00000002", "00012345", "00012347", "00012346", "00000003", "00012348", "00000001"}},
       {"by batch: Invoices and Orders were mixed",
        0,
-       {"00020001", "00020002", "00012345", "00012347", "00012346", "00012348", "00000002", "00000003", "00000001"}},
+       {"00020001", "00020002", "00012345", "00012346", "00012347", "00012348", "00000001", "00000002", "00000003"}},
       {"by batch, down",
        0,
-       {"00000002", "00000003", "00000001", "00012345", "00012347", "00012346", "00012348", "00020001", "00020002"}},
+       {"00000001", "00000002", "00000003", "00012345", "00012346", "00012347", "00012348", "00020001", "00020002"}},
       {"by amount: two batches lack it",
        3,
-       {"00012345", "00012347", "00012346", "00012348", "00020001", "00020002", "00000001", "00000003", "00000002"}},
+       {"00020001", "00020002", "00012345", "00012346", "00012347", "00012348", "00000001", "00000003", "00000002"}},
       {"by amount, down",
        3,
-       {"00000002", "00000003", "00000001", "00012345", "00012347", "00012346", "00012348", "00020001", "00020002"}},
+       {"00000002", "00000003", "00000001", "00020001", "00020002", "00012345", "00012346", "00012347", "00012348"}},
   };
   for (const auto& step : steps) {
     ClickHeader(step.column);
@@ -364,6 +364,54 @@ TEST_F(SearchResults, RowsSharingTheirBatchsTextsSortTogetherWhereverTheyStand) 
   }
   // A row a caller holds is the one the list gives at the row's new place.
   EXPECT_EQ(list.GetRow(2), zeta);
+}
+
+// Rows of one town sort in the results' order, up and down, whatever sort came before, and a
+// window filled again by the same sort shows the same rows.
+TEST_F(SearchResults, RowsOfEqualValuesKeepTheResultsOrderWhateverCameBefore) {
+  TempFolder folder;
+  BatchFiles batch;
+  batch.header = Header("Akten", {"Ort"});
+  const char* const towns[] = {"Bonn", "Aachen", "Bonn", "Celle", "Aachen", "Bonn"};
+  for (int number = 1; number <= 6; ++number) {
+    char line[96];
+    std::snprintf(line, sizeof line, "001;1;%08d;B;D;0;0;0;0;0;0;1;0;%s\r\n", number, towns[number - 1]);
+    batch.index += line;
+    batch.folders.push_back(std::to_string(number) + "/00");
+  }
+  batch.Write(folder.Path() / "akten");
+  CIBSPlant plant;
+  ASSERT_NO_FATAL_FAILURE(ShowEveryDocument(plant, folder, {u"Ort"}, 6));
+  CResultListCtrl& list = m_dialog.GetList();
+  const auto numbers = [&list] {
+    std::string out;
+    for (int item = 0; item < list.GetItemCount(); ++item) out += U8(list.GetItemText(item, 1)).substr(7) + " ";
+    return out;
+  };
+  const std::string down = "4 1 3 6 2 5 ", up = "2 5 1 3 6 4 ";
+  const struct {
+    const char* what;
+    std::vector<int> clicks;  // before the town's column is clicked to its direction
+    bool ascending;
+  } cases[] = {
+      {"down, right after the search", {}, false},
+      {"down, after the numbers were sorted down", {1, 1}, false},
+      {"up, after the numbers were sorted down", {1, 1}, true},
+      {"down, after a sort up by town", {2}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    m_settings.m_strSortItem.Empty();
+    ASSERT_TRUE(m_dialog.ShowResults(nullptr));
+    for (const int column : c.clicks) ClickHeader(column);
+    list.SortByColumn(2, c.ascending);
+    m_settings.m_strSortItem = u"Ort";
+    m_settings.m_bSortAsc = c.ascending;
+    EXPECT_EQ(numbers(), c.ascending ? up : down);
+    // View > Search results: the window filled again, sorted as the settings remember.
+    ASSERT_TRUE(m_dialog.ShowResults(nullptr));
+    EXPECT_EQ(numbers(), c.ascending ? up : down) << "filled again";
+  }
 }
 
 // The list keeps its rows itself: a sort moves the selection with its rows, and the outputs get the
