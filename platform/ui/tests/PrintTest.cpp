@@ -617,6 +617,11 @@ TEST_F(PrintDialogs, ThePropertiesKeepPaperAndOrientationAndShowTheMarginsAJobPr
         CheckRadioButton(d, kPortrait, kLandscape, orientation);
         SendMessageW(d, WM_COMMAND, MAKEWPARAM(orientation, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(d, orientation)));
         chosen = read(d);
+        // For people to look at: the dialog in each language, with the margins of A5 landscape.
+        if (c.paper == DMPAPER_A5) {
+          QDir().mkpath(QStringLiteral(QV_TEST_ARTIFACT_DIR));
+          HostOf(d)->grab().save(QStringLiteral(QV_TEST_ARTIFACT_DIR "/printer_properties_%1.png").arg(QString::fromUtf16(l.language)));
+        }
         SendMessageW(d, WM_COMMAND, IDOK, 0);
       });
       DEVMODEW out {};
