@@ -9,7 +9,6 @@
 
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/win/winctrl.h"
-#include "platform/ui/win/windc.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -242,12 +241,7 @@ TEST_F(ProgressDialog, AMessageAtTheEndIsShownWhole) {
       dialog.GetDlgItem(kClose)->GetWindowRect(&close);
       dialog.ScreenToClient(&close);
       barShown = dialog.ItemShown(kProgressBar);
-      CClientDC dc(item);
-      HGDIOBJ old = ::SelectObject(dc.GetSafeHdc(), item->GetFont()->GetSafeHandle());
-      CRect wrapped(0, 0, text.Width(), 0);
-      dc.DrawText(c.message, &wrapped, DT_LEFT | DT_WORDBREAK | DT_CALCRECT);
-      ::SelectObject(dc.GetSafeHdc(), old);
-      needed = wrapped.Height();
+      needed = WrappedTextHeight(item->GetSafeHwnd(), c.message);
       dialog.Click(kClose);
     });
     EXPECT_EQ(shown, CString(c.message));

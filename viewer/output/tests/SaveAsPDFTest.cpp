@@ -12,7 +12,6 @@
 #include "viewer/output/CSaveAsPDFTask.h"
 #include "viewer/output/tests/OutputTestSupport.h"
 #include "platform/ui/tests/UiTestSupport.h"
-#include "platform/ui/win/windc.h"
 
 #include <QTimer>
 
@@ -412,12 +411,7 @@ TEST(SaveAsPDFOnX11, TheMessageOfARunWithoutPagesIsShownWholeInBothLanguages) {
         CWnd* item = dialog.GetDlgItem(kDescription);
         item->GetWindowRect(&text);
         dialog.GetDlgItem(kClose)->GetWindowRect(&close);
-        CClientDC dc(item);
-        HGDIOBJ old = ::SelectObject(dc.GetSafeHdc(), item->GetFont()->GetSafeHandle());
-        CRect wrapped(0, 0, text.Width(), 0);
-        dc.DrawText(shown, &wrapped, DT_LEFT | DT_WORDBREAK | DT_CALCRECT);
-        ::SelectObject(dc.GetSafeHdc(), old);
-        needed = wrapped.Height();
+        needed = WrappedTextHeight(item->GetSafeHwnd(), shown);
         EXPECT_TRUE(SaveScreenshot(dialog.GetSafeHwnd(), l.shot));
       }
       dialog.SendMessage(WM_COMMAND, MAKEWPARAM(kClose, BN_CLICKED), 0);
