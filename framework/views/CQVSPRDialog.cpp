@@ -3,6 +3,7 @@
 #include "foundation/language/KernelEntry.h"
 #include "framework/views/CQVSPRTask.h"
 #include "platform/ui/afx/CDataExchange.h"
+#include "platform/ui/win/windc.h"
 
 #include <algorithm>
 
@@ -240,7 +241,7 @@ void CQVSPRDialog::OnTimer(UINT_PTR id) {
 
 void CQVSPRDialog::OnUpdateProgress() {
   CSingleLock guard(&m_csDialog);
-  if (!guard.Lock() || !GetSafeHwnd() || m_bClosing) return;
+  if (!guard.Lock() || !GetSafeHwnd() || m_bClosing || m_bMessageShown) return;
   CString text;
   int percent = 0, done = 0;
   GetProgress(text, percent, done);
@@ -254,12 +255,57 @@ void CQVSPRDialog::OnUpdateProgress() {
   if (!done) return;
   CString message;
   if (GetCompleteMessage(message)) {
-    SetDlgItemText(kProgressDescription, message);
+    ShowCompleteMessage(message);
     ShowDlgItem(kStop, FALSE);
     ShowDlgItem(kClose, TRUE);
   } else {
     PostMessage(WM_COMMAND, MAKEWPARAM(kClose, BN_CLICKED), 0);
   }
+}
+
+// A message at the end may need more than the line the progress takes (a reason, a language
+// with longer words): it takes the place of the bar below it, and where it needs more still, the
+// dialog grows by that much and the buttons move down with its bottom.
+void CQVSPRDialog::ShowCompleteMessage(const CString& message) {
+  m_bMessageShown = TRUE;
+  CWnd* text = GetDlgItem(kProgressDescription);
+  CWnd* bar = GetDlgItem(kProgressBar);
+  if (!text || !bar || !m_close.GetSafeHwnd()) return;
+  text->SetWindowText(message);
+  text->ShowWindow(SW_SHOW);
+  bar->ShowWindow(SW_HIDE);
+  CRect area, barArea, button;
+  text->GetWindowRect(&area);
+  ScreenToClient(&area);
+  bar->GetWindowRect(&barArea);
+  ScreenToClient(&barArea);
+  m_close.GetWindowRect(&button);
+  ScreenToClient(&button);
+  // The height of the text wrapped at its width, in the font it is drawn with.
+  CRect needed(0, 0, area.Width(), 0);
+  {
+    CClientDC dc(text);
+    CFont* font = text->GetFont();
+    HGDIOBJ old = ::SelectObject(dc.GetSafeHdc(), font ? font->GetSafeHandle() : ::GetStockObject(DEFAULT_GUI_FONT));
+    dc.DrawText(message, &needed, DT_LEFT | DT_WORDBREAK | DT_CALCRECT);
+    ::SelectObject(dc.GetSafeHdc(), old);
+  }
+  const int bottom = std::max(barArea.bottom, area.top + needed.Height());
+  text->MoveWindow(area.left, area.top, area.Width(), bottom - area.top);
+  const int grow = bottom - barArea.bottom;
+  if (grow <= 0) return;
+  for (CWnd* b : {static_cast<CWnd*>(&m_stop), static_cast<CWnd*>(&m_close)}) {
+    CRect r;
+    b->GetWindowRect(&r);
+    ScreenToClient(&r);
+    r.OffsetRect(0, grow);
+    b->MoveWindow(&r);
+  }
+  CRect client;
+  GetClientRect(&client);
+  CRect window(0, 0, client.Width(), client.Height() + grow);
+  CalcWindowRect(&window);
+  SetWindowPos(nullptr, 0, 0, window.Width(), window.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CQVSPRDialog::OnStop() {

@@ -6,8 +6,9 @@
 //
 // It learns the progress either by polling five callbacks every 100 ms, or from a bound progress
 // task (CQVSPRTask) whose worker thread it starts and which wakes it on every change. When the
-// work is done the dialog closes by itself, or, when there is a completion message, shows it with
-// Close in place of Stop and waits for the user. Enter and Esc do nothing while it runs.
+// work is done the dialog closes by itself, or, when there is a completion message, shows it whole
+// in place of the progress (the dialog grows for a long one) with Close in place of Stop and waits
+// for the user. Enter and Esc do nothing while it runs.
 //
 // Closing with a task bound stops the task and lets it go, then waits for its worker to end while
 // the window keeps answering (Stop hidden, Close disabled); only then does the dialog end, so the
@@ -127,6 +128,8 @@ private:
   void EndWhenTaskEnded();
   // Lets the worker post its next report.
   void ReleaseThrottle();
+  // Shows the message of the work's end whole, in place of the progress.
+  void ShowCompleteMessage(const CString& message);
 
   // The window updates are posted to, set while the dialog runs.
   std::atomic<HWND> m_hwndUpdates { nullptr };
@@ -135,5 +138,6 @@ private:
   CQVSPRTask* m_pStopping { nullptr };
   BOOL m_bStarted { FALSE };
   BOOL m_bClosing { FALSE };
+  BOOL m_bMessageShown { FALSE };
 };
 #pragma GCC visibility pop

@@ -17,6 +17,8 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+// The highest nice value a thread can have.
+constexpr int kNicest = 19;
 
 long long MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -235,7 +237,9 @@ TEST(WorkerThread, PriorityIsAppliedAndABadOneFailsTheStart) {
     Worker lower(log, Work::Finish, -1, THREAD_PRIORITY_LOWEST);
     ASSERT_TRUE(lower.Start());
     ASSERT_TRUE(lower.WaitForExit());
-    EXPECT_GT(log.nice.load(), own) << "a lower priority makes the worker nicer";
+    // A worker of a process that runs at the nicest value already (under nice 19) stays there.
+    if (own < kNicest) EXPECT_GT(log.nice.load(), own) << "a lower priority makes the worker nicer";
+    else EXPECT_EQ(log.nice.load(), kNicest);
   }
   Worker bad(log, Work::Finish, -1, 5);
   EXPECT_FALSE(bad.Start());

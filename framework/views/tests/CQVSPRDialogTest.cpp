@@ -78,6 +78,7 @@ public:
   std::atomic<bool> inStep { false };  // the worker is in the middle of a page
   std::atomic<int> stepMs { 20 };
   CString m_confirm;
+  CString why;  // the message of the bad page in place of the usual one
 
 protected:
   void OnProcess() override {
@@ -90,6 +91,7 @@ protected:
         if (IsStopRequested()) break;
         if (page == m_badPage) {
           m_error.Format(u"Page %d cannot be read: the file is damaged.", page);
+          if (!why.IsEmpty()) m_error = why;
           break;
         }
         inStep = true;
@@ -196,6 +198,59 @@ TEST_F(ProgressDialog, AFailingTaskSaysWhyAndWaitsForClose) {
   EXPECT_TRUE(closeShown);
   EXPECT_FALSE(std::filesystem::exists(output));
   EXPECT_FALSE(Leftovers());
+}
+
+// A message at the end longer than a line is shown whole: the text is as tall as it needs at its
+// width, below it nothing overlaps, and the dialog grows only for what the bar's place cannot take.
+TEST_F(ProgressDialog, AMessageAtTheEndIsShownWhole) {
+  const struct {
+    const char* what;
+    const char16_t* message;
+    bool grows;
+  } cases[] = {
+      {"one line", u"The file is damaged.", false},
+      {"two lines", u"Die PDF-Datei wurde nicht erstellt: keine ihrer Seiten konnte gelesen werden.", false},
+      {"many lines",
+       u"Die PDF-Datei wurde nicht erstellt: keine ihrer Seiten konnte gelesen werden. Jede Seite ist "
+       u"besch\u00e4digt, fehlt oder ist keine Bilddatei; bitte pr\u00fcfen Sie den Stapel und versuchen Sie "
+       u"es dann noch einmal mit den Seiten, die sich wieder lesen lassen.",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestDialog dialog;
+    PageWriter task(output, 4, 3);
+    task.why = c.message;
+    task.stepMs = 300;
+    CRect before, after, text, bar, close, client;
+    int needed = 0;
+    bool barShown = true;
+    CString shown;
+    Run(dialog, task, [&] {
+      // The dialog as it shows the progress, then at the end.
+      PumpUntil([&] { return task.written >= 1 || task.IsFinished(); });
+      dialog.GetWindowRect(&before);
+      PumpUntil([&] { return task.IsFinished() && dialog.ItemShown(kClose); });
+      Pump(50);
+      shown = dialog.ItemText(kProgressDescription);
+      dialog.GetWindowRect(&after);
+      dialog.GetClientRect(&client);
+      CWnd* item = dialog.GetDlgItem(kProgressDescription);
+      item->GetWindowRect(&text);
+      dialog.ScreenToClient(&text);
+      dialog.GetDlgItem(kClose)->GetWindowRect(&close);
+      dialog.ScreenToClient(&close);
+      barShown = dialog.ItemShown(kProgressBar);
+      needed = WrappedTextHeight(item->GetSafeHwnd(), c.message);
+      dialog.Click(kClose);
+    });
+    EXPECT_EQ(shown, CString(c.message));
+    EXPECT_GE(text.Height(), needed) << "the text is cut";
+    EXPECT_LE(text.bottom, close.top) << "the button lies over the text";
+    EXPECT_LE(close.bottom, client.bottom) << "the button is outside the dialog";
+    EXPECT_FALSE(barShown) << "the text takes the bar's place";
+    EXPECT_EQ(after.Height() > before.Height(), c.grows);
+  }
 }
 
 int g_answer = IDNO;

@@ -24,6 +24,8 @@ DWORD Record(LPVOID parameter) {
 }
 
 using Clock = std::chrono::steady_clock;
+// The highest nice value a thread can have.
+constexpr int kNicest = 19;
 
 long long MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
@@ -120,7 +122,10 @@ TEST(Thread, PriorityIsCheckedAndLoweringMakesTheThreadNicer) {
   EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_NORMAL));
   EXPECT_EQ(getpriority(PRIO_PROCESS, id), before);
   EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_LOWEST));
-  EXPECT_GT(getpriority(PRIO_PROCESS, id), before);
+  // Nicer than before, or the nicest there is for a thread that started there (a run under nice 19).
+  const int lowered = getpriority(PRIO_PROCESS, id);
+  if (before < kNicest) EXPECT_GT(lowered, before);
+  else EXPECT_EQ(lowered, kNicest);
   EXPECT_TRUE(SetThreadPriority(thread, THREAD_PRIORITY_HIGHEST)) << "raising is best effort";
   ResumeThread(thread);
   probe.release = true;

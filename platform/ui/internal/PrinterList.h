@@ -12,6 +12,7 @@
 #include <vector>
 
 class QPrinter;
+class QRect;
 
 namespace qvui {
 
@@ -44,7 +45,19 @@ __attribute__((visibility("default"))) void SetPrinterList(std::optional<std::ve
 DEVMODEW SettingsOf(const QString& printer, const DEVMODEW* input);
 // Puts settings onto a QPrinter (orientation, paper, copies, resolution, colour, duplex).
 void ApplySettings(QPrinter& printer, const DEVMODEW& settings);
-// Reads them back from a QPrinter a dialog has changed.
-void ReadSettings(const QPrinter& printer, DEVMODEW& settings);
+// Puts settings onto the QPrinter of a job (one for the job's printer) and gives the printable
+// area and the paper in its pixels at the resolution it returns: a job's pages are drawn in that
+// area and placed on the paper where it lies.
+int PrepareJob(QPrinter& printer, const DEVMODEW& settings, QRect& printable, QRect& paper);
+
+// The papers a printer's settings can name (DMPAPER_*), in the order the properties list them.
+std::vector<short> PaperCodes();
+// The paper's name as the toolkit writes it ("A4", "Letter").
+QString PaperName(short code);
+
+// The printer's properties (DocumentProperties' prompt): the paper and its orientation, kept in
+// `settings` on OK, and the margins a job of these settings prints within, shown and not changed.
+// IDOK, IDCANCEL, or -1 when the dialog could not be made.
+int ShowPrinterProperties(HWND owner, const QString& printer, DEVMODEW& settings);
 
 }  // namespace qvui

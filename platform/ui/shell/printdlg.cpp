@@ -1,5 +1,7 @@
 // The print dialog: the printers of the desktop, the settings of the chosen one, the range and the
-// number of copies. Part of the printing module; CPrintDialog stays in the layer (printing.cpp).
+// number of copies; and a printer's properties: the paper and its orientation, with the margins a
+// job of theirs prints within. Part of the printing module; CPrintDialog stays in the layer
+// (printing.cpp).
 
 #include "platform/ui/shell/printdlg.h"
 
@@ -12,7 +14,11 @@
 #include "platform/ui/internal/UiModule.h"
 #include "platform/ui/shell/commdlg.h"
 
+#include <QPrinter>
+#include <QRect>
+
 #include <cstring>
+#include <vector>
 
 namespace qvui {
 
@@ -29,6 +35,13 @@ enum : int {
   IDC_PRINT_TO = 1153,
   IDC_PRINT_COPIES = 1154,
   IDC_PRINT_COLLATE = 1041,
+  IDC_PAGESETUP_PAPER = 1160,
+  IDC_PAGESETUP_PORTRAIT = 1161,
+  IDC_PAGESETUP_LANDSCAPE = 1162,
+  IDC_PAGESETUP_LEFT = 1163,
+  IDC_PAGESETUP_RIGHT = 1164,
+  IDC_PAGESETUP_TOP = 1165,
+  IDC_PAGESETUP_BOTTOM = 1166,
 };
 
 HGLOBAL DevModeHandle(const DEVMODEW& dm) {
@@ -199,7 +212,101 @@ private:
   int m_chosen {};
 };
 
+// A printer's properties. A job takes the paper and the orientation; its margins are the printer's
+// printable area for them, which no setting changes, so they are shown as a job of the settings
+// chosen has them, read-only.
+class PrinterPropertiesWindow : public CDialog {
+public:
+  PrinterPropertiesWindow(const QString& printer, DEVMODEW& settings) : m_settings(settings), m_chosen(settings) {
+    if (!IsPdfPrinter(printer)) m_printer.setPrinterName(printer);
+  }
+
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    TranslateDialog(m_hWnd);
+    const std::vector<short> papers = PaperCodes();
+    int selected = -1;
+    for (size_t i = 0; i < papers.size(); ++i) {
+      const QString name = PaperName(papers[i]);
+      SendDlgItemMessage(IDC_PAGESETUP_PAPER, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.utf16()));
+      SendDlgItemMessage(IDC_PAGESETUP_PAPER, CB_SETITEMDATA, i, static_cast<LPARAM>(papers[i]));
+      if (papers[i] == m_chosen.dmPaperSize) selected = static_cast<int>(i);
+    }
+    // A paper the list does not have is printed on A4, and shown so.
+    if (selected < 0) {
+      m_chosen.dmPaperSize = DMPAPER_A4;
+      for (size_t i = 0; i < papers.size(); ++i)
+        if (papers[i] == DMPAPER_A4) selected = static_cast<int>(i);
+    }
+    SendDlgItemMessage(IDC_PAGESETUP_PAPER, CB_SETCURSEL, static_cast<WPARAM>(selected));
+    CheckRadioButton(IDC_PAGESETUP_PORTRAIT, IDC_PAGESETUP_LANDSCAPE,
+                     m_chosen.dmOrientation == DMORIENT_LANDSCAPE ? IDC_PAGESETUP_LANDSCAPE : IDC_PAGESETUP_PORTRAIT);
+    ShowMargins();
+    return TRUE;
+  }
+
+  void OnOK() override {
+    ReadChoice();
+    m_settings.dmPaperSize = m_chosen.dmPaperSize;
+    m_settings.dmOrientation = m_chosen.dmOrientation;
+    m_settings.dmFields |= DM_PAPERSIZE | DM_ORIENTATION;
+    EndDialog(IDOK);
+  }
+
+protected:
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    const int id = LOWORD(wParam), code = HIWORD(wParam);
+    if ((id == IDC_PAGESETUP_PAPER && code == CBN_SELCHANGE) ||
+        ((id == IDC_PAGESETUP_PORTRAIT || id == IDC_PAGESETUP_LANDSCAPE) && code == BN_CLICKED)) {
+      ReadChoice();
+      ShowMargins();
+      return TRUE;
+    }
+    return CDialog::OnCommand(wParam, lParam);
+  }
+
+private:
+  void ReadChoice() {
+    const LRESULT selected = SendDlgItemMessage(IDC_PAGESETUP_PAPER, CB_GETCURSEL);
+    if (selected >= 0)
+      m_chosen.dmPaperSize = static_cast<short>(SendDlgItemMessage(IDC_PAGESETUP_PAPER, CB_GETITEMDATA, static_cast<WPARAM>(selected)));
+    m_chosen.dmOrientation = IsDlgButtonChecked(IDC_PAGESETUP_LANDSCAPE) ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+  }
+
+  // The margins in millimetres, as the program's language writes numbers.
+  void ShowMargins() {
+    QRect printable, paper;
+    const int dpi = PrepareJob(m_printer, m_chosen, printable, paper);
+    const int left = printable.left() - paper.left(), top = printable.top() - paper.top();
+    const struct {
+      int id;
+      int pixels;
+    } margins[] = {
+        {IDC_PAGESETUP_LEFT, left},
+        {IDC_PAGESETUP_RIGHT, paper.width() - printable.width() - left},
+        {IDC_PAGESETUP_TOP, top},
+        {IDC_PAGESETUP_BOTTOM, paper.height() - printable.height() - top},
+    };
+    for (const auto& m : margins) {
+      const QString text = UiLocale().toString(m.pixels * 25.4 / std::max(dpi, 1), 'f', 2);
+      SetDlgItemText(m.id, reinterpret_cast<LPCWSTR>(text.utf16()));
+    }
+  }
+
+  DEVMODEW& m_settings;
+  DEVMODEW m_chosen;
+  QPrinter m_printer;
+};
+
 }  // namespace
+
+int ShowPrinterProperties(HWND owner, const QString& printer, DEVMODEW& settings) {
+  const DialogTemplate* t = UiTemplate(u"QVUI_IDD_PAGESETUP");
+  if (!t) return -1;
+  PrinterPropertiesWindow dialog(printer, settings);
+  dialog.InitModalIndirect(t, CWnd::FromHandle(owner));
+  return dialog.DoModal() == IDOK ? IDOK : IDCANCEL;
+}
 
 BOOL ShowPrintDialog(LPPRINTDLGW pd) {
   SetCommonDialogError(0);

@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPageLayout>
-#include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -168,12 +167,25 @@ void ApplySettings(QPrinter& printer, const DEVMODEW& dm) {
                                                       : QPrinter::DuplexNone);
 }
 
-void ReadSettings(const QPrinter& printer, DEVMODEW& dm) {
-  dm.dmOrientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
+int PrepareJob(QPrinter& printer, const DEVMODEW& settings, QRect& printable, QRect& paper) {
+  ApplySettings(printer, settings);
+  printer.setFullPage(false);
+  const int dpi = printer.resolution();
+  printable = printer.pageLayout().paintRectPixels(dpi);
+  paper = printer.pageLayout().fullRectPixels(dpi);
+  return dpi;
+}
+
+std::vector<short> PaperCodes() {
+  std::vector<short> codes;
+  for (const PaperCode& p : kPapers) codes.push_back(p.code);
+  return codes;
+}
+
+QString PaperName(short code) {
   for (const PaperCode& p : kPapers)
-    if (p.id == printer.pageLayout().pageSize().id()) dm.dmPaperSize = p.code;
-  dm.dmCopies = static_cast<short>(std::clamp(printer.copyCount(), 1, 999));
-  dm.dmColor = printer.colorMode() == QPrinter::GrayScale ? DMCOLOR_MONOCHROME : DMCOLOR_COLOR;
+    if (p.code == code) return QPageSize(p.id).name();
+  return QString();
 }
 
 BOOL EnumPrinters(DWORD flags, LPWSTR, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
@@ -283,16 +295,8 @@ LONG DocumentProperties(HWND owner, HANDLE printer, LPWSTR deviceName, PDEVMODEW
   if (mode == 0) return sizeof(DEVMODEW);
   DEVMODEW settings = SettingsOf(name, (mode & DM_IN_BUFFER) ? input : nullptr);
   if (mode & DM_IN_PROMPT) {
-    QPrinter qprinter;
-    if (!IsPdfPrinter(name)) qprinter.setPrinterName(name);
-    ApplySettings(qprinter, settings);
-    WindowRecord* rec = owner ? Find(owner) : nullptr;
-    QPageSetupDialog dialog(&qprinter, rec ? rec->host.data() : nullptr);
-    // Its sizes and margins are written and read as the program's language writes numbers ("3,53"
-    // in German), not as the process's locale would.
-    dialog.setLocale(UiLocale());
-    if (dialog.exec() != QDialog::Accepted) return IDCANCEL;
-    ReadSettings(qprinter, settings);
+    const int answer = ShowPrinterProperties(owner, name, settings);
+    if (answer != IDOK) return answer;
   }
   if ((mode & DM_OUT_BUFFER) && output) *output = settings;
   return IDOK;

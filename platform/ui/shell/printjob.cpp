@@ -47,11 +47,7 @@ public:
   PrinterSurface(const QString& name, const DEVMODEW& settings)
       : m_name(name), m_settings(settings), m_pdfOnly(IsPdfPrinter(name)) {
     if (!m_pdfOnly) m_printer.setPrinterName(name);
-    ApplySettings(m_printer, settings);
-    m_printer.setFullPage(false);
-    m_dpi = m_printer.resolution();
-    m_page = m_printer.pageLayout().paintRectPixels(m_dpi);
-    m_paper = m_printer.pageLayout().fullRectPixels(m_dpi);
+    m_dpi = PrepareJob(m_printer, settings, m_page, m_paper);
   }
 
   QImage* BeginAccess() override {

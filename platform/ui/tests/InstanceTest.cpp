@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -23,12 +24,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -42,9 +46,18 @@ QString TestClassName() {
       .arg(QCoreApplication::applicationPid());
 }
 
+// The environment of the programs these tests start: a home of the test run's own, where their
+// claims go when there is no runtime folder.
+QProcessEnvironment HelperEnvironment() {
+  static QTemporaryDir home;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("HOME"), home.path());
+  return environment;
+}
+
 std::unique_ptr<QProcess> Start(int windowDelayMs = 0) {
   auto p = std::make_unique<QProcess>();
-  p->setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+  p->setProcessEnvironment(HelperEnvironment());
   p->start(HelperPath(), {QString::number(windowDelayMs), TestClassName()});
   return p;
 }
@@ -149,6 +162,7 @@ protected:
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
     // Where a claim goes that the runtime folder cannot take.
+    environment.insert(QStringLiteral("HOME"), temporary.path());
     environment.insert(QStringLiteral("TMPDIR"), temporary.path());
     p->setProcessEnvironment(environment);
     p->start(HelperPath(), {QString::number(windowDelayMs), TestClassName()});
@@ -400,21 +414,25 @@ TEST_F(OwnRuntime, ProgramsStartedGetNoneOfTheClaimsDescriptors) {
 }  // namespace
 
 // ---- A neighbour in the temporary folder ------------------------------------------------------
-// Without a runtime folder, claims go to a folder made for the user in the temporary folder, which
-// every user may write. A neighbour who comes first plants what they like at the names the user's
-// processes look for there, and holds locks of their own (this test process plays the neighbour).
-// Nothing planted is used: each start still finds the first and hands over to it, and what was
-// planted stays as it was.
+// Without a runtime folder and a cache folder in a home of the user's alone, claims go to a folder
+// made for the user in the temporary folder, which every user may write. A neighbour who comes
+// first plants what they like at the names the user's processes look for there, and holds locks of
+// their own (this test process plays the neighbour). Nothing planted is used: each start still
+// finds the first and hands over to it, and what was planted stays as it was. Where the home
+// holds the claims, nothing planted in the temporary folder splits two starts.
 
 namespace {
 
 class SharedTemporary : public ::testing::Test {
 protected:
-  std::unique_ptr<QProcess> Start(const QTemporaryDir& temporary) {
+  // A start with the home `home`; by default one that is no folder, so that the claims go to the
+  // temporary folder.
+  std::unique_ptr<QProcess> Start(const QTemporaryDir& temporary, const QString& home = QString()) {
     auto p = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+    environment.insert(QStringLiteral("HOME"), home.isEmpty() ? temporary.filePath(QStringLiteral("no-home")) : home);
     p->setProcessEnvironment(environment);
     p->start(HelperPath(), {QStringLiteral("0"), TestClassName()});
     return p;
@@ -543,6 +561,90 @@ TEST_F(SharedTemporary, WhatANeighbourPlantsLeavesTheClaimWorking) {
     EXPECT_EQ(Listing(elsewhere.path()), planted) << c.what << ": something was made where a link led";
     for (int fd : m_held) ::close(fd);
     m_held.clear();
+  }
+}
+
+// A neighbour who takes all seventeen names in the temporary folder leaves the claim in the cache
+// folder of the user's home, where each start finds it.
+TEST_F(SharedTemporary, WithEveryNameTakenTheClaimGoesToTheHome) {
+  QTemporaryDir temporary, home;
+  ASSERT_TRUE(temporary.isValid() && home.isValid());
+  ::chmod(QFile::encodeName(temporary.path()).constData(), 01777);
+  for (int n = 0; n <= 16; ++n) {
+    const QByteArray name = QFile::encodeName(temporary.filePath(Folder(n)));
+    switch (n % 3) {
+      case 0: ASSERT_TRUE(PlantFolderWithHeldClaim(temporary.filePath(Folder(n)), 0777)); break;
+      case 1: ASSERT_EQ(::mkfifo(name.constData(), 0666), 0); break;
+      default: ASSERT_EQ(::symlink(QFile::encodeName(home.path()).constData(), name.constData()), 0); break;
+    }
+  }
+  const std::map<QString, QString> planted = Listing(temporary.path());
+
+  auto first = Start(temporary, home.path());
+  ASSERT_EQ(NextLine(*first), "FIRST");
+  ASSERT_EQ(NextLine(*first), "READY");
+  ASSERT_EQ(NextLine(*first), "ICONIC 1");
+  auto second = Start(temporary, home.path());
+  ASSERT_TRUE(second->waitForFinished(5000));
+  EXPECT_EQ(NextLine(*second), "FOUND ICONIC");
+  EXPECT_EQ(NextLine(*second), "DONE");
+  EXPECT_EQ(NextLine(*first), "ICONIC 0");
+  Stop(*first);
+
+  const QString folder = home.filePath(QStringLiteral(".cache/qv-runtime"));
+  struct stat st {};
+  ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/") + ClaimName() + QStringLiteral(".lock")));
+  // Nothing made or changed in the temporary folder (but the toolkit's own runtime folder).
+  for (const auto& [path, what] : Listing(temporary.path())) {
+    if (QFileInfo(path).fileName().startsWith(QStringLiteral("runtime-"))) continue;
+    EXPECT_EQ(planted.count(path) ? planted.at(path) : QString(), what) << path.toStdString();
+  }
+}
+
+// Two starts a few milliseconds apart while a neighbour puts a file at the first name in the
+// temporary folder and takes it away again, over and over: never both first. With a home of the
+// user's alone the claims are there whatever the temporary folder holds (the other names taken for
+// good); without one, the plant sends the two starts to two names, and the later claim gives way.
+TEST_F(SharedTemporary, APlantThatComesAndGoesNeverMakesTwoFirsts) {
+  const struct {
+    const char* what;
+    bool home;
+  } cases[] = {{"a home of the user's alone", true}, {"no home", false}};
+  for (const auto& c : cases) {
+    int both = 0, tries = 0;
+    for (; tries < 15; ++tries) {
+      QTemporaryDir temporary, home;
+      ASSERT_TRUE(temporary.isValid() && home.isValid());
+      ::chmod(QFile::encodeName(temporary.path()).constData(), 01777);
+      if (c.home)
+        for (int n = 1; n <= 16; ++n) ASSERT_TRUE(QFile(temporary.filePath(Folder(n))).open(QIODevice::WriteOnly));
+      // A file comes and goes at the first name; a folder the user's processes made there stays.
+      const QByteArray toggled = QFile::encodeName(temporary.filePath(Folder()));
+      std::atomic<bool> stop {false};
+      std::thread neighbour([&] {
+        while (!stop) {
+          const int fd = ::open(toggled.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+          if (fd >= 0) ::close(fd);
+          std::this_thread::sleep_for(std::chrono::microseconds(700));
+          ::unlink(toggled.constData());
+          std::this_thread::sleep_for(std::chrono::microseconds(700));
+        }
+      });
+      auto a = Start(temporary, c.home ? home.path() : QString());
+      QThread::msleep(3);
+      auto b = Start(temporary, c.home ? home.path() : QString());
+      const QByteArray lineA = NextLine(*a), lineB = NextLine(*b);
+      stop = true;
+      neighbour.join();
+      ASSERT_FALSE(lineA.isEmpty() || lineB.isEmpty()) << c.what;
+      both += lineA == "FIRST" && lineB == "FIRST";
+      Stop(*a);
+      Stop(*b);
+    }
+    EXPECT_EQ(both, 0) << c.what << ": two firsts in " << both << " of " << tries << " tries";
   }
 }
 

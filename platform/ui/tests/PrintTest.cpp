@@ -19,13 +19,11 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QLocale>
 #include <QTemporaryDir>
-#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -548,51 +546,122 @@ TEST_F(PrintDialogs, ThePdfPrinterIsNamedInTheLanguageChosenAndFoundByEitherName
   SetUiLanguage(u"en-us");
 }
 
-// The page set-up writes its sizes and margins as the program's language writes numbers, whatever
-// the process's locale says, and reads what the user types the same way.
-TEST_F(PrintDialogs, ThePageSetUpWritesAndReadsNumbersAsTheLanguageChosenDoes) {
+// The printer's properties offer what a job takes, the paper and its orientation, and keep them.
+// The margins they show are those a job of the settings chosen prints within (the printable area's
+// offsets from the paper's edges), read-only, written as the program's language writes numbers
+// whatever the process's locale says; opened again, the dialog shows the same.
+TEST_F(PrintDialogs, ThePropertiesKeepPaperAndOrientationAndShowTheMarginsAJobPrintsWithin) {
+  enum { kPaper = 1160, kPortrait = 1161, kLandscape = 1162 };
+  const int kMargins[] = {1163, 1164, 1165, 1166};  // left, right, top, bottom
   const QLocale before;
-  // A process locale that writes a decimal comma, against English, and a point, against German.
   const struct {
     const char* what;
     LPCWSTR language;
-    QLocale process;
-    QChar point;
+    QLocale process;  // one that writes numbers the other way
+    QLocale written;
     QChar other;
-    const char* typed;
-  } cases[] = {
-      {"German", u"de-de", QLocale(QLocale::English, QLocale::UnitedStates), QLatin1Char(','), QLatin1Char('.'), "1,5"},
-      {"English", u"en-us", QLocale(QLocale::French, QLocale::France), QLatin1Char('.'), QLatin1Char(','), "1.5"},
+  } languages[] = {
+      {"German", u"de-de", QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany), QLatin1Char('.')},
+      {"English", u"en-us", QLocale(QLocale::French, QLocale::France), QLocale(QLocale::English, QLocale::UnitedStates), QLatin1Char(',')},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    QLocale::setDefault(c.process);
-    SetUiLanguage(c.language);
-    QStringList numbers;
-    double margin = -1;
-    QTimer::singleShot(50, [&] {
-      auto* setup = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(setup, nullptr);
-      for (QDoubleSpinBox* box : setup->findChildren<QDoubleSpinBox*>())
-        if (box->isVisibleTo(setup)) numbers << box->text();
-      if (auto* top = setup->findChild<QDoubleSpinBox*>(QStringLiteral("topMargin"))) {
-        top->selectAll();
-        QTest::keyClicks(top, QString::fromLatin1(c.typed));
-        top->interpretText();
-        margin = top->value();
-      }
-      setup->reject();
-    });
-    std::u16string name = PDF_PRINTER_NAME;
-    DEVMODEW settings {};
-    EXPECT_EQ(DocumentPropertiesW(nullptr, nullptr, name.data(), &settings, nullptr, DM_IN_PROMPT | DM_OUT_BUFFER),
-              IDCANCEL);
-    ASSERT_GE(numbers.size(), 4) << "the margins at least";
-    for (const QString& number : numbers) {
-      EXPECT_TRUE(number.contains(c.point)) << number.toStdString();
-      EXPECT_FALSE(number.contains(c.other)) << number.toStdString();
+  const struct {
+    short paper;
+    short orientation;
+  } choices[] = {{DMPAPER_A5, DMORIENT_LANDSCAPE}, {DMPAPER_LETTER, DMORIENT_PORTRAIT}, {DMPAPER_A4, DMORIENT_LANDSCAPE}};
+  std::u16string name = PDF_PRINTER_NAME;
+  // What the open dialog shows: the paper chosen, landscape or not, and the margins' texts.
+  struct Shown {
+    short paper {-1};
+    bool landscape {};
+    QStringList margins;
+    bool readOnly {true};
+  };
+  auto read = [&](HWND d) {
+    Shown shown;
+    const LRESULT selected = SendDlgItemMessageW(d, kPaper, CB_GETCURSEL, 0, 0);
+    shown.paper = static_cast<short>(SendDlgItemMessageW(d, kPaper, CB_GETITEMDATA, static_cast<WPARAM>(selected), 0));
+    shown.landscape = IsDlgButtonChecked(d, kLandscape) == BST_CHECKED;
+    for (int id : kMargins) {
+      WCHAR text[32] {};
+      GetDlgItemTextW(d, id, text, 32);
+      shown.margins << QString::fromUtf16(text);
+      shown.readOnly = shown.readOnly && (GetWindowLongW(GetDlgItem(d, id), GWL_STYLE) & ES_READONLY);
     }
-    EXPECT_DOUBLE_EQ(margin, 1.5) << "typed as " << c.typed;
+    return shown;
+  };
+  // The open dialog, or null after closing whatever else is open in its place.
+  auto dialogShown = [] {
+    HWND d = ShownDialog();
+    if (!d)
+      if (QWidget* other = QApplication::activeModalWidget()) other->close();
+    return d;
+  };
+  for (const auto& l : languages) {
+    SCOPED_TRACE(l.what);
+    QLocale::setDefault(l.process);
+    SetUiLanguage(l.language);
+    for (const auto& c : choices) {
+      SCOPED_TRACE(c.paper);
+      DEVMODEW settings {};
+      ASSERT_EQ(DocumentPropertiesW(nullptr, nullptr, name.data(), &settings, nullptr, DM_OUT_BUFFER), IDOK);
+      Shown chosen;
+      QTimer::singleShot(0, [&] {
+        HWND d = dialogShown();
+        ASSERT_NE(d, nullptr) << "the printer's own properties dialog";
+        const int count = static_cast<int>(SendDlgItemMessageW(d, kPaper, CB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i)
+          if (SendDlgItemMessageW(d, kPaper, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == c.paper)
+            SendDlgItemMessageW(d, kPaper, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+        SendMessageW(d, WM_COMMAND, MAKEWPARAM(kPaper, CBN_SELCHANGE), reinterpret_cast<LPARAM>(GetDlgItem(d, kPaper)));
+        const int orientation = c.orientation == DMORIENT_LANDSCAPE ? kLandscape : kPortrait;
+        CheckRadioButton(d, kPortrait, kLandscape, orientation);
+        SendMessageW(d, WM_COMMAND, MAKEWPARAM(orientation, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(d, orientation)));
+        chosen = read(d);
+        // For people to look at: the dialog in each language, with the margins of A5 landscape.
+        if (c.paper == DMPAPER_A5) {
+          QDir().mkpath(QStringLiteral(QV_TEST_ARTIFACT_DIR));
+          HostOf(d)->grab().save(QStringLiteral(QV_TEST_ARTIFACT_DIR "/printer_properties_%1.png").arg(QString::fromUtf16(l.language)));
+        }
+        SendMessageW(d, WM_COMMAND, IDOK, 0);
+      });
+      DEVMODEW out {};
+      ASSERT_EQ(DocumentPropertiesW(nullptr, nullptr, name.data(), &out, &settings, DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER), IDOK);
+      EXPECT_EQ(out.dmPaperSize, c.paper);
+      EXPECT_EQ(out.dmOrientation, c.orientation);
+      EXPECT_TRUE(chosen.readOnly) << "margins that nothing keeps are not offered";
+
+      // The margins of a job of the settings kept, in millimetres.
+      HDC dc = CreateDCW(u"WINSPOOL", name.c_str(), nullptr, &out);
+      ASSERT_NE(dc, nullptr);
+      const double dpi = GetDeviceCaps(dc, LOGPIXELSX);
+      const int left = GetDeviceCaps(dc, PHYSICALOFFSETX), top = GetDeviceCaps(dc, PHYSICALOFFSETY);
+      const int printed[] = {left, GetDeviceCaps(dc, PHYSICALWIDTH) - GetDeviceCaps(dc, HORZRES) - left, top,
+                             GetDeviceCaps(dc, PHYSICALHEIGHT) - GetDeviceCaps(dc, VERTRES) - top};
+      EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH) > GetDeviceCaps(dc, PHYSICALHEIGHT), c.orientation == DMORIENT_LANDSCAPE);
+      DeleteDC(dc);
+      ASSERT_EQ(chosen.margins.size(), 4);
+      for (int i = 0; i < 4; ++i) {
+        bool number = false;
+        const double shown = l.written.toDouble(chosen.margins[i], &number);
+        EXPECT_TRUE(number) << chosen.margins[i].toStdString();
+        EXPECT_FALSE(chosen.margins[i].contains(l.other)) << chosen.margins[i].toStdString();
+        EXPECT_NEAR(shown, printed[i] * 25.4 / dpi, 0.006) << "margin " << i << ": " << chosen.margins[i].toStdString();
+      }
+
+      // Opened again with what was kept: the same paper, orientation and margins.
+      Shown again;
+      QTimer::singleShot(0, [&] {
+        HWND d = dialogShown();
+        ASSERT_NE(d, nullptr);
+        again = read(d);
+        SendMessageW(d, WM_COMMAND, IDCANCEL, 0);
+      });
+      DEVMODEW unchanged {};
+      EXPECT_EQ(DocumentPropertiesW(nullptr, nullptr, name.data(), &unchanged, &out, DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER), IDCANCEL);
+      EXPECT_EQ(again.paper, c.paper);
+      EXPECT_EQ(again.landscape, c.orientation == DMORIENT_LANDSCAPE);
+      EXPECT_EQ(again.margins, chosen.margins);
+    }
   }
   QLocale::setDefault(before);
   SetUiLanguage(u"en-us");

@@ -1,5 +1,6 @@
 #include "platform/ui/tests/UiTestSupport.h"
 
+#include "platform/gdi/CDC.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/afx/CFrameWnd.h"
 #include "platform/ui/internal/UiModule.h"
@@ -96,6 +97,19 @@ CFrameWnd* MakeFrameWithView(CWnd& view, LPCWSTR title, const CRect& rect, bool 
 }
 
 void TranslateLayerDialog(HWND dialog) { qvui::TranslateDialog(dialog); }
+
+int WrappedTextHeight(HWND control, LPCWSTR text) {
+  HDC dc = ::GetDC(control);
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(::SendMessageW(control, WM_GETFONT, 0, 0));
+  HGDIOBJ old = ::SelectObject(dc, font ? font : ::GetStockObject(DEFAULT_GUI_FONT));
+  RECT client {};
+  ::GetClientRect(control, &client);
+  CRect wrapped(0, 0, client.right - client.left, 0);
+  CDC::FromHandle(dc)->DrawText(CString(text), &wrapped, DT_LEFT | DT_WORDBREAK | DT_CALCRECT);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(control, dc);
+  return wrapped.Height();
+}
 
 QWidget* HostOf(HWND hwnd) {
   qvui::WindowRecord* rec = qvui::Find(hwnd);

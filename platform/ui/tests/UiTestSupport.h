@@ -29,6 +29,8 @@ CFrameWnd* MakeFrameWithView(CWnd& view, LPCWSTR title, const CRect& rect, bool 
 // Puts a window made from one of the layer's own templates into the layer's language, as the
 // layer's dialogs do as they open.
 void TranslateLayerDialog(HWND dialog);
+// The height a static's text takes, wrapped at the static's width in the font it draws with.
+int WrappedTextHeight(HWND control, LPCWSTR text);
 // The Qt widgets of a window (the whole window, and its client area).
 QWidget* HostOf(HWND hwnd);
 QWidget* ClientOf(HWND hwnd);

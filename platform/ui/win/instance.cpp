@@ -9,13 +9,19 @@
 // shown.
 //
 // The folder is the user's runtime folder when it is the user's own and nobody else may enter it;
-// otherwise "qv-runtime-<uid>" in the temporary folder, made for the user. Others may write the
-// temporary folder and put anything at that name first: a folder that is not the user's alone
+// else "qv-runtime" in the user's cache folder (~/.cache), made for the user, when the home and the
+// cache folder are the user's and nobody else may write them; only then "qv-runtime-<uid>" in the
+// temporary folder, made for the user. Nobody but the user can put anything at the first two, so
+// every process of the user settles on the same folder there, whatever others do. Others may write
+// the temporary folder and put anything at that name first: a folder that is not the user's alone
 // (owner and mode read from the open folder, never through a link), or one that holds something
 // not of the user's at a claim's names, is passed over for "qv-runtime-<uid>.1", ".2" and so on.
 // Every process goes through the same folders in the same order, so that all of them meet at the
 // same claim; and since a name passed over may be freed later, a process looks for a held claim in
-// all of them before it makes its own. Every name is reached beneath the open folder.
+// all of them before it makes its own. A plant that comes or goes between two starts' look-ups
+// can still send them to two folders there: a process that has taken its claim looks once more,
+// and gives its claim up for one that another process holds elsewhere. Every name is reached
+// beneath the open folder.
 //
 // Each request is a line ("ICONIC", "SHOW <command>", "FOREGROUND"), each answer a line ("1" or
 // "0"). The claim serves its connections from the event loop and never waits on one; the asking
@@ -31,12 +37,14 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -67,6 +75,8 @@ constexpr qsizetype kMostUnread = 4096;
 
 // Folders after the first in the temporary folder that a process tries for its claims.
 constexpr int kFallbackFolders = 16;
+// How often a process that gave its claim up for another's tries again.
+constexpr int kClaimAttempts = 4;
 
 // A claim's files: "qv-instance-<uid>-<digest>.lock" and ".sock" in a folder of the user's alone,
 // held open.
@@ -88,42 +98,74 @@ QByteArray ClaimName(const CString& className) {
 
 // A folder the claims may be in.
 struct Candidate {
+  enum class Kind {
+    Runtime,    // the user's runtime folder: a link at its path is followed (the user's own setting names it)
+    Cache,      // "qv-runtime" in the user's cache folder, made when missing
+    Temporary,  // a name in the temporary folder, made when missing
+  };
+  Kind kind {Kind::Temporary};
   QByteArray path;
-  bool follow {false};  // a link at its last name is followed (the user's own setting names it)
-  bool make {false};    // made for the user when nothing is there
 };
+
+// The user's home: $HOME when it names one, else the user's entry in the password database.
+QByteArray HomeFolder() {
+  const QByteArray home = qgetenv("HOME");
+  if (home.startsWith('/')) return home;
+  std::vector<char> buffer(16384);
+  passwd entry {};
+  passwd* found = nullptr;
+  if (::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      found->pw_dir[0] == '/')
+    return QByteArray(found->pw_dir);
+  return QByteArray();
+}
 
 // The folders the claims may be in, in the order every process looks at them.
 std::vector<Candidate> Candidates() {
   std::vector<Candidate> candidates;
   const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-  if (runtime.startsWith('/')) candidates.push_back({runtime, true, false});
+  if (runtime.startsWith('/')) candidates.push_back({Candidate::Kind::Runtime, runtime});
+  const QByteArray home = HomeFolder();
+  if (!home.isEmpty()) candidates.push_back({Candidate::Kind::Cache, home});
   const QByteArray base = QFile::encodeName(QDir::tempPath()) + "/qv-runtime-" + QByteArray::number(::geteuid());
-  candidates.push_back({base, false, true});
-  for (int n = 1; n <= kFallbackFolders; ++n) candidates.push_back({base + '.' + QByteArray::number(n), false, true});
+  candidates.push_back({Candidate::Kind::Temporary, base});
+  for (int n = 1; n <= kFallbackFolders; ++n) candidates.push_back({Candidate::Kind::Temporary, base + '.' + QByteArray::number(n)});
   return candidates;
 }
 
-// The candidate's folder, open, if it is the user's and nobody else may enter it; -1 otherwise.
-int OpenPrivate(const Candidate& candidate) {
-  const int flags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | (candidate.follow ? 0 : O_NOFOLLOW);
-  const int fd = ::open(candidate.path.constData(), flags);
+// The folder `name` in `parent` (a path of its own with AT_FDCWD), open, if it is a folder of the
+// user's that grants nobody else what `forbidden` names; made for the user with mode 0700 first
+// when `make` says so and nothing is at the name. -1 otherwise.
+int OpenOwnFolder(int parent, const char* name, bool follow, bool make, mode_t forbidden) {
+  const int flags = O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
+  const bool made = make && ::mkdirat(parent, name, 0700) == 0;
+  const int fd = ::openat(parent, name, flags);
   if (fd < 0) return -1;
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0) return fd;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) {
+    // Whatever the umask took away, a folder made here is the user's to use.
+    if (made && ::fchmod(fd, 0700) == 0) st.st_mode = (st.st_mode & ~07777) | 0700;
+    if ((st.st_mode & forbidden) == 0) return fd;
+  }
   ::close(fd);
   return -1;
 }
 
-// The same, the folder made for the user first when nothing is at its path and it may be.
-int OpenOrMakePrivate(const Candidate& candidate) {
-  if (candidate.make && ::mkdir(candidate.path.constData(), 0700) == 0) {
-    const int fd = OpenPrivate(candidate);
-    // Whatever the umask took away, the folder is the user's to use.
-    if (fd >= 0) ::fchmod(fd, 0700);
-    return fd;
+// The candidate's folder, open, if it is the user's and nobody else may enter it (made for the
+// user first when nothing is at its path and `make` says so); -1 otherwise.
+int OpenPrivate(const Candidate& candidate, bool make = false) {
+  switch (candidate.kind) {
+    case Candidate::Kind::Runtime: return OpenOwnFolder(AT_FDCWD, candidate.path.constData(), true, false, 077);
+    case Candidate::Kind::Temporary: return OpenOwnFolder(AT_FDCWD, candidate.path.constData(), false, make, 077);
+    case Candidate::Kind::Cache: break;
   }
-  return OpenPrivate(candidate);
+  // Nobody else may write the home or the cache folder, so nobody else can have put anything in
+  // them: a link at ".cache" is the user's own and is followed.
+  const beneath::Descriptor home(OpenOwnFolder(AT_FDCWD, candidate.path.constData(), true, false, 022));
+  if (!home) return -1;
+  const beneath::Descriptor cache(OpenOwnFolder(home.Get(), ".cache", true, make, 022));
+  if (!cache) return -1;
+  return OpenOwnFolder(cache.Get(), "qv-runtime", false, make, 077);
 }
 
 // The address of the socket `name` in the open folder, reached through the folder's descriptor,
@@ -192,12 +234,19 @@ bool HeldByOther(const ClaimFiles& files) {
   return held;
 }
 
+// Whether two open descriptors are the same folder.
+bool SameFolder(int a, int b) {
+  struct stat first {}, second {};
+  return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 // The claim of the class that another process holds, in the first folder where its lock is held;
-// none when no process holds it.
-std::optional<ClaimFiles> HeldClaim(const QByteArray& name) {
+// none when no process holds it. `own`, when given, is the folder of this process's claim, which
+// is passed over.
+std::optional<ClaimFiles> HeldClaim(const QByteArray& name, int own = -1) {
   for (const Candidate& candidate : Candidates()) {
     ClaimFiles files {beneath::Descriptor(OpenPrivate(candidate)), name};
-    if (files.folder && HeldByOther(files)) return files;
+    if (files.folder && !(own >= 0 && SameFolder(own, files.folder.Get())) && HeldByOther(files)) return files;
   }
   return std::nullopt;
 }
@@ -206,7 +255,7 @@ std::optional<ClaimFiles> HeldClaim(const QByteArray& name) {
 // alone (made when it is missing) and holds nothing foreign at the claim's names.
 std::optional<ClaimFiles> FreeClaim(const QByteArray& name) {
   for (const Candidate& candidate : Candidates()) {
-    ClaimFiles files {beneath::Descriptor(OpenOrMakePrivate(candidate)), name};
+    ClaimFiles files {beneath::Descriptor(OpenPrivate(candidate, true)), name};
     if (files.folder && HoldsNothingForeign(files)) return files;
   }
   return std::nullopt;
@@ -496,24 +545,35 @@ int Connect(const ClaimFiles& files, bool* hopeless) {
 void ClaimInstance(const CString& className) {
   if (!qApp || Claims().count(Key(className))) return;
   const QByteArray name = ClaimName(className);
-  // Another process has the claim, perhaps in a folder after the one this process would take.
-  if (HeldClaim(name)) return;
-  std::optional<ClaimFiles> files = FreeClaim(name);
-  if (!files) return;
-  const int fd = OpenLock(*files, true);
-  if (fd < 0) return;
-  struct flock lock {};
-  lock.l_type = F_WRLCK;
-  lock.l_whence = SEEK_SET;
-  if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
-    ::close(fd);  // another process has it
+  for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
+    // Another process has the claim, perhaps in a folder after the one this process would take.
+    if (HeldClaim(name)) return;
+    std::optional<ClaimFiles> files = FreeClaim(name);
+    if (!files) return;
+    const int fd = OpenLock(*files, true);
+    if (fd < 0) return;
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_SETLK, &lock) != 0) {
+      ::close(fd);  // another process has it
+      return;
+    }
+    // A process that took a claim in another folder at the same moment holds it now. Of two such
+    // processes at least the later one sees the other here and gives way; when both do, each tries
+    // again after a pause of its own.
+    if (HeldClaim(name, files->folder.Get())) {
+      ::close(fd);
+      QThread::msleep(static_cast<unsigned long>(QRandomGenerator::global()->bounded(5, 40)));
+      continue;
+    }
+    Claim& claim = Claims()[Key(className)];
+    claim.lockFd = fd;
+    struct stat made {};
+    const int listening = Listen(*files, &made);
+    if (listening >= 0) new Listener(listening, className, std::move(*files), made);
     return;
   }
-  Claim& claim = Claims()[Key(className)];
-  claim.lockFd = fd;
-  struct stat made {};
-  const int listening = Listen(*files, &made);
-  if (listening >= 0) new Listener(listening, className, std::move(*files), made);
 }
 
 void OnTopLevelShown(HWND hwnd) {

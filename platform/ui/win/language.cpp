@@ -49,6 +49,18 @@ constexpr OwnText kOwnTexts[] = {
     {"Print to PDF file", "In PDF-Datei drucken"},
     {"PDF file", "PDF-Datei"},
     {"Writes each job as a PDF file into the folder", "Schreibt jeden Auftrag als PDF-Datei in den Ordner"},
+    {"Page Setup", "Seite einrichten"},
+    {"Paper", "Papier"},
+    {"Si&ze:", "&Format:"},
+    {"Orientation", "Ausrichtung"},
+    {"P&ortrait", "&Hochformat"},
+    {"&Landscape", "&Querformat"},
+    {"Margins (mm)", "R\u00e4nder (mm)"},
+    {"Left:", "Links:"},
+    {"Right:", "Rechts:"},
+    {"Top:", "Oben:"},
+    {"Bottom:", "Unten:"},
+    {"The printer's own: pages are printed within them.", "Vom Drucker vorgegeben: die Seiten werden innerhalb dieser R\u00e4nder gedruckt."},
 };
 
 class OwnTranslator : public QTranslator {
@@ -129,6 +141,18 @@ constexpr DialogText kDialogTexts[] = {
     {"Copies", "qvui", "Copies"},
     {"Number of &copies:", "qvui", "Number of &copies:"},
     {"C&ollate", "qvui", "C&ollate"},
+    {"Page Setup", "qvui", "Page Setup"},
+    {"Paper", "qvui", "Paper"},
+    {"Si&ze:", "qvui", "Si&ze:"},
+    {"Orientation", "qvui", "Orientation"},
+    {"P&ortrait", "qvui", "P&ortrait"},
+    {"&Landscape", "qvui", "&Landscape"},
+    {"Margins (mm)", "qvui", "Margins (mm)"},
+    {"Left:", "qvui", "Left:"},
+    {"Right:", "qvui", "Right:"},
+    {"Top:", "qvui", "Top:"},
+    {"Bottom:", "qvui", "Bottom:"},
+    {"The printer's own: pages are printed within them.", "qvui", "The printer's own: pages are printed within them."},
 };
 
 // The template's own text where there is no translation, so that its marked letter stays.

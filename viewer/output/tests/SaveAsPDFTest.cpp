@@ -1,7 +1,9 @@
 // Saving the images of a document as PDF through the progress tasks: which images go in, what the
 // pages look like when rendered, and what a stop or a failure leaves behind.
 
+#include "foundation/language/CQVRCM.h"
 #include "foundation/util/CDPXStringList.h"
+#include "framework/dialogs/tests/DialogsTestSupport.h"
 #include "platform/core/tests/TestFolder.h"
 #include "viewer/model/CIBSPlant.h"
 #include "viewer/model/tests/BatchFixture.h"
@@ -9,6 +11,7 @@
 #include "viewer/output/CSPRDialog.h"
 #include "viewer/output/CSaveAsPDFTask.h"
 #include "viewer/output/tests/OutputTestSupport.h"
+#include "platform/ui/tests/UiTestSupport.h"
 
 #include <QTimer>
 
@@ -366,3 +369,60 @@ TEST_F(SaveAsPDF, TheProgressDialogRunsTheTaskAndShowsTheViewersPicture) {
   ASSERT_TRUE(task.GetStopConfirmMessage(text));
   EXPECT_EQ(text, CString(u"Stop making the PDF file?"));
 }
+
+namespace {
+
+// The message of a run that could read none of its pages, in the progress dialog in English and in
+// German: whole, however long the language makes it (screenshots for people to look at).
+TEST(SaveAsPDFOnX11, TheMessageOfARunWithoutPagesIsShownWholeInBothLanguages) {
+  UseViewerTexts();
+  struct NoPages : CIBSImageSource {
+    int GetImageCount() override { return 2; }
+    BOOL LoadImageInto(int, CQVBitmapHandle&) override { return FALSE; }
+  } unreadable;
+  TestFolder folder;
+  const struct {
+    LPCWSTR language;
+    const char* shot;
+    const char16_t* message;
+  } languages[] = {
+      {u"en-us", "viewer-save-as-pdf-no-pages-en", u"The PDF file was not made: none of its pages could be read."},
+      {u"de-de", "viewer-save-as-pdf-no-pages-de", u"Die PDF-Datei wurde nicht erstellt: keine ihrer Seiten konnte gelesen werden."},
+  };
+  constexpr int kDescription = 1038, kClose = 1042;
+  for (const auto& l : languages) {
+    SCOPED_TRACE(CString(l.language).ToUtf8());
+    ASSERT_TRUE(CQVRCM::SetCurrentLanguage(l.language, nullptr, FALSE));
+    CIBSImageListTasks task(&unreadable);
+    SaveAsPDFOption options;
+    options.strPath = folder.Wide("none.pdf");
+    options.nSaveRange = 1;
+    task.SetOptions(options);
+    CSPRDialog dialog;
+    dialog.SetTaskDescriptionID(u"TXT_TASK_CREATEPDF");
+    CString shown;
+    CRect text, close;
+    int needed = 0;
+    QTimer::singleShot(0, [&] {
+      const bool ended = PumpUntil([&] { return task.IsFinished() && dialog.GetDlgItem(kClose)->IsWindowVisible(); }, 10000);
+      if (ended) {
+        Pump(100);
+        dialog.GetDlgItemText(kDescription, shown);
+        CWnd* item = dialog.GetDlgItem(kDescription);
+        item->GetWindowRect(&text);
+        dialog.GetDlgItem(kClose)->GetWindowRect(&close);
+        needed = WrappedTextHeight(item->GetSafeHwnd(), shown);
+        EXPECT_TRUE(SaveScreenshot(dialog.GetSafeHwnd(), l.shot));
+      }
+      dialog.SendMessage(WM_COMMAND, MAKEWPARAM(kClose, BN_CLICKED), 0);
+    });
+    ASSERT_TRUE(dialog.DoTask(task));
+    EXPECT_TRUE(task.IsFailed());
+    EXPECT_EQ(shown, CString(l.message));
+    EXPECT_GE(text.Height(), needed) << "the message is cut";
+    EXPECT_LE(text.bottom, close.top);
+  }
+  CQVRCM::SetCurrentLanguage(u"en-us", nullptr, FALSE);
+}
+
+}  // namespace
