@@ -122,6 +122,31 @@ struct LocalMail {
   SmtpSink sink;
 };
 
+// Prints images 1 to `count` of the list, one a sheet, into a PDF file, as the viewer's print
+// command does; answers the pages of the file, with the texts of the boxes the job showed.
+int PrintIntoPdf(OneDocument& doc, Shown& shown, int count, std::vector<std::string>& texts) {
+  RecordedBoxes boxes;
+  CPrintJob job;
+  job.m_nImageCount = count;
+  job.m_nFirstImage = 1;
+  job.m_pPathContext = &shown.list;
+  job.m_pfnGetImage = &CIBSImageList::GetImage;
+  job.m_pfnDescribeImage = &CIBSImageList::DescribeImage;
+  const fs::path pdf = doc.folder.Path() / "printed.pdf";
+  job.m_strOutput = CString(pdf.u16string().c_str());
+  DEVMODEW settings {};
+  settings.dmSize = sizeof settings;
+  settings.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
+  settings.dmOrientation = DMORIENT_PORTRAIT;
+  settings.dmPaperSize = DMPAPER_A4;
+  settings.dmCopies = 1;
+  HDC dc = nullptr;
+  EXPECT_TRUE(job.CreatePrinterDC(PDF_PRINTER_NAME, u"", u"Pages-00012345", &settings, dc));
+  EXPECT_TRUE(job.Run(dc, job.m_strTitle, 1, job.m_nSheetCount, count, 1, 1, 1, nullptr));
+  for (const CString& text : boxes.texts) texts.push_back(text.ToUtf8());
+  return PdfPages(pdf);
+}
+
 }  // namespace
 
 // Page 2 of a four-page document is a link to a page of another batch and page 3 is too large to
@@ -162,27 +187,8 @@ TEST(RefusedPages, EveryOutputLeavesOutTheRefusedPagesAndNamesThem) {
 
   // Printing, one image a sheet, into a PDF file.
   {
-    RecordedBoxes boxes;
-    CPrintJob job;
-    job.m_nImageCount = 4;
-    job.m_nFirstImage = 1;
-    job.m_pPathContext = &shown.list;
-    job.m_pfnGetImage = &CIBSImageList::GetImage;
-    job.m_pfnDescribeImage = &CIBSImageList::DescribeImage;
-    const fs::path pdf = doc.folder.Path() / "printed.pdf";
-    job.m_strOutput = CString(pdf.u16string().c_str());
-    DEVMODEW settings {};
-    settings.dmSize = sizeof settings;
-    settings.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
-    settings.dmOrientation = DMORIENT_PORTRAIT;
-    settings.dmPaperSize = DMPAPER_A4;
-    settings.dmCopies = 1;
-    HDC dc = nullptr;
-    ASSERT_TRUE(job.CreatePrinterDC(PDF_PRINTER_NAME, u"", u"Pages-00012345", &settings, dc));
-    EXPECT_TRUE(job.Run(dc, job.m_strTitle, 1, job.m_nSheetCount, 4, 1, 1, 1, nullptr));
-    EXPECT_EQ(PdfPages(pdf), 2);
     std::vector<std::string> texts;
-    for (const CString& text : boxes.texts) texts.push_back(text.ToUtf8());
+    EXPECT_EQ(PrintIntoPdf(doc, shown, 4, texts), 2);
     EXPECT_EQ(texts, (std::vector<std::string> {
                          "These pages are left out of the printout:\npage 2 (00012002.TIF), a link or a file "
                          "outside its batch.",
@@ -441,26 +447,7 @@ struct Outputs {
     savedPages = PdfPages(pdf);
     if (!task.GetLeftOutPages().IsEmpty()) saved = task.GetLeftOutPages().Message(u"MSG_CONFIRM_OPENPDF_PAGESLEFTOUT").ToUtf8();
 
-    RecordedBoxes boxes;
-    CPrintJob job;
-    job.m_nImageCount = count;
-    job.m_nFirstImage = 1;
-    job.m_pPathContext = &shown.list;
-    job.m_pfnGetImage = &CIBSImageList::GetImage;
-    job.m_pfnDescribeImage = &CIBSImageList::DescribeImage;
-    const fs::path printout = doc.folder.Path() / "printed.pdf";
-    job.m_strOutput = CString(printout.u16string().c_str());
-    DEVMODEW settings {};
-    settings.dmSize = sizeof settings;
-    settings.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
-    settings.dmOrientation = DMORIENT_PORTRAIT;
-    settings.dmPaperSize = DMPAPER_A4;
-    settings.dmCopies = 1;
-    HDC dc = nullptr;
-    EXPECT_TRUE(job.CreatePrinterDC(PDF_PRINTER_NAME, u"", u"Pages-00012345", &settings, dc));
-    EXPECT_TRUE(job.Run(dc, job.m_strTitle, 1, job.m_nSheetCount, count, 1, 1, 1, nullptr));
-    printedPages = PdfPages(printout);
-    for (const CString& text : boxes.texts) printed.push_back(text.ToUtf8());
+    printedPages = PrintIntoPdf(doc, shown, count, printed);
 
     LocalMail local(doc);
     EXPECT_TRUE(local.sink.IsRunning());
@@ -595,22 +582,7 @@ TEST(RefusedPages, APageWithAGigabyteAfterItIsReadOnlyAsFarAsItNeeds) {
 TEST(RefusedPages, APageOfAKindThatIsNotDecodedIsNamedAsSuch) {
   UseViewerLanguage();
   OneDocument doc(2);
-  const fs::path page = doc.ImageFolder() / "00012002.TIF";
-  {
-    fs::remove(page);
-    TIFF* tif = TIFFOpen(page.c_str(), "w");
-    ASSERT_NE(tif, nullptr);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 16);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 8);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32);
-    TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 8);
-    std::vector<float> row(16, 0.5f);
-    for (uint32_t y = 0; y < 8; ++y) ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
-    TIFFClose(tif);
-  }
+  ASSERT_TRUE(WriteFloatPage(doc.ImageFolder() / "00012002.TIF"));
   Shown shown(doc);
   const std::string kind = "a TIFF page of 32-bit floating-point samples, which is not supported";
   ASSERT_TRUE(CQVRCM::SetCurrentLanguage(u"de-de"));
