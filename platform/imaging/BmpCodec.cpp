@@ -52,6 +52,14 @@ bool Measure(const BYTE* data, SIZE_T size, Layout& layout) {
 
 bool IsBmp(const BYTE* data, SIZE_T size) { return size >= kFileHeaderSize + 40 && data[0] == 'B' && data[1] == 'M'; }
 
+unsigned long long BmpUsefulBytes(const BYTE* data, SIZE_T size) {
+  if (!IsBmp(data, size)) return 0;
+  // Measured as if the file held every row its header counts.
+  Layout layout;
+  if (!Measure(data, static_cast<SIZE_T>(-1) / 2, layout) || layout.rowBytes > kMaxImageBytes) return 0;
+  return static_cast<unsigned long long>(layout.rowsAt) + layout.rowBytes;
+}
+
 bool DecodeBmp(const BYTE* data, SIZE_T size, Bitmap& bitmap) {
   Reset(bitmap);
   Layout layout;

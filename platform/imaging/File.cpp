@@ -1,11 +1,12 @@
 #include "platform/imaging/File.h"
 
 #include "platform/core/CAtomicFile.h"
-#include "platform/core/beneath.h"
 #include "platform/core/globalmem.h"
 #include "platform/core/paths.h"
 #include "platform/imaging/Color.h"
+#include "platform/imaging/TiffStream.h"
 #include "platform/imaging/codecs.h"
+#include "platform/imaging/dibstorage.h"
 #include "platform/imaging/pixels.h"
 
 #include <fcntl.h>
@@ -14,58 +15,62 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <memory>
-#include <new>
+#include <vector>
 
 namespace imaging {
 
 namespace {
 
-// A file's bytes, read for the time of one load. They are read, not mapped: whoever may write a
-// shared folder could shorten a mapped file while it is decoded, and touching a mapped page past
-// its new end ends the process (SIGBUS); a read that meets the new end gives a cut file, which the
-// decoders refuse or show as damaged. A sparse file is refused unread, since its holes would be
-// read as gigabytes of zeros that no decoder can use.
-class FileBytes {
-public:
-  explicit FileBytes(LPCWSTR path) {
-    if (!path) return;
-    // Without waiting: a pipe under an image's name would keep the open waiting for a writer.
-    const int fd = ::open(ResolvePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return;
-    Read(fd);
-    ::close(fd);
+// A file opened by its path for one call, closed again when the call is done. Without waiting: a
+// pipe under an image's name would keep the open waiting for a writer.
+struct OpenedFile {
+  explicit OpenedFile(LPCWSTR path) : fd(path ? ::open(ResolvePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1) {}
+  ~OpenedFile() {
+    if (fd >= 0) ::close(fd);
   }
-  // The caller's open file, which it keeps; read from its start.
-  explicit FileBytes(int fd) {
-    if (fd >= 0) Read(fd);
-  }
-
-  const BYTE* Data() const { return m_bytes.get(); }
-  SIZE_T Size() const { return m_size; }
-
-private:
-  void Read(int fd) {
-    struct stat facts {};
-    if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_size <= 0 || beneath::IsSparse(facts)) return;
-    const SIZE_T size = static_cast<SIZE_T>(facts.st_size);
-    std::unique_ptr<BYTE[]> bytes(new (std::nothrow) BYTE[size]);
-    if (!bytes) return;
-    SIZE_T done = 0;
-    while (done < size) {
-      const ssize_t n = ::pread(fd, bytes.get() + done, size - done, static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<SIZE_T>(n);
-    }
-    if (done == 0) return;
-    m_bytes = std::move(bytes);
-    m_size = done;
-  }
-
-  std::unique_ptr<BYTE[]> m_bytes;
-  SIZE_T m_size{0};
+  OpenedFile(const OpenedFile&) = delete;
+  OpenedFile& operator=(const OpenedFile&) = delete;
+  const int fd;
 };
+
+// The most of a file other than TIFF that is read to learn a picture's size: its header.
+constexpr SIZE_T kHeaderBytes = 1u << 20;
+constexpr SIZE_T kLongHeaderBytes = 16u << 20;
+
+// How far a file of the format of its first bytes can be of use to its decoder (MostUsefulBytes);
+// 0 when the header, read in `head`, gives no picture or one too large to decode.
+unsigned long long UsefulBytes(const std::vector<BYTE>& head) {
+  FileInfo info;
+  return GetMemoryInfo(head.data(), head.size(), info, 0) ? MostUsefulBytes(info) : 0;
+}
+
+// The bytes of a file other than TIFF, read from its start within what its decoder can use; a BMP
+// file's header tells its size only together with its pixels, so it is read within what its
+// header says the pixels take.
+bool ReadUseful(const ByteSource& file, std::vector<BYTE>& bytes) {
+  bytes.clear();
+  unsigned long long most = 0;
+  for (const SIZE_T head : {kHeaderBytes, kLongHeaderBytes}) {
+    bytes.resize(static_cast<SIZE_T>(std::min<unsigned long long>(head, file.Size())));
+    bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));
+    if (IsBmp(bytes.data(), bytes.size())) {
+      most = BmpUsefulBytes(bytes.data(), bytes.size());
+    } else {
+      most = UsefulBytes(bytes);
+    }
+    if (most != 0 || bytes.size() == file.Size()) break;
+  }
+  if (most == 0) return false;
+  most = std::min(most, file.Size());
+  if (most <= bytes.size()) {
+    bytes.resize(static_cast<SIZE_T>(most));
+    return true;
+  }
+  const SIZE_T had = bytes.size();
+  bytes.resize(static_cast<SIZE_T>(most));
+  bytes.resize(had + file.ReadAt(had, bytes.data() + had, bytes.size() - had));
+  return true;
+}
 
 // Replaces the file as a whole, so that a failure leaves whatever was there before.
 bool WriteReplacing(LPCWSTR path, const std::vector<BYTE>& bytes) {
@@ -143,7 +148,7 @@ bool LoadMemory(const BYTE* data, SIZE_T size, Bitmap& bitmap, const LoadOptions
   if (!data || size == 0) return false;
   bool ok;
   if (IsTiff(data, size)) {
-    ok = DecodeTiff(data, size, options.page, options.jpegScale, bitmap);
+    ok = DecodeTiff(ByteSource(data, size), options.page, options.jpegScale, bitmap);
   } else if (options.page != 0) {
     ok = false;
   } else if (IsJpeg(data, size)) {
@@ -159,19 +164,29 @@ bool LoadMemory(const BYTE* data, SIZE_T size, Bitmap& bitmap, const LoadOptions
 }
 
 bool Load(LPCWSTR path, Bitmap& bitmap, const LoadOptions& options) {
-  const FileBytes file(path);
-  return LoadMemory(file.Data(), file.Size(), bitmap, options);
+  Reset(bitmap);
+  const OpenedFile file(path);
+  return LoadOpenFile(file.fd, bitmap, options);
 }
 
 bool LoadOpenFile(int fd, Bitmap& bitmap, const LoadOptions& options) {
-  const FileBytes file(fd);
-  return LoadMemory(file.Data(), file.Size(), bitmap, options);
+  Reset(bitmap);
+  const ByteSource file(fd);
+  BYTE head[4] = {};
+  if (file.ReadAt(0, head, sizeof head) != sizeof head) return false;
+  if (!IsTiff(head, sizeof head)) {
+    std::vector<BYTE> bytes;
+    return ReadUseful(file, bytes) && LoadMemory(bytes.data(), bytes.size(), bitmap, options);
+  }
+  const bool ok = DecodeTiff(file, options.page, options.jpegScale, bitmap) && Finish(bitmap, options);
+  if (!ok) Reset(bitmap);
+  return ok;
 }
 
 bool GetMemoryInfo(const BYTE* data, SIZE_T size, FileInfo& info, int page) {
   info = FileInfo{};
   if (!data || size == 0) return false;
-  if (IsTiff(data, size)) return TiffInfo(data, size, page, info);
+  if (IsTiff(data, size)) return TiffInfo(ByteSource(data, size), page, info);
   if (page != 0) return false;
   if (IsJpeg(data, size)) return JpegInfo(data, size, info);
   if (IsPng(data, size)) return PngInfo(data, size, info);
@@ -179,8 +194,31 @@ bool GetMemoryInfo(const BYTE* data, SIZE_T size, FileInfo& info, int page) {
 }
 
 bool GetFileInfo(LPCWSTR path, FileInfo& info, int page) {
-  const FileBytes file(path);
-  return GetMemoryInfo(file.Data(), file.Size(), info, page);
+  const OpenedFile file(path);
+  return GetOpenFileInfo(file.fd, info, page);
+}
+
+bool GetOpenFileInfo(int fd, FileInfo& info, int page) {
+  info = FileInfo{};
+  const ByteSource file(fd);
+  BYTE head[4] = {};
+  if (file.ReadAt(0, head, sizeof head) != sizeof head) return false;
+  if (IsTiff(head, sizeof head)) return TiffInfo(file, page, info);
+  // The header alone: a picture's size is told before its pixels.
+  std::vector<BYTE> bytes(static_cast<SIZE_T>(std::min<unsigned long long>(kHeaderBytes, file.Size())));
+  bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));
+  if (GetMemoryInfo(bytes.data(), bytes.size(), info, page) || bytes.size() == file.Size()) return info.width > 0;
+  bytes.resize(static_cast<SIZE_T>(std::min<unsigned long long>(kLongHeaderBytes, file.Size())));
+  bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));
+  return GetMemoryInfo(bytes.data(), bytes.size(), info, page);
+}
+
+unsigned long long MostUsefulBytes(const FileInfo& info) {
+  if (info.width <= 0 || info.height <= 0) return 0;
+  const unsigned long long picture = (static_cast<unsigned long long>(info.width) * std::max(info.bitsPerPixel, 8) + 31) / 32 * 4 *
+                                     static_cast<unsigned long long>(info.height);
+  if (picture > kMaxImageBytes) return 0;
+  return 2 * std::max(picture, info.storedBytes) + kHeaderBytes;
 }
 
 bool LoadFaxRaw(const BYTE* data, SIZE_T size, Bitmap& bitmap, int width, int height, int xResolution, int yResolution,

@@ -5,7 +5,11 @@
 // Paths are found without regard to case where the exact name is missing. Loading tells formats
 // by their content, not by their names: TIFF (page by page, every
 // compression libtiff decodes; 1-bit pages stay 1 bit; a fax page with damaged lines loads with
-// what decodes, white elsewhere, and says so by kDamaged), JPEG, PNG and BMP. Loaded bitmaps are
+// what decodes, white elsewhere, and says so by kDamaged), JPEG, PNG and BMP.
+// A file is read, never mapped, and only as far as its reader needs: a TIFF file as far as the
+// directories and strips of the page point, any other within what a picture of the size its header
+// gives can take; what lies beyond (gigabytes of anything, holes of a sparse file) is never read.
+// A file that somebody shortens while it is read gives a cut picture (refused, or damaged). Loaded bitmaps are
 // top-left, except BMP files, whose DIB is taken over as it lies (bottom-up files stay bottom-left).
 // Saving writes BMP, JPEG and one-page Group 4 TIFF files; a file that is replaced is written
 // beside the old one first, so a failed save keeps what was there.
@@ -38,6 +42,16 @@ struct LoadOptions {
   int jpegScale{1};
 };
 
+// What makes a TIFF page one that the loaders do not decode (FileInfo::unsupported).
+enum Unsupported : int {
+  kSupported = 0,
+  kFloatSamples,    // floating-point samples of sampleBits each
+  kSignedSamples,   // signed integer samples of sampleBits each
+  kComplexSamples,  // complex numbers
+  kCompression,     // a compression no codec here decodes (compression)
+  kSampleLayout,    // samples of a depth and colour model no reader here takes (sampleBits, photometric)
+};
+
 struct FileInfo {
   int format{kFormatUnknown};
   int width{0};
@@ -46,14 +60,25 @@ struct FileInfo {
   int xResolution{0};
   int yResolution{0};
   int pageCount{0};
+  // TIFF pages: whether the loaders decode the page, and the fields that tell its kind.
+  int unsupported{kSupported};
+  int sampleBits{0};
+  int compression{0};
+  int photometric{0};
+  unsigned long long storedBytes{0};  // the page's samples as they lie uncompressed
 };
 
 bool Load(LPCWSTR path, Bitmap& bitmap, const LoadOptions& options = {});
 // The same from a plain file the caller opened and keeps open (read from its start).
 bool LoadOpenFile(int fd, Bitmap& bitmap, const LoadOptions& options = {});
 bool LoadMemory(const BYTE* data, SIZE_T size, Bitmap& bitmap, const LoadOptions& options = {});
-// Facts about a page without decoding its pixels.
+// Facts about a page without decoding its pixels, read from the file's header and directories only.
 bool GetFileInfo(LPCWSTR path, FileInfo& info, int page = 0);
+bool GetOpenFileInfo(int fd, FileInfo& info, int page = 0);
+// The most of a file that can be of use to a decoder of the page these facts tell: twice what the
+// page takes decoded or as its samples lie uncompressed, whichever is more, and a megabyte for what
+// headers hold. 0 for a page too large to decode.
+unsigned long long MostUsefulBytes(const FileInfo& info);
 bool GetMemoryInfo(const BYTE* data, SIZE_T size, FileInfo& info, int page = 0);
 
 // Raw fax data without any header (kFormatFaxG3_1D, kFormatFaxG3_2D, kFormatFaxG4 or

@@ -31,7 +31,7 @@ struct Page {
 enum class Route {
   Indexed,  // one sample of 1 to 16 bits: grey or palette, packed as the bitmap keeps it
   Rgb,      // three 8-bit samples, read as R, G, B
-  Rgba,     // everything else, through libtiff's RGBA reader
+  Rgba,     // everything else, through libtiff's RGBA reader or, for what it lacks, sample by sample
 };
 
 int Dpi(float value, uint16_t unit) {
@@ -211,7 +211,8 @@ bool IsFax(const Page& p) {
 // its strip shows (the codec leaves the rest of the strip as it was, white) instead of costing
 // the whole page, and the next strip starts afresh. A strip the codec complains about marks the
 // page damaged. Data whose first row does not decode is refused: there is nothing before the
-// damage to show, and data read in the wrong bit order looks just so.
+// damage to show, and data read in the wrong bit order looks just so; an empty first row is not
+// such data.
 bool ReadFax(TIFF* tif, TiffStream& stream, const Page& p, Bitmap& b) {
   const tmsize_t scanline = TIFFScanlineSize(tif);
   if (scanline <= 0 || !Create(b, static_cast<int>(p.width), static_cast<int>(p.height), 1) || scanline > b.bytesPerLine) {
@@ -220,6 +221,8 @@ bool ReadFax(TIFF* tif, TiffStream& stream, const Page& p, Bitmap& b) {
   SetIndexedPalette(tif, p, b);
   std::vector<BYTE> line(static_cast<SIZE_T>(scanline));
   stream.ForgetErrors();
+  // A first line that is empty (an EOL code before its pixels, as some fax programs start a page)
+  // is damage like any other.
   if (TIFFReadScanline(tif, line.data(), 0, 0) < 0 || stream.Failed() || stream.Warned()) return false;
   uint32_t rowsPerStrip = 0;
   TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
@@ -240,7 +243,7 @@ bool ReadFax(TIFF* tif, TiffStream& stream, const Page& p, Bitmap& b) {
     const tmsize_t read = TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, 0), target, bytes);
     // Long lines in some rows only are damage, not a writer's padding.
     const bool someLong = stream.LongLines() > 0 && stream.LongLines() < rows;
-    damaged = damaged || read < bytes || stream.Failed() || stream.Warned() || someLong;
+    damaged = damaged || read < bytes || stream.Failed() || stream.Warned() || stream.EmptyLine() || someLong;
     for (uint32_t r = 0; r < rows && !direct; ++r) {
       std::memcpy(ViewRow(b, static_cast<int>(y0 + r)), strip.data() + r * static_cast<SIZE_T>(scanline), static_cast<SIZE_T>(scanline));
     }
@@ -297,6 +300,163 @@ bool ReadRgba(TIFF* tif, const Page& p, Bitmap& b) {
   return true;
 }
 
+// Samples that libtiff's RGBA reader lacks a way for (RGB of 1 to 5 or 12 bits, a palette of 16-bit
+// indices, 16-bit CMYK, grey of odd depths) are read row by row and taken apart here: each sample
+// of 1 to 16 or of 32 bits scaled to 8, grey, RGB and CMYK inks turned into colours, palette
+// indices looked up. Extra samples (alpha) are left aside. Planes kept apart are read plane by
+// plane, in strips.
+bool SampleBitsFit(uint16_t bits) { return (bits >= 1 && bits <= 16) || bits == 32; }
+
+bool SamplesFit(TIFF* tif, const Page& p) {
+  if (p.sampleFormat != SAMPLEFORMAT_UINT && p.sampleFormat != SAMPLEFORMAT_VOID) return false;
+  if (!SampleBitsFit(p.bitsPerSample) || (p.tiled && p.planar != PLANARCONFIG_CONTIG)) return false;
+  if (p.compression == COMPRESSION_OJPEG || p.compression == COMPRESSION_JPEG) return false;
+  switch (p.photometric) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK: return p.samples >= 1;
+    case PHOTOMETRIC_RGB: return p.samples >= 3;
+    case PHOTOMETRIC_PALETTE: {
+      uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+      return p.samples >= 1 && p.bitsPerSample <= 16 && TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue) && red && green && blue;
+    }
+    case PHOTOMETRIC_SEPARATED: {
+      uint16_t inks = INKSET_CMYK;
+      TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inks);
+      return inks == INKSET_CMYK && p.samples >= 4;
+    }
+    default: return false;
+  }
+}
+
+// Sample `index` of a row of samples of `bits` each, packed from the most significant bit.
+uint32_t SampleAt(const BYTE* row, SIZE_T index, uint16_t bits) {
+  if (bits == 8) return row[index];
+  if (bits == 16) return reinterpret_cast<const uint16_t*>(row)[index];
+  if (bits == 32) return reinterpret_cast<const uint32_t*>(row)[index];
+  const SIZE_T first = index * bits;
+  uint32_t value = 0;
+  for (uint16_t i = 0; i < bits; ++i) {
+    const SIZE_T bit = first + i;
+    value = value << 1 | ((row[bit >> 3] >> (7 - (bit & 7))) & 1u);
+  }
+  return value;
+}
+
+bool ReadSamples(TIFF* tif, const Page& p, Bitmap& b) {
+  if (!Create(b, static_cast<int>(p.width), static_cast<int>(p.height), 24)) return false;
+  const uint16_t bits = p.bitsPerSample;
+  const double top = bits == 32 ? 4294967295.0 : static_cast<double>((1u << bits) - 1);
+  const auto level = [top](uint32_t v) { return static_cast<BYTE>(std::lround(v * 255.0 / top)); };
+  uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+  bool wide = false;
+  if (p.photometric == PHOTOMETRIC_PALETTE) {
+    TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue);
+    // Some writers store 8-bit values in the 16-bit map.
+    const uint32_t entries = 1u << bits;
+    for (uint32_t i = 0; i < entries && !wide; ++i) wide = red[i] > 255 || green[i] > 255 || blue[i] > 255;
+  }
+  const auto entry = [wide](uint16_t v) { return static_cast<BYTE>(wide ? v >> 8 : v); };
+  const bool separate = p.planar == PLANARCONFIG_SEPARATE;
+  const int used = p.photometric == PHOTOMETRIC_RGB ? 3 : p.photometric == PHOTOMETRIC_SEPARATED ? 4 : 1;
+  // Where sample s of pixel x lies: in the plane of s, or among the pixel's samples.
+  const auto sample = [&](const std::vector<const BYTE*>& planes, uint32_t x, int s) {
+    return separate ? SampleAt(planes[s], x, bits) : SampleAt(planes[0], static_cast<SIZE_T>(x) * p.samples + s, bits);
+  };
+  const auto convert = [&](uint32_t y, const std::vector<const BYTE*>& planes) {
+    BYTE* out = ViewRow(b, static_cast<int>(y));
+    for (uint32_t x = 0; x < p.width; ++x, out += 3) {
+      BYTE r = 0, g = 0, bl = 0;
+      switch (p.photometric) {
+        case PHOTOMETRIC_MINISWHITE: r = g = bl = static_cast<BYTE>(255 - level(sample(planes, x, 0))); break;
+        case PHOTOMETRIC_MINISBLACK: r = g = bl = level(sample(planes, x, 0)); break;
+        case PHOTOMETRIC_RGB:
+          r = level(sample(planes, x, 0));
+          g = level(sample(planes, x, 1));
+          bl = level(sample(planes, x, 2));
+          break;
+        case PHOTOMETRIC_PALETTE: {
+          const uint32_t i = sample(planes, x, 0);
+          r = entry(red[i]);
+          g = entry(green[i]);
+          bl = entry(blue[i]);
+          break;
+        }
+        default: {
+          // As libtiff's RGBA reader turns 8-bit CMYK into colours.
+          const int k = 255 - level(sample(planes, x, 3));
+          r = static_cast<BYTE>(k * (255 - level(sample(planes, x, 0))) / 255);
+          g = static_cast<BYTE>(k * (255 - level(sample(planes, x, 1))) / 255);
+          bl = static_cast<BYTE>(k * (255 - level(sample(planes, x, 2))) / 255);
+        }
+      }
+      out[0] = bl;
+      out[1] = g;
+      out[2] = r;
+    }
+  };
+  if (!separate) {
+    std::vector<const BYTE*> planes(1);
+    auto none = [](uint32_t, tmsize_t) -> BYTE* { return nullptr; };
+    return ReadScanlines(tif, p, none, [&](uint32_t y, const BYTE* in) {
+      planes[0] = in;
+      convert(y, planes);
+    });
+  }
+  // A strip of each plane at a time: a codec cannot seek from one row to another inside a strip.
+  const tmsize_t scanline = TIFFScanlineSize(tif);
+  uint32_t rowsPerStrip = 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+  rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, p.height);
+  if (scanline <= 0 || static_cast<unsigned long long>(scanline) * rowsPerStrip > kMaxImageBytes) return false;
+  const tmsize_t stripBytes = scanline * static_cast<tmsize_t>(rowsPerStrip);
+  std::vector<std::vector<BYTE>> strips(static_cast<SIZE_T>(used), std::vector<BYTE>(static_cast<SIZE_T>(stripBytes)));
+  std::vector<const BYTE*> planes(static_cast<SIZE_T>(used));
+  for (uint32_t y0 = 0; y0 < p.height; y0 += rowsPerStrip) {
+    const uint32_t rows = std::min(rowsPerStrip, p.height - y0);
+    for (int s = 0; s < used; ++s) {
+      BYTE* strip = strips[static_cast<SIZE_T>(s)].data();
+      const tmsize_t wanted = scanline * static_cast<tmsize_t>(rows);
+      if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, static_cast<uint16_t>(s)), strip, wanted) < wanted) return false;
+    }
+    for (uint32_t r = 0; r < rows; ++r) {
+      for (int s = 0; s < used; ++s) {
+        planes[static_cast<SIZE_T>(s)] = strips[static_cast<SIZE_T>(s)].data() + static_cast<SIZE_T>(r) * static_cast<SIZE_T>(scanline);
+      }
+      convert(y0 + r, planes);
+    }
+  }
+  return true;
+}
+
+bool RgbaFits(TIFF* tif) {
+  char message[1024];
+  TIFFRGBAImage image;
+  if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&image, tif, 0, message)) return false;
+  TIFFRGBAImageEnd(&image);
+  return true;
+}
+
+// What makes the page one that is not decoded here, from its fields alone; kSupported for a page
+// that is.
+void CheckKind(TIFF* tif, const Page& p, FileInfo& info) {
+  info.unsupported = kSupported;
+  info.sampleBits = p.bitsPerSample;
+  info.compression = p.compression;
+  info.photometric = p.photometric;
+  switch (p.sampleFormat) {
+    case SAMPLEFORMAT_IEEEFP: info.unsupported = kFloatSamples; return;
+    case SAMPLEFORMAT_INT: info.unsupported = kSignedSamples; return;
+    case SAMPLEFORMAT_COMPLEXINT:
+    case SAMPLEFORMAT_COMPLEXIEEEFP: info.unsupported = kComplexSamples; return;
+    default: break;
+  }
+  if (!TIFFIsCODECConfigured(p.compression)) {
+    info.unsupported = kCompression;
+    return;
+  }
+  if (RouteOf(p) == Route::Rgba && !SamplesFit(tif, p) && !RgbaFits(tif)) info.unsupported = kSampleLayout;
+}
+
 bool ApplyOrientation(Bitmap& b, uint16_t orientation) {
   switch (orientation) {
     case ORIENTATION_TOPRIGHT: return Reverse(b);
@@ -340,9 +500,9 @@ bool IsTiff(const BYTE* data, SIZE_T size) {
                        (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && data[3] == 42));
 }
 
-bool DecodeTiff(const BYTE* data, SIZE_T size, int page, int jpegScale, Bitmap& bitmap) {
+bool DecodeTiff(const ByteSource& source, int page, int jpegScale, Bitmap& bitmap) {
   Reset(bitmap);
-  TiffStream stream(data, size);
+  TiffStream stream(source);
   TIFF* tif = nullptr;
   Page p;
   // Samples that are signed, floating-point or complex numbers would read as unsigned integers and
@@ -352,13 +512,19 @@ bool DecodeTiff(const BYTE* data, SIZE_T size, int page, int jpegScale, Bitmap& 
   const bool jpeg = p.compression == COMPRESSION_JPEG || p.compression == COMPRESSION_OJPEG;
   // JPEG pages go to the JPEG library directly where their layout allows. libtiff has only read
   // the page's fields so far; what it said about them does not concern the pixels.
-  const bool direct = ok && jpeg && DecodeTiffJpeg(tif, data, size, jpegScale, bitmap);
+  const bool direct = ok && jpeg && DecodeTiffJpeg(tif, source, jpegScale, bitmap);
   stream.ForgetErrors();
   if (ok && !direct) {
     switch (RouteOf(p)) {
       case Route::Indexed: ok = IsFax(p) ? ReadFax(tif, stream, p, bitmap) : ReadIndexed(tif, p, bitmap); break;
       case Route::Rgb: ok = ReadRgb(tif, p, bitmap); break;
-      case Route::Rgba: ok = ReadRgba(tif, p, bitmap); break;
+      case Route::Rgba:
+        if (SamplesFit(tif, p) && !RgbaFits(tif)) {
+          ok = ReadSamples(tif, p, bitmap);
+        } else {
+          ok = ReadRgba(tif, p, bitmap);
+        }
+        break;
     }
   }
   ok = ok && !stream.Failed();
@@ -374,11 +540,12 @@ bool DecodeTiff(const BYTE* data, SIZE_T size, int page, int jpegScale, Bitmap& 
   return ok;
 }
 
-bool TiffInfo(const BYTE* data, SIZE_T size, int page, FileInfo& info) {
-  TiffStream stream(data, size);
+bool TiffInfo(const ByteSource& source, int page, FileInfo& info) {
+  TiffStream stream(source);
   TIFF* tif = nullptr;
   Page p;
   if (!OpenPage(stream, page, tif, p)) return false;
+  CheckKind(tif, p, info);
   const bool turned = p.orientation >= ORIENTATION_LEFTTOP && p.orientation <= ORIENTATION_LEFTBOT;
   info.format = p.compression == COMPRESSION_CCITTFAX4 ? kFormatFaxG4 : kFormatTiff;
   info.width = static_cast<int>(turned ? p.height : p.width);
@@ -387,6 +554,7 @@ bool TiffInfo(const BYTE* data, SIZE_T size, int page, FileInfo& info) {
   info.xResolution = turned ? p.yResolution : p.xResolution;
   info.yResolution = turned ? p.xResolution : p.yResolution;
   info.pageCount = TIFFNumberOfDirectories(tif);
+  info.storedBytes = (static_cast<unsigned long long>(p.width) * p.bitsPerSample * p.samples + 7) / 8 * p.height;
   return true;
 }
 
@@ -419,7 +587,7 @@ bool DecodeFax(const BYTE* data, SIZE_T size, int width, int height, int faxForm
   wrapper.Close();
   if (wrapper.Failed()) return false;
   const std::vector<BYTE>& file = wrapper.Bytes();
-  return DecodeTiff(file.data(), file.size(), 0, 1, bitmap);
+  return DecodeTiff(ByteSource(file.data(), file.size()), 0, 1, bitmap);
 }
 
 bool EncodeG4Tiff(const Bitmap& bitmap, std::vector<BYTE>& file) {

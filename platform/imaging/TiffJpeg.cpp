@@ -1,6 +1,7 @@
 #include "platform/imaging/TiffJpeg.h"
 
 #include "platform/imaging/JpegSetup.h"
+#include "platform/imaging/TiffStream.h"
 #include "platform/imaging/pixels.h"
 
 #include <algorithm>
@@ -18,9 +19,10 @@ struct Bytes {
   SIZE_T size{0};
 };
 
-// One strip or tile: its stream and where its pixels go in the page.
+// One strip or tile: where its stream lies in the file and where its pixels go in the page.
 struct Segment {
-  Bytes stream;
+  uint64_t offset{0};
+  SIZE_T length{0};
   uint32_t x{0};
   uint32_t y{0};
 };
@@ -36,19 +38,31 @@ struct Layout {
   bool fancyUpsampling{true};
   Bytes tables;  // a stream of tables only, read before the segments, or none
   std::vector<Segment> segments;
-  std::vector<BYTE> built;  // a stream put together from the page's tags and its strip
+  std::vector<BYTE> built;  // when not empty, the one segment's stream, put together from the page's tags and its strip
 };
 
-bool Within(uint64_t offset, uint64_t length, SIZE_T size) {
+bool Within(uint64_t offset, uint64_t length, uint64_t size) {
   return length > 0 && offset <= size && length <= size - offset;
 }
 
-bool StartsStream(const BYTE* data, uint64_t size) { return size >= 2 && data[0] == 0xFF && data[1] == 0xD8; }
+// Whether a JPEG stream starts at `offset`.
+bool StartsStream(const ByteSource& source, uint64_t offset, uint64_t length) {
+  BYTE marker[2] = {};
+  return length >= 2 && source.ReadAt(offset, marker, 2) == 2 && marker[0] == 0xFF && marker[1] == 0xD8;
+}
+
+// Appends `length` bytes of the file from `offset`; false when they are not all there.
+bool Append(const ByteSource& source, uint64_t offset, SIZE_T length, std::vector<BYTE>& out) {
+  if (!Within(offset, length, source.Size())) return false;
+  const SIZE_T at = out.size();
+  out.resize(at + length);
+  return source.ReadAt(offset, out.data() + at, length) == length;
+}
 
 uint32_t Across(uint32_t extent, uint32_t step) { return extent / step + (extent % step ? 1 : 0); }
 
 // The strips or tiles of the page, each inside the file, in the order they cover it.
-bool CollectSegments(TIFF* tif, const BYTE* data, SIZE_T size, Layout& l) {
+bool CollectSegments(TIFF* tif, const ByteSource& source, Layout& l) {
   uint64_t count = 0;
   if (TIFFIsTiled(tif)) {
     if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &l.frameWidth) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &l.frameHeight) ||
@@ -65,12 +79,12 @@ bool CollectSegments(TIFF* tif, const BYTE* data, SIZE_T size, Layout& l) {
   }
   const uint32_t across = Across(l.width, l.frameWidth);
   // Every segment takes at least one byte of the file.
-  if (count != static_cast<uint64_t>(across) * Across(l.height, l.frameHeight) || count > size) return false;
+  if (count != static_cast<uint64_t>(across) * Across(l.height, l.frameHeight) || count > source.Size()) return false;
   l.segments.reserve(static_cast<SIZE_T>(count));
   for (uint32_t i = 0; i < count; ++i) {
     const uint64_t offset = TIFFGetStrileOffset(tif, i), length = TIFFGetStrileByteCount(tif, i);
-    if (!Within(offset, length, size)) return false;
-    l.segments.push_back({{data + offset, static_cast<SIZE_T>(length)}, i % across * l.frameWidth, i / across * l.frameHeight});
+    if (!Within(offset, length, source.Size()) || length > 0x7FFFFFFF) return false;
+    l.segments.push_back({offset, static_cast<SIZE_T>(length), i % across * l.frameWidth, i / across * l.frameHeight});
   }
   return true;
 }
@@ -114,7 +128,7 @@ void Slots(const uint64_t* offsets, int count, BYTE* slots) {
 
 // A stream made of tables kept apart in the file (quantisation tables of 64 bytes, Huffman tables
 // of 16 counts and their values), a frame and scan header for the page, the strip and an end.
-bool BuildFromTables(TIFF* tif, const BYTE* data, SIZE_T size, Layout& l) {
+bool BuildFromTables(TIFF* tif, const ByteSource& source, Layout& l) {
   uint16_t process = 1, restart = 0, hSampling = 2, vSampling = 2;
   uint32_t qCount = 0, dcCount = 0, acCount = 0;
   const uint64_t *q = nullptr, *dc = nullptr, *ac = nullptr;
@@ -135,24 +149,24 @@ bool BuildFromTables(TIFF* tif, const BYTE* data, SIZE_T size, Layout& l) {
   out = {0xFF, 0xD8};
   for (int i = 0; i < 3; ++i) {
     if (qSlot[i] != i) continue;
-    if (!Within(q[i], 64, size)) return false;
     PutMarker(out, 0xDB, 67);
     out.push_back(static_cast<BYTE>(i));
-    out.insert(out.end(), data + q[i], data + q[i] + 64);
+    if (!Append(source, q[i], 64, out)) return false;
   }
   for (int kind = 0; kind < 2; ++kind) {
     const uint64_t* offsets = kind == 0 ? dc : ac;
     const BYTE* slots = kind == 0 ? dcSlot : acSlot;
     for (int i = 0; i < 3; ++i) {
       if (slots[i] != i) continue;
-      if (!Within(offsets[i], 16, size)) return false;
-      const BYTE* counts = data + offsets[i];
+      BYTE counts[16];
+      if (!Within(offsets[i], 16, source.Size()) || source.ReadAt(offsets[i], counts, 16) != 16) return false;
       SIZE_T values = 0;
       for (int n = 0; n < 16; ++n) values += counts[n];
-      if (values == 0 || values > 256 || !Within(offsets[i] + 16, values, size)) return false;
+      if (values == 0 || values > 256) return false;
       PutMarker(out, 0xC4, 19 + values);
       out.push_back(static_cast<BYTE>(kind << 4 | i));
-      out.insert(out.end(), counts, counts + 16 + values);
+      out.insert(out.end(), counts, counts + 16);
+      if (!Append(source, offsets[i] + 16, values, out)) return false;
     }
   }
   PutMarker(out, 0xC0, 17);
@@ -170,8 +184,8 @@ bool BuildFromTables(TIFF* tif, const BYTE* data, SIZE_T size, Layout& l) {
   out.push_back(3);
   for (int i = 0; i < 3; ++i) out.insert(out.end(), {static_cast<BYTE>(i + 1), static_cast<BYTE>(dcSlot[i] << 4 | acSlot[i])});
   out.insert(out.end(), {0, 63, 0});
-  const Bytes& strip = l.segments.front().stream;
-  out.insert(out.end(), strip.data, strip.data + strip.size);
+  const Segment& strip = l.segments.front();
+  if (!Append(source, strip.offset, strip.length, out)) return false;
   out.insert(out.end(), {0xFF, 0xD9});
   return true;
 }
@@ -180,34 +194,29 @@ bool BuildFromTables(TIFF* tif, const BYTE* data, SIZE_T size, Layout& l) {
 // JPEGInterchangeFormat points at when it holds the strip or ends where the strip begins, or a
 // stream built from the page's tables. Other layouts (several strips sharing one stream) go to
 // libtiff.
-bool LayOldStyle(TIFF* tif, const BYTE* data, SIZE_T size, Layout& l) {
+bool LayOldStyle(TIFF* tif, const ByteSource& source, Layout& l) {
   if (l.photometric != PHOTOMETRIC_YCBCR || l.segments.size() != 1 || !UsualColours(tif)) return false;
   // libtiff's reader repeats subsampled colour samples, as the JPEG library does without its
   // smoothing.
   l.fancyUpsampling = false;
-  Bytes& strip = l.segments.front().stream;
-  if (StartsStream(strip.data, strip.size)) return true;
+  Segment& strip = l.segments.front();
+  if (StartsStream(source, strip.offset, strip.length)) return true;
   uint64_t start = 0, length = 0;
   TIFFGetField(tif, TIFFTAG_JPEGIFOFFSET, &start);
   TIFFGetField(tif, TIFFTAG_JPEGIFBYTECOUNT, &length);
-  if (Within(start, length, size) && StartsStream(data + start, length)) {
-    const uint64_t stripStart = static_cast<uint64_t>(strip.data - data), stripEnd = stripStart + strip.size;
-    if (start <= stripStart && stripEnd <= start + length) {
-      strip = {data + start, static_cast<SIZE_T>(length)};
-      return true;
-    }
-    if (start + length == stripStart) {
-      l.built.assign(data + start, data + stripEnd);
-      strip = {l.built.data(), l.built.size()};
+  if (Within(start, length, source.Size()) && length <= 0x7FFFFFFF && StartsStream(source, start, length)) {
+    const uint64_t stripStart = strip.offset, stripEnd = stripStart + strip.length;
+    // The stream holds the strip, or ends where the strip begins: the two are one run of the file.
+    if ((start <= stripStart && stripEnd <= start + length) || start + length == stripStart) {
+      strip.offset = start;
+      strip.length = static_cast<SIZE_T>(std::max(start + length, stripEnd) - start);
       return true;
     }
   }
-  if (!BuildFromTables(tif, data, size, l)) return false;
-  strip = {l.built.data(), l.built.size()};
-  return true;
+  return BuildFromTables(tif, source, l);
 }
 
-bool Lay(TIFF* tif, const BYTE* data, SIZE_T size, Layout& l) {
+bool Lay(TIFF* tif, const ByteSource& source, Layout& l) {
   uint16_t compression = COMPRESSION_NONE, bits = 1, planar = PLANARCONFIG_CONTIG, extra = 0;
   uint16_t* kinds = nullptr;
   if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &l.height) ||
@@ -224,10 +233,10 @@ bool Lay(TIFF* tif, const BYTE* data, SIZE_T size, Layout& l) {
                       (l.photometric == PHOTOMETRIC_YCBCR || l.photometric == PHOTOMETRIC_RGB);
   const bool grey = l.samples == 1 && l.photometric == PHOTOMETRIC_MINISBLACK;
   if ((compression != COMPRESSION_JPEG && compression != COMPRESSION_OJPEG) || bits != 8 || extra != 0 || !(colour || grey) ||
-      !CollectSegments(tif, data, size, l)) {
+      !CollectSegments(tif, source, l)) {
     return false;
   }
-  if (compression == COMPRESSION_OJPEG) return LayOldStyle(tif, data, size, l);
+  if (compression == COMPRESSION_OJPEG) return LayOldStyle(tif, source, l);
   // New-style strips are streams of their own that take the page's tables.
   uint32_t count = 0;
   const void* tables = nullptr;
@@ -253,7 +262,7 @@ int UsableScale(const Layout& l, int scale) {
 // its size is refused before anything is allocated for it.
 bool PageCanFill(const Layout& l) {
   unsigned long long bytes = 0;
-  for (const Segment& s : l.segments) bytes += s.stream.size;
+  for (const Segment& s : l.segments) bytes += s.length;
   return static_cast<unsigned long long>(Across(l.width, 8)) * Across(l.height, 8) * 2 / 8 <= bytes;
 }
 
@@ -265,9 +274,11 @@ J_COLOR_SPACE ColourSpace(uint16_t photometric) {
   }
 }
 
-// Decodes every segment into its place in the bitmap; `scratch` holds a row of a frame. The
-// frames this calls hold nothing that needs a destructor, as the error exit jumps over them.
-bool DecodeSegments(jpeg_decompress_struct& info, JpegErrors& errors, const Layout& l, int scale, Bitmap& b, BYTE* scratch) {
+// Decodes every segment into its place in the bitmap; `scratch` holds a row of a frame, `stream`
+// a segment read from a file, one at a time. The frames this calls hold nothing that needs a
+// destructor, as the error exit jumps over them.
+bool DecodeSegments(jpeg_decompress_struct& info, JpegErrors& errors, const ByteSource& source, const Layout& l, int scale,
+                    Bitmap& b, BYTE* scratch, std::vector<BYTE>& stream) {
   if (setjmp(errors.jump)) return false;
   if (l.tables.size > 0) {
     jpeg_mem_src(&info, l.tables.data, static_cast<unsigned long>(l.tables.size));
@@ -275,13 +286,16 @@ bool DecodeSegments(jpeg_decompress_struct& info, JpegErrors& errors, const Layo
   }
   const int bytesPerPixel = b.bitsPerPixel / 8;
   for (const Segment& s : l.segments) {
-    jpeg_mem_src(&info, s.stream.data, static_cast<unsigned long>(s.stream.size));
+    const BYTE* data = l.built.empty() ? nullptr : l.built.data();
+    const SIZE_T size = l.built.empty() ? s.length : l.built.size();
+    if (!data && !source.View(s.offset, s.length, stream, data)) return false;
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) return false;
     // The frame covers its part of the page and is no larger than a strip or tile.
     const uint32_t columns = std::min(l.frameWidth, l.width - s.x), rows = std::min(l.frameHeight, l.height - s.y);
     if (info.image_width < columns || info.image_width > l.frameWidth || info.image_height < rows ||
         info.image_height > l.frameHeight || info.num_components != l.samples || info.data_precision != 8 ||
-        !DataCanFill(info, s.stream.size) || !ChooseJpegOutput(info, scale)) {
+        !DataCanFill(info, size) || !ChooseJpegOutput(info, scale)) {
       return false;
     }
     info.jpeg_color_space = ColourSpace(l.photometric);
@@ -306,20 +320,20 @@ bool DecodeSegments(jpeg_decompress_struct& info, JpegErrors& errors, const Layo
 
 }  // namespace
 
-bool DecodeTiffJpeg(TIFF* tif, const BYTE* data, SIZE_T size, int scale, Bitmap& bitmap) {
+bool DecodeTiffJpeg(TIFF* tif, const ByteSource& source, int scale, Bitmap& bitmap) {
   Reset(bitmap);
   Layout l;
-  if (!tif || !data || !Lay(tif, data, size, l) || !PageCanFill(l)) return false;
+  if (!tif || source.Size() == 0 || !Lay(tif, source, l) || !PageCanFill(l)) return false;
   scale = UsableScale(l, scale);
   const int width = static_cast<int>(Across(l.width, static_cast<uint32_t>(scale)));
   const int height = static_cast<int>(Across(l.height, static_cast<uint32_t>(scale)));
   if (!Create(bitmap, width, height, l.samples == 1 ? 8 : 24)) return false;
-  std::vector<BYTE> scratch(static_cast<SIZE_T>(l.frameWidth) * l.samples);
+  std::vector<BYTE> scratch(static_cast<SIZE_T>(l.frameWidth) * l.samples), stream;
   jpeg_decompress_struct info;
   JpegErrors errors;
   InstallJpegErrors(reinterpret_cast<j_common_ptr>(&info), errors);
   jpeg_create_decompress(&info);
-  const bool ok = DecodeSegments(info, errors, l, scale, bitmap, scratch.data());
+  const bool ok = DecodeSegments(info, errors, source, l, scale, bitmap, scratch.data(), stream);
   jpeg_destroy_decompress(&info);
   if (!ok) Reset(bitmap);
   return ok;

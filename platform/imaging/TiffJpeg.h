@@ -9,11 +9,14 @@
 
 namespace imaging {
 
-// Decodes the current page of `tif`, whose whole file is `data`, at 1/scale (2, 4 or 8, as far as
+class ByteSource;
+
+// Decodes the current page of `tif`, whose file is `source`, at 1/scale (2, 4 or 8, as far as
 // its strips or tiles allow; whole otherwise), rows as stored (the orientation is not applied).
 // False, with the bitmap empty, for a page it does not take: a layout, colour space or set of
 // tables it cannot read safely from the file, or data the JPEG library refuses. Such pages are
 // left to libtiff.
-bool DecodeTiffJpeg(TIFF* tif, const BYTE* data, SIZE_T size, int scale, Bitmap& bitmap);
+// The strips or tiles are read from the file one at a time.
+bool DecodeTiffJpeg(TIFF* tif, const ByteSource& source, int scale, Bitmap& bitmap);
 
 }  // namespace imaging

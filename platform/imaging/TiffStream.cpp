@@ -1,9 +1,51 @@
 #include "platform/imaging/TiffStream.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 namespace imaging {
+
+ByteSource::ByteSource(int fd) {
+  struct stat facts {};
+  if (fd < 0 || ::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode) || facts.st_size <= 0) return;
+  m_fd = fd;
+  m_size = static_cast<unsigned long long>(facts.st_size);
+}
+
+SIZE_T ByteSource::ReadAt(unsigned long long offset, void* out, SIZE_T length) const {
+  if (offset >= m_size) return 0;
+  length = static_cast<SIZE_T>(std::min<unsigned long long>(length, m_size - offset));
+  if (m_data) {
+    std::memcpy(out, m_data + offset, length);
+    return length;
+  }
+  SIZE_T done = 0;
+  while (done < length) {
+    const ssize_t n = ::pread(m_fd, static_cast<BYTE*>(out) + done, length - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<SIZE_T>(n);
+  }
+  return done;
+}
+
+bool ByteSource::View(unsigned long long offset, SIZE_T length, std::vector<BYTE>& buffer, const BYTE*& bytes) const {
+  bytes = nullptr;
+  if (offset > m_size || length > m_size - offset) return false;
+  if (m_data) {
+    bytes = m_data + offset;
+    return true;
+  }
+  buffer.resize(length);
+  if (ReadAt(offset, buffer.data(), length) != length) return false;
+  bytes = buffer.data();
+  return true;
+}
 
 namespace {
 // No single allocation of libtiff's may exceed this (hostile files announce huge strips).
@@ -30,11 +72,15 @@ void TiffStream::Close() {
 
 tmsize_t TiffStream::Read(thandle_t self, void* buffer, tmsize_t size) {
   auto* s = static_cast<TiffStream*>(self);
-  const SIZE_T available = s->m_writing ? s->m_written.size() : s->m_size;
-  const BYTE* data = s->m_writing ? s->m_written.data() : s->m_data;
-  if (size <= 0 || s->m_position >= available) return 0;
-  const SIZE_T count = std::min<SIZE_T>(static_cast<SIZE_T>(size), available - s->m_position);
-  std::memcpy(buffer, data + s->m_position, count);
+  if (size <= 0) return 0;
+  SIZE_T count = 0;
+  if (s->m_writing) {
+    if (s->m_position >= s->m_written.size()) return 0;
+    count = std::min<SIZE_T>(static_cast<SIZE_T>(size), s->m_written.size() - s->m_position);
+    std::memcpy(buffer, s->m_written.data() + s->m_position, count);
+  } else {
+    count = s->m_source.ReadAt(s->m_position, buffer, static_cast<SIZE_T>(size));
+  }
   s->m_position += count;
   return static_cast<tmsize_t>(count);
 }
@@ -60,14 +106,16 @@ toff_t TiffStream::Seek(thandle_t self, toff_t offset, int whence) {
 
 toff_t TiffStream::Size(thandle_t self) {
   auto* s = static_cast<TiffStream*>(self);
-  return s->m_writing ? s->m_written.size() : s->m_size;
+  return s->m_writing ? s->m_written.size() : s->m_source.Size();
 }
 
 int TiffStream::Map(thandle_t self, void** base, toff_t* size) {
   auto* s = static_cast<TiffStream*>(self);
-  if (s->m_writing) return 0;
-  *base = const_cast<BYTE*>(s->m_data);
-  *size = s->m_size;
+  // A file is read as far as libtiff asks, never mapped: a mapped file that somebody shortens
+  // ends the process at the first touch past its new end.
+  if (s->m_writing || !s->m_source.Memory()) return 0;
+  *base = const_cast<BYTE*>(s->m_source.Memory());
+  *size = s->m_source.Size();
   return 1;
 }
 
@@ -85,8 +133,11 @@ int TiffStream::OnWarning(TIFF*, void* self, const char* module, const char* for
   const bool oneDimensional = module && (std::strcmp(module, "Fax3Decode1D") == 0 || std::strcmp(module, "Fax3DecodeRLE") == 0);
   const char* counts = oneDimensional && std::strstr(text, "Line length mismatch") ? std::strstr(text, "(got ") : nullptr;
   unsigned got = 0, expected = 0;
+  const char* early = module && std::strncmp(module, "Fax3Decode", 10) == 0 && std::strstr(text, "Premature EOL") ? std::strstr(text, "(got ") : nullptr;
   if (counts && std::sscanf(counts, "(got %u, expected %u)", &got, &expected) == 2 && got > expected) {
     ++stream->m_longLines;
+  } else if (early && std::sscanf(early, "(got %u, expected %u)", &got, &expected) == 2 && got == 0) {
+    stream->m_emptyLine = true;
   } else {
     stream->m_warned = true;
   }

@@ -9,10 +9,13 @@
 
 namespace imaging {
 
+class ByteSource;
+
 bool IsTiff(const BYTE* data, SIZE_T size);
-// JPEG pages that the JPEG library reads directly decode at 1/jpegScale (see LoadOptions).
-bool DecodeTiff(const BYTE* data, SIZE_T size, int page, int jpegScale, Bitmap& bitmap);
-bool TiffInfo(const BYTE* data, SIZE_T size, int page, FileInfo& info);
+// TIFF pages are read from their file as far as their directories point, strip by strip. JPEG
+// pages that the JPEG library reads directly decode at 1/jpegScale (see LoadOptions).
+bool DecodeTiff(const ByteSource& source, int page, int jpegScale, Bitmap& bitmap);
+bool TiffInfo(const ByteSource& source, int page, FileInfo& info);
 // Raw fax data as a 1-bit bitmap; lsbFirst reads each byte from its least significant bit.
 bool DecodeFax(const BYTE* data, SIZE_T size, int width, int height, int faxFormat, bool lsbFirst, Bitmap& bitmap);
 // One-page Group 4 TIFF of a 1-bit bitmap, and the raw Group 4 data alone.
@@ -32,6 +35,9 @@ bool PngInfo(const BYTE* data, SIZE_T size, FileInfo& info);
 bool IsBmp(const BYTE* data, SIZE_T size);
 bool DecodeBmp(const BYTE* data, SIZE_T size, Bitmap& bitmap);
 bool BmpInfo(const BYTE* data, SIZE_T size, FileInfo& info);
+// How many bytes of the file the header at `data` (its first bytes) says its rows reach; 0 for no
+// sound header.
+unsigned long long BmpUsefulBytes(const BYTE* data, SIZE_T size);
 bool EncodeBmp(const Bitmap& bitmap, std::vector<BYTE>& file);
 
 }  // namespace imaging

@@ -10,6 +10,7 @@
 #include "viewer/app/CMainFrame.h"
 #include "viewer/app/CMainStartup.h"
 #include "viewer/app/CMainView.h"
+#include "viewer/mail/MailFolder.h"
 
 IMPLEMENT_DYNAMIC(CMainApp, CQVWinApp)
 
@@ -65,6 +66,8 @@ BOOL CMainApp::OnInitInstance() {
   // be written, so a path read from the file must never name another one.
   m_settings.m_screenLayout.strDockstateFile = dockStateFile;
   UpdateIconSize();
+  // Copies of pages that a viewer killed while mailing left in the temporary folder.
+  RemoveLeftoverMailFolders();
   return TRUE;
 }
 

@@ -170,11 +170,14 @@ CString CIBSImageListItem::DescribeRefusal(int number, const CString& path, CIBS
                                                                    : u"MSG_INFO_PAGE_MISSING";
   if (refusal == CIBSImage::refusalOutsideBatch) reason = u"MSG_INFO_PAGE_OUTSIDEBATCH";
   else if (refusal == CIBSImage::refusalTooLarge) reason = u"MSG_INFO_PAGE_TOOLARGE";
+  else if (CIBSImage::IsUnsupported(refusal)) reason = u"MSG_INFO_PAGE_UNSUPPORTED";
   CString page;
   page.Format(u"%d", number);
   CString text = Text(name.IsEmpty() ? u"TXT_PAGE_CELL_NUMBER" : u"TXT_PAGE_CELL_NAMED");
   text.Replace(u"<%page%>", page);
   // Last, so that a file's name is never read as a placeholder.
   text.Replace(u"<%file%>", name);
-  return text + u"\n" + Text(reason);
+  CString why = Text(reason);
+  why.Replace(u"<%kind%>", CIBSImage::KindText(refusal));
+  return text + u"\n" + why;
 }

@@ -5,23 +5,25 @@
 
 #include "foundation/imaging/CQVBDEImageFormat.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
+#include "foundation/imaging/CQVTiffFile.h"
 #include "platform/core/CException.h"
 #include "platform/core/beneath.h"
 #include "platform/core/paths.h"
+#include "platform/imaging/File.h"
 #include "viewer/mail/CEmailLog.h"
 #include "viewer/mail/CSimpleMapiSession.h"
 #include "viewer/mail/MailClients.h"
+#include "viewer/mail/MailFolder.h"
 #include "viewer/model/CIBSImage.h"
 #include "viewer/model/CMainSettings.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <exception>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -32,36 +34,32 @@ CString SafeFileName(CString name) {
   return name.Trim().IsEmpty() || name == u"." || name == u".." ? CString(u"attachment") : name;
 }
 
-// A new folder in the temporary folder that only the user may enter (mode 0700), held open; its
-// path in `path`.
-int MakePrivateFolder(std::string& path) {
-  std::error_code error;
-  path = (std::filesystem::temp_directory_path(error) / "qv-mail-XXXXXX").string();
-  if (::mkdtemp(path.data())) return beneath::OpenFolder(path);
-  path.clear();
-  return -1;
-}
+enum class Copied { written, tooLong, failed };
 
 // The bytes of the plain file open at `in`, from its start, as the new file `name` of the open
-// folder, readable by its owner only.
-bool CopyInto(int in, int folder, const std::string& name) {
+// folder, readable by its owner only; a file that turns out longer than `most` bytes is not
+// copied (tooLong).
+Copied CopyInto(int in, int folder, const std::string& name, unsigned long long most) {
   beneath::Replacement copy(folder, name, 0600);
-  if (copy.Get() < 0) return false;
+  if (copy.Get() < 0) return Copied::failed;
   char buffer[1 << 16];
+  unsigned long long total = 0;
   for (off_t at = 0;;) {
     const ssize_t n = ::pread(in, buffer, sizeof buffer, at);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
+    if (n < 0) return Copied::failed;
     if (n == 0) break;
+    total += static_cast<unsigned long long>(n);
+    if (total > most) return Copied::tooLong;
     for (ssize_t done = 0; done < n;) {
       const ssize_t written = ::write(copy.Get(), buffer + done, static_cast<size_t>(n - done));
       if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return false;
+      if (written <= 0) return Copied::failed;
       done += written;
     }
     at += n;
   }
-  return copy.Commit();
+  return copy.Commit() ? Copied::written : Copied::failed;
 }
 
 // Only an image goes out: a file that does not decode as one (any file a path could name) is never
@@ -77,16 +75,50 @@ CIBSImage::Refusal CheckPage(const CString& path) {
              : CIBSImage::refusalUnreadable;
 }
 
+// Writes the decoded page anew as the one-page TIFF file `name` of the open folder, readable by its
+// owner only, without loss: Group 4 for black and white, LZW for grey and colour.
+bool WritePage(CQVBitmapHandle& page, int folder, const std::string& name) {
+  beneath::Replacement file(folder, name, 0600);
+  if (file.Get() < 0) return false;
+  constexpr DWORD kGroup4 = 4, kLzw = 5;
+  CQVTiffFile tiff;
+  tiff.SetFileForOperation(file.Get());
+  const BOOL written = tiff.EncodeTif(0, page, nullptr, nullptr, page.GetBitsPerPixel() == 1 ? kGroup4 : kLzw);
+  tiff.SetFileForOperation(-1);
+  return written && file.Commit();
+}
+
 // Copies the page, opened once as the viewer opens pages, into the private folder as
 // "<number>.tif", and checks the copy: `why` is refusalNone, with the copy's path, for a page that
-// may go out. FALSE when the copy could not be written (a full disk), which fails the job.
+// may go out. A page file goes out as it is when it is no longer than what its page can need (see
+// imaging::MostUsefulBytes); a longer one (a good page with gigabytes after it) goes out as its page
+// decoded and written anew, so that no more of it is copied than is shown. FALSE when the copy
+// could not be written (a full disk), which fails the job.
 BOOL CopyPage(const CIBSImage& page, int number, int folder, const std::string& folderPath, CString& copy,
               CIBSImage::Refusal& why) {
   const beneath::Descriptor file = page.Open(&why);
   if (!file) return TRUE;
   const std::string name = std::to_string(number) + ".tif";
-  if (!CopyInto(file.Get(), folder, name)) return FALSE;
+  imaging::FileInfo info;
+  struct stat facts {};
+  const unsigned long long most = imaging::GetOpenFileInfo(file.Get(), info) ? imaging::MostUsefulBytes(info) : 0;
+  Copied copied = Copied::tooLong;
+  if (most > 0 && ::fstat(file.Get(), &facts) == 0 && static_cast<unsigned long long>(facts.st_size) <= most)
+    copied = CopyInto(file.Get(), folder, name, most);
+  if (copied == Copied::failed) return FALSE;
   copy = PathFromNative(folderPath + "/" + name);
+  if (copied == Copied::written) {
+    why = CheckPage(copy);
+    return TRUE;
+  }
+  CQVBitmapHandle decoded;
+  if (!CIBSImage::LoadOpenedImage(file.Get(), decoded, &why) || !decoded.SetPerspective(0) || decoded.GetWidth() < 1 ||
+      decoded.GetHeight() < 1) {
+    if (why == CIBSImage::refusalNone) why = CIBSImage::refusalUnreadable;
+    copy.Empty();
+    return TRUE;
+  }
+  if (!WritePage(decoded, folder, name)) return FALSE;
   why = CheckPage(copy);
   return TRUE;
 }
@@ -161,17 +193,9 @@ BOOL CEmailJob::Run(int& result) {
   // page that was checked: the mail provider reads its attachments by name, and a name in a
   // published folder may be swapped for a link at any moment. The folder goes with the job, but
   // for that one web mail program that reads the files after the send has returned.
-  std::string copiesPath;
-  const beneath::Descriptor copies(code == kSuccess ? MakePrivateFolder(copiesPath) : -1);
-  if (code == kSuccess && !copies) code = kGeneralError;
-  struct Remove {
-    const std::string& folder;
-    bool keep;
-    ~Remove() {
-      std::error_code ignored;
-      if (!keep && !folder.empty()) std::filesystem::remove_all(folder, ignored);
-    }
-  } remove { copiesPath, IsHotmail() && !combined };
+  CMailFolder copies;
+  if (code == kSuccess && !copies.Make()) code = kGeneralError;
+  if (IsHotmail() && !combined) copies.Keep();
 
   Images images;
   m_leftOut.RemoveAll();
@@ -182,7 +206,7 @@ BOOL CEmailJob::Run(int& result) {
     CIBSImage::Refusal why = CIBSImage::refusalNone;
     if (!m_pfnGetImage(m_pPathContext, number, page) || page.GetPath().IsEmpty()) {
       m_leftOut.Add(number, m_pfnDescribeImage, m_pPathContext);
-    } else if (!CopyPage(page, number, copies.Get(), copiesPath, copy, why)) {
+    } else if (!CopyPage(page, number, copies.Get(), copies.Path(), copy, why)) {
       code = kFileOperation;
     } else if (why != CIBSImage::refusalNone) {
       m_leftOut.Add(number, page.GetPath(), why);
@@ -239,22 +263,14 @@ int CEmailJob::SendEach(const Images& images, CEmailLog& log, const CEmailJobUI:
 }
 
 int CEmailJob::SendCombined(const Images& images, CEmailLog& log, const CEmailJobUI::Step& step) {
-  // A folder of the user's own: nobody else can put a file or a link where the pages go.
-  std::error_code error;
-  std::string folder = (std::filesystem::temp_directory_path(error) / "qv-mail-XXXXXX").string();
-  if (!::mkdtemp(folder.data())) return kGeneralError;
-  // Gone also when writing the pages throws. That one web mail program reads the file after the
-  // send has returned.
-  struct Remove {
-    const std::string& folder;
-    bool keep;
-    ~Remove() {
-      std::error_code ignored;
-      if (!keep) std::filesystem::remove_all(folder, ignored);
-    }
-  } remove { folder, IsHotmail() != FALSE };
+  // A folder of the user's own: nobody else can put a file or a link where the pages go. Gone also
+  // when writing the pages throws. That one web mail program reads the file after the send has
+  // returned.
+  CMailFolder folder;
+  if (!folder.Make()) return kGeneralError;
+  if (IsHotmail()) folder.Keep();
   const CString name = SafeFileName(m_strAttachName) + u".tif";
-  const CString target = PathFromNative(folder) + u"/" + name;
+  const CString target = PathFromNative(folder.Path()) + u"/" + name;
 
   int code = BuildCombined(images, target, step);
   if (code == kSuccess) {

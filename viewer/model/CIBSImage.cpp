@@ -2,8 +2,10 @@
 
 #include "foundation/imaging/CQVBDEImageFormat.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
+#include "foundation/language/CQVRCM.h"
 #include "foundation/util/CDPXVWXform.h"
 #include "platform/core/paths.h"
+#include "platform/imaging/File.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -58,7 +60,81 @@ beneath::Descriptor CIBSImage::OpenPlace(Refusal& refusal) const {
 CIBSImage::Refusal CIBSImage::CheckHeader(int fd) {
   int width = 0, height = 0, bitsPerPixel = 0;
   if (!CQVBDEImageFormat::LoadImageInfo(fd, width, height, bitsPerPixel)) return refusalUnreadable;
-  return static_cast<long long>(width) * height > kMostPixels ? refusalTooLarge : refusalNone;
+  if (static_cast<long long>(width) * height > kMostPixels) return refusalTooLarge;
+  imaging::FileInfo kind;
+  if (imaging::GetOpenFileInfo(fd, kind) && kind.unsupported != imaging::kSupported) {
+    const int code = kind.unsupported == imaging::kCompression ? kind.compression : kind.photometric;
+    return Unsupported(kind.unsupported, kind.sampleBits, code);
+  }
+  return refusalNone;
+}
+
+// Packed as the kind in bits 4 to 7, the bits of a sample in 8 to 15 and the compression or
+// colour model in 16 to 31.
+CIBSImage::Refusal CIBSImage::Unsupported(int kind, int sampleBits, int code) {
+  const unsigned packed = refusalUnsupported | (static_cast<unsigned>(kind) & 0xFu) << 4 |
+                          (static_cast<unsigned>(std::clamp(sampleBits, 0, 255)) << 8) |
+                          (static_cast<unsigned>(code) & 0xFFFFu) << 16;
+  return static_cast<Refusal>(packed);
+}
+
+namespace {
+
+CString Text(LPCWSTR key) {
+  CString text;
+  CQVRCM::LoadText(key, text);
+  return text;
+}
+
+CString Number(unsigned n) {
+  CString text;
+  text.Format(u"%u", n);
+  return text;
+}
+
+// The names of compressions and colour models by their numbers in a TIFF page, as their makers
+// name them; others by their numbers alone.
+struct Named {
+  unsigned code;
+  const char16_t* name;
+};
+constexpr Named kCompressions[] = {
+  { 9, u"JBIG (T.85)" }, { 10, u"JBIG (T.43)" }, { 34661, u"JBIG" }, { 34676, u"SGI LogLuv" }, { 34677, u"SGI LogLuv 24" },
+  { 34712, u"JPEG 2000" }, { 34887, u"LERC" }, { 34925, u"LZMA" }, { 50000, u"Zstandard" }, { 50001, u"WebP" },
+  { 50002, u"JPEG XL" }, { 52546, u"JPEG XL" },
+};
+constexpr Named kColourModels[] = {
+  { 0, u"min-is-white" }, { 1, u"min-is-black" }, { 2, u"RGB" }, { 3, u"palette" }, { 4, u"transparency mask" },
+  { 5, u"separated (CMYK)" }, { 6, u"YCbCr" }, { 8, u"CIE L*a*b*" }, { 9, u"ICC L*a*b*" }, { 10, u"ITU L*a*b*" },
+  { 32803, u"CFA" }, { 32844, u"LogL" }, { 32845, u"LogLuv" }, { 34892, u"linear raw" },
+};
+
+template <size_t N>
+CString NameOf(const Named (&names)[N], unsigned code) {
+  for (const Named& n : names) {
+    if (n.code == code) return Number(code) + u" (" + CString(n.name) + u")";
+  }
+  return Number(code);
+}
+
+}  // namespace
+
+CString CIBSImage::KindText(Refusal refusal) {
+  if (!IsUnsupported(refusal)) return CString();
+  const unsigned kind = (refusal >> 4) & 0xFu, bits = (refusal >> 8) & 0xFFu, code = refusal >> 16;
+  LPCWSTR key = u"TXT_PAGE_KIND_SAMPLES";
+  switch (kind) {
+    case imaging::kFloatSamples: key = u"TXT_PAGE_KIND_FLOAT"; break;
+    case imaging::kSignedSamples: key = u"TXT_PAGE_KIND_SIGNED"; break;
+    case imaging::kComplexSamples: key = u"TXT_PAGE_KIND_COMPLEX"; break;
+    case imaging::kCompression: key = u"TXT_PAGE_KIND_COMPRESSION"; break;
+    default: break;
+  }
+  CString text = Text(key);
+  text.Replace(u"<%bits%>", Number(bits));
+  text.Replace(u"<%compression%>", NameOf(kCompressions, code));
+  text.Replace(u"<%model%>", NameOf(kColourModels, code));
+  return text;
 }
 
 beneath::Descriptor CIBSImage::Open(Refusal* refusal) const {
@@ -94,6 +170,17 @@ BOOL CIBSImage::LoadChecked(CQVBitmapHandle& bitmap, Refusal* refusal, const std
 BOOL CIBSImage::LoadImage(CQVBitmapHandle& bitmap, Refusal* refusal) const {
   return LoadChecked(bitmap, refusal,
                      [&](int fd) { return CQVBDEImageFormat::LoadImage(fd, bitmap, kFullSize, kMostPixels); });
+}
+
+BOOL CIBSImage::LoadOpenedImage(int fd, CQVBitmapHandle& bitmap, Refusal* refusal) {
+  Refusal why = refusalNone;
+  if (!CQVBDEImageFormat::LoadImage(fd, bitmap, kFullSize, kMostPixels)) {
+    why = CheckHeader(fd);
+    if (why == refusalNone) why = refusalUnreadable;
+    bitmap.Free();
+  }
+  if (refusal) *refusal = why;
+  return why == refusalNone;
 }
 
 BOOL CIBSImage::LoadImageToFit(CQVBitmapHandle& bitmap, CSize box, long long mostBytes, Refusal* refusal) const {

@@ -21,13 +21,22 @@ class CQVBitmapHandle;
 class CIBSImage : public CObject {
   DECLARE_DYNCREATE(CIBSImage)
 public:
-  // Why a loader failed.
-  enum Refusal {
+  // Why a loader failed. A page of a kind that is not decoded carries its kind with it (which
+  // Unsupported makes and KindText tells): test it with IsUnsupported, never by comparing.
+  enum Refusal : unsigned {
     refusalNone,
     refusalUnreadable,    // missing, empty, damaged or not an image
     refusalOutsideBatch,  // a link, or a file outside the batch's root
     refusalTooLarge,      // more pixels than kMostPixels
+    refusalUnsupported,   // a page of a kind that is not decoded (floating-point samples, ...)
   };
+  static BOOL IsUnsupported(Refusal refusal) { return (refusal & 0xFu) == refusalUnsupported; }
+  // The refusal of a page of the given kind (an imaging::Unsupported with the bits of its samples
+  // and its compression or colour model).
+  static Refusal Unsupported(int kind, int sampleBits, int code);
+  // The kind of an unsupported page as the user reads it: "a TIFF page of 32-bit floating-point
+  // samples"; empty for any other refusal.
+  static CString KindText(Refusal refusal);
   // The most pixels of a page: an A0 drawing at 400 dpi or an A1 one at 600 dpi has fewer. A bigger
   // page would take gigabytes once decoded; it is refused from the size in its header.
   static constexpr long long kMostPixels = 300'000'000;
@@ -48,6 +57,8 @@ public:
   // The whole image. A Group 4 page keeps its data and is decoded when its pixels are first
   // used (so that damaged data shows only then).
   BOOL LoadImage(CQVBitmapHandle& bitmap, Refusal* refusal = nullptr) const;
+  // The same from the page's file as Open gave it, for a caller that reads the file itself too.
+  static BOOL LoadOpenedImage(int fd, CQVBitmapHandle& bitmap, Refusal* refusal = nullptr);
   // The same for a caller that fits a page of more than mostBytes decoded into `box`: a JPEG page
   // of that size may come reduced in its decoder, never below its size fitted to the box.
   BOOL LoadImageToFit(CQVBitmapHandle& bitmap, CSize box, long long mostBytes, Refusal* refusal = nullptr) const;
@@ -77,7 +88,7 @@ private:
   // Opens the page's file beneath the batch root: empty, with `refusal` telling why, when its place
   // is refused.
   beneath::Descriptor OpenPlace(Refusal& refusal) const;
-  // What the header of the page open at `fd` refuses.
+  // What the header of the page open at `fd` refuses: its size, or a kind that is not decoded.
   static Refusal CheckHeader(int fd);
   // Runs the load of the page opened in its place; when it fails, the header tells why.
   BOOL LoadChecked(CQVBitmapHandle& bitmap, Refusal* refusal, const std::function<BOOL(int fd)>& load) const;

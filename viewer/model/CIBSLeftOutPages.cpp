@@ -51,9 +51,12 @@ CString CIBSLeftOutPages::DescribePage(int number, const CString& name, CIBSImag
                                      : u"TXT_OUTPUT_PAGE_MISSING";
   if (reason == CIBSImage::refusalOutsideBatch) reasonKey = u"TXT_OUTPUT_PAGE_OUTSIDEBATCH";
   else if (reason == CIBSImage::refusalTooLarge) reasonKey = u"TXT_OUTPUT_PAGE_TOOLARGE";
+  else if (CIBSImage::IsUnsupported(reason)) reasonKey = u"TXT_OUTPUT_PAGE_UNSUPPORTED";
+  CString why = Text(reasonKey);
+  why.Replace(u"<%kind%>", CIBSImage::KindText(reason));
   CString line = Text(name.IsEmpty() ? u"TXT_OUTPUT_PAGE_NUMBER" : u"TXT_OUTPUT_PAGE_NAMED");
   line.Replace(u"<%page%>", Number(number));
-  line.Replace(u"<%reason%>", Text(reasonKey));
+  line.Replace(u"<%reason%>", why);
   // Last, so that a file's name is never read as a placeholder.
   line.Replace(u"<%file%>", name);
   return line;

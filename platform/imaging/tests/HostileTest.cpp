@@ -7,18 +7,30 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 using namespace imaging;
 using namespace imaging::test;
 
 namespace {
+
+// This process's resident size: what a child starts with, as it shares every page mapped.
+long ResidentKilobytes() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
 
 // Loads a copy of the bytes held in a buffer of exactly that size.
 void LoadExactly(const std::vector<BYTE>& bytes) {
@@ -97,22 +109,53 @@ TEST(HostileFiles, AFileShortenedWhileItIsLoadedIsRefusedOrLoadedNeverFatal) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the loads ended with signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 }
 
-// A gigabyte of holes behind a page's header is refused unread, not taken as a gigabyte of zeros.
-TEST(HostileFiles, ASparseFileIsRefusedUnread) {
+// A good picture with a gigabyte after it (holes here; on a disc, anything) loads as the picture
+// alone does, reading only what the picture needs: a TIFF page as far as its directories and
+// strips point, other formats within what a picture of their header's size can take. The file
+// once was read whole (a gigabyte of memory and seconds), or refused unread as sparse. Its facts
+// are read from its header alone. Each load runs in a child, whose growth is the load's.
+TEST(HostileFiles, APictureWithAGigabyteAfterItLoadsAsItselfReadingOnlyWhatItNeeds) {
   TempDir dir;
-  const std::string page = dir.Path("page.tif");
-  const std::vector<BYTE> header = ReadAll(TestFile("G4.TIF"));
-  const int fd = ::open(page.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::pwrite(fd, header.data(), header.size(), 0), static_cast<ssize_t>(header.size()));
-  ASSERT_EQ(::ftruncate(fd, off_t{1} << 30), 0);
-  const auto start = std::chrono::steady_clock::now();
-  Bitmap bitmap;
-  EXPECT_FALSE(LoadOpenFile(fd, bitmap));
-  FileInfo info;
-  EXPECT_FALSE(GetFileInfo(Wide(page).c_str(), info));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-  ::close(fd);
+  const std::string source = dir.Path("source.ppm");
+  ASSERT_TRUE(WritePnm(source, Pattern(1200, 900)));
+  std::vector<std::string> files = {TestFile("G4.TIF"), TestFile("jello.tif"), TestFile("quad-jpeg.tif"),
+                                    TestFile("zackthecat.tif"), TestFile("multipage.tif"), dir.Path("plain.tif")};
+  ASSERT_TRUE(Shell("convert " + Quote(source) + " -compress none " + Quote(files.back())));
+  for (const char* kind : {"jpg", "png", "bmp"}) {
+    files.push_back(dir.Path(std::string("picture.") + kind));
+    ASSERT_TRUE(Shell("convert " + Quote(source) + " " + Quote(files.back())));
+  }
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const std::vector<BYTE> bytes = ReadAll(file);
+    Bitmap alone;
+    ASSERT_TRUE(LoadMemory(bytes.data(), bytes.size(), alone));
+    const std::string tailed = dir.Path("tailed");
+    ::unlink(tailed.c_str());
+    const int fd = ::open(tailed.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size()));
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(bytes.size()) + (off_t{1} << 30)), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Bitmap bitmap;
+      FileInfo info;
+      const bool same = LoadOpenFile(fd, bitmap) && MaxDifference(PictureOf(bitmap), PictureOf(alone)) == 0 &&
+                        GetFileInfo(Wide(tailed).c_str(), info) && info.width == alone.width;
+      ::_exit(same ? 0 : 1);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
+    const auto took = std::chrono::steady_clock::now() - start;
+    ::close(fd);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the picture loads as itself, and its facts are read";
+    // The child's peak: what the test process had when it forked, and what the load took.
+    EXPECT_LT(usage.ru_maxrss - ResidentKilobytes(), 150L << 10) << "kB beyond the test process";
+    EXPECT_LT(took, std::chrono::seconds(3));
+  }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 
 using namespace imaging;
 using namespace imaging::test;
@@ -152,14 +153,16 @@ TEST(TiffLoad, MissingPagesAndBrokenFilesFail) {
 
 // Fax pages with a damaged line load as libtiff's own reader shows them, and say that they are
 // damaged: a Group 4 page keeps the rows above the damage and is white below it; a Group 3 page
-// finds the next line's EOL code and goes on. The rows above the damage are those of the page
+// finds the next line's EOL code and goes on, also after a first line that ends before any pixel
+// (such a page was refused whole). The rows above the damage are those of the page
 // before it was damaged.
 TEST(TiffLoad, DamagedFaxPagesShowTheRowsThatDecode) {
   const struct {
     const char* file;
     const char* original;
     int damagedRow;  // as libtiff reports it
-  } cases[] = {{"CCITT_1-damaged.tif", "CCITT_1.TIF", 1178}, {"fax2d-damaged.tif", "fax2d.tif", 597}};
+  } cases[] = {{"CCITT_1-damaged.tif", "CCITT_1.TIF", 1178}, {"fax2d-damaged.tif", "fax2d.tif", 597},
+               {"CCITT_1-leading-eol.tif", "CCITT_1.TIF", 0}};
   for (const auto& c : cases) {
     TempDir dir;
     const std::string reference = dir.Path("reference.tif");
@@ -198,15 +201,25 @@ void SetLongTag(std::vector<BYTE>& file, uint16_t tag, uint32_t value) {
 }
 
 // Pages whose samples are not unsigned integers (floating-point grey, signed bytes) are refused
-// rather than read as unsigned integers into a garbled picture; the same page unsigned loads.
-TEST(TiffLoad, SamplesThatAreNotUnsignedIntegersAreRefused) {
+// rather than read as unsigned integers into a garbled picture, and their facts say what kind of
+// page they are; the same page unsigned loads. So does a page of a compression no codec here
+// decodes.
+TEST(TiffLoad, PagesOfAKindThatIsNotDecodedAreRefusedAndNamed) {
   TempDir dir;
+  constexpr uint16_t kJpeg2000 = 34712;
+  ASSERT_FALSE(TIFFIsCODECConfigured(kJpeg2000)) << "this libtiff decodes JPEG 2000: the case needs another compression";
   const struct {
-    uint16_t format, bits;
-    bool loads;
-  } cases[] = {{SAMPLEFORMAT_UINT, 16, true}, {SAMPLEFORMAT_IEEEFP, 16, false}, {SAMPLEFORMAT_IEEEFP, 32, false},
-               {SAMPLEFORMAT_INT, 8, false}};
+    uint16_t format, bits, compression;
+    int unsupported;
+  } cases[] = {{SAMPLEFORMAT_UINT, 16, COMPRESSION_NONE, kSupported},
+               {SAMPLEFORMAT_IEEEFP, 16, COMPRESSION_NONE, kFloatSamples},
+               {SAMPLEFORMAT_IEEEFP, 32, COMPRESSION_NONE, kFloatSamples},
+               {SAMPLEFORMAT_IEEEFP, 64, COMPRESSION_NONE, kFloatSamples},
+               {SAMPLEFORMAT_INT, 8, COMPRESSION_NONE, kSignedSamples},
+               {SAMPLEFORMAT_COMPLEXINT, 32, COMPRESSION_NONE, kComplexSamples},
+               {SAMPLEFORMAT_UINT, 8, kJpeg2000, kCompression}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format << ", " << c.bits << " bits, compression " << c.compression);
     const std::string path = dir.Path("samples.tif");
     TIFF* tif = TIFFOpen(path.c_str(), "w");
     ASSERT_NE(tif, nullptr);
@@ -217,12 +230,111 @@ TEST(TiffLoad, SamplesThatAreNotUnsignedIntegersAreRefused) {
     TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, c.format);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 4);
-    std::vector<BYTE> row(8 * c.bits / 8, 0x3C);
-    for (uint32_t y = 0; y < 4; ++y) ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, c.compression);
+    std::vector<BYTE> rows(8 * c.bits / 8 * 4, 0x3C);
+    ASSERT_GE(TIFFWriteRawStrip(tif, 0, rows.data(), static_cast<tmsize_t>(rows.size())), 0);
     TIFFClose(tif);
     Bitmap bitmap;
-    EXPECT_EQ(Load(Wide(path).c_str(), bitmap), c.loads) << c.format << ", " << c.bits << " bits";
-    EXPECT_EQ(bitmap.IsAllocated(), c.loads);
+    EXPECT_EQ(Load(Wide(path).c_str(), bitmap), c.unsupported == kSupported);
+    EXPECT_EQ(bitmap.IsAllocated(), c.unsupported == kSupported);
+    FileInfo info;
+    ASSERT_TRUE(GetFileInfo(Wide(path).c_str(), info)) << "the facts of a page are read also when it is not decoded";
+    EXPECT_EQ(info.unsupported, c.unsupported);
+    EXPECT_EQ(info.sampleBits, c.bits);
+    EXPECT_EQ(info.compression, c.compression);
+  }
+}
+
+// Writes a page whose sample s of pixel (x, y) is value(x, y, s), `bits` each, as libtiff stores
+// them: packed from the most significant bit, a row (of one plane, for planes kept apart) at a time.
+void WriteSamples(const std::string& path, int width, int height, uint16_t bits, uint16_t samples, uint16_t photometric,
+                  uint16_t planar, const std::function<uint32_t(int x, int y, int s)>& value) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, planar);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 3);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  if (photometric == PHOTOMETRIC_PALETTE) {
+    // Index i is red i / 256, green 255 - i / 256, blue i % 256, 16 bits each.
+    const size_t entries = size_t{1} << bits;
+    std::vector<uint16_t> red(entries), green(entries), blue(entries);
+    for (size_t i = 0; i < entries; ++i) {
+      red[i] = static_cast<uint16_t>((i * 256 / entries) * 257);
+      green[i] = static_cast<uint16_t>((255 - i * 256 / entries) * 257);
+      blue[i] = static_cast<uint16_t>((i % 256) * 257);
+    }
+    TIFFSetField(tif, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+  }
+  const bool separate = planar == PLANARCONFIG_SEPARATE;
+  const int perRow = separate ? 1 : samples;
+  for (int plane = 0; plane < (separate ? samples : 1); ++plane) {
+    for (int y = 0; y < height; ++y) {
+      std::vector<BYTE> row(static_cast<size_t>(TIFFScanlineSize(tif)), 0);
+      for (int x = 0; x < width; ++x) {
+        for (int k = 0; k < perRow; ++k) {
+          const uint32_t v = value(x, y, separate ? plane : k);
+          const size_t index = static_cast<size_t>(x) * perRow + k;
+          if (bits == 16) {
+            reinterpret_cast<uint16_t*>(row.data())[index] = static_cast<uint16_t>(v);
+            continue;
+          }
+          for (int b = 0; b < bits; ++b) {
+            const size_t bit = index * bits + b;
+            if (v >> (bits - 1 - b) & 1) row[bit / 8] |= static_cast<BYTE>(0x80 >> (bit % 8));
+          }
+        }
+      }
+      ASSERT_EQ(TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), static_cast<uint16_t>(plane)), 1);
+    }
+  }
+  TIFFClose(tif);
+}
+
+// Pages of samples that libtiff's RGBA reader has no way for (RGB of 2, 4 and 5 bits, in planes too,
+// a palette of 16-bit indices, 16-bit CMYK, 12-bit grey) load as ImageMagick shows them.
+TEST(TiffLoad, SamplesLibtiffsRgbaReaderLacksLoadAsImageMagickShowsThem) {
+  TempDir dir;
+  const auto ramp = [](int bits) {
+    return [bits](int x, int y, int s) { return static_cast<uint32_t>((x * 7 + y * 3 + s * 11) % (1 << bits)); };
+  };
+  const struct {
+    const char* what;
+    uint16_t bits, samples, photometric, planar;
+    std::function<uint32_t(int, int, int)> value;
+  } cases[] = {
+      {"2-bit RGB", 2, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, ramp(2)},
+      {"4-bit RGB", 4, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, ramp(4)},
+      {"5-bit RGB", 5, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, ramp(5)},
+      {"4-bit RGB in planes", 4, 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, ramp(4)},
+      {"16-bit palette", 16, 1, PHOTOMETRIC_PALETTE, PLANARCONFIG_CONTIG,
+       [](int x, int y, int) { return static_cast<uint32_t>((x * 997 + y * 4099) % 65536); }},
+      {"16-bit CMYK", 16, 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_CONTIG,
+       [](int x, int y, int s) { return static_cast<uint32_t>((x * 1543 + y * 877 + s * 20000) % 65536); }},
+      {"16-bit CMYK in planes", 16, 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_SEPARATE,
+       [](int x, int y, int s) { return static_cast<uint32_t>((x * 1543 + y * 877 + s * 20000) % 65536); }},
+      {"12-bit grey", 12, 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, ramp(12)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = dir.Path("page.tif"), shown = dir.Path("shown.ppm");
+    WriteSamples(path, 37, 23, c.bits, c.samples, c.photometric, c.planar, c.value);
+    ASSERT_TRUE(Shell("convert " + Quote(path) + " -colorspace sRGB -depth 8 " + Quote(shown) + " 2>/dev/null"));
+    Picture expected;
+    ASSERT_TRUE(ReadPnm(shown, expected));
+    Bitmap bitmap;
+    ASSERT_TRUE(Load(Wide(path).c_str(), bitmap));
+    EXPECT_FALSE(bitmap.flags & kDamaged);
+    EXPECT_LE(MaxDifference(PictureOf(bitmap), expected), 1);
+    EXPECT_GE(MaxDifference(PictureOf(bitmap), expected), 0);
+    FileInfo info;
+    ASSERT_TRUE(GetFileInfo(Wide(path).c_str(), info));
+    EXPECT_EQ(info.unsupported, kSupported);
+    EXPECT_EQ(info.bitsPerPixel, bitmap.bitsPerPixel);
   }
 }
 

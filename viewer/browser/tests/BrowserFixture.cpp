@@ -5,6 +5,9 @@
 #include "platform/ui/win/winctrl.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
+
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -66,6 +69,24 @@ OneDocument::OneDocument(int pages, int width, int height, std::vector<std::pair
   plant.Search(searched, hits);
   document = plant.GetResult(0);
   EXPECT_NE(document, nullptr);
+}
+
+bool WriteFloatPage(const fs::path& path) {
+  fs::remove(path);
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) return false;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 16);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 8);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32);
+  TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 8);
+  std::vector<float> row(16, 0.5f);
+  bool written = true;
+  for (uint32_t y = 0; y < 8 && written; ++y) written = TIFFWriteScanline(tif, row.data(), y, 0) == 1;
+  TIFFClose(tif);
+  return written;
 }
 
 fs::path OneDocument::ImageFolder() const { return folder.Path() / "batch/DOC_CD/DATA/5/34"; }

@@ -32,6 +32,9 @@ void MakeMarkedPage(CQVBitmapHandle& page, int width, int height, int number);
 // The same page written as a stored image (Group 4).
 void WriteMarkedPage(const std::filesystem::path& path, int width, int height, int number);
 
+// A grey page of 32-bit floating-point samples, a kind of page that is not decoded.
+bool WriteFloatPage(const std::filesystem::path& path);
+
 // One batch "Pages" at <folder>/batch with document 00012345, whose image folder is DATA/5/34.
 struct OneDocument {
   // `pages` good pages 001... of width x height; `extra` names of further files in the image

@@ -652,6 +652,36 @@ TEST(BrowserOnX11, ShowsASampleDocument) {
   ::DestroyWindow(top);
 }
 
+// A document whose second page is of a kind that is not decoded: its cell names the page and its
+// kind, in English and in German (the pictures are kept with the artefacts).
+TEST(BrowserOnX11, TheCellOfAPageOfAKindNotDecodedNamesItsKind) {
+  UseViewerLanguage();
+  for (const char16_t* language : {u"en-us", u"de-de"}) {
+    OneDocument doc(3, 400, 560);
+    ASSERT_TRUE(WriteFloatPage(doc.ImageFolder() / "00012002.TIF"));
+    ASSERT_TRUE(CQVRCM::SetCurrentLanguage(language));
+    HWND top = MakeParentWindow(u"BrowserKindParent", ::DefWindowProcW);
+    ::MoveWindow(top, 0, 0, 1000, 700, TRUE);
+    CDocumentBrowser browser;
+    ASSERT_TRUE(browser.CreateEx(0, WS_CHILD | WS_VISIBLE, CRect(0, 0, 1000, 700), CWnd::FromHandle(top), 1000));
+    browser.SetStore(&doc.plant);
+    doc.plant.SetBrowser(&browser);
+    CString batch, number;
+    doc.plant.GetBatchDisplayName(doc.document->GetBatch(), batch);
+    doc.document->GetDocumentNumber(number);
+    ASSERT_TRUE(doc.plant.OpenDocument(batch, number));
+    browser.SetSelectedIndex(1, TRUE);
+    browser.RefreshAll();
+    Pump(200);
+    const QImage shot = HostOf(browser.GetSafeHwnd())->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    shot.save(QString(QV_TEST_ARTIFACT_DIR) + "/browser-unsupported-page-" + QString::fromUtf16(language) + ".png");
+    doc.plant.SetBrowser(nullptr);
+    browser.DestroyWindow();
+    ::DestroyWindow(top);
+  }
+  CQVRCM::SetCurrentLanguage(u"en-us");
+}
+
 namespace {
 // The program's main view in small: the store is its document's.
 class StoreView : public CDocumentBrowserView {

@@ -1,6 +1,8 @@
 // Pages a published batch must not make the viewer read: files that are links or lie outside the
 // batch's root, and pages too large to decode. Neither is painted, handed to an output by path or
-// pixels, nor mailed: the mail that reaches a local SMTP server carries the good pages only.
+// pixels, nor mailed: the mail that reaches a local SMTP server carries the good pages only. And
+// pages it must not refuse for how their files are stored: copied with holes, or with a gigabyte
+// after them; a page of a kind that is not decoded is named as such.
 
 #include "viewer/browser/CIBSImageList.h"
 
@@ -15,13 +17,18 @@
 #include "viewer/output/CIBSImageSource.h"
 #include "viewer/output/CSaveAsPDFTask.h"
 #include "viewer/print/CPrintJob.h"
+#include "platform/imaging/Bitmap.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 
 namespace fs = std::filesystem;
 
@@ -115,6 +122,31 @@ struct LocalMail {
   SmtpSink sink;
 };
 
+// Prints images 1 to `count` of the list, one a sheet, into a PDF file, as the viewer's print
+// command does; answers the pages of the file, with the texts of the boxes the job showed.
+int PrintIntoPdf(OneDocument& doc, Shown& shown, int count, std::vector<std::string>& texts) {
+  RecordedBoxes boxes;
+  CPrintJob job;
+  job.m_nImageCount = count;
+  job.m_nFirstImage = 1;
+  job.m_pPathContext = &shown.list;
+  job.m_pfnGetImage = &CIBSImageList::GetImage;
+  job.m_pfnDescribeImage = &CIBSImageList::DescribeImage;
+  const fs::path pdf = doc.folder.Path() / "printed.pdf";
+  job.m_strOutput = CString(pdf.u16string().c_str());
+  DEVMODEW settings {};
+  settings.dmSize = sizeof settings;
+  settings.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
+  settings.dmOrientation = DMORIENT_PORTRAIT;
+  settings.dmPaperSize = DMPAPER_A4;
+  settings.dmCopies = 1;
+  HDC dc = nullptr;
+  EXPECT_TRUE(job.CreatePrinterDC(PDF_PRINTER_NAME, u"", u"Pages-00012345", &settings, dc));
+  EXPECT_TRUE(job.Run(dc, job.m_strTitle, 1, job.m_nSheetCount, count, 1, 1, 1, nullptr));
+  for (const CString& text : boxes.texts) texts.push_back(text.ToUtf8());
+  return PdfPages(pdf);
+}
+
 }  // namespace
 
 // Page 2 of a four-page document is a link to a page of another batch and page 3 is too large to
@@ -155,27 +187,8 @@ TEST(RefusedPages, EveryOutputLeavesOutTheRefusedPagesAndNamesThem) {
 
   // Printing, one image a sheet, into a PDF file.
   {
-    RecordedBoxes boxes;
-    CPrintJob job;
-    job.m_nImageCount = 4;
-    job.m_nFirstImage = 1;
-    job.m_pPathContext = &shown.list;
-    job.m_pfnGetImage = &CIBSImageList::GetImage;
-    job.m_pfnDescribeImage = &CIBSImageList::DescribeImage;
-    const fs::path pdf = doc.folder.Path() / "printed.pdf";
-    job.m_strOutput = CString(pdf.u16string().c_str());
-    DEVMODEW settings {};
-    settings.dmSize = sizeof settings;
-    settings.dmFields = DM_ORIENTATION | DM_PAPERSIZE | DM_COPIES;
-    settings.dmOrientation = DMORIENT_PORTRAIT;
-    settings.dmPaperSize = DMPAPER_A4;
-    settings.dmCopies = 1;
-    HDC dc = nullptr;
-    ASSERT_TRUE(job.CreatePrinterDC(PDF_PRINTER_NAME, u"", u"Pages-00012345", &settings, dc));
-    EXPECT_TRUE(job.Run(dc, job.m_strTitle, 1, job.m_nSheetCount, 4, 1, 1, 1, nullptr));
-    EXPECT_EQ(PdfPages(pdf), 2);
     std::vector<std::string> texts;
-    for (const CString& text : boxes.texts) texts.push_back(text.ToUtf8());
+    EXPECT_EQ(PrintIntoPdf(doc, shown, 4, texts), 2);
     EXPECT_EQ(texts, (std::vector<std::string> {
                          "These pages are left out of the printout:\npage 2 (00012002.TIF), a link or a file "
                          "outside its batch.",
@@ -381,4 +394,211 @@ TEST(RefusedPages, ALinkedPageIsNeverMailed) {
       EXPECT_NE(bytes, otherPage) << name;
     }
   }
+}
+
+namespace {
+
+// A white A4 page at 300 dpi, uncompressed, one bit a pixel and min-is-white, so that white is
+// bytes of zero as a copy with holes leaves out; with `lines`, bands of black rows across it (a
+// mostly white page of a few lines of text).
+void WriteWhitePage(const fs::path& path, int lines) {
+  constexpr uint32_t kWidth = 2480, kHeight = 3508;
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kHeight);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kHeight);
+  TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
+  TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
+  TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  std::vector<BYTE> row(kWidth / 8);
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    const bool ink = static_cast<int>(y / 700) < lines && y % 700 >= 300 && y % 700 < 340;
+    std::fill(row.begin(), row.end(), ink ? 0x5A : 0x00);
+    ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
+  }
+  TIFFClose(tif);
+}
+
+// Whether the file's blocks on the disk hold far fewer bytes than its size.
+bool HasHoles(const fs::path& path) {
+  struct stat facts {};
+  return ::stat(path.c_str(), &facts) == 0 && static_cast<unsigned long long>(facts.st_blocks) * 512 <
+                                                  static_cast<unsigned long long>(facts.st_size) / 8;
+}
+
+// What each output made of a document's first `count` images: the cells' bitmaps, the pages of a
+// saved PDF file and of a printout into a PDF file, the mails with their attachments, and what
+// each told the user it left out.
+struct Outputs {
+  Outputs(OneDocument& doc, Shown& shown, int count) {
+    for (int i = 0; i < count; ++i) cells.push_back(shown.list.GetItem(i)->GetBitmap() != nullptr);
+    ListImages onScreen(shown.list);
+    const fs::path pdf = doc.folder.Path() / "saved.pdf";
+    CIBSImageListTasks task(&onScreen);
+    SaveAsPDFOption options;
+    options.strPath = CString(pdf.u16string().c_str());
+    task.SetOptions(options);
+    EXPECT_TRUE(task.Start() && task.WaitForExit());
+    savedPages = PdfPages(pdf);
+    if (!task.GetLeftOutPages().IsEmpty()) saved = task.GetLeftOutPages().Message(u"MSG_CONFIRM_OPENPDF_PAGESLEFTOUT").ToUtf8();
+
+    printedPages = PrintIntoPdf(doc, shown, count, printed);
+
+    LocalMail local(doc);
+    EXPECT_TRUE(local.sink.IsRunning());
+    mailed = local.Send(shown.list, count, 0);
+    mails = local.sink.Mails();
+  }
+  std::vector<bool> cells;
+  int savedPages { -1 };
+  std::string saved;
+  int printedPages { -1 };
+  std::vector<std::string> printed;
+  std::vector<std::string> mailed;
+  std::vector<ReceivedMail> mails;
+};
+
+// The rows of an image as the list loads it for the outputs, decoded, top row first.
+std::vector<BYTE> Rows(CIBSImageList& list, int index) {
+  CQVBitmapHandle bitmap;
+  if (!list.LoadImageInto(index, bitmap) || !bitmap.SetPerspective(0)) return {};
+  const imaging::Bitmap& b = bitmap.StoreRecord();
+  return std::vector<BYTE>(b.bits, b.bits + static_cast<size_t>(b.bytesPerLine) * b.height);
+}
+
+}  // namespace
+
+// A white page and a mostly white one, copied with holes where their bytes are zero (as `cp
+// --sparse=always`, `rsync -S` or a restore leave them), are the same bytes as their twins: each
+// shows, prints, goes into a PDF file and out by e-mail like its twin. They were refused unread as
+// sparse, shown as damaged and left out of print and PDF.
+TEST(RefusedPages, PagesCopiedWithHolesShowPrintAndMailLikeTheirTwins) {
+  UseViewerLanguage();
+  OneDocument doc(4);
+  WriteWhitePage(doc.ImageFolder() / "00012003.TIF", 0);
+  WriteWhitePage(doc.ImageFolder() / "00012004.TIF", 3);
+  for (const auto& [copy, twin] : {std::pair{"00012001.TIF", "00012003.TIF"}, std::pair{"00012002.TIF", "00012004.TIF"}}) {
+    fs::remove(doc.ImageFolder() / copy);
+    ASSERT_EQ(std::system(("cp --sparse=always '" + (doc.ImageFolder() / twin).string() + "' '" +
+                           (doc.ImageFolder() / copy).string() + "'").c_str()), 0);
+    if (!HasHoles(doc.ImageFolder() / copy)) GTEST_SKIP() << "this file system keeps no holes in a copy";
+    ASSERT_FALSE(HasHoles(doc.ImageFolder() / twin));
+  }
+  Shown shown(doc);
+  const Outputs outputs(doc, shown, 4);
+  EXPECT_EQ(outputs.cells, (std::vector<bool> {true, true, true, true})) << "every cell shows its page";
+  for (const int twin : {2, 3}) {
+    const std::vector<BYTE> rows = Rows(shown.list, twin);
+    EXPECT_FALSE(rows.empty());
+    EXPECT_EQ(Rows(shown.list, twin - 2), rows) << "page " << twin - 1 << " shows as its twin";
+  }
+  EXPECT_EQ(outputs.savedPages, 4);
+  EXPECT_EQ(outputs.saved, "");
+  EXPECT_EQ(outputs.printedPages, 4);
+  EXPECT_EQ(outputs.printed, std::vector<std::string> {});
+  EXPECT_EQ(outputs.mailed, std::vector<std::string> {});
+  ASSERT_EQ(outputs.mails.size(), 4u);
+  for (const int twin : {3, 4}) {
+    const auto attachment = [&](int page) {
+      char name[32];
+      std::snprintf(name, sizeof name, "00012345-%03d.tif", page);
+      const auto found = outputs.mails[static_cast<size_t>(page - 1)].attachments.find(name);
+      return found == outputs.mails[static_cast<size_t>(page - 1)].attachments.end() ? std::string("none") : found->second;
+    };
+    EXPECT_EQ(attachment(twin - 2), attachment(twin)) << "page " << twin - 2 << " is mailed as its twin";
+  }
+}
+
+// A good page with a gigabyte after it (holes here; on a disc, anything) is read only as far as
+// its directory points: it loads as the page alone within 150 MB, shows, and goes out by e-mail
+// as its page written anew rather than as a gigabyte copied into the temporary folder. The page
+// was read whole: a gigabyte and seconds for each look at it.
+TEST(RefusedPages, APageWithAGigabyteAfterItIsReadOnlyAsFarAsItNeeds) {
+  UseViewerLanguage();
+  OneDocument doc(2);
+  const fs::path page = doc.ImageFolder() / "00012002.TIF";
+  WriteWhitePage(page, 3);
+  CQVBitmapHandle alone;
+  ASSERT_TRUE(alone.Load(CString(page.u16string().c_str())));
+  ASSERT_TRUE(alone.SetPerspective(0));
+  const uintmax_t size = fs::file_size(page);
+  fs::resize_file(page, size + (uintmax_t {1} << 30));
+  Shown shown(doc);
+
+  const auto start = std::chrono::steady_clock::now();
+  const ChildOutcome outcome = RunInChild(
+      [&] {
+        CQVBitmapHandle loaded;
+        CIBSImage image;
+        const bool same = CIBSImageList::GetImage(&shown.list, 2, image) && image.LoadImage(loaded) && loaded.SetPerspective(0) &&
+                          loaded.GetWidth() == alone.GetWidth() && loaded.GetHeight() == alone.GetHeight();
+        return std::string(same ? "loaded" : "not loaded");
+      },
+      20);
+  EXPECT_TRUE(outcome.ended);
+  EXPECT_EQ(outcome.answer, "loaded");
+  EXPECT_LT(outcome.grownKB, 150L << 10);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_NE(shown.list.GetItem(1)->GetBitmap(), nullptr);
+  EXPECT_EQ(Rows(shown.list, 1), [&] {
+    const imaging::Bitmap& b = alone.StoreRecord();
+    return std::vector<BYTE>(b.bits, b.bits + static_cast<size_t>(b.bytesPerLine) * b.height);
+  }());
+
+  LocalMail local(doc);
+  ASSERT_TRUE(local.sink.IsRunning());
+  EXPECT_EQ(local.Send(shown.list, 2, 0), std::vector<std::string> {});
+  const auto mails = local.sink.Mails();
+  ASSERT_EQ(mails.size(), 2u);
+  const auto found = mails[1].attachments.find("00012345-002.tif");
+  ASSERT_NE(found, mails[1].attachments.end());
+  EXPECT_LT(found->second.size(), size) << "the page written anew, no larger than the page's own bytes";
+  const fs::path received = doc.folder.Path() / "received.tif";
+  WriteBytes(received, found->second);
+  CQVBitmapHandle mailed;
+  ASSERT_TRUE(mailed.Load(CString(received.u16string().c_str())));
+  ASSERT_TRUE(mailed.SetPerspective(0));
+  ASSERT_EQ(mailed.GetWidth(), alone.GetWidth());
+  ASSERT_EQ(mailed.GetHeight(), alone.GetHeight());
+  EXPECT_EQ(mailed.GetXDPI(), alone.GetXDPI());
+  COLORREF sent = 0, shownColour = 0;
+  for (int y = 0; y < alone.GetHeight(); y += 97) {
+    for (int x = 0; x < alone.GetWidth(); x += 13) {
+      ASSERT_TRUE(mailed.GetPixelColor(x, y, sent) && alone.GetPixelColor(x, y, shownColour));
+      ASSERT_EQ(sent, shownColour) << x << ", " << y;
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(doc.folder.Path()))
+    EXPECT_EQ(entry.path().filename().string().rfind("qv-mail-", 0), std::string::npos) << "no copies left behind";
+}
+
+// A page of floating-point samples is not damaged: its cell and every output that leaves it out
+// name its kind, in English and in German. It was called damaged or not an image.
+TEST(RefusedPages, APageOfAKindThatIsNotDecodedIsNamedAsSuch) {
+  UseViewerLanguage();
+  OneDocument doc(2);
+  ASSERT_TRUE(WriteFloatPage(doc.ImageFolder() / "00012002.TIF"));
+  Shown shown(doc);
+  const std::string kind = "a TIFF page of 32-bit floating-point samples, which is not supported";
+  ASSERT_TRUE(CQVRCM::SetCurrentLanguage(u"de-de"));
+  EXPECT_EQ(shown.list.GetItem(1)->GetBitmap(), nullptr);
+  EXPECT_EQ(shown.list.GetItem(1)->DescribeRefusal(2).ToUtf8(),
+            "Seite 2 (00012002.TIF)\nDie Seite wird nicht angezeigt: Sie ist eine TIFF-Seite mit 32-Bit-Gleitkommawerten, "
+            "die nicht unterst\u00fctzt wird.");
+  ASSERT_TRUE(CQVRCM::SetCurrentLanguage(u"en-us"));
+  EXPECT_EQ(shown.list.GetItem(1)->DescribeRefusal(2).ToUtf8(), "Page 2 (00012002.TIF)\nThe page is not shown: it is " + kind + ".");
+
+  const Outputs outputs(doc, shown, 2);
+  const std::string line = "page 2 (00012002.TIF), " + kind;
+  EXPECT_EQ(outputs.savedPages, 1);
+  EXPECT_EQ(outputs.saved, "The PDF file is ready, without these pages:\n" + line + ".\nOpen it now?");
+  EXPECT_EQ(outputs.printedPages, 1);
+  EXPECT_EQ(outputs.printed, std::vector<std::string> {"These pages are left out of the printout:\n" + line + "."});
+  EXPECT_EQ(outputs.mailed, std::vector<std::string> {"These pages cannot be sent and are left out of the e-mail:\n" + line + "."});
+  EXPECT_EQ(outputs.mails.size(), 1u);
 }

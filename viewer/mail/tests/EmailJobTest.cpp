@@ -393,7 +393,8 @@ TEST_F(EmailJob, TheWebMailProgramKeepsTheCombinedFile) {
   ASSERT_TRUE(m_job->Run(result));
   const auto left = Leftovers();
   ASSERT_EQ(left.size(), 1u);
-  EXPECT_EQ(m_folder.Names("tmp/" + *left.begin()), (std::set<std::string> {"Akte Müller.tif"}));
+  // Beside it the folder's mark, locked while this viewer runs, so that no other start removes it.
+  EXPECT_EQ(m_folder.Names("tmp/" + *left.begin()), (std::set<std::string> {".in-use", "Akte Müller.tif"}));
 }
 
 // A disk that fills up at any write of the job (the registry's file as the mail program is
