@@ -285,7 +285,7 @@ BOOL CQVBDEFS::Locked(CQVBDEBatchFolder& held, const std::function<BOOL(CQVBDEJo
   {
     CQVGPMLock lock;
     // The lock file lies in the job root held open, whatever the root's path leads to by now.
-    if (!held.folder || !lock.SetLockFile(PathFromNative(beneath::PathThrough(held.root.Get(), held.name + ".lck")))) return FALSE;
+    if (!held.folder || !lock.SetLockFileAt(held.root.Get(), CString::FromUtf8(held.name + ".lck"))) return FALSE;
     CQVBDEJournal journal(held.folder.Get());
     if (!lock.Lock(0)) {
       // A reader who may not make the lock file (a published or read-only store) reads the batch
@@ -658,37 +658,48 @@ BOOL CQVBDEFS::LoadIndexData(LPCWSTR path, CQVBDEIndexItemList& list) {
   return FALSE;
 }
 
+BOOL CQVBDEFS::SaveIndexDataInBatch(const CString& path, CQVBDEIndexItemList& list) {
+  // The file's folder is reached inside the call, from the batch folder it holds, and the file is
+  // replaced there.
+  return WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL {
+    beneath::Descriptor folder;
+    std::string name;
+    return OpenInBatch(path, folder, name) && CQVBDEIndexFormat::Save(folder.Get(), name, list);
+  });
+}
+
+BOOL CQVBDEFS::LoadIndexDataInBatch(const CString& path, CQVBDEIndexItemList& list) {
+  list.DeleteAllIndexValues();
+  beneath::Descriptor file;
+  if (OpenFileInBatch(path, file) && CQVBDEIndexFormat::Load(file.Get(), path, list)) return TRUE;
+  list.DeleteAllIndexValues();
+  return FALSE;
+}
+
 BOOL CQVBDEFS::SaveBatchIndexData(CQVBDEIndexItemList& list, int n) {
   CString path;
-  beneath::Descriptor folder;
-  // The file's folder is reached inside the call, from the batch folder it holds.
-  return GetBatchIndexFilePath(path, n) &&
-         WithBatch([&](const std::string&, CQVBDEJournal&) { return ThroughFolder(path, folder) && SaveIndexData(path, list); });
+  return GetBatchIndexFilePath(path, n) && SaveIndexDataInBatch(path, list);
 }
 
 BOOL CQVBDEFS::LoadBatchIndexData(CQVBDEIndexItemList& list, int n) {
   CString path;
-  beneath::Descriptor folder;
-  if (!GetBatchIndexFilePath(path, n) || !ThroughFolder(path, folder, true)) {
+  if (!GetBatchIndexFilePath(path, n)) {
     list.DeleteAllIndexValues();
     return FALSE;
   }
-  return LoadIndexData(path, list);
+  return LoadIndexDataInBatch(path, list);
 }
 
 BOOL CQVBDEFS::SaveDocumentIndexData(CQVBDEIndexItemList& list, ULONG document, int n) {
   CString path;
-  beneath::Descriptor folder;
-  return GetDocumentIndexFilePath(path, document, n) &&
-         WithBatch([&](const std::string&, CQVBDEJournal&) { return ThroughFolder(path, folder) && SaveIndexData(path, list); });
+  return GetDocumentIndexFilePath(path, document, n) && SaveIndexDataInBatch(path, list);
 }
 
 BOOL CQVBDEFS::LoadDocumentIndexData(CQVBDEIndexItemList& list, ULONG document, int n) {
   CString path;
-  beneath::Descriptor folder;
-  if (!GetDocumentIndexFilePath(path, document, n) || !ThroughFolder(path, folder, true)) {
+  if (!GetDocumentIndexFilePath(path, document, n)) {
     list.DeleteAllIndexValues();
     return FALSE;
   }
-  return LoadIndexData(path, list);
+  return LoadIndexDataInBatch(path, list);
 }

@@ -246,11 +246,14 @@ private:
   // Opens the info file at the path (one of the store's, below the batch folder) beneath the
   // batch folder; FALSE when a folder on the way is a link or no folder.
   BOOL ConnectInfoFile(CQVBDEInfoFormat& format, const CString& path);
-  // Turns the path of a file below the batch folder into one through its folder, opened beneath
-  // the batch folder without following a link and held in `held`; for `reading`, through the file
-  // itself, opened the same way (a plain file, never waited for). FALSE when a folder on the way
-  // (or, reading, the file) is a link, of another kind or missing.
-  BOOL ThroughFolder(CString& path, beneath::Descriptor& held, bool reading = false);
+  // Opens the file at the path (one of the store's, below the batch folder) for reading beneath
+  // the batch folder: never through a link, never waiting, a plain file. FALSE when a folder on the
+  // way or the file is a link, of another kind or missing.
+  BOOL OpenFileInBatch(const CString& path, beneath::Descriptor& file);
+  // An index file below the batch folder, saved inside a locked call or read, beneath the batch
+  // folder.
+  BOOL SaveIndexDataInBatch(const CString& path, CQVBDEIndexItemList& list);
+  BOOL LoadIndexDataInBatch(const CString& path, CQVBDEIndexItemList& list);
   // Runs `work` (given the batch folder's path as the caller spells it, and its intent record,
   // which holds the batch folder open) under the batch's lock, after finishing or undoing what an
   // interrupted change left.

@@ -7,11 +7,8 @@
 #include "foundation/imaging/CQVBDEImageFormat.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/util/CDPXStdioFile.h"
-#include "foundation/util/DPXPath.h"
 #include "platform/core/CAtomicFile.h"
 #include "platform/core/beneath.h"
-#include "platform/core/fileapi.h"
-#include "platform/core/paths.h"
 
 #include <unistd.h>
 
@@ -22,25 +19,17 @@
 
 namespace {
 
-// A missing file counts as deleted.
-BOOL DeleteIfThere(LPCWSTR path) { return DeleteFileW(path) || GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES; }
-
-// The temporary files that killed writers of the page folder's files left: each write clears
-// them, whichever image's file it writes.
-void RemoveLeftoversBeside(const CString& path) {
-  CString folder;
-  DPXGetFolderOfPath(path, folder);
-  CAtomicFile::RemoveLeftovers(folder);
-}
-
 // Deleting a name in the held folder; a missing file counts as deleted.
 BOOL DeleteIfThereAt(int folder, const std::string& name) { return ::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT; }
 
-// The temporary files that writers of an image's picture files (".tif", ".preview", ".thumb")
-// killed inside a write left in the held page folder: ".<image file>.<pid>.<n>.tmp". Those writers
-// all work under the batch's lock, which the caller holds, so none of these belongs to a write
-// under way.
-void RemoveImageLeftoversIn(int folder) {
+// The temporary files that killed writers of the page folder's files left in the held folder,
+// cleared by each write, whichever image's file it writes: those of replacements of any file there
+// (see CAtomicFile), and those of an image's picture files (".tif", ".preview", ".thumb"),
+// ".<image file>.<pid>.<n>.tmp". Those writers all work under the batch's lock, which the caller
+// holds, so none of the latter belongs to a write under way. Only plain files go: a pipe, a link
+// or a folder at such a name is nobody's leftover, is never opened and stays.
+void RemoveLeftoversIn(int folder) {
+  CAtomicFile::RemoveLeftoversAt(folder);
   std::vector<std::string> names;
   if (!beneath::List(folder, names)) return;
   for (const std::string& name : names) {
@@ -48,48 +37,33 @@ void RemoveImageLeftoversIn(int folder) {
     const std::string_view file = std::string_view(name).substr(1);
     const bool digits = file.find_first_not_of("0123456789") == 8;
     if (digits && (file.substr(8).starts_with(".tif.") || file.substr(8).starts_with(".preview.") || file.substr(8).starts_with(".thumb.")))
-      ::unlinkat(folder, name.c_str(), 0);
+      beneath::RemoveFileAt(folder, name);
   }
-}
-
-// The last name of a path ThroughFolder gave: the file's name in the folder it holds.
-std::string NameIn(const CString& through) {
-  const std::string native = PathToNative(through);
-  return native.substr(native.rfind('/') + 1);
 }
 
 }  // namespace
 
-BOOL CQVBDEFS::ThroughFolder(CString& path, beneath::Descriptor& folder, bool reading) {
-  // The document and page folders are the store's own: opened without following a link, so that
-  // the image's file is read and written in the folder the store made, whatever its name leads to.
+BOOL CQVBDEFS::OpenFileInBatch(const CString& path, beneath::Descriptor& file) {
+  // The document and page folders are the store's own: opened without following a link, and the
+  // file itself opened once in the folder the store made, without following a link and without
+  // waiting, so that a name swapped for a link after the listing leads nowhere else.
   std::string name;
-  if (!OpenInBatch(path, folder, name)) return FALSE;
-  if (!reading) {
-    path = PathFromNative(beneath::PathThrough(folder.Get(), name));
-    return TRUE;
-  }
-  // A reader gets the file itself, opened once without following a link and without waiting: a
-  // name swapped for a link after the listing leads nowhere else.
-  folder.Reset(beneath::OpenFileAt(folder.Get(), name));
-  if (!folder) return FALSE;
-  path = PathFromNative(beneath::PathThrough(folder.Get(), ""));
-  return TRUE;
+  if (!OpenInBatch(path, file, name)) return FALSE;
+  file.Reset(beneath::OpenFileAt(file.Get(), name));
+  return static_cast<bool>(file);
 }
 
 // Writers of the image's own files get its folder, opened beneath the batch folder and held, and
 // the file's name in it: each writes a new file beside the name and renames it over it, or edits
 // the file opened there without following a link, so that a link planted at the name is
-// replaced or refused, never written through. The path ThroughFolder gives is not opened: only
-// its last name is taken.
+// replaced or refused, never written through.
 #define QV_IMAGE_FILE_WRITE(PathBuilder, work)                                                     \
   CString path;                                                                                    \
   beneath::Descriptor folder;                                                                      \
-  if (!PathBuilder(path, document, page, image) || !ThroughFolder(path, folder)) return FALSE;     \
-  const std::string name = NameIn(path);                                                           \
+  std::string name;                                                                                \
+  if (!PathBuilder(path, document, page, image) || !OpenInBatch(path, folder, name)) return FALSE; \
   return WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL {                               \
-    RemoveLeftoversBeside(path);                                                                   \
-    RemoveImageLeftoversIn(folder.Get());                                                          \
+    RemoveLeftoversIn(folder.Get());                                                               \
     return work;                                                                                   \
   })
 
@@ -98,7 +72,7 @@ BOOL CQVBDEFS::ThroughFolder(CString& path, beneath::Descriptor& folder, bool re
 #define QV_IMAGE_FILE_READ(PathBuilder, work)                                                      \
   CString path;                                                                                    \
   beneath::Descriptor file;                                                                        \
-  return PathBuilder(path, document, page, image) && ThroughFolder(path, file, true) && (work)
+  return PathBuilder(path, document, page, image) && OpenFileInBatch(path, file) && (work)
 
 BOOL CQVBDEFS::CreateImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap) {
   QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::CreateImage(folder.Get(), name, bitmap));
@@ -205,18 +179,7 @@ BOOL CQVBDEFS::DiscardThumbImage(ULONG document, ULONG page, ULONG image) {
   QV_IMAGE_FILE_WRITE(GetThumbImageFilePath, DeleteIfThereAt(folder.Get(), name));
 }
 
-#undef QV_IMAGE_FILE_WRITE
 #undef QV_IMAGE_FILE_READ
-
-#define QV_IMAGE_WRITE(PathBuilder, work)                                                          \
-  CString path;                                                                                    \
-  beneath::Descriptor folder;                                                                      \
-  return PathBuilder(path, document, page, image) && ThroughFolder(path, folder) &&                \
-         WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL {                               \
-           RemoveLeftoversBeside(path);                                                            \
-           RemoveImageLeftoversIn(folder.Get());                                                   \
-           return work;                                                                            \
-         })
 
 // ---- remarks -------------------------------------------------------------------------------------
 
@@ -227,7 +190,8 @@ BOOL CQVBDEFS::SetImageRemarks(LPCWSTR text, ULONG document, ULONG page, ULONG i
   CString lines(remark);
   lines.Replace(u"\r\n", u"\n");
   if (3 + CDPXStdioFile::EncodeText(lines.View(), CDPXStdioFile::encodingUtf8).size() > kMostRemarkBytes) return FALSE;
-  QV_IMAGE_WRITE(GetImageRemarksFilePath, remark.IsEmpty() ? DeleteIfThere(path) : DPXWriteTextFile(remark, path, 1));
+  QV_IMAGE_FILE_WRITE(GetImageRemarksFilePath, remark.IsEmpty() ? DeleteIfThereAt(folder.Get(), name)
+                                                                  : DPXWriteTextFileAt(remark, folder.Get(), name, 1));
 }
 
 BOOL CQVBDEFS::GetImageRemarks(CString& text, ULONG document, ULONG page, ULONG image) {
@@ -255,4 +219,4 @@ BOOL CQVBDEFS::GetImageRemarks(CString& text, ULONG document, ULONG page, ULONG 
   return TRUE;
 }
 
-#undef QV_IMAGE_WRITE
+#undef QV_IMAGE_FILE_WRITE

@@ -5,6 +5,9 @@
 #include "foundation/util/CDPXStdioFile.h"
 #include "foundation/util/DPXReplaceFile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 
@@ -42,13 +45,27 @@ bool FirstValue(CDPXScriptItemList& keys, LPCWSTR key, CString& value) {
   return false;
 }
 
-}  // namespace
+// An index file read from the file opened for it rather than by its name.
+class OpenedIndexFile : public CDPXScriptFile {
+public:
+  explicit OpenedIndexFile(int fd) : m_fd(fd) {}
 
-BOOL CQVBDEIndexFormat::Save(LPCWSTR path, CQVBDEIndexItemList& list) {
+protected:
+  BOOL OpenSource(CDPXStdioFile& file, const CString& path) override {
+    const int own = m_fd < 0 ? -1 : ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    return own >= 0 && ::lseek(own, 0, SEEK_SET) == 0 && file.OpenText(own, path);
+  }
+
+private:
+  int m_fd;
+};
+
+// The bytes of the file that holds the list; FALSE for an item whose name holds a line break.
+bool Encode(CQVBDEIndexItemList& list, std::string& bytes) {
   std::u16string text;
   for (int i = 0; i < list.GetCount(); ++i) {
     const CQVBDEIndexItem* item = list.GetItem(i);
-    if (!item || item->m_strName.FindOneOf(u"\r\n") >= 0) return FALSE;
+    if (!item || item->m_strName.FindOneOf(u"\r\n") >= 0) return false;
     text += u"[" + std::u16string(item->m_strName.View()) + u"]\r\n";
     text += u"Source = ";
     if (item->m_nSource >= 0 && item->m_nSource <= 3) text += kSourceWords[item->m_nSource];
@@ -60,7 +77,7 @@ BOOL CQVBDEIndexFormat::Save(LPCWSTR path, CQVBDEIndexItemList& list) {
     std::u16string piece;
     for (size_t at = 0; at <= value.size(); ++at) {
       if (at == value.size() || value[at] == u'\r' || value[at] == u'\n') {
-        text += m_tchLeft + piece + m_tchRight + std::u16string(u"\r\n");
+        text += CQVBDEIndexFormat::m_tchLeft + piece + CQVBDEIndexFormat::m_tchRight + std::u16string(u"\r\n");
         piece.clear();
         if (at + 1 < value.size() && value[at] == u'\r' && value[at + 1] == u'\n') ++at;
       } else {
@@ -69,13 +86,34 @@ BOOL CQVBDEIndexFormat::Save(LPCWSTR path, CQVBDEIndexItemList& list) {
     }
     text += u"\r\n";
   }
-  std::string bytes(CDPXStdioFile::ByteOrderMark(CDPXStdioFile::encodingUtf8));
+  bytes = CDPXStdioFile::ByteOrderMark(CDPXStdioFile::encodingUtf8);
   bytes += CDPXStdioFile::EncodeText(text, CDPXStdioFile::encodingUtf8);
-  return DPXReplaceFile(path, bytes.data(), bytes.size());
+  return true;
+}
+
+}  // namespace
+
+BOOL CQVBDEIndexFormat::Save(LPCWSTR path, CQVBDEIndexItemList& list) {
+  std::string bytes;
+  return Encode(list, bytes) && DPXReplaceFile(path, bytes.data(), bytes.size());
+}
+
+BOOL CQVBDEIndexFormat::Save(int folder, const std::string& name, CQVBDEIndexItemList& list) {
+  std::string bytes;
+  return Encode(list, bytes) && DPXReplaceFileAt(folder, name, bytes.data(), bytes.size());
 }
 
 BOOL CQVBDEIndexFormat::Load(LPCWSTR path, CQVBDEIndexItemList& list) {
   CDPXScriptFile file;
+  return Read(file, path, list);
+}
+
+BOOL CQVBDEIndexFormat::Load(int fd, LPCWSTR path, CQVBDEIndexItemList& list) {
+  OpenedIndexFile file(fd);
+  return Read(file, path, list);
+}
+
+BOOL CQVBDEIndexFormat::Read(CDPXScriptFile& file, LPCWSTR path, CQVBDEIndexItemList& list) {
   file.SetAutoSave(FALSE);
   file.SetMostBytes(kMostBytes);
   if (!file.Open(path)) return FALSE;

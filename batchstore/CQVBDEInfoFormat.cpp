@@ -68,8 +68,7 @@ BOOL CQVBDEInfoFormat::_SetLocked(LPCWSTR section, LPCWSTR key, LPCWSTR value) {
   if (GetPath().IsEmpty()) return SetString(key, value, FALSE, section);
   // The lock file too is made in the folder held open, whatever its name leads to by now.
   CQVGPMLock lock;
-  if (!m_folder || !lock.SetProtectedFile(PathFromNative(beneath::PathThrough(m_folder.Get(), m_name))) ||
-      !lock.Lock(kLockTimeout))
+  if (!m_folder || !lock.SetProtectedFileAt(m_folder.Get(), CString::FromUtf8(m_name)) || !lock.Lock(kLockTimeout))
     return FALSE;
   // The lines in memory give way to what another process saved; a missing file reads as empty,
   // while a link, a pipe, a folder or a file beyond the bound is refused.

@@ -326,11 +326,12 @@ BOOL CQVBDEJournal::HasDamaged() const {
 }
 
 void CQVBDEJournal::RemoveFreshRecords() {
-  // Under the batch's lock every record still being written is a dead writer's.
+  // Under the batch's lock every record still being written is a dead writer's; what is no plain
+  // file at such a name is nobody's record and stays.
   std::vector<std::string> names;
   if (!__CQVBDEDisk::ListNamesAt(m_batch, names)) return;
   for (const std::string& name : names)
-    if (name.starts_with(kFreshPrefix)) ::unlinkat(m_batch, name.c_str(), 0);
+    if (name.starts_with(kFreshPrefix)) beneath::RemoveFileAt(m_batch, name);
 }
 
 BOOL CQVBDEJournal::ReplayRecord(bool& damaged) {

@@ -10,6 +10,7 @@
 #include "batchstore/CQVBDEFS.h"
 #include "batchstore/CQVBDEIndexItem.h"
 #include "batchstore/CQVBDEInfoFormat.h"
+#include "foundation/imaging/CQVBDEImageFormat.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/language/CQVRCM.h"
 #include "foundation/language/KernelEntry.h"
@@ -333,6 +334,74 @@ TEST_F(NeighbourPlants, InfoIndexAndRemarkFilesAreReadAndWrittenOnlyInTheBatch) 
     { "SetImageRemarks blank", [](CQVBDEFS& s) { return s.SetImageRemarks(u" ", 1, 1, 1); } },
   };
   const auto broken = Run(operations);
+  EXPECT_TRUE(broken.empty()) << broken.size() << " rows broke a rule:" << Show(broken);
+}
+
+// A pipe at a name that looks like a killed writer's leftover held every write of the batch for
+// ever, with the batch's lock, since the clean-up opened each candidate to test its lock. Every
+// writer, with a pipe, a link or a folder at each leftover-looking name of the folders it writes
+// in: the call ends within two seconds and succeeds, what was planted stays as it was, and the
+// victim's home too.
+TEST_F(NeighbourPlants, WhatIsPlantedAtALeftoversNameNeitherStopsAWriteNorGoes) {
+  const char* const leftovers[] = {
+    "B1/00000001/00000001/.a.00000000.tmp",                    // a replacement's, of any file
+    "B1/00000001/00000001/.00000001.tif.00000000.tmp",         // a replacement's, beside the page
+    "B1/00000001/00000001/.00000001.remarks.00000000.tmp",     // a replacement's, beside the remark
+    "B1/00000001/00000001/.00000001.thumb.4242.1.tmp",         // a picture writer's
+    "B1/.batch.0.index.00000000.tmp",                          // a replacement's, beside the index
+    "B1/00000001/.document.0.index.00000000.tmp",
+    "B1/batch.intent.new-4242-1",                              // an intent record's
+  };
+  const Plant plants[] = { Plant::Fifo, Plant::LinkToFile, Plant::LinkToFolder, Plant::Folder };
+  const auto picture = [](CQVBitmapHandle& bitmap) { return bitmap.Create(64, 48, 24) != FALSE; };
+  const std::vector<Operation> writers = {
+    { "CreateImage", [&](CQVBDEFS& s) { CQVBitmapHandle b;
+        return picture(b) && s.CreateImage(1, 1, 1, b); } },
+    { "UpdateImage", [&](CQVBDEFS& s) { CQVBitmapHandle b;
+        return picture(b) && s.UpdateImage(1, 1, 2, b); } },
+    { "CreateImage with a record and UpdateImageInfo", [&](CQVBDEFS& s) { CQVBitmapHandle b;
+        QVBDEIMAGEINFO info;
+        info.compression = 3;
+        return picture(b) && s.CreateImage(1, 1, 1, b, info) && s.UpdateImageInfo(1, 1, 1, info); } },
+    { "CreatePreviewImageDirect", [&](CQVBDEFS& s) { CQVBitmapHandle b;
+        return picture(b) && s.CreatePreviewImageDirect(1, 1, 1, b); } },
+    { "CreateThumbImageDirect", [&](CQVBDEFS& s) { CQVBitmapHandle b;
+        return picture(b) && s.CreateThumbImageDirect(1, 1, 1, b); } },
+    { "DiscardThumbImage", [](CQVBDEFS& s) { return s.DiscardThumbImage(1, 1, 1); } },
+    { "SetImageRemarks", [](CQVBDEFS& s) { return s.SetImageRemarks(u"torn", 1, 1, 1); } },
+    { "SaveBatchIndexData", [](CQVBDEFS& s) { CQVBDEIndexItemList list;
+        return list.SetIndex(u"Customer", u"Smith", 0, 100) && s.SaveBatchIndexData(list, 0); } },
+    { "SaveDocumentIndexData", [](CQVBDEFS& s) { CQVBDEIndexItemList list;
+        return list.SetIndex(u"Customer", u"Smith", 0, 100) && s.SaveDocumentIndexData(list, 1, 0); } },
+    { "SetDocumentType", [](CQVBDEFS& s) { return s.SetDocumentType(u"Receipt", 1); } },
+    // A change of the tree, which clears the intent records of killed writers first; document 1,
+    // where the pictures' leftovers lie, keeps its place.
+    { "InsertDocument", [](CQVBDEFS& s) { return s.InsertDocument(2); } },
+  };
+  std::vector<std::string> broken;
+  for (const Operation& writer : writers) {
+    for (const char* name : leftovers) {
+      for (Plant plant : plants) {
+        Fresh();
+        const std::string at = std::string("shared/") + name;
+        const std::string row = std::string(writer.what) + " with " + PlantName(plant) + " at " + name + ": ";
+        if (!PlantAt(m_folder, at, plant, m_victim)) {
+          broken.push_back(row + "could not plant");
+          continue;
+        }
+        const auto planted = PlantIdentity(m_folder, at);
+        const auto victim = m_victim.Snapshot();
+        CQVBDEFS store;
+        store.GetHelper().SetJobRootDir(m_folder.Wide("shared"));
+        store.GetHelper().SetActiveBatch(u"B1");
+        const ChildOutcome outcome = RunInChild([&] { return writer.run(store) != FALSE; }, kDeadline);
+        if (!outcome.finished) broken.push_back(row + "did not end within 2 s");
+        else if (!outcome.result) broken.push_back(row + "failed");
+        if (PlantIdentity(m_folder, at) != planted) broken.push_back(row + "removed or replaced what was planted");
+        if (m_victim.Snapshot() != victim) broken.push_back(row + "changed the victim's home");
+      }
+    }
+  }
   EXPECT_TRUE(broken.empty()) << broken.size() << " rows broke a rule:" << Show(broken);
 }
 

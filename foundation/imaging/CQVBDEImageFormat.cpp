@@ -159,8 +159,11 @@ BOOL CQVBDEImageFormat::_Write(LPCWSTR path, CQVBitmapHandle* bitmap, const void
   if (!path || !*path) return FALSE;
   CAtomicFile file;
   if (!file.Open(path)) return FALSE;
-  m_tiff.SetFileForOperation(PathFromNative(file.TemporaryPath()));
-  if (!_Encode(bitmap, data, size, info)) {
+  // The library writes the file opened for it, never a path.
+  m_tiff.SetFileForOperation(static_cast<int>(file.m_hFile));
+  const BOOL ok = _Encode(bitmap, data, size, info);
+  m_tiff.SetFileForOperation(-1);
+  if (!ok) {
     file.Abort();
     return FALSE;
   }

@@ -197,11 +197,24 @@ BOOL DPXReadTextFile(LPCWSTR path, CString& text) {
   return ok;
 }
 
-BOOL DPXWriteTextFile(LPCWSTR text, LPCWSTR path, int encoding) {
+namespace {
+
+// A text file's bytes: the mark of the encoding and the text, every CR LF turned into LF.
+std::string TextFileBytes(LPCWSTR text, int encoding) {
   CString content(text);
   content.Replace(u"\r\n", u"\n");
   if (encoding < CDPXStdioFile::encodingUtf8 || encoding > CDPXStdioFile::encodingUtf16BE) encoding = CDPXStdioFile::encodingAnsi;
-  const std::string bytes =
-      std::string(CDPXStdioFile::ByteOrderMark(encoding)) + CDPXStdioFile::EncodeText(content.View(), encoding);
+  return std::string(CDPXStdioFile::ByteOrderMark(encoding)) + CDPXStdioFile::EncodeText(content.View(), encoding);
+}
+
+}  // namespace
+
+BOOL DPXWriteTextFile(LPCWSTR text, LPCWSTR path, int encoding) {
+  const std::string bytes = TextFileBytes(text, encoding);
   return DPXReplaceFile(path, bytes.data(), bytes.size());
+}
+
+BOOL DPXWriteTextFileAt(LPCWSTR text, int folder, const std::string& name, int encoding) {
+  const std::string bytes = TextFileBytes(text, encoding);
+  return DPXReplaceFileAt(folder, name, bytes.data(), bytes.size());
 }

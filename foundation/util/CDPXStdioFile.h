@@ -70,4 +70,6 @@ BOOL DPXReadTextFile(LPCWSTR path, CString& text);
 // Writes a text file in the encoding (with its mark), every CR LF of the text turned into LF. The
 // file is replaced as a whole: on failure the file that was there stays.
 BOOL DPXWriteTextFile(LPCWSTR text, LPCWSTR path, int encoding);
+// The same for the entry `name` of the open folder `folder`.
+BOOL DPXWriteTextFileAt(LPCWSTR text, int folder, const std::string& name, int encoding);
 #pragma GCC visibility pop

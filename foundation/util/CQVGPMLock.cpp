@@ -15,10 +15,10 @@ namespace {
 // How often one attempt reopens a lock file that was replaced while it was being locked.
 constexpr int kReopenLimit = 16;
 
-// Whether somebody holds a lock file that this user may not open for writing (another user's),
-// so that such a lock reads as held rather than as out of reach.
-bool IsHeldByOther(const std::string& native) {
-  const int fd = ::open(native.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+// Whether somebody holds the lock file `name` in the open folder that this user may not open for
+// writing (another user's), so that such a lock reads as held rather than as out of reach.
+bool IsHeldByOther(int folder, const std::string& name) {
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   struct flock whole {};
@@ -52,18 +52,23 @@ BOOL CQVGPMLock::SetProtectedFile(LPCWSTR protectedPath) {
   return TRUE;
 }
 
-BOOL CQVGPMLock::SetProtectedFileAt(int folder, LPCWSTR name) {
+BOOL CQVGPMLock::SetLockFileAt(int folder, LPCWSTR lockName) {
   if (m_bLocked) return FALSE;
-  CString lockName(name);
-  lockName.Trim();
+  const CString name(lockName ? lockName : u"");
   const int own = folder < 0 ? -1 : ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-  if (lockName.IsEmpty() || own < 0) {
+  if (name.IsEmpty() || name.Find(u'/') >= 0 || name == u"." || name == u".." || own < 0) {
     if (own >= 0) ::close(own);
     return FALSE;
   }
   m_folder.Reset(own);
-  m_strLockFile = PathFromNative(beneath::PathThrough(own, (lockName + u".lck").ToUtf8()));
+  m_strLockFile = name;
   return TRUE;
+}
+
+BOOL CQVGPMLock::SetProtectedFileAt(int folder, LPCWSTR name) {
+  CString lockName(name);
+  lockName.Trim();
+  return !lockName.IsEmpty() && SetLockFileAt(folder, lockName + u".lck");
 }
 
 BOOL CQVGPMLock::LockFileAt(int folder, LPCWSTR name, DWORD timeout) {
@@ -95,14 +100,15 @@ BOOL CQVGPMLock::LockFile(LPCWSTR protectedPath, DWORD timeout) {
 BOOL CQVGPMLock::Unlock() {
   if (!m_bLocked) return FALSE;
   // Deleted before it is closed, so that nobody can lock this file once it is free: a locker that
-  // opened it meanwhile finds it gone from the path and takes a new one.
-  if (IsFileAtPath()) DeleteFileW(m_strLockFile);
+  // opened it meanwhile finds it gone from its name and takes a new one.
+  if (IsFileAtName()) ::unlinkat(m_lockFolder.Get(), m_lockName.c_str(), 0);
   try {
     m_file.Close();
   } catch (CException* e) {
     e->Delete();
     m_file.Abort();
   }
+  m_lockFolder.Reset();
   m_bLocked = FALSE;
   return TRUE;
 }
@@ -119,24 +125,47 @@ BOOL CQVGPMLock::IsFileLocked(LPCWSTR protectedPath) {
 
 BOOL CQVGPMLock::IsLockedByOther() const {
   if (m_bLocked) return FALSE;
-  return IsLocked(m_strLockFile);
+  if (!m_folder) return IsLocked(m_strLockFile);
+  CQVGPMLock probe;
+  return probe.SetLockFileAt(m_folder.Get(), m_strLockFile) && probe.Lock(0) ? FALSE : TRUE;
+}
+
+BOOL CQVGPMLock::OpenLockFolder() {
+  if (m_folder) {
+    m_lockFolder.Reset(::fcntl(m_folder.Get(), F_DUPFD_CLOEXEC, 0));
+    m_lockName = m_strLockFile.ToUtf8();
+    return static_cast<bool>(m_lockFolder);
+  }
+  // A lock file named by a path: the caller's own path leads to its folder (a link on the way is
+  // followed), and the lock file is its last name there.
+  const std::string native = ResolvePath(m_strLockFile);
+  const size_t slash = native.rfind('/');
+  m_lockName = native.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (m_lockName.empty()) {
+    errno = ENOENT;
+    return FALSE;
+  }
+  m_lockFolder.Reset(beneath::OpenFolder(slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : native.substr(0, slash)));
+  return static_cast<bool>(m_lockFolder);
 }
 
 BOOL CQVGPMLock::TryLock() {
   for (int attempt = 0; attempt < kReopenLimit; ++attempt) {
     m_file.Abort();
-    const std::string native = ResolvePath(m_strLockFile);
-    // Never through a link and never truncating: whoever may write the shared folder could plant
-    // a link to another user's file under the lock file's name. Non-blocking, so that a pipe
-    // planted there cannot stop the open.
-    const int fd = native.empty() ? -1 : ::open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    // Opened beneath its folder, never through a link and never truncating: whoever may write the
+    // shared folder could plant a link to another user's file under the lock file's name.
+    // Non-blocking, so that a pipe planted there cannot stop the open.
+    const int fd = OpenLockFolder() ? ::openat(m_lockFolder.Get(), m_lockName.c_str(),
+                                               O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666)
+                                    : -1;
     if (fd < 0) {
-      const int failure = native.empty() ? ENOENT : errno;
-      // What stands at the path is no plain file: a link, a folder, a socket.
+      const int failure = errno;
+      // What stands at the name is no plain file: a link, a folder, a socket.
       const bool refused = failure == ELOOP || failure == EISDIR || failure == ENXIO;
-      SetLastError(refused                                      ? ERROR_INVALID_NAME
-                   : failure == EACCES && IsHeldByOther(native) ? ERROR_SHARING_VIOLATION
-                                                                : ErrorFromErrno(failure));
+      SetLastError(refused                                                                   ? ERROR_INVALID_NAME
+                   : failure == EACCES && IsHeldByOther(m_lockFolder.Get(), m_lockName)       ? ERROR_SHARING_VIOLATION
+                                                                                             : ErrorFromErrno(failure));
+      m_lockFolder.Reset();
       return FALSE;
     }
     m_file.m_hFile = fd;
@@ -145,6 +174,7 @@ BOOL CQVGPMLock::TryLock() {
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
       m_file.Abort();
+      m_lockFolder.Reset();
       SetLastError(ERROR_INVALID_NAME);
       return FALSE;
     }
@@ -152,17 +182,17 @@ BOOL CQVGPMLock::TryLock() {
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     if (fcntl(fd, F_OFD_SETLK, &whole) != 0) break;
-    if (IsFileAtPath()) return TRUE;
+    if (IsFileAtName()) return TRUE;
   }
   m_file.Abort();
+  m_lockFolder.Reset();
   SetLastError(ERROR_SHARING_VIOLATION);
   return FALSE;
 }
 
-BOOL CQVGPMLock::IsFileAtPath() const {
+BOOL CQVGPMLock::IsFileAtName() const {
   struct stat held {}, named {};
-  if (fstat(m_file.m_hFile, &held) != 0) return FALSE;
-  const std::string native = ResolvePath(m_strLockFile);
-  if (native.empty() || lstat(native.c_str(), &named) != 0) return FALSE;
+  if (!m_lockFolder || fstat(m_file.m_hFile, &held) != 0) return FALSE;
+  if (fstatat(m_lockFolder.Get(), m_lockName.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return FALSE;
   return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }

@@ -6,11 +6,12 @@
 // one left behind by a process that ended, blocks nobody.
 //
 // The lock belongs to the open file (not to the process), so two objects exclude each other in
-// one process as in two. After locking, the file is checked to be still the one at the path: a
+// one process as in two. After locking, the file is checked to be still the one at its name: a
 // releaser deletes the file before closing it, and a locker that opened the file just before it
 // was deleted would otherwise hold a lock on a file that no longer exists. The lock file is
-// opened without following a link and without truncating it, and only a plain file with no other
-// name is taken, so that a link planted in a shared folder never reaches another file. Network
+// opened beneath its folder once that is open, without following a link, without waiting and
+// without truncating it, and only a plain file with no other name is taken, so that a link or a
+// pipe planted in a shared folder never reaches another file nor stops the lock. Network
 // folders need a file system with working byte-range locks; and anybody who deletes a held lock
 // file defeats the lock.
 
@@ -30,10 +31,11 @@ public:
   BOOL SetLockFile(LPCWSTR lockFile);
   // The lock file of a protected path: the trimmed path + ".lck".
   BOOL SetProtectedFile(LPCWSTR protectedPath);
-  // The lock file of the entry `name` (trimmed) + ".lck" in the open folder `folder`, reached
-  // through that folder whatever its path leads to meanwhile: the lock keeps a descriptor of its
-  // own of the folder until the lock file is set again or the object goes. GetLockFile tells a
-  // path that is valid only in this process.
+  // The lock file `lockName` (a name, no path) in the open folder `folder`, opened beneath that
+  // folder whatever its path leads to meanwhile: the lock keeps a descriptor of its own of the
+  // folder until the lock file is set again or the object goes. GetLockFile then tells the name.
+  BOOL SetLockFileAt(int folder, LPCWSTR lockName);
+  // The lock file of the entry `name` (trimmed) + ".lck" in the open folder `folder`, as above.
   BOOL SetProtectedFileAt(int folder, LPCWSTR name);
   void GetLockFile(CString& lockFile) const { lockFile = m_strLockFile; }
 
@@ -61,11 +63,15 @@ public:
 
 private:
   BOOL TryLock();
-  // Whether the open file is still the one that the lock-file path names.
-  BOOL IsFileAtPath() const;
+  // Opens the folder the lock file is in (m_lockFolder) and takes its name in it (m_lockName).
+  BOOL OpenLockFolder();
+  // Whether the open file is still the one that the lock file's name in its folder names.
+  BOOL IsFileAtName() const;
 
   CString m_strLockFile;
-  beneath::Descriptor m_folder;  // the folder of a lock file set by SetProtectedFileAt
+  beneath::Descriptor m_folder;      // the folder of a lock file set by SetLockFileAt
+  beneath::Descriptor m_lockFolder;  // the folder the lock file was opened in, while it is held
+  std::string m_lockName;            // the lock file's name in it
   BOOL m_bLocked { FALSE };
   CFile m_file;
 };

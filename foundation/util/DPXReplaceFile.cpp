@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-BOOL DPXReplaceFile(LPCWSTR path, const void* bytes, size_t size) {
-  if (!path || (size && !bytes)) return FALSE;
-  CAtomicFile file;
-  if (!file.Open(path)) return FALSE;
+namespace {
+
+BOOL WriteAndCommit(CAtomicFile& file, const void* bytes, size_t size) {
+  if (size && !bytes) return FALSE;
   try {
     for (size_t done = 0; done < size;) {
       const UINT part = static_cast<UINT>(std::min<size_t>(size - done, 0x40000000));
@@ -20,4 +20,18 @@ BOOL DPXReplaceFile(LPCWSTR path, const void* bytes, size_t size) {
     return FALSE;
   }
   return file.Commit();
+}
+
+}  // namespace
+
+BOOL DPXReplaceFile(LPCWSTR path, const void* bytes, size_t size) {
+  if (!path || (size && !bytes)) return FALSE;
+  CAtomicFile file;
+  return file.Open(path) && WriteAndCommit(file, bytes, size);
+}
+
+BOOL DPXReplaceFileAt(int folder, const std::string& name, const void* bytes, size_t size) {
+  if (size && !bytes) return FALSE;
+  CAtomicFile file;
+  return file.OpenAt(folder, name) && WriteAndCommit(file, bytes, size);
 }

@@ -6,5 +6,9 @@
 
 #include "platform/core/wintypes.h"
 
+#include <string>
+
 BOOL DPXReplaceFile(LPCWSTR path, const void* bytes, size_t size);
+// The same for the entry `name` of the open folder `folder`, whatever the folder's path leads to.
+BOOL DPXReplaceFileAt(int folder, const std::string& name, const void* bytes, size_t size);
 #pragma GCC visibility pop

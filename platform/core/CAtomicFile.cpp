@@ -21,14 +21,6 @@ constexpr size_t kMaxNameInTemporary = 200;
 // The disk is asked to start writing the file out after each this many bytes written.
 constexpr unsigned long long kWriteOutStep = 2ull << 20;
 
-void SyncFolder(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  // The rename has happened; a folder that cannot be synchronised changes nothing about that.
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // Whether `entry` is a temporary file of a replacement of the file whose name starts `prefix`:
 // the prefix, eight hexadecimal digits, ".tmp". An empty prefix stands for any target's: a dot, a
 // name, a dot.
@@ -45,32 +37,51 @@ bool IsTemporaryOf(std::string_view entry, std::string_view prefix) {
   return true;
 }
 
-// Deletes the temporary files that writers of the same target (of any, for an empty prefix) left
-// behind when they were killed. A live writer holds a lock on its file; the lock of a dead one is
-// gone with its process.
-void RemoveDeadTemporaries(const std::string& folder, const std::string& prefix) {
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (!dir) return;
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Deletes `name` in the open folder when it is a plain file whose writer is gone: a live writer
+// holds a lock on its file, and the lock of a dead one went with its process. Only a plain file is
+// opened, and without waiting (a pipe swapped in meanwhile, or a lease its owner holds, never
+// stops the open) nor following a link; it is deleted only while the name still is the file whose
+// lock was taken. A pipe, a link, a folder or a device at the name is left as it is.
+void RemoveIfDead(int folder, const char* name) {
+  struct stat seen;
+  if (::fstatat(folder, name, &seen, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(seen.st_mode)) return;
+  const int fd = ::openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat held;
+  if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && SameFile(held, seen) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::fstatat(folder, name, &seen, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, seen))
+    ::unlinkat(folder, name, 0);
+  ::close(fd);
+}
+
+// Deletes the temporary files in the open folder that writers of the same target (of any, for an
+// empty prefix) left behind when they were killed.
+void RemoveDeadTemporaries(int folder, const std::string& prefix) {
+  // The listing takes a descriptor of its own, which closedir closes.
+  const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = own < 0 ? nullptr : ::fdopendir(own);
+  if (!dir) {
+    if (own >= 0) ::close(own);
+    return;
+  }
   while (const dirent* entry = ::readdir(dir)) {
-    if (!IsTemporaryOf(entry->d_name, prefix)) continue;
-    const std::string path = folder + entry->d_name;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) ::unlink(path.c_str());
-    ::close(fd);
+    if (IsTemporaryOf(entry->d_name, prefix)) RemoveIfDead(folder, entry->d_name);
   }
   ::closedir(dir);
 }
 
-// Creates the temporary file and locks it for as long as it is open. Another writer may have
-// taken the new file for a leftover between its creation and the lock; it is made again then.
-int CreateLockedTemporary(const std::string& folder, const std::string& prefix, mode_t mode, std::string& path) {
+// Creates the temporary file in the open folder and locks it for as long as it is open. Another
+// writer may have taken the new file for a leftover between its creation and the lock; it is made
+// again then.
+int CreateLockedTemporary(int folder, const std::string& prefix, mode_t mode, std::string& name) {
   for (int attempt = 0; attempt < 10; ++attempt) {
-    const int fd = qvcore::CreateUniqueFile(folder, prefix, ".tmp", mode, path, nullptr);
+    const int fd = qvcore::CreateUniqueFileAt(folder, prefix, ".tmp", mode, name, nullptr);
     if (fd < 0) return -1;
     struct stat held, named;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
-        held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+        ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(held, named)) {
       return fd;
     }
     ::close(fd);
@@ -84,9 +95,12 @@ int CreateLockedTemporary(const std::string& folder, const std::string& prefix, 
 CAtomicFile::~CAtomicFile() { CAtomicFile::Abort(); }
 
 void CAtomicFile::RemoveLeftovers(LPCWSTR folder) {
-  std::string native = folder && *folder ? ResolvePath(folder) : std::string(".");
-  if (native.back() != '/') native += '/';
-  RemoveDeadTemporaries(native, std::string());
+  const beneath::Descriptor open(beneath::OpenFolder(folder && *folder ? ResolvePath(folder) : std::string(".")));
+  if (open) RemoveDeadTemporaries(open.Get(), std::string());
+}
+
+void CAtomicFile::RemoveLeftoversAt(int folder) {
+  if (folder >= 0) RemoveDeadTemporaries(folder, std::string());
 }
 
 BOOL CAtomicFile::Open(LPCWSTR target, UINT, CFileException* error) {
@@ -96,16 +110,39 @@ BOOL CAtomicFile::Open(LPCWSTR target, UINT, CFileException* error) {
   if (m_targetPath.empty() || m_targetPath.back() == '/') return Fail(ENOENT, error);
   const size_t slash = m_targetPath.rfind('/');
   const std::string folder = slash == std::string::npos ? std::string() : m_targetPath.substr(0, slash + 1);
-  const std::string name = m_targetPath.substr(slash == std::string::npos ? 0 : slash + 1, kMaxNameInTemporary);
-  const std::string prefix = "." + name + ".";
+  m_name = m_targetPath.substr(slash == std::string::npos ? 0 : slash + 1);
+  // The caller's own path leads to the folder (a link on the way is followed); what follows acts
+  // in the folder it opened.
+  m_folder.Reset(beneath::OpenFolder(folder.empty() ? std::string(".") : folder));
+  if (!m_folder) return Fail(errno, error);
+  if (!Start(error)) return FALSE;
+  m_tempPath = folder + m_tempName;
+  m_strFileName = CString(qvcore::FullPath(PathFromNative(m_targetPath).View()));
+  return TRUE;
+}
 
+BOOL CAtomicFile::OpenAt(int folder, const std::string& name, CFileException* error) {
+  Abort();
+  m_targetPath = name;
+  m_strFileName = CString::FromUtf8(name);
+  if (folder < 0) return Fail(EBADF, error);
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return Fail(EINVAL, error);
+  m_name = name;
+  m_folder.Reset(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+  if (!m_folder) return Fail(errno, error);
+  return Start(error);
+}
+
+BOOL CAtomicFile::Start(CFileException* error) {
+  const std::string prefix = "." + m_name.substr(0, kMaxNameInTemporary) + ".";
   // A read-only file is not replaced, as it would not be written over. What stands at the target is
   // looked at as itself: a link is replaced, and neither its target's mode nor its refusal counts.
   struct stat st;
-  const bool exists = ::lstat(m_targetPath.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  if (exists && ((st.st_mode & 0222) == 0 || ::access(m_targetPath.c_str(), W_OK) != 0)) return Fail(EACCES, error);
+  const int folder = m_folder.Get();
+  const bool exists = ::fstatat(folder, m_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+  if (exists && ((st.st_mode & 0222) == 0 || ::faccessat(folder, m_name.c_str(), W_OK, 0) != 0)) return Fail(EACCES, error);
   RemoveDeadTemporaries(folder, prefix);
-  const int fd = CreateLockedTemporary(folder, prefix, static_cast<mode_t>(m_newFileMode), m_tempPath);
+  const int fd = CreateLockedTemporary(folder, prefix, static_cast<mode_t>(m_newFileMode), m_tempName);
   if (fd < 0) return Fail(errno, error);
   m_hFile = fd;
   // The lock goes with the last descriptor of the file: a second one keeps it until the rename.
@@ -115,7 +152,6 @@ BOOL CAtomicFile::Open(LPCWSTR target, UINT, CFileException* error) {
   // bit: a file that somebody else planted in a shared folder would otherwise choose the mode of
   // what the caller writes.
   if (exists && st.st_uid == ::geteuid()) ::fchmod(fd, st.st_mode & 0777);
-  m_strFileName = CString(qvcore::FullPath(PathFromNative(m_targetPath).View()));
   m_writeFailure = 0;
   m_unstarted = 0;
   return TRUE;
@@ -128,12 +164,14 @@ BOOL CAtomicFile::Commit(CFileException* error) {
   const int closed = ::close(m_hFile);
   m_hFile = hFileNull;
   if (closed != 0 && errno != EINTR) return Fail(errno, error);
-  if (::rename(m_tempPath.c_str(), m_targetPath.c_str()) != 0) return Fail(errno, error);
+  if (::renameat(m_folder.Get(), m_tempName.c_str(), m_folder.Get(), m_name.c_str()) != 0) return Fail(errno, error);
+  m_tempName.clear();
   m_tempPath.clear();
   ::close(m_lockFile);
   m_lockFile = -1;
-  const size_t slash = m_targetPath.rfind('/');
-  SyncFolder(slash == std::string::npos ? "." : m_targetPath.substr(0, slash + 1));
+  // The rename has happened; a folder that cannot be synchronised changes nothing about that.
+  ::fsync(m_folder.Get());
+  m_folder.Reset();
   m_strFileName.Empty();
   return TRUE;
 }
@@ -146,10 +184,12 @@ void CAtomicFile::Close() {
 
 void CAtomicFile::Abort() {
   CFile::Abort();
-  if (!m_tempPath.empty()) ::unlink(m_tempPath.c_str());
+  if (!m_tempName.empty() && m_folder) ::unlinkat(m_folder.Get(), m_tempName.c_str(), 0);
+  m_tempName.clear();
   m_tempPath.clear();
   if (m_lockFile >= 0) ::close(m_lockFile);
   m_lockFile = -1;
+  m_folder.Reset();
 }
 
 void CAtomicFile::Write(const void* buffer, UINT count) {

@@ -20,14 +20,23 @@
 // it is open, so that the temporary files of writers that were killed are told from those still
 // being written, and each replacement of a target deletes the ones its killed writers left.
 //
+// The target's folder is opened once, and everything after (the look at the target, the clean-up,
+// the temporary file, the rename) acts on names in that open folder. Whoever may write a shared
+// folder may put a pipe, a link, a folder or a device under a name that looks like a leftover: the
+// clean-up looks at each candidate as itself first and opens only a plain file, without waiting
+// and without following a link, checks it is still that file, and deletes it only when nobody
+// holds its lock; anything else at such a name is left alone and does not stop the write.
+//
 // A large file goes to the disk while it is written: every few megabytes the disk is asked to
 // start writing what has come so far, without waiting, so that the sync of Commit finds little
 // left to write.
 //
-// Writers that need a path rather than the open file (libraries that open files themselves) write
-// to TemporaryPath() while the replacement is open and commit as usual.
+// Writers that need a path rather than the open file (libraries that open files themselves, such
+// as a printer's PDF output) write to TemporaryPath() while the replacement is open and commit as
+// usual; a writer that can take a descriptor writes to m_hFile.
 
 #include "platform/core/CFile.h"
+#include "platform/core/beneath.h"
 
 #include <string>
 
@@ -40,6 +49,9 @@ public:
   // Starts a replacement of `target`. The flags are ignored: the temporary file is always new,
   // empty and open for reading and writing. GetFilePath answers the target's path.
   BOOL Open(LPCWSTR target, UINT openFlags = modeReadWrite, CFileException* error = nullptr) override;
+  // The same for the entry `name` of the open folder `folder` (the object keeps a descriptor of its
+  // own of it), whatever the folder's path leads to meanwhile. GetFilePath answers the name.
+  BOOL OpenAt(int folder, const std::string& name, CFileException* error = nullptr);
   // The permissions a target that does not exist yet is created with, less the umask (0666 unless
   // set; 0600 for a file only its owner may read). Set before Open.
   void SetNewFileMode(unsigned mode) { m_newFileMode = mode; }
@@ -55,14 +67,20 @@ public:
   // target: for writers of many files in one folder, whose killed writes would otherwise wait for
   // the next write of the same file.
   static void RemoveLeftovers(LPCWSTR folder);
-  // The temporary file's native path while a replacement is open; empty otherwise.
+  static void RemoveLeftoversAt(int folder);
+  // The temporary file's native path, the folder as the caller's path named it, while a
+  // replacement opened by path is open; empty otherwise.
   const std::string& TemporaryPath() const { return m_tempPath; }
 
 private:
+  BOOL Start(CFileException* error);
   BOOL Fail(int failure, CFileException* error);
 
+  beneath::Descriptor m_folder;  // the target's folder, held while a replacement is open
+  std::string m_name;            // the target's name in it
+  std::string m_tempName;        // the temporary file's name in it
   std::string m_tempPath;
-  std::string m_targetPath;
+  std::string m_targetPath;      // for messages: the target's native path, or its name
   int m_writeFailure { 0 };
   int m_lockFile { -1 };  // holds the temporary file's lock
   unsigned m_newFileMode { 0666 };

@@ -305,6 +305,10 @@ unsigned ModeAt(int folder, const std::string& name) {
   return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? st.st_mode : 0;
 }
 
+bool RemoveFileAt(int folder, const std::string& name) {
+  return S_ISREG(ModeAt(folder, name)) && ::unlinkat(folder, name.c_str(), 0) == 0;
+}
+
 std::string PathThrough(int folder, std::string_view name) {
   std::string path = "/proc/self/fd/" + std::to_string(folder);
   if (!name.empty()) path += "/" + std::string(name);

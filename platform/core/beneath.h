@@ -87,9 +87,14 @@ bool List(int folder, std::vector<std::string>& names, bool keepLinks = false, s
 // The mode of what stands at the name in the open folder, a link taken as itself; 0 when nothing.
 unsigned ModeAt(int folder, const std::string& name);
 
-// A path that reaches `name` through the open folder itself, for interfaces that take a path (a
-// lock file): valid in this process while the descriptor is open; a swap of the folder's name
-// does not move it.
+// Deletes `name` in the open folder when it is a plain file, as a clean-up of leftovers of the
+// caller's own making does: a link, a pipe, a folder or a device at the name is left as it is.
+// False when nothing was deleted.
+bool RemoveFileAt(int folder, const std::string& name);
+
+// A socket's address that reaches `name` through the open folder itself, for binding and
+// connecting, which have no call relative to a folder: valid in this process while the
+// descriptor is open. Never a way to open a file: files are opened beneath the folder.
 std::string PathThrough(int folder, std::string_view name);
 
 // Opens the plain file `relative` beneath `root` for reading and writing in place, as OpenFileAt

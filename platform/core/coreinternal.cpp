@@ -135,20 +135,25 @@ BOOL FailToOpen(int failure, const std::string& native, const CString& name, CFi
 
 int CreateUniqueFile(const std::string& folder, std::string_view prefix, std::string_view suffix, mode_t mode,
                      std::string& path, UINT* number) {
+  return CreateUniqueFileAt(AT_FDCWD, folder + std::string(prefix), suffix, mode, path, number);
+}
+
+int CreateUniqueFileAt(int folder, std::string_view prefix, std::string_view suffix, mode_t mode, std::string& name,
+                       UINT* number) {
   // Names are random, so a folder full of old files costs retries, not failure.
   for (int attempt = 0; attempt < 100; ++attempt) {
     UINT value = 0;
     while (value == 0) value = RandomNumber();
     char digits[9];
     std::snprintf(digits, sizeof digits, "%08X", value);
-    std::string candidate = folder;
-    candidate.append(prefix).append(digits).append(suffix);
+    std::string candidate(prefix);
+    candidate.append(digits).append(suffix);
     int fd;
     do {
-      fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+      fd = ::openat(folder, candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd >= 0) {
-      path = std::move(candidate);
+      name = std::move(candidate);
       if (number) *number = value;
       return fd;
     }

@@ -50,6 +50,10 @@ BOOL FailToOpen(int failure, const std::string& native, const CString& name, CFi
 // on failure), its path and its number.
 int CreateUniqueFile(const std::string& folder, std::string_view prefix, std::string_view suffix, mode_t mode,
                      std::string& path, UINT* number);
+// The same in the open folder `folder`: `name` answers the new file's name in it. A link at the
+// name is never followed.
+int CreateUniqueFileAt(int folder, std::string_view prefix, std::string_view suffix, mode_t mode, std::string& name,
+                       UINT* number);
 
 // The file operations behind both the Win32 functions and CFile's statics. Each answers 0 or the
 // errno value of the failure.

@@ -1,4 +1,8 @@
 #include "platform/core/CAtomicFile.h"
+#include "foundation/util/tests/InChild.h"
+#include "platform/core/beneath.h"
+#include "platform/core/fileapi.h"
+#include "platform/core/tests/Neighbour.h"
 #include "platform/core/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <functional>
 
 namespace {
 
@@ -236,6 +241,53 @@ TEST(CAtomicFile, AFoldersLeftoversOfAnyTargetAreRemovedOnRequest) {
   std::set<std::string> expected = kept;
   expected.insert(working.TemporaryPath().substr(working.TemporaryPath().rfind('/') + 1));
   EXPECT_EQ(folder.Names(), expected);
+}
+
+// A pipe under a name that looks like a killed writer's leftover kept every replacement in its
+// folder waiting for ever: the clean-up opened each candidate to test its lock. Each way in, with a
+// pipe, a link or a folder at a leftover's name of the target and of any file: the call ends
+// within two seconds and writes, what was planted stays as it was, and a true leftover beside it
+// still goes.
+TEST(CAtomicFile, WhatIsPlantedAtALeftoversNameNeitherStopsAWriteNorGoes) {
+  struct Writer {
+    const char* what;
+    std::function<bool(const TestFolder&)> write;
+    bool writes { true };  // whether it replaces "data"
+  };
+  const Writer writers[] = {
+    { "Open", [](const TestFolder& f) { CAtomicFile file;
+        return file.Open(f.Wide("data")) && WriteAll(file, "new") && file.Commit(); } },
+    { "OpenAt", [](const TestFolder& f) { CAtomicFile file;
+        const beneath::Descriptor folder(beneath::OpenFolder(f.Native()));
+        return file.OpenAt(folder.Get(), "data") && WriteAll(file, "new") && file.Commit(); } },
+    { "CopyFileW", [](const TestFolder& f) { return CopyFileW(f.Wide("source"), f.Wide("data"), FALSE) != FALSE; } },
+    { "RemoveLeftovers", [](const TestFolder& f) { CAtomicFile::RemoveLeftovers(f.Wide());
+        return true; }, false },
+  };
+  const char* const names[] = { ".data.0000BEEF.tmp", ".other.0000BEEF.tmp" };
+  const Plant plants[] = { Plant::Fifo, Plant::LinkToFile, Plant::LinkToFolder, Plant::Folder };
+  for (const Writer& writer : writers) {
+    for (const char* name : names) {
+      for (Plant plant : plants) {
+        SCOPED_TRACE(std::string(writer.what) + " with " + PlantName(plant) + " at " + name);
+        TestFolder folder;
+        const VictimHome victim(folder);
+        folder.Write("data", "old");
+        folder.Write("source", "new");
+        folder.Write(".data.0000CAFE.tmp", "left by a killed writer");
+        ASSERT_TRUE(PlantAt(folder, name, plant, victim));
+        const auto planted = PlantIdentity(folder, name);
+        const auto before = victim.Snapshot();
+        const ChildOutcome outcome = RunInChild([&] { return writer.write(folder); }, std::chrono::seconds(2));
+        EXPECT_TRUE(outcome.finished) << "the call waited";
+        EXPECT_TRUE(outcome.result);
+        EXPECT_EQ(folder.Read("data"), writer.writes ? "new" : "old");
+        EXPECT_EQ(PlantIdentity(folder, name), planted) << "what was planted was removed or replaced";
+        EXPECT_FALSE(folder.Exists(".data.0000CAFE.tmp")) << "the killed writer's file stayed";
+        EXPECT_EQ(victim.Snapshot(), before);
+      }
+    }
+  }
 }
 
 TEST(CAtomicFile, OpenFailsInAMissingFolder) {

@@ -6,7 +6,8 @@
 //   - a link to the victim's private file, and one to the victim's private folder;
 //   - a named pipe (a reader that opens it without O_NONBLOCK waits for ever);
 //   - a sparse file of 1 GB (a reader without a bound takes seconds and a gigabyte);
-//   - a set-uid, set-gid file of the neighbour's (a copy that keeps its mode runs as its owner).
+//   - a set-uid, set-gid file of the neighbour's (a copy that keeps its mode runs as its owner);
+//   - a folder with a file in it, where a name of a file is looked for (not in EveryPlant).
 //
 // The victim's home is a 0700 folder beside the shared one; Snapshot() takes its bytes, modes and
 // listing so that a test can say nothing of it was read into the store, written or deleted.
@@ -24,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-enum class Plant { LinkToFile, LinkToFolder, Fifo, Sparse, SetUid };
+enum class Plant { LinkToFile, LinkToFolder, Fifo, Sparse, SetUid, Folder };
 
 inline const std::vector<Plant>& EveryPlant() {
   static const std::vector<Plant> all { Plant::LinkToFile, Plant::LinkToFolder, Plant::Fifo, Plant::Sparse, Plant::SetUid };
@@ -38,6 +39,7 @@ inline const char* PlantName(Plant plant) {
   case Plant::Fifo: return "a named pipe";
   case Plant::Sparse: return "a sparse file of 1 GB";
   case Plant::SetUid: return "a set-uid file";
+  case Plant::Folder: return "a folder";
   }
   return "?";
 }
@@ -99,6 +101,11 @@ inline bool PlantAt(const TestFolder& folder, const std::string& relative, Plant
   case Plant::SetUid: {
     folder.Write(relative, "#!/bin/sh\nid\n");
     return ::chmod(at.c_str(), 06755) == 0;
+  }
+  case Plant::Folder: {
+    if (::mkdir(at.c_str(), 0777) != 0) return false;
+    folder.Write(relative + "/kept", "the neighbour's");
+    return true;
   }
   }
   return false;
