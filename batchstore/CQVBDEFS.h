@@ -246,15 +246,23 @@ private:
   // Opens the info file at the path (one of the store's, below the batch folder) beneath the
   // batch folder; FALSE when a folder on the way is a link or no folder.
   BOOL ConnectInfoFile(CQVBDEInfoFormat& format, const CString& path);
-  // Turns the path of a file below the batch folder into one through its folder, opened beneath
-  // the batch folder without following a link and held in `held`; for `reading`, through the file
-  // itself, opened the same way (a plain file, never waited for). FALSE when a folder on the way
-  // (or, reading, the file) is a link, of another kind or missing.
-  BOOL ThroughFolder(CString& path, beneath::Descriptor& held, bool reading = false);
+  // Turns the path of a file below the batch folder into one through the file itself, opened
+  // beneath the batch folder without following a link and held in `file` (a plain file, never
+  // waited for), for a reader. FALSE when a folder on the way or the file is a link, of another
+  // kind or missing.
+  BOOL ThroughFolder(CString& path, beneath::Descriptor& file);
   // Runs `work` (given the batch folder's path as the caller spells it, and its intent record,
   // which holds the batch folder open) under the batch's lock, after finishing or undoing what an
   // interrupted change left.
   BOOL WithBatch(const std::function<BOOL(const std::string&, CQVBDEJournal&)>& work);
+  // The one way a call writes a file below the batch folder (an image's files, its remarks, index
+  // data): it takes the batch's lock first (WithBatch), then opens the folder that holds `path`
+  // beneath the batch folder it holds, never through a link, and gives `work` that folder and the
+  // file's name in it. Of the path only its names are taken: nothing is opened before the lock,
+  // so a call that waited while another station renumbered the batch acts where the path's IDs
+  // point now, never in a page that moved on. FALSE when the folder cannot be reached.
+  using FileWork = std::function<BOOL(int folder, const std::string& name)>;
+  BOOL WithFolderOf(const CString& path, const FileWork& work);
   // With `reading`, a batch whose lock file this user may not make is read without the lock.
   static BOOL Locked(CQVBDEBatchFolder& held, const std::function<BOOL(CQVBDEJournal&)>& work, bool reading = false);
   // Runs a read of IDs under the batch's lock (see Locked for a store that may only be read).

@@ -22,19 +22,12 @@
 
 namespace {
 
-// A missing file counts as deleted.
-BOOL DeleteIfThere(LPCWSTR path) { return DeleteFileW(path) || GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES; }
+// Deleting a name in the held folder; a missing file counts as deleted.
+BOOL DeleteIfThereAt(int folder, const std::string& name) { return ::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT; }
 
 // The temporary files that killed writers of the page folder's files left: each write clears
 // them, whichever image's file it writes.
-void RemoveLeftoversBeside(const CString& path) {
-  CString folder;
-  DPXGetFolderOfPath(path, folder);
-  CAtomicFile::RemoveLeftovers(folder);
-}
-
-// Deleting a name in the held folder; a missing file counts as deleted.
-BOOL DeleteIfThereAt(int folder, const std::string& name) { return ::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT; }
+void RemoveLeftoversIn(int folder) { CAtomicFile::RemoveLeftovers(PathFromNative(beneath::PathThrough(folder, ""))); }
 
 // The temporary files that writers of an image's picture files (".tif", ".preview", ".thumb")
 // killed inside a write left in the held page folder: ".<image file>.<pid>.<n>.tmp". Those writers
@@ -52,74 +45,61 @@ void RemoveImageLeftoversIn(int folder) {
   }
 }
 
-// The last name of a path ThroughFolder gave: the file's name in the folder it holds.
-std::string NameIn(const CString& through) {
-  const std::string native = PathToNative(through);
-  return native.substr(native.rfind('/') + 1);
-}
-
 }  // namespace
 
-BOOL CQVBDEFS::ThroughFolder(CString& path, beneath::Descriptor& folder, bool reading) {
-  // The document and page folders are the store's own: opened without following a link, so that
-  // the image's file is read and written in the folder the store made, whatever its name leads to.
-  std::string name;
-  if (!OpenInBatch(path, folder, name)) return FALSE;
-  if (!reading) {
-    path = PathFromNative(beneath::PathThrough(folder.Get(), name));
-    return TRUE;
-  }
-  // A reader gets the file itself, opened once without following a link and without waiting: a
+BOOL CQVBDEFS::ThroughFolder(CString& path, beneath::Descriptor& file) {
+  // The document and page folders are the store's own: opened without following a link. The
+  // reader gets the file itself, opened once without following a link and without waiting: a
   // name swapped for a link after the listing leads nowhere else.
-  folder.Reset(beneath::OpenFileAt(folder.Get(), name));
-  if (!folder) return FALSE;
-  path = PathFromNative(beneath::PathThrough(folder.Get(), ""));
+  std::string name;
+  if (!OpenInBatch(path, file, name)) return FALSE;
+  file.Reset(beneath::OpenFileAt(file.Get(), name));
+  if (!file) return FALSE;
+  path = PathFromNative(beneath::PathThrough(file.Get(), ""));
   return TRUE;
 }
 
-// Writers of the image's own files get its folder, opened beneath the batch folder and held, and
-// the file's name in it: each writes a new file beside the name and renames it over it, or edits
-// the file opened there without following a link, so that a link planted at the name is
-// replaced or refused, never written through. The path ThroughFolder gives is not opened: only
-// its last name is taken.
+// Writers of the image's own files go through WithFolderOf: under the batch's lock they get the
+// image's folder, opened then beneath the batch folder, and the file's name in it. Each writes a
+// new file beside the name and renames it over it, or edits the file opened there without
+// following a link, so that a link planted at the name is replaced or refused, never written
+// through; first it clears what killed writers left in the folder.
 #define QV_IMAGE_FILE_WRITE(PathBuilder, work)                                                     \
   CString path;                                                                                    \
-  beneath::Descriptor folder;                                                                      \
-  if (!PathBuilder(path, document, page, image) || !ThroughFolder(path, folder)) return FALSE;     \
-  const std::string name = NameIn(path);                                                           \
-  return WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL {                               \
-    RemoveLeftoversBeside(path);                                                                   \
-    RemoveImageLeftoversIn(folder.Get());                                                          \
-    return work;                                                                                   \
-  })
+  return PathBuilder(path, document, page, image) &&                                               \
+         WithFolderOf(path, [&](int folder, const std::string& name) -> BOOL {                     \
+           RemoveLeftoversIn(folder);                                                              \
+           RemoveImageLeftoversIn(folder);                                                         \
+           return work;                                                                            \
+         })
 
 // Readers get the file itself, opened beneath the batch folder without following a link and
 // without waiting, and read what they opened.
 #define QV_IMAGE_FILE_READ(PathBuilder, work)                                                      \
   CString path;                                                                                    \
   beneath::Descriptor file;                                                                        \
-  return PathBuilder(path, document, page, image) && ThroughFolder(path, file, true) && (work)
+  return PathBuilder(path, document, page, image) && ThroughFolder(path, file) && (work)
 
 BOOL CQVBDEFS::CreateImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap) {
-  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::CreateImage(folder.Get(), name, bitmap));
+  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::CreateImage(folder, name, bitmap));
 }
 
 BOOL CQVBDEFS::CreateImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap, QVBDEIMAGEINFO& info) {
-  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::CreateImage(folder.Get(), name, bitmap, info));
+  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::CreateImage(folder, name, bitmap, info));
 }
 
 BOOL CQVBDEFS::CreateImage(ULONG document, ULONG page, ULONG image, void* data, ULONG size, QVBDEIMAGEINFO& info) {
-  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::CreateImage(folder.Get(), name, data, size, info));
+  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::CreateImage(folder, name, data, size, info));
 }
 
 BOOL CQVBDEFS::UpdateImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap) {
-  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::UpdateImage(folder.Get(), name, bitmap));
+  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::UpdateImage(folder, name, bitmap));
 }
 
 BOOL CQVBDEFS::UpdateImageInfo(ULONG document, ULONG page, ULONG image, QVBDEIMAGEINFO& info) {
   // The record is rewritten in place, in the file opened for it.
   QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::UpdateImageInfo(
-                                            beneath::Descriptor(beneath::OpenFileToChangeAt(folder.Get(), name)).Get(), info));
+                                            beneath::Descriptor(beneath::OpenFileToChangeAt(folder, name)).Get(), info));
 }
 
 BOOL CQVBDEFS::LoadImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap, int scale) {
@@ -137,13 +117,13 @@ BOOL CQVBDEFS::LoadImageInfo(ULONG document, ULONG page, ULONG image, int& width
 // ---- previews ------------------------------------------------------------------------------------
 
 BOOL CQVBDEFS::CreatePreviewImageDirect(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap) {
-  QV_IMAGE_FILE_WRITE(GetPreviewImageFilePath, CQVBDEHelper::SavePreviewImage(folder.Get(), name, bitmap));
+  QV_IMAGE_FILE_WRITE(GetPreviewImageFilePath, CQVBDEHelper::SavePreviewImage(folder, name, bitmap));
 }
 
 BOOL CQVBDEFS::CreatePreviewImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& source, CQVBitmapHandle& result) {
   // The store keeps a preview file also for a small image.
   QV_IMAGE_FILE_WRITE(GetPreviewImageFilePath, CQVBDEHelper::CreatePreviewImageEx(source, result, FALSE) > 0 &&
-                                                   CQVBDEHelper::SavePreviewImage(folder.Get(), name, result));
+                                                   CQVBDEHelper::SavePreviewImage(folder, name, result));
 }
 
 BOOL CQVBDEFS::CreatePreviewImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& source) {
@@ -154,7 +134,7 @@ BOOL CQVBDEFS::CreatePreviewImage(ULONG document, ULONG page, ULONG image, CQVBi
 BOOL CQVBDEFS::CreatePreviewImageFromJpeg(ULONG document, ULONG page, ULONG image, const void* data, ULONG size,
                                           CQVBitmapHandle& result) {
   QV_IMAGE_FILE_WRITE(GetPreviewImageFilePath, CQVBDEHelper::CreatePreviewImageFromJpegEx(data, size, result) > 0 &&
-                                                   CQVBDEHelper::SavePreviewImage(folder.Get(), name, result));
+                                                   CQVBDEHelper::SavePreviewImage(folder, name, result));
 }
 
 BOOL CQVBDEFS::CreatePreviewImageFromJpeg(ULONG document, ULONG page, ULONG image, const void* data, ULONG size) {
@@ -167,18 +147,18 @@ BOOL CQVBDEFS::LoadPreviewImage(ULONG document, ULONG page, ULONG image, CQVBitm
 }
 
 BOOL CQVBDEFS::DiscardPreviewImage(ULONG document, ULONG page, ULONG image) {
-  QV_IMAGE_FILE_WRITE(GetPreviewImageFilePath, DeleteIfThereAt(folder.Get(), name));
+  QV_IMAGE_FILE_WRITE(GetPreviewImageFilePath, DeleteIfThereAt(folder, name));
 }
 
 // ---- thumbnails ----------------------------------------------------------------------------------
 
 BOOL CQVBDEFS::CreateThumbImageDirect(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap) {
-  QV_IMAGE_FILE_WRITE(GetThumbImageFilePath, CQVBDEHelper::SavePreviewImage(folder.Get(), name, bitmap));
+  QV_IMAGE_FILE_WRITE(GetThumbImageFilePath, CQVBDEHelper::SavePreviewImage(folder, name, bitmap));
 }
 
 BOOL CQVBDEFS::CreateThumbImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& source, CQVBitmapHandle& result) {
   QV_IMAGE_FILE_WRITE(GetThumbImageFilePath,
-                      CQVBDEHelper::CreateThumbImage(source, result) && CQVBDEHelper::SavePreviewImage(folder.Get(), name, result));
+                      CQVBDEHelper::CreateThumbImage(source, result) && CQVBDEHelper::SavePreviewImage(folder, name, result));
 }
 
 BOOL CQVBDEFS::CreateThumbImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& source) {
@@ -189,7 +169,7 @@ BOOL CQVBDEFS::CreateThumbImage(ULONG document, ULONG page, ULONG image, CQVBitm
 BOOL CQVBDEFS::CreateThumbImageFromJpeg(ULONG document, ULONG page, ULONG image, const void* data, ULONG size,
                                         CQVBitmapHandle& result) {
   QV_IMAGE_FILE_WRITE(GetThumbImageFilePath, CQVBDEHelper::CreateThumbImageFromJpeg(data, size, result) == 1 &&
-                                                 CQVBDEHelper::SavePreviewImage(folder.Get(), name, result));
+                                                 CQVBDEHelper::SavePreviewImage(folder, name, result));
 }
 
 BOOL CQVBDEFS::CreateThumbImageFromJpeg(ULONG document, ULONG page, ULONG image, const void* data, ULONG size) {
@@ -202,21 +182,10 @@ BOOL CQVBDEFS::LoadThumbImage(ULONG document, ULONG page, ULONG image, CQVBitmap
 }
 
 BOOL CQVBDEFS::DiscardThumbImage(ULONG document, ULONG page, ULONG image) {
-  QV_IMAGE_FILE_WRITE(GetThumbImageFilePath, DeleteIfThereAt(folder.Get(), name));
+  QV_IMAGE_FILE_WRITE(GetThumbImageFilePath, DeleteIfThereAt(folder, name));
 }
 
-#undef QV_IMAGE_FILE_WRITE
 #undef QV_IMAGE_FILE_READ
-
-#define QV_IMAGE_WRITE(PathBuilder, work)                                                          \
-  CString path;                                                                                    \
-  beneath::Descriptor folder;                                                                      \
-  return PathBuilder(path, document, page, image) && ThroughFolder(path, folder) &&                \
-         WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL {                               \
-           RemoveLeftoversBeside(path);                                                            \
-           RemoveImageLeftoversIn(folder.Get());                                                   \
-           return work;                                                                            \
-         })
 
 // ---- remarks -------------------------------------------------------------------------------------
 
@@ -227,7 +196,8 @@ BOOL CQVBDEFS::SetImageRemarks(LPCWSTR text, ULONG document, ULONG page, ULONG i
   CString lines(remark);
   lines.Replace(u"\r\n", u"\n");
   if (3 + CDPXStdioFile::EncodeText(lines.View(), CDPXStdioFile::encodingUtf8).size() > kMostRemarkBytes) return FALSE;
-  QV_IMAGE_WRITE(GetImageRemarksFilePath, remark.IsEmpty() ? DeleteIfThere(path) : DPXWriteTextFile(remark, path, 1));
+  QV_IMAGE_FILE_WRITE(GetImageRemarksFilePath, remark.IsEmpty() ? DeleteIfThereAt(folder, name)
+                                                                 : DPXWriteTextFile(remark, PathFromNative(beneath::PathThrough(folder, name)), 1));
 }
 
 BOOL CQVBDEFS::GetImageRemarks(CString& text, ULONG document, ULONG page, ULONG image) {
@@ -255,4 +225,4 @@ BOOL CQVBDEFS::GetImageRemarks(CString& text, ULONG document, ULONG page, ULONG 
   return TRUE;
 }
 
-#undef QV_IMAGE_WRITE
+#undef QV_IMAGE_FILE_WRITE
