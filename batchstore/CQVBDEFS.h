@@ -27,11 +27,14 @@
 // holding no documents.
 // Nothing is ever replaced or deleted by a rename: an existing target refuses the step.
 // Whoever may write a shared store may plant links in it, at the batch's own name too, and swap
-// them in at any moment. The job root folder is the one path a call opens; the batch folder is
-// opened beneath it by name, never through a link, and held for the whole call, its lock file
-// and intent record included; every name below it is reached from that folder one at a time and
-// never through a link, so a call that would pass one fails (a change is undone) and reads,
-// writes, moves or deletes nothing outside the batch. A batch whose name is a link is refused.
+// them in at any moment. The job root folder is the one path a call opens, and the batch's lock
+// file lies in it; once the call holds the lock, the batch folder is opened beneath the root by
+// name, never through a link, and held for the rest of the call, its intent record included;
+// every name below it is reached from that folder one at a time and never through a link, so a
+// call that would pass one fails (a change is undone) and reads, writes, moves or deletes nothing
+// outside the batch. Nothing a call acts on is opened before it holds the lock: a call that waited
+// while another renumbered the batch acts where its IDs point now. A batch whose name is a link
+// is refused; a deleted batch is removed through the folder held.
 // An intent record that cannot be read or carried out (also one that passes a link, or that is
 // larger than its bound or no plain file) is set aside as "batch.intent.damaged" (or
 // ".2", ...) and the call that found it fails with ERROR_FILE_CORRUPT; the batch can be read again
