@@ -148,6 +148,10 @@ std::string __CQVBDEDisk::FindName(int folder, const std::string& name) {
 
 void __CQVBDEDisk::RemoveTreeAt(int folder, const std::string& name) { DPXDeleteFolderTreeAt(folder, name.c_str()); }
 
+BOOL __CQVBDEDisk::RemoveTreeAt(int folder, const std::string& name, int held) {
+  return DPXDeleteHeldFolderTreeAt(folder, name.c_str(), held);
+}
+
 BOOL __CQVBDEDisk::MakeFolderBelow(int batch, const std::string& relative) {
   std::string name;
   Descriptor parent(batch < 0 ? -1 : beneath::OpenParentAt(batch, relative, name));
@@ -170,9 +174,11 @@ BOOL CQVBDEBatchFolder::Open(const std::string& rootPath, const std::string& bat
   return static_cast<bool>(folder);
 }
 
+BOOL CQVBDEBatchFolder::Reopen() {
+  folder.Reset(root && !name.empty() ? beneath::OpenFolderAt(root.Get(), name) : -1);
+  return static_cast<bool>(folder);
+}
+
 BOOL CQVBDEBatchFolder::Stands(const std::string& entry) const {
-  struct stat held {}, named {};
-  return root && folder && ::fstat(folder.Get(), &held) == 0 &&
-         ::fstatat(root.Get(), entry.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && held.st_dev == named.st_dev &&
-         held.st_ino == named.st_ino;
+  return root && folder && beneath::StandsAt(root.Get(), entry, folder.Get());
 }

@@ -31,6 +31,10 @@ struct CQVBDEBatchFolder {
   // at the batch's name, ENOTDIR for a file there, ENOENT when it is missing); the root stays open
   // when only the batch could not be opened.
   BOOL Open(const std::string& root, const std::string& name);
+  // Opens the batch folder again beneath the root by the name Open found: a call that has taken
+  // the batch's lock acts on what stands at the name the lock is for, never on what it opened
+  // while it waited. FALSE (errno) as Open.
+  BOOL Reopen();
   // Whether the folder held stands at `entry` in the root (itself, not a link to it).
   BOOL Stands(const std::string& entry) const;
 
@@ -91,6 +95,9 @@ public:
   static BOOL ListEntryFilesAt(int folder, const std::string& stemName, std::vector<std::string>& names);
   // Deletes what stands at the name, a folder with all it holds; a link inside loses only itself.
   static void RemoveTreeAt(int folder, const std::string& name);
+  // Deletes the folder open at `held` with all it holds, through that descriptor, and then its
+  // name in the folder only while the name still is it (DPXDeleteHeldFolderTreeAt).
+  static BOOL RemoveTreeAt(int folder, const std::string& name, int held);
   // Makes the empty folder `relative` below the open batch folder; FALSE when something stands
   // there or a name on the way is a link.
   static BOOL MakeFolderBelow(int batch, const std::string& relative);

@@ -274,6 +274,14 @@ BOOL CQVBDEFS::WithBatch(const std::function<BOOL(const std::string&, CQVBDEJour
   return HoldBatch(held) && Locked(held, [&](CQVBDEJournal& journal) { return work(held.path, journal); });
 }
 
+BOOL CQVBDEFS::WithFolderOf(const CString& path, const FileWork& work) {
+  return WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL {
+    beneath::Descriptor folder;
+    std::string name;
+    return OpenInBatch(path, folder, name) && work(folder.Get(), name);
+  });
+}
+
 BOOL CQVBDEFS::ReadBatch(const std::function<BOOL()>& read) {
   CQVBDEBatchFolder held;
   return HoldBatch(held) && Locked(held, [&](CQVBDEJournal&) { return read(); }, true);
@@ -286,20 +294,23 @@ BOOL CQVBDEFS::Locked(CQVBDEBatchFolder& held, const std::function<BOOL(CQVBDEJo
     CQVGPMLock lock;
     // The lock file lies in the job root held open, whatever the root's path leads to by now.
     if (!held.folder || !lock.SetLockFileAt(held.root.Get(), CString::FromUtf8(held.name + ".lck"))) return FALSE;
-    CQVBDEJournal journal(held.folder.Get());
     if (!lock.Lock(0)) {
       // A reader who may not make the lock file (a published or read-only store) reads the batch
       // as it stands, unless an interrupted change waits in it for a writer to finish it.
-      if (reading && GetLastError() == ERROR_ACCESS_DENIED)
+      if (reading && GetLastError() == ERROR_ACCESS_DENIED) {
+        CQVBDEJournal journal(held.folder.Get());
         return !__CQVBDEDisk::ModeAt(held.folder.Get(), CQVBDEJournal::kRecordName) && work(journal);
+      }
       if (!lock.Lock(kBatchLockTimeout)) return FALSE;
     }
-    // The lock stands for the batch's name: a folder that left the name before the lock was
-    // taken (renamed, deleted, or swapped for something else) is not the locked batch.
-    if (!held.Stands(held.name)) {
+    // The lock stands for the batch's name: the call acts on the folder at that name now, opened
+    // once the lock is taken, never on the one it opened before it waited (which may have been
+    // renamed, deleted or swapped for something else meanwhile).
+    if (!held.Reopen()) {
       SetLastError(ERROR_PATH_NOT_FOUND);
       return FALSE;
     }
+    CQVBDEJournal journal(held.folder.Get());
     // Put back also when the work throws, so that the thread never points at a gone call's batch.
     struct Restore {
       ActiveBatch outer { t_active };
@@ -410,7 +421,8 @@ BOOL CQVBDEFS::DeleteBatch(LPCWSTR name) {
       __CQVBDEDisk::RenameNoReplaceAt(root, doomed, root, held.name);
       return FALSE;
     }
-    __CQVBDEDisk::RemoveTreeAt(root, doomed);
+    // Removed through the folder held: what anybody puts at the aside name after the check stays.
+    __CQVBDEDisk::RemoveTreeAt(root, doomed, held.folder.Get());
     return !__CQVBDEDisk::ModeAt(root, held.name) ? TRUE : FALSE;
   });
 }
@@ -658,16 +670,6 @@ BOOL CQVBDEFS::LoadIndexData(LPCWSTR path, CQVBDEIndexItemList& list) {
   return FALSE;
 }
 
-BOOL CQVBDEFS::SaveIndexDataInBatch(const CString& path, CQVBDEIndexItemList& list) {
-  // The file's folder is reached inside the call, from the batch folder it holds, and the file is
-  // replaced there.
-  return WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL {
-    beneath::Descriptor folder;
-    std::string name;
-    return OpenInBatch(path, folder, name) && CQVBDEIndexFormat::Save(folder.Get(), name, list);
-  });
-}
-
 BOOL CQVBDEFS::LoadIndexDataInBatch(const CString& path, CQVBDEIndexItemList& list) {
   list.DeleteAllIndexValues();
   beneath::Descriptor file;
@@ -676,9 +678,12 @@ BOOL CQVBDEFS::LoadIndexDataInBatch(const CString& path, CQVBDEIndexItemList& li
   return FALSE;
 }
 
+// The file is written through its folder, reached inside the call from the batch folder it holds.
 BOOL CQVBDEFS::SaveBatchIndexData(CQVBDEIndexItemList& list, int n) {
   CString path;
-  return GetBatchIndexFilePath(path, n) && SaveIndexDataInBatch(path, list);
+  return GetBatchIndexFilePath(path, n) && WithFolderOf(path, [&](int folder, const std::string& name) {
+           return CQVBDEIndexFormat::Save(folder, name, list);
+         });
 }
 
 BOOL CQVBDEFS::LoadBatchIndexData(CQVBDEIndexItemList& list, int n) {
@@ -692,7 +697,9 @@ BOOL CQVBDEFS::LoadBatchIndexData(CQVBDEIndexItemList& list, int n) {
 
 BOOL CQVBDEFS::SaveDocumentIndexData(CQVBDEIndexItemList& list, ULONG document, int n) {
   CString path;
-  return GetDocumentIndexFilePath(path, document, n) && SaveIndexDataInBatch(path, list);
+  return GetDocumentIndexFilePath(path, document, n) && WithFolderOf(path, [&](int folder, const std::string& name) {
+           return CQVBDEIndexFormat::Save(folder, name, list);
+         });
 }
 
 BOOL CQVBDEFS::LoadDocumentIndexData(CQVBDEIndexItemList& list, ULONG document, int n) {

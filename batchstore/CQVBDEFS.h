@@ -27,11 +27,14 @@
 // holding no documents.
 // Nothing is ever replaced or deleted by a rename: an existing target refuses the step.
 // Whoever may write a shared store may plant links in it, at the batch's own name too, and swap
-// them in at any moment. The job root folder is the one path a call opens; the batch folder is
-// opened beneath it by name, never through a link, and held for the whole call, its lock file
-// and intent record included; every name below it is reached from that folder one at a time and
-// never through a link, so a call that would pass one fails (a change is undone) and reads,
-// writes, moves or deletes nothing outside the batch. A batch whose name is a link is refused.
+// them in at any moment. The job root folder is the one path a call opens, and the batch's lock
+// file lies in it; once the call holds the lock, the batch folder is opened beneath the root by
+// name, never through a link, and held for the rest of the call, its intent record included;
+// every name below it is reached from that folder one at a time and never through a link, so a
+// call that would pass one fails (a change is undone) and reads, writes, moves or deletes nothing
+// outside the batch. Nothing a call acts on is opened before it holds the lock: a call that waited
+// while another renumbered the batch acts where its IDs point now. A batch whose name is a link
+// is refused; a deleted batch is removed through the folder held.
 // An intent record that cannot be read or carried out (also one that passes a link, or that is
 // larger than its bound or no plain file) is set aside as "batch.intent.damaged" (or
 // ".2", ...) and the call that found it fails with ERROR_FILE_CORRUPT; the batch can be read again
@@ -250,14 +253,20 @@ private:
   // the batch folder: never through a link, never waiting, a plain file. FALSE when a folder on the
   // way or the file is a link, of another kind or missing.
   BOOL OpenFileInBatch(const CString& path, beneath::Descriptor& file);
-  // An index file below the batch folder, saved inside a locked call or read, beneath the batch
-  // folder.
-  BOOL SaveIndexDataInBatch(const CString& path, CQVBDEIndexItemList& list);
+  // An index file below the batch folder, read beneath the batch folder.
   BOOL LoadIndexDataInBatch(const CString& path, CQVBDEIndexItemList& list);
   // Runs `work` (given the batch folder's path as the caller spells it, and its intent record,
   // which holds the batch folder open) under the batch's lock, after finishing or undoing what an
   // interrupted change left.
   BOOL WithBatch(const std::function<BOOL(const std::string&, CQVBDEJournal&)>& work);
+  // The one way a call writes a file below the batch folder (an image's files, its remarks, index
+  // data): it takes the batch's lock first (WithBatch), then opens the folder that holds `path`
+  // beneath the batch folder it holds, never through a link, and gives `work` that folder and the
+  // file's name in it. Of the path only its names are taken: nothing is opened before the lock,
+  // so a call that waited while another station renumbered the batch acts where the path's IDs
+  // point now, never in a page that moved on. FALSE when the folder cannot be reached.
+  using FileWork = std::function<BOOL(int folder, const std::string& name)>;
+  BOOL WithFolderOf(const CString& path, const FileWork& work);
   // With `reading`, a batch whose lock file this user may not make is read without the lock.
   static BOOL Locked(CQVBDEBatchFolder& held, const std::function<BOOL(CQVBDEJournal&)>& work, bool reading = false);
   // Runs a read of IDs under the batch's lock (see Locked for a store that may only be read).

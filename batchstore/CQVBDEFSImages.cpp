@@ -53,19 +53,18 @@ BOOL CQVBDEFS::OpenFileInBatch(const CString& path, beneath::Descriptor& file) {
   return static_cast<bool>(file);
 }
 
-// Writers of the image's own files get its folder, opened beneath the batch folder and held, and
-// the file's name in it: each writes a new file beside the name and renames it over it, or edits
-// the file opened there without following a link, so that a link planted at the name is
-// replaced or refused, never written through.
+// Writers of the image's own files go through WithFolderOf: under the batch's lock they get the
+// image's folder, opened then beneath the batch folder, and the file's name in it. Each writes a
+// new file beside the name and renames it over it, or edits the file opened there without
+// following a link, so that a link planted at the name is replaced or refused, never written
+// through; first it clears what killed writers left in the folder.
 #define QV_IMAGE_FILE_WRITE(PathBuilder, work)                                                     \
   CString path;                                                                                    \
-  beneath::Descriptor folder;                                                                      \
-  std::string name;                                                                                \
-  if (!PathBuilder(path, document, page, image) || !OpenInBatch(path, folder, name)) return FALSE; \
-  return WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL {                               \
-    RemoveLeftoversIn(folder.Get());                                                               \
-    return work;                                                                                   \
-  })
+  return PathBuilder(path, document, page, image) &&                                               \
+         WithFolderOf(path, [&](int folder, const std::string& name) -> BOOL {                     \
+           RemoveLeftoversIn(folder);                                                              \
+           return work;                                                                            \
+         })
 
 // Readers get the file itself, opened beneath the batch folder without following a link and
 // without waiting, and read what they opened.
@@ -75,25 +74,25 @@ BOOL CQVBDEFS::OpenFileInBatch(const CString& path, beneath::Descriptor& file) {
   return PathBuilder(path, document, page, image) && OpenFileInBatch(path, file) && (work)
 
 BOOL CQVBDEFS::CreateImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap) {
-  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::CreateImage(folder.Get(), name, bitmap));
+  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::CreateImage(folder, name, bitmap));
 }
 
 BOOL CQVBDEFS::CreateImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap, QVBDEIMAGEINFO& info) {
-  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::CreateImage(folder.Get(), name, bitmap, info));
+  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::CreateImage(folder, name, bitmap, info));
 }
 
 BOOL CQVBDEFS::CreateImage(ULONG document, ULONG page, ULONG image, void* data, ULONG size, QVBDEIMAGEINFO& info) {
-  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::CreateImage(folder.Get(), name, data, size, info));
+  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::CreateImage(folder, name, data, size, info));
 }
 
 BOOL CQVBDEFS::UpdateImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap) {
-  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::UpdateImage(folder.Get(), name, bitmap));
+  QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::UpdateImage(folder, name, bitmap));
 }
 
 BOOL CQVBDEFS::UpdateImageInfo(ULONG document, ULONG page, ULONG image, QVBDEIMAGEINFO& info) {
   // The record is rewritten in place, in the file opened for it.
   QV_IMAGE_FILE_WRITE(GetImageFilePath, CQVBDEImageFormat::UpdateImageInfo(
-                                            beneath::Descriptor(beneath::OpenFileToChangeAt(folder.Get(), name)).Get(), info));
+                                            beneath::Descriptor(beneath::OpenFileToChangeAt(folder, name)).Get(), info));
 }
 
 BOOL CQVBDEFS::LoadImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap, int scale) {
@@ -111,13 +110,13 @@ BOOL CQVBDEFS::LoadImageInfo(ULONG document, ULONG page, ULONG image, int& width
 // ---- previews ------------------------------------------------------------------------------------
 
 BOOL CQVBDEFS::CreatePreviewImageDirect(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap) {
-  QV_IMAGE_FILE_WRITE(GetPreviewImageFilePath, CQVBDEHelper::SavePreviewImage(folder.Get(), name, bitmap));
+  QV_IMAGE_FILE_WRITE(GetPreviewImageFilePath, CQVBDEHelper::SavePreviewImage(folder, name, bitmap));
 }
 
 BOOL CQVBDEFS::CreatePreviewImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& source, CQVBitmapHandle& result) {
   // The store keeps a preview file also for a small image.
   QV_IMAGE_FILE_WRITE(GetPreviewImageFilePath, CQVBDEHelper::CreatePreviewImageEx(source, result, FALSE) > 0 &&
-                                                   CQVBDEHelper::SavePreviewImage(folder.Get(), name, result));
+                                                   CQVBDEHelper::SavePreviewImage(folder, name, result));
 }
 
 BOOL CQVBDEFS::CreatePreviewImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& source) {
@@ -128,7 +127,7 @@ BOOL CQVBDEFS::CreatePreviewImage(ULONG document, ULONG page, ULONG image, CQVBi
 BOOL CQVBDEFS::CreatePreviewImageFromJpeg(ULONG document, ULONG page, ULONG image, const void* data, ULONG size,
                                           CQVBitmapHandle& result) {
   QV_IMAGE_FILE_WRITE(GetPreviewImageFilePath, CQVBDEHelper::CreatePreviewImageFromJpegEx(data, size, result) > 0 &&
-                                                   CQVBDEHelper::SavePreviewImage(folder.Get(), name, result));
+                                                   CQVBDEHelper::SavePreviewImage(folder, name, result));
 }
 
 BOOL CQVBDEFS::CreatePreviewImageFromJpeg(ULONG document, ULONG page, ULONG image, const void* data, ULONG size) {
@@ -141,18 +140,18 @@ BOOL CQVBDEFS::LoadPreviewImage(ULONG document, ULONG page, ULONG image, CQVBitm
 }
 
 BOOL CQVBDEFS::DiscardPreviewImage(ULONG document, ULONG page, ULONG image) {
-  QV_IMAGE_FILE_WRITE(GetPreviewImageFilePath, DeleteIfThereAt(folder.Get(), name));
+  QV_IMAGE_FILE_WRITE(GetPreviewImageFilePath, DeleteIfThereAt(folder, name));
 }
 
 // ---- thumbnails ----------------------------------------------------------------------------------
 
 BOOL CQVBDEFS::CreateThumbImageDirect(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& bitmap) {
-  QV_IMAGE_FILE_WRITE(GetThumbImageFilePath, CQVBDEHelper::SavePreviewImage(folder.Get(), name, bitmap));
+  QV_IMAGE_FILE_WRITE(GetThumbImageFilePath, CQVBDEHelper::SavePreviewImage(folder, name, bitmap));
 }
 
 BOOL CQVBDEFS::CreateThumbImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& source, CQVBitmapHandle& result) {
   QV_IMAGE_FILE_WRITE(GetThumbImageFilePath,
-                      CQVBDEHelper::CreateThumbImage(source, result) && CQVBDEHelper::SavePreviewImage(folder.Get(), name, result));
+                      CQVBDEHelper::CreateThumbImage(source, result) && CQVBDEHelper::SavePreviewImage(folder, name, result));
 }
 
 BOOL CQVBDEFS::CreateThumbImage(ULONG document, ULONG page, ULONG image, CQVBitmapHandle& source) {
@@ -163,7 +162,7 @@ BOOL CQVBDEFS::CreateThumbImage(ULONG document, ULONG page, ULONG image, CQVBitm
 BOOL CQVBDEFS::CreateThumbImageFromJpeg(ULONG document, ULONG page, ULONG image, const void* data, ULONG size,
                                         CQVBitmapHandle& result) {
   QV_IMAGE_FILE_WRITE(GetThumbImageFilePath, CQVBDEHelper::CreateThumbImageFromJpeg(data, size, result) == 1 &&
-                                                 CQVBDEHelper::SavePreviewImage(folder.Get(), name, result));
+                                                 CQVBDEHelper::SavePreviewImage(folder, name, result));
 }
 
 BOOL CQVBDEFS::CreateThumbImageFromJpeg(ULONG document, ULONG page, ULONG image, const void* data, ULONG size) {
@@ -176,7 +175,7 @@ BOOL CQVBDEFS::LoadThumbImage(ULONG document, ULONG page, ULONG image, CQVBitmap
 }
 
 BOOL CQVBDEFS::DiscardThumbImage(ULONG document, ULONG page, ULONG image) {
-  QV_IMAGE_FILE_WRITE(GetThumbImageFilePath, DeleteIfThereAt(folder.Get(), name));
+  QV_IMAGE_FILE_WRITE(GetThumbImageFilePath, DeleteIfThereAt(folder, name));
 }
 
 #undef QV_IMAGE_FILE_READ
@@ -190,8 +189,8 @@ BOOL CQVBDEFS::SetImageRemarks(LPCWSTR text, ULONG document, ULONG page, ULONG i
   CString lines(remark);
   lines.Replace(u"\r\n", u"\n");
   if (3 + CDPXStdioFile::EncodeText(lines.View(), CDPXStdioFile::encodingUtf8).size() > kMostRemarkBytes) return FALSE;
-  QV_IMAGE_FILE_WRITE(GetImageRemarksFilePath, remark.IsEmpty() ? DeleteIfThereAt(folder.Get(), name)
-                                                                  : DPXWriteTextFileAt(remark, folder.Get(), name, 1));
+  QV_IMAGE_FILE_WRITE(GetImageRemarksFilePath, remark.IsEmpty() ? DeleteIfThereAt(folder, name)
+                                                                 : DPXWriteTextFileAt(remark, folder, name, 1));
 }
 
 BOOL CQVBDEFS::GetImageRemarks(CString& text, ULONG document, ULONG page, ULONG image) {

@@ -70,6 +70,18 @@ std::string StepAside(int root, const std::string& name, const char* tag) {
   });
 }
 
+// What a save took the job's name from, now at `aside` in the open folder: the job folder the save
+// found at the name (open at `job`; -1 when there was none) is removed through that descriptor,
+// and only when it is what stands at `aside`; a link or a file goes as itself (unlinking a name
+// never removes a folder); any other folder, put at the job's name after the save began, stays.
+void RemoveReplaced(int root, const std::string& aside, int job) {
+  if (!S_ISDIR(beneath::ModeAt(root, aside))) {
+    ::unlinkat(root, aside.c_str(), 0);
+    return;
+  }
+  if (job >= 0 && beneath::StandsAt(root, aside, job)) DPXDeleteHeldFolderTreeAt(root, aside.c_str(), job);
+}
+
 // TRUE when the caller's path `inner` is `outer` or below it, as spelt.
 BOOL IsSpeltInside(const CString& inner, const CString& outer) {
   const auto a = std::filesystem::absolute(PathToNative(inner)).lexically_normal();
@@ -172,26 +184,30 @@ BOOL CQVJDEJobItem::Save(LPCWSTR folder) {
   std::string name;
   beneath::Descriptor root(QVOpenWorkgroupParent(folder, name));
   if (!root) return FALSE;
+  // The job's folder as the save finds it, the one folder the save may delete once its new folder
+  // has taken the name.
+  const beneath::Descriptor job(beneath::OpenFolderAt(root.Get(), name));
   if (!m_strJobRootDir.IsEmpty()) {
     if (IsSpeltInside(m_strJobRootDir, folder)) return FALSE;
-    beneath::Descriptor old(beneath::OpenFolderAt(root.Get(), name));
-    if (old && LeadsInto(m_strJobRootDir, old.Get())) return FALSE;
+    if (job && LeadsInto(m_strJobRootDir, job.Get())) return FALSE;
   }
 
   const std::string building = MakeSibling(root.Get(), name, ".new-");
   if (building.empty()) return FALSE;
-  beneath::Descriptor made(beneath::OpenFolderAt(root.Get(), building));
-  if (!made || !WriteFolder(made.Get())) {
-    made.Reset();
-    DPXDeleteFolderTreeAt(root.Get(), building.c_str());
+  // The new folder is removed again, on failure, through what was made, never by its name alone.
+  const beneath::Descriptor made(beneath::OpenFolderAt(root.Get(), building));
+  if (!made) {
+    ::unlinkat(root.Get(), building.c_str(), AT_REMOVEDIR);
     return FALSE;
   }
-  made.Reset();
+  if (!WriteFolder(made.Get())) {
+    DPXDeleteHeldFolderTreeAt(root.Get(), building.c_str(), made.Get());
+    return FALSE;
+  }
   // The new folder takes the name in one step, exchanged with what stood there (the old folder, or
-  // anything planted in its place), which then goes, a link as itself, under the new one's former
-  // name.
+  // anything planted in its place), which then lies under the new one's former name.
   if (::renameat2(root.Get(), building.c_str(), root.Get(), name.c_str(), RENAME_EXCHANGE) == 0) {
-    DPXDeleteFolderTreeAt(root.Get(), building.c_str());
+    RemoveReplaced(root.Get(), building, job.Get());
     ::fsync(root.Get());
     return TRUE;
   }
@@ -200,7 +216,7 @@ BOOL CQVJDEJobItem::Save(LPCWSTR folder) {
     return TRUE;
   }
   if (errno != EINVAL) {
-    DPXDeleteFolderTreeAt(root.Get(), building.c_str());
+    DPXDeleteHeldFolderTreeAt(root.Get(), building.c_str(), made.Get());
     return FALSE;
   }
   // A file system that cannot exchange two names: what stood there steps aside under a name of its
@@ -208,10 +224,10 @@ BOOL CQVJDEJobItem::Save(LPCWSTR folder) {
   const std::string old = StepAside(root.Get(), name, ".old-");
   if (old.empty() || ::renameat2(root.Get(), building.c_str(), root.Get(), name.c_str(), RENAME_NOREPLACE) != 0) {
     if (!old.empty()) ::renameat2(root.Get(), old.c_str(), root.Get(), name.c_str(), RENAME_NOREPLACE);
-    DPXDeleteFolderTreeAt(root.Get(), building.c_str());
+    DPXDeleteHeldFolderTreeAt(root.Get(), building.c_str(), made.Get());
     return FALSE;
   }
-  DPXDeleteFolderTreeAt(root.Get(), old.c_str());
+  RemoveReplaced(root.Get(), old, job.Get());
   ::fsync(root.Get());
   return TRUE;
 }

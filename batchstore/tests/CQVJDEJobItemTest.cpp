@@ -5,11 +5,13 @@
 #include "batchstore/jobs/CQVJDEJobItem.h"
 #include "foundation/language/CQVRCM.h"
 #include "foundation/language/KernelEntry.h"
+#include "foundation/util/tests/RemovalSwap.h"
 #include "platform/core/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -266,6 +268,36 @@ TEST(CQVJDEJobItem, AJobFolderThatIsALinkIsNeverEntered) {
   CString text;
   list.GetJob(0)->GetDescription(text);
   EXPECT_EQ(text, u"ours");
+}
+
+// A save exchanges its new folder with the job's and then removed what came out by its name: a
+// neighbour who swapped another job in at that name right after the exchange had it deleted.
+TEST(CQVJDEJobItem, ASaveDeletesNoFolderButTheJobItReplaced) {
+  TestFolder folder;
+  CQVJDEJobItem job;
+  job.SetName(u"Invoices");
+  AddDocType(job, u"Letter");
+  folder.MakeFolder("jobs/Letters");
+  ASSERT_TRUE(job.Save(folder.Wide("jobs/Invoices")));
+  folder.Write("jobs/Letters/mydoc.txt", "somebody's own");
+  job.SetDescription(u"saved again");
+  BOOL saved = FALSE;
+  std::string aside;
+  {
+    RemovalSwap swap("Invoices.", "Invoices.elsewhere", "Letters");
+    saved = job.Save(folder.Wide("jobs/Invoices"));
+    aside = swap.At();
+  }
+  ASSERT_FALSE(aside.empty()) << "the old job was not removed as a tree";
+
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(folder.Read("jobs/" + aside + "/mydoc.txt"), "somebody's own") << "the folder swapped in was deleted";
+  EXPECT_EQ(folder.Names("jobs/Invoices.elsewhere"), (std::set<std::string> {})) << "the old job kept its files";
+  CQVJDEJobItem loaded;
+  ASSERT_TRUE(loaded.Load(folder.Wide("jobs/Invoices")));
+  CString text;
+  loaded.GetDescription(text);
+  EXPECT_EQ(text, u"saved again");
 }
 
 TEST(CQVJDEHelper, ErrorMessagesComeFromTheLanguageTexts) {

@@ -106,6 +106,14 @@ struct Pending {
   const std::string& Take() { return names[next++]; }
 };
 
+// Removes the folder that was emptied through its descriptor by its name in the open folder only
+// while the name still is that folder: anything else put at the name meanwhile stays.
+bool RemoveEmptiedFolderAt(int folder, const std::string& name, const struct stat& emptied) {
+  struct stat st;
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !SameInode(st, emptied)) return false;
+  return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0;
+}
+
 // Deletes what the folder holds. Takes the descriptor.
 void DeleteContents(int top) {
   Descent at(top);
@@ -123,9 +131,10 @@ void DeleteContents(int top) {
       continue;
     }
     std::string name;
-    if (at.Depth() == 0 || !at.Leave(name)) return;
+    struct stat emptied;
+    if (at.Depth() == 0 || ::fstat(at.Folder(), &emptied) != 0 || !at.Leave(name)) return;
     pending.pop_back();
-    ::unlinkat(at.Folder(), name.c_str(), AT_REMOVEDIR);
+    RemoveEmptiedFolderAt(at.Folder(), name, emptied);
   }
 }
 
@@ -260,14 +269,26 @@ void DPXDeleteFolderTree(LPCWSTR folder) {
   ::rmdir(native.c_str());
 }
 
+DPXTreeRemovalHook g_treeRemovalHook = nullptr;
+
 void DPXDeleteFolderTreeAt(int folder, const char* name) {
-  const int top = beneath::OpenFolderAt(folder, name);
-  if (top < 0) {
+  const Descriptor top(beneath::OpenFolderAt(folder, name));
+  // Anything but a folder goes as itself: unlinking a name never removes a folder.
+  if (!top) {
     ::unlinkat(folder, name, 0);
     return;
   }
-  DeleteContents(top);
-  ::unlinkat(folder, name, AT_REMOVEDIR);
+  DPXDeleteHeldFolderTreeAt(folder, name, top.Get());
+}
+
+BOOL DPXDeleteHeldFolderTreeAt(int folder, const char* name, int held) {
+  if (g_treeRemovalHook) g_treeRemovalHook(folder, name);
+  struct stat top;
+  if (held < 0 || ::fstat(held, &top) != 0 || !S_ISDIR(top.st_mode)) return FALSE;
+  const int own = ::fcntl(held, F_DUPFD_CLOEXEC, 0);
+  if (own < 0) return FALSE;
+  DeleteContents(own);
+  return RemoveEmptiedFolderAt(folder, name, top) ? TRUE : FALSE;
 }
 
 BOOL DPXCopyFolderTree(LPCWSTR source, LPCWSTR target) {

@@ -19,8 +19,19 @@ BOOL DPXFindFileInTree(LPCWSTR folder, LPCWSTR name, CString& out);
 // its folders in place.
 void DPXDeleteFolderTree(LPCWSTR folder);
 // The same for what stands at `name` in an open folder: a folder with all it holds, never entered
-// through a link; anything else (a link among them) deleted as itself.
+// through a link; anything else (a link among them) deleted as itself. The folder is opened once
+// and removed as DPXDeleteHeldFolderTreeAt removes it.
 void DPXDeleteFolderTreeAt(int folder, const char* name);
+// Deletes the tree of the folder open at `held` (the caller's descriptor, left open) through it:
+// every entry unlinked beneath it, sub-folders entered through descriptors opened without
+// following a link; then the emptied folder at `name` in the open folder `folder`, only while
+// that name still is the folder held (the same device and inode). Whatever somebody puts at a name
+// meanwhile stays where it is. TRUE when the folder held is gone from `name`.
+BOOL DPXDeleteHeldFolderTreeAt(int folder, const char* name, int held);
+// Test seam: called as the removal of a tree at `name` in the open folder begins, after whatever its
+// caller checked about what stands there, so that a test can swap something else in at that moment.
+using DPXTreeRemovalHook = void (*)(int folder, const char* name);
+extern DPXTreeRemovalHook g_treeRemovalHook;
 // Copies the files and sub-folders of `source` into `target` (made when missing), replacing
 // files there; each copy is a new file renamed into place, with the times of its source and its
 // permissions less the umask, never a set-uid, set-gid or sticky bit. Pipes, sockets and devices

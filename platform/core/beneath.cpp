@@ -210,6 +210,12 @@ int OpenParentAt(int root, std::string_view relative, std::string& name) {
   return OpenFolderAt(root, slash == std::string_view::npos ? std::string_view() : relative.substr(0, slash));
 }
 
+bool StandsAt(int folder, const std::string& name, int held) {
+  struct stat open {}, named {};
+  return held >= 0 && ::fstat(held, &open) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 bool ReadAll(int fd, unsigned long long most, std::string& bytes) {
   bytes.clear();
   struct stat st;

@@ -60,6 +60,10 @@ int OpenFolderAt(int root, std::string_view relative);
 int OpenFileAt(int root, std::string_view relative, unsigned long long most = 0);
 // Splits `relative` into the folder that holds its last name, opened beneath `root`, and that name.
 int OpenParentAt(int root, std::string_view relative, std::string& name);
+// Whether what is open at `held` stands at `name` in the open folder `folder` (itself, not a link
+// to it): the same device and inode. A name checked so may be swapped right afterwards: removing
+// or renaming by it again is safe only for what cannot hide another's data (an empty folder).
+bool StandsAt(int folder, const std::string& name, int held);
 
 // Reads the whole plain file open at `fd` from its start, refusing one of more than `most` bytes
 // (0: no bound) before anything is read, and one that grows past them while it is read.
