@@ -186,7 +186,9 @@ TEST_F(MailFolders, LeftoverFoldersOfTheUsersOwnGoAtTheNextStartAndNothingElse) 
     const auto before = m_folder.Names("tmp");
     EXPECT_EQ(RemoveLeftoverMailFolders(), c.removed ? 1 : 0);
     EXPECT_EQ(m_folder.Exists("tmp/" + name), !c.removed);
-    if (!c.removed) EXPECT_EQ(m_folder.Names("tmp"), before);
+    if (!c.removed) {
+      EXPECT_EQ(m_folder.Names("tmp"), before);
+    }
     EXPECT_EQ(m_folder.Read("victim.txt"), "mine");
     EXPECT_EQ(m_folder.Read("victim-folder/keep.txt"), "mine");
   }
