@@ -127,6 +127,7 @@ const std::vector<Source>& Sources() {
       {"QVUI_IDD_BROWSEFOLDER", nullptr},
       {"QVUI_IDD_FILEDIALOG", nullptr},
       {"QVUI_IDD_PRINT", nullptr},
+      {"QVUI_IDD_PAGESETUP", nullptr},
       {"QVTWAIN_IDD_SELECT", nullptr},
       {"QVTWAIN_IDD_SETTINGS", nullptr},
       {"IDD_GOTO_DOCUMENT", Texts<CGotoDocumentDlg>(nullptr)},
