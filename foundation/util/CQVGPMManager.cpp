@@ -431,12 +431,23 @@ BOOL CQVGPMManager::CopyFromWorkingFolder(int root, const std::string& entry, LP
   // The store's own modes for everything made (the defaults of the bounds), and no bound: the
   // working copy is the caller's.
   BOOL replaced = into && DPXCopyFolderContents(from.Get(), into.Get());
-  const bool hadEntry = S_ISDIR(beneath::ModeAt(root, entry));
+  // The old entry is held before it is moved aside, so that what goes afterwards is that folder,
+  // through its descriptor, never whatever somebody puts at the aside name meanwhile.
+  const beneath::Descriptor old(beneath::OpenFolderAt(root, entry));
+  const bool hadEntry = static_cast<bool>(old);
   if (replaced && hadEntry) replaced = ::renameat(root, entry.c_str(), root, previous.c_str()) == 0;
   if (replaced) {
     replaced = ::renameat(root, staging.c_str(), root, entry.c_str()) == 0;
     if (!replaced && hadEntry) ::renameat(root, previous.c_str(), root, entry.c_str());
   }
-  DPXDeleteFolderTreeAt(root, (replaced ? previous : staging).c_str());
+  if (replaced && hadEntry) {
+    DPXDeleteHeldFolderTreeAt(root, previous.c_str(), old.Get());
+  } else if (!replaced) {
+    if (into) {
+      DPXDeleteHeldFolderTreeAt(root, staging.c_str(), into.Get());
+    } else {
+      DPXDeleteFolderTreeAt(root, staging.c_str());
+    }
+  }
   return replaced;
 }

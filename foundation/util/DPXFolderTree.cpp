@@ -272,6 +272,7 @@ void DPXDeleteFolderTree(LPCWSTR folder) {
 DPXTreeRemovalHook g_treeRemovalHook = nullptr;
 
 void DPXDeleteFolderTreeAt(int folder, const char* name) {
+  if (g_treeRemovalHook) g_treeRemovalHook(folder, name);
   const Descriptor top(beneath::OpenFolderAt(folder, name));
   // Anything but a folder goes as itself: unlinking a name never removes a folder.
   if (!top) {

@@ -28,8 +28,9 @@ void DPXDeleteFolderTreeAt(int folder, const char* name);
 // that name still is the folder held (the same device and inode). Whatever somebody puts at a name
 // meanwhile stays where it is. TRUE when the folder held is gone from `name`.
 BOOL DPXDeleteHeldFolderTreeAt(int folder, const char* name, int held);
-// Test seam: called as the removal of a tree at `name` in the open folder begins, after whatever its
-// caller checked about what stands there, so that a test can swap something else in at that moment.
+// Test seam: called as the removal of a tree at `name` in the open folder begins (before a removal by
+// name opens it), after whatever its caller checked about what stands there, so that a test can swap
+// something else in at that moment.
 using DPXTreeRemovalHook = void (*)(int folder, const char* name);
 extern DPXTreeRemovalHook g_treeRemovalHook;
 // Copies the files and sub-folders of `source` into `target` (made when missing), replacing

@@ -59,6 +59,10 @@ BOOL CQVSCLManager::DeleteOutOfPlace(int root, const std::string& entry) {
   // A name with a dot is never an ID; it is taken only where nothing stands, so that neither a
   // folder nor a link somebody put there is replaced.
   static std::atomic<unsigned> counter { 0 };
+  // The layout is held before it is moved aside: what is deleted is that folder, through the
+  // descriptor, never whatever somebody puts at the aside name meanwhile.
+  const beneath::Descriptor held(beneath::OpenFolderAt(root, entry));
+  if (!held) return FALSE;
   std::string gone;
   bool moved = false;
   for (int attempt = 0; !moved && attempt < 100; ++attempt) {
@@ -69,7 +73,7 @@ BOOL CQVSCLManager::DeleteOutOfPlace(int root, const std::string& entry) {
     if (!moved && errno == EINVAL) moved = ::renameat(root, entry.c_str(), root, gone.c_str()) == 0;
     if (!moved && errno != EEXIST) break;
   }
-  if (moved) DPXDeleteFolderTreeAt(root, gone.c_str());
+  if (moved) DPXDeleteHeldFolderTreeAt(root, gone.c_str(), held.Get());
   return moved && !S_ISDIR(beneath::ModeAt(root, entry));
 }
 

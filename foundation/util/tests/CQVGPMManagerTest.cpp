@@ -1,6 +1,7 @@
 #include "foundation/util/CQVGPMManager.h"
 #include "foundation/util/tests/ChildProcess.h"
 #include "foundation/util/tests/InChild.h"
+#include "foundation/util/tests/RemovalSwap.h"
 #include "foundation/util/tests/Swapper.h"
 #include "platform/core/tests/Neighbour.h"
 #include "platform/core/tests/TestFolder.h"
@@ -298,6 +299,29 @@ TEST_F(IdStore, ClosingAFolderEntryReplacesItWhole) {
   EXPECT_TRUE(Names(fresh.WorkingPath()).empty());
   EXPECT_TRUE(store.Discard(nullptr, &fresh));
   EXPECT_FALSE(store.IDExist(u"Never"));
+}
+
+// A folder entry written back is swapped in and the old one moved aside, then removed: a neighbour
+// who put another entry at the aside name right then had that one deleted.
+TEST_F(IdStore, WritingBackAFolderEntryDeletesNoFolderButTheOldEntry) {
+  Store store(CQVGPMManager::kindFolder, Root());
+  ASSERT_TRUE(store.Create(u"Layout1"));
+  WriteAll(Root() + "/Layout1/old.txt", "old");
+  fs::create_directory(Root() + "/Layout2");
+  WriteAll(Root() + "/Layout2/mine.txt", "somebody's own");
+  Record record;
+  record.onClose = [](const std::string& path, BOOL, BOOL) { WriteAll(path + "/new.txt", "new"); };
+  ASSERT_TRUE(store.Open(u"Layout1", &record, FALSE));
+  std::string aside;
+  {
+    RemovalSwap swap(".Layout1.", "Layout1.elsewhere", "Layout2");
+    ASSERT_TRUE(store.Close(nullptr, &record));
+    aside = swap.At();
+  }
+  ASSERT_FALSE(aside.empty()) << "the old entry was not removed as a tree";
+  EXPECT_EQ(ReadAll(Root() + "/" + aside + "/mine.txt"), "somebody's own") << "the entry swapped in was deleted";
+  EXPECT_EQ(Names(Root() + "/Layout1.elsewhere"), std::set<std::string> {}) << "the old entry kept its files";
+  EXPECT_EQ(Names(Root() + "/Layout1"), (std::set<std::string> {"new.txt", "old.txt"}));
 }
 
 TEST_F(IdStore, FailedOpenHookCleansUp) {

@@ -11,6 +11,7 @@
 #include "platform/core/CFile.h"
 #include "framework/dialogs/tests/DialogsTestSupport.h"
 #include "foundation/util/tests/InChild.h"
+#include "foundation/util/tests/RemovalSwap.h"
 #include "foundation/util/tests/Swapper.h"
 #include "platform/core/tests/Neighbour.h"
 #include "platform/core/tests/TestFolder.h"
@@ -339,6 +340,24 @@ TEST_F(SharedStore, DeletingAsksAndDeletesTheChosenLayout) {
   EXPECT_EQ(Texts(boxes), (std::vector<std::string> {"Do you want to delete the chosen screen layout?",
                                                       "Do you want to delete the chosen screen layout?"}));
   EXPECT_EQ(FolderNames(root), std::vector<std::string> {"A"});
+}
+
+// A deleted layout is moved aside and then removed: a neighbour who put another layout at the aside
+// name right then had that one deleted.
+TEST_F(SharedStore, DeletingALayoutDeletesNoFolderButThatLayout) {
+  Put(u"A", [](CQVSCLItem& item) { item.Set(u"SCL.DisplayName", u"First"); });
+  Put(u"B", [](CQVSCLItem& item) { item.Set(u"SCL.DisplayName", u"Second"); });
+  std::string aside;
+  BOOL deleted = FALSE;
+  {
+    RemovalSwap swap(".dl", "A.elsewhere", "B");
+    deleted = store.Delete(u"A");
+    aside = swap.At();
+  }
+  ASSERT_FALSE(aside.empty()) << "the layout was not removed as a tree";
+  EXPECT_TRUE(deleted);
+  EXPECT_FALSE(FolderNames(root + CString::FromUtf8(aside)).empty()) << "the layout swapped in was deleted";
+  EXPECT_TRUE(FolderNames(root + u"A.elsewhere").empty()) << "the deleted layout kept its files";
 }
 
 TEST_F(SharedStore, DeletingFromAnEmptyOrUnrefreshedListShowsOnlyAMessage) {
