@@ -619,8 +619,9 @@ TEST_F(SharedTemporary, APlantThatComesAndGoesNeverMakesTwoFirsts) {
       QTemporaryDir temporary, home;
       ASSERT_TRUE(temporary.isValid() && home.isValid());
       ::chmod(QFile::encodeName(temporary.path()).constData(), 01777);
-      if (c.home)
+      if (c.home) {
         for (int n = 1; n <= 16; ++n) ASSERT_TRUE(QFile(temporary.filePath(Folder(n))).open(QIODevice::WriteOnly));
+      }
       // A file comes and goes at the first name; a folder the user's processes made there stays.
       const QByteArray toggled = QFile::encodeName(temporary.filePath(Folder()));
       std::atomic<bool> stop {false};
