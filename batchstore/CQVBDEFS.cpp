@@ -688,11 +688,8 @@ BOOL CQVBDEFS::SaveBatchIndexData(CQVBDEIndexItemList& list, int n) {
 
 BOOL CQVBDEFS::LoadBatchIndexData(CQVBDEIndexItemList& list, int n) {
   CString path;
-  if (!GetBatchIndexFilePath(path, n)) {
-    list.DeleteAllIndexValues();
-    return FALSE;
-  }
-  return LoadIndexDataInBatch(path, list);
+  list.DeleteAllIndexValues();
+  return GetBatchIndexFilePath(path, n) && LoadIndexDataInBatch(path, list);
 }
 
 BOOL CQVBDEFS::SaveDocumentIndexData(CQVBDEIndexItemList& list, ULONG document, int n) {
@@ -704,9 +701,6 @@ BOOL CQVBDEFS::SaveDocumentIndexData(CQVBDEIndexItemList& list, ULONG document, 
 
 BOOL CQVBDEFS::LoadDocumentIndexData(CQVBDEIndexItemList& list, ULONG document, int n) {
   CString path;
-  if (!GetDocumentIndexFilePath(path, document, n)) {
-    list.DeleteAllIndexValues();
-    return FALSE;
-  }
-  return LoadIndexDataInBatch(path, list);
+  list.DeleteAllIndexValues();
+  return GetDocumentIndexFilePath(path, document, n) && LoadIndexDataInBatch(path, list);
 }
