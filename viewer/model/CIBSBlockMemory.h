@@ -4,7 +4,9 @@
 // pages or more lies in memory the system may map in huge pages, so that filling hundreds of
 // megabytes costs a few hundred page faults instead of one for every 4 KB; a smaller block is plain
 // memory. A growing store takes its first kPlainStoreBytes in plain blocks: a huge page is faulted
-// in whole, and a search of few hits should hold no more than it uses.
+// in whole, and a search of few hits should hold no more than it uses. No more than that: each
+// 4 KB of a plain block costs a page fault of its own, dear where the system runs in a virtual
+// machine, and a search that outgrows a megabyte is well served by huge pages.
 //
 // Internal to the viewer: its model, and the results list for its rows.
 
@@ -25,7 +27,7 @@ using CIBSBlock = std::unique_ptr<T[], CIBSFreeMemory>;
 
 // A huge page of the processor's memory management.
 constexpr size_t kHugePage = 2 << 20;
-constexpr size_t kPlainStoreBytes = 4 << 20;
+constexpr size_t kPlainStoreBytes = 1 << 20;
 
 // Room for `count` objects of T (an aggregate of plain data or a character type); `count` grows to
 // fill whole huge pages when the block takes them. Throws std::bad_alloc.

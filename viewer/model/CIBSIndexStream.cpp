@@ -7,9 +7,10 @@
 
 namespace {
 
-// The window starts at a megabyte and grows only for a line longer than it, up to the longest
-// line and the room to read on after it.
-constexpr size_t kWindow = 1 << 20;
+// The window starts at a quarter of a megabyte, which stays in the processor's cache between the
+// read and the copying out of the hits, and grows only for a line longer than it, up to the
+// longest line and the room to read on after it.
+constexpr size_t kWindow = 1 << 18;
 constexpr size_t kMostWindow = CIBSFileCheck::kMostLineBytes + kWindow;
 
 bool IsUtf16(std::string_view start) { return start.starts_with("\xFF\xFE") || start.starts_with("\xFE\xFF"); }

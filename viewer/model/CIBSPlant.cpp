@@ -328,6 +328,10 @@ void CIBSPlant::SearchBatches(int& batchesSearched, int& hits, CIBSBatch* only) 
   // A file whose text is decoded a second time counts twice; the reading never goes past the end.
   m_nBytesToRead = progress.GetTotal();
   m_nBytesRead = std::min(progress.GetRead(), m_nBytesToRead);
+  // The results grow once, not batch by batch: every move of them touches fresh memory.
+  size_t total = m_results.size();
+  for (const CIBSDocumentList& list : found) total += list.size();
+  m_results.reserve(total);
   for (size_t i = 0; i < batches.size(); ++i) {
     if (!begun[i]) {
       batches[i]->SetIndexRead(FALSE);
