@@ -154,6 +154,29 @@ QRect DrawTextRun(QImage& image, const QRegion& clip, FontData& font, bool monoc
   return changed & clip.boundingRect();
 }
 
+namespace {
+
+// How much of `text`, too wide for `width`, is kept before an end ellipsis: the longest start that
+// fits with "..." after it, or none. Found by halving, as a longer start is never narrower; a
+// surrogate pair is never cut in two.
+size_t EllipsisCut(FontData& font, const std::u16string& text, int width) {
+  const auto isLowSurrogate = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
+  size_t fits = 0, wider = text.size();
+  while (wider - fits > 1) {
+    size_t cut = fits + (wider - fits) / 2;
+    if (isLowSurrogate(text[cut])) {
+      if (cut - 1 > fits) --cut;
+      else if (cut + 1 < wider) ++cut;
+      else break;
+    }
+    if (TextWidth(font, text.substr(0, cut) + u"...") > width) wider = cut;
+    else fits = cut;
+  }
+  return fits;
+}
+
+}  // namespace
+
 std::vector<TextRun> LayoutText(FontData& font, std::u16string_view text, UINT format, int width) {
   // Prefixes: "&x" underlines x, "&&" is one ampersand.
   std::u16string plain;
@@ -211,10 +234,9 @@ std::vector<TextRun> LayoutText(FontData& font, std::u16string_view text, UINT f
     TextRun run{line, -1};
     if (mnemonic >= int(first) && mnemonic < int(first + line.size())) run.mnemonic = mnemonic - int(first);
     if ((format & DT_END_ELLIPSIS) && TextWidth(font, run.text) > width) {
-      std::u16string shortened = run.text;
-      while (!shortened.empty() && TextWidth(font, shortened + u"...") > width) shortened.pop_back();
-      run.text = shortened + u"...";
-      if (run.mnemonic >= int(shortened.size())) run.mnemonic = -1;
+      const size_t kept = EllipsisCut(font, run.text, width);
+      run.text = run.text.substr(0, kept) + u"...";
+      if (run.mnemonic >= int(kept)) run.mnemonic = -1;
     }
     runs.push_back(std::move(run));
   }

@@ -163,6 +163,37 @@ TEST_F(Text, DrawTextPlacesAndMeasures) {
   SaveArtifact(canvas.Image(), "drawtext.png");
 }
 
+// An end ellipsis keeps the longest start of the text that fits before it, whatever the width,
+// and never cuts a surrogate pair in two: measured against a scan that drops one character at a
+// time.
+TEST_F(Text, AnEndEllipsisKeepsTheLongestStartThatFitsAndWholeCharacters) {
+  CFont font;
+  MakeFont(font, -14);
+  TestCanvas canvas(300, 40, RGB(255, 255, 255));
+  CDC& dc = canvas.DC();
+  dc.SelectObject(&font);
+  const std::u16string texts[] = {
+      u"Przedsi\u0119biorstwo Budowlane Nordsee Werft GmbH und Co. KG, Hamburg",
+      u"\U0001D400\U0001D401\U0001D402\U0001D403\U0001D404\U0001D405\U0001D406\U0001D407\U0001D408\U0001D409",
+      u"ab\U0001F600cd\U0001F601ef\U0001F602gh\U0001F603ij",
+      u"W",
+  };
+  const auto width = [&dc](const std::u16string& text) { return dc.GetTextExtent(CString(text.c_str())).cx; };
+  for (const std::u16string& text : texts) {
+    for (int room = 0; room <= width(text); room += 3) {
+      if (width(text) <= room) continue;
+      std::u16string kept = text;
+      while (!kept.empty() && width(kept + u"...") > room) {
+        kept.pop_back();
+        if (!kept.empty() && kept.back() >= 0xD800 && kept.back() <= 0xDBFF) kept.pop_back();
+      }
+      CRect rect(0, 0, room, 40);
+      dc.DrawText(CString(text.c_str()), &rect, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT);
+      EXPECT_EQ(rect.Width(), width(kept + u"...")) << "room " << room << ", kept " << kept.size() << " of " << text.size();
+    }
+  }
+}
+
 TEST_F(Text, PrefixesUnderlineTheirCharacter) {
   CFont font;
   MakeFont(font, -16);
