@@ -5,7 +5,9 @@
 #include "viewer/output/CSPRDialog.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -33,6 +35,11 @@ public:
   void RethrowFailure() const {
     if (m_failure) std::rethrow_exception(m_failure);
   }
+  // Waits until the reading has ended or `until` has come; whether it has ended.
+  bool WaitForRead(std::chrono::steady_clock::time_point until) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    return m_readEnded.wait_until(lock, until, [this] { return m_bReadEnded; });
+  }
 
 protected:
   void OnProcess() override {
@@ -42,6 +49,11 @@ protected:
       m_failure = std::current_exception();
     }
     SetProgress(CString(), 100, TRUE);
+    {
+      const std::lock_guard<std::mutex> lock(m_lock);
+      m_bReadEnded = true;
+    }
+    m_readEnded.notify_all();
   }
 
 private:
@@ -49,6 +61,9 @@ private:
   const std::function<void()>& m_read;
   CString m_strFormat;
   std::exception_ptr m_failure;
+  std::mutex m_lock;
+  std::condition_variable m_readEnded;
+  bool m_bReadEnded { false };
 };
 
 }  // namespace
@@ -60,9 +75,8 @@ void CSearchReadRunner::Run(CIBSReadProgress& progress, const std::function<void
     read();
     return;
   }
-  const auto showAt = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_dwShowAfter);
-  while (!task.IsFinished() && std::chrono::steady_clock::now() < showAt) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  if (!task.IsFinished()) {
+  // The reading wakes this thread when it ends, so that the results follow at once.
+  if (!task.WaitForRead(std::chrono::steady_clock::now() + std::chrono::milliseconds(m_dwShowAfter))) {
     // Polled, not bound: the task is running already, and the dialog ends by itself once it is done.
     CSPRDialog dialog(m_pParent);
     dialog.SetTaskDescriptionID(u"TXT_TASK_SEARCH");
@@ -71,7 +85,9 @@ void CSearchReadRunner::Run(CIBSReadProgress& progress, const std::function<void
     // A dialog closed while the reading goes on stops it; one that could not show leaves it be.
     if (m_bShown && !task.IsFinished()) progress.RequestStop();
   }
-  while (!task.IsFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // Once the reading has ended, the worker has only its own ending left.
+  while (!task.IsFinished())
+    if (task.WaitForRead(std::chrono::steady_clock::now() + std::chrono::milliseconds(10))) std::this_thread::yield();
   task.Close();
   task.RethrowFailure();
 }
