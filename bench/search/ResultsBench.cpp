@@ -1,7 +1,7 @@
 // From the new-search dialog's OK to the results listed, each run a whole process of its own: how
 // much listing the hits adds to the search, in time and in memory.
 //
-//   qv_results_bench [--runs N] [--sort-field NAME] WIDE_FOLDER...
+//   qv_results_bench [--runs N] [--settle SECONDS] [--sort-field NAME] WIDE_FOLDER...
 //
 // Each WIDE_FOLDER is a set of published batches of any size and shape: the bench target passes
 // held-out wide sets (qv_batchgen --set wide) of 120,000 and 1,000,000 lines. Every field the
@@ -20,8 +20,12 @@
 // beside the index files' size. Every process runs in the C locale. Each figure is the median of N
 // (7) runs with the least and the most beside it; a ratio is the median of the runs' own ratios,
 // with theirs. The machine's load is printed before and after: on a loaded machine wall times
-// spread widely, and processor times are the steadier figures. Targets: listing every document takes at most 1.5 times the search alone, on one
-// processor as on all, and the viewer grows by at most 1.5 times the index files' size.
+// spread widely, and processor times are the steadier figures. With --settle, each viewer run
+// waits that long first, as a user's search comes a while after the last: on a virtual machine
+// the memory a process gave back goes back to the host within seconds, and the next process to
+// take it pays for it afresh, which runs taking turns at once do not meet. Targets: listing every
+// document takes at most 1.5 times the search alone, on one processor as on all, and the viewer
+// grows by at most 1.5 times the index files' size.
 //
 // With every document listed, a sort by a text column (--sort-field, "Subject" by default: in the
 // wide sets a distinct free text of 20 to 60 letters a row in several languages), taking turns with
@@ -52,6 +56,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -205,11 +210,13 @@ struct Bench {
   std::string sortField;
   int runs { 7 };
   int processor { -1 };  // the one the runs held to one processor take
+  int settle { 0 };      // seconds each viewer run waits first
 };
 
 bool RunChild(const Bench& bench, const char* locale, const std::string& mode, const std::string& folder, size_t query,
               int processor, RunFigures& figures) {
   std::string output;
+  if (bench.settle > 0) std::this_thread::sleep_for(std::chrono::seconds(bench.settle));
   const std::string command = std::string("LC_ALL=") + locale + " " + BenchQuoted(bench.self) + " --run " + mode + " " +
                               BenchQuoted(folder) + " " + std::to_string(query) + " " + BenchQuoted(bench.sortField);
   const ProcessCost cost = RunProcess(command, output, processor);
@@ -347,16 +354,18 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--runs" && i + 1 < argc) bench.runs = std::max(1, std::atoi(argv[++i]));
+    else if (argument == "--settle" && i + 1 < argc) bench.settle = std::max(0, std::atoi(argv[++i]));
     else if (argument == "--sort-field" && i + 1 < argc) bench.sortField = argv[++i];
     else folders.push_back(argument);
   }
   if (folders.empty()) {
-    std::fprintf(stderr, "usage: qv_results_bench [--runs N] [--sort-field NAME] FOLDER...\n");
+    std::fprintf(stderr, "usage: qv_results_bench [--runs N] [--settle SECONDS] [--sort-field NAME] FOLDER...\n");
     return 2;
   }
   bench.self = std::filesystem::canonical("/proc/self/exe").string();
   bench.processor = LastProcessor();
   std::printf("machine load before: %s\n", MachineLoad().c_str());
+  if (bench.settle > 0) std::printf("each viewer run %d s after the last\n", bench.settle);
   bool ok = true;
   for (const std::string& folder : folders) ok = Measure(bench, folder) && ok;
   std::printf("machine load after:  %s\n", MachineLoad().c_str());
