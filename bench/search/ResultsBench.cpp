@@ -93,6 +93,9 @@ void ResetPeak() {
 // batches lack.
 int RunOnce(const std::string& mode, const std::string& folder, size_t queryIndex, const std::string& sortField, int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // The toolkit's notes (no runtime folder, no raising of windows offscreen) would only mix with
+  // the figures; the bench's own messages go to standard error as they are.
+  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   QApplication app(argc, argv);
   CIBSPlant plant;
   plant.SetOpenMode(CIBSPlant::openFolder, CString::FromUtf8(folder));
