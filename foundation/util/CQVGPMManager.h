@@ -19,8 +19,9 @@
 // or a pipe (the open fails without waiting; links and pipes inside a folder entry are left out).
 // A copy out of the store is bounded: no file of more than kMostEntryBytes (checked on the open
 // file before it is read), no folder entry of more than kMostEntryTotalBytes in all or of more
-// than kMostEntryNames names in its whole tree, and no sparse file (one whose blocks hold far fewer
-// bytes than its size), so that a planted huge file or folder fills neither memory nor the disk.
+// than kMostEntryNames names in its whole tree (a file counted at its size, holes included), so
+// that a planted huge file or folder fills neither memory nor the disk; a file's holes stay holes
+// in its copy.
 // Copies carry no rights: a working copy is the caller's alone (files 0600, folders 0700), and
 // what goes back into the store is made as new (files 0666, folders 0777, less the umask), never
 // with a set-uid, set-gid or sticky bit and never with the mode of what it was copied from.

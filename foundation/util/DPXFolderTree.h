@@ -36,9 +36,9 @@ extern DPXTreeRemovalHook g_treeRemovalHook;
 // Copies the files and sub-folders of `source` into `target` (made when missing), replacing
 // files there; each copy is a new file renamed into place, with the times of its source and its
 // permissions less the umask, never a set-uid, set-gid or sticky bit. Pipes, sockets and devices
-// are not copied (reading one could wait for ever); a sparse file fails the copy (written out as
-// zeros it could fill the disk). A link in place of the target or of a folder in it is never
-// written through: the copy fails. TRUE at once, copying nothing, when both name the same folder on disk; FALSE for a target
+// are not copied (reading one could wait for ever); the holes of a sparse file stay holes in its
+// copy. A link in place of the target or of a folder in it is never written through: the copy
+// fails. TRUE at once, copying nothing, when both name the same folder on disk; FALSE for a target
 // inside the source and for a source that is missing. Stops at the first failure, leaving what was
 // copied.
 BOOL DPXCopyFolderTree(LPCWSTR source, LPCWSTR target);

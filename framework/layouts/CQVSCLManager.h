@@ -15,9 +15,9 @@
 // (pipes, devices) and links are left out of the copies, so a pipe in a layout's folder never
 // holds up a reader. A layout whose profile or dock state holds more than kMostFileBytes bytes
 // (also a sparse file) is refused unread: it does not open (nor give a display name); so is one
-// whose files hold more than kMostLayoutBytes together or whose tree has more than kMostLayoutNames
-// names, and one with a sparse file. Every step works beneath the root held open (see the ID
-// store), deleting included.
+// whose files hold more than kMostLayoutBytes together (holes counted) or whose tree has more than
+// kMostLayoutNames names. Every step works beneath the root held open (see the ID store),
+// deleting included.
 
 #include "foundation/util/CQVGPMManager.h"
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 
 namespace beneath {
 
@@ -114,6 +115,57 @@ bool StatPlainFile(int fd, unsigned long long most, struct stat& st) {
   return true;
 }
 
+// Writes all of `bytes` at `at` in the file open at `fd`.
+bool WriteAllAt(int fd, std::string_view bytes, off_t at) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(n));
+    at += n;
+  }
+  return true;
+}
+
+// Copies the data of the file open at `in` into the new file open at `out`, run by run as the file
+// system reports them (SEEK_DATA, SEEK_HOLE), so that the holes of a sparse file stay holes and its
+// copy takes no more room than it; without that report the file is read whole. At most `most` bytes
+// are read (0: no bound), else EFBIG. The copy ends at the source's size, `size` when the copy
+// began unless the source shrank meanwhile, and never before the last byte copied.
+bool CopyData(int in, int out, off_t size, unsigned long long most) {
+  char buffer[1 << 16];
+  unsigned long long total = 0;
+  off_t end = 0;  // where the bytes copied so far end
+  for (off_t at = 0;;) {
+    off_t data = ::lseek(in, at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;  // holes only, to the end
+    if (data < 0 && errno != EINVAL) return false;
+    const bool runs = data >= 0;
+    if (!runs) data = at;
+    off_t hole = runs ? ::lseek(in, data, SEEK_HOLE) : -1;
+    if (hole < 0) hole = std::numeric_limits<off_t>::max();
+    for (at = data; at < hole;) {
+      const size_t want = static_cast<size_t>(std::min<unsigned long long>(sizeof buffer, static_cast<unsigned long long>(hole - at)));
+      const ssize_t n = ::pread(in, buffer, want, at);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) break;
+      total += static_cast<unsigned long long>(n);
+      if (most && total > most) {
+        errno = EFBIG;
+        return false;
+      }
+      if (!WriteAllAt(out, std::string_view(buffer, static_cast<size_t>(n)), at)) return false;
+      at += n;
+      end = at;
+    }
+    if (at < hole) break;  // the end of the file came before the run's
+  }
+  struct stat now;
+  if (::fstat(in, &now) != 0) return false;
+  return ::ftruncate(out, std::max(end, std::min(size, now.st_size))) == 0;
+}
+
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -157,15 +209,6 @@ bool Commit(int folder, Descriptor& out, const std::string& temporary, const std
 }
 
 }  // namespace
-
-// Small files are let be, as some file systems keep them inside their records without blocks of
-// their own.
-bool IsSparse(const struct stat& st) {
-  constexpr unsigned long long kSmall = 64u << 10;
-  const unsigned long long size = static_cast<unsigned long long>(st.st_size);
-  const unsigned long long allocated = static_cast<unsigned long long>(st.st_blocks) * 512u;
-  return size > kSmall && allocated < size / 8;
-}
 
 void Descriptor::Reset(int fd) {
   if (m_fd >= 0) ::close(m_fd);
@@ -248,32 +291,10 @@ bool ReplaceAt(int folder, const std::string& name, std::string_view bytes, mode
 bool CopyFileTo(int in, int to, const std::string& name, unsigned long long most, bool sync, mode_t mode) {
   struct stat st;
   if (!StatPlainFile(in, most, st)) return false;
-  if (IsSparse(st)) {
-    errno = EFBIG;
-    return false;
-  }
   std::string temporary;
   Descriptor out(CreateTemporaryAt(to, name, mode & 0777, temporary));
   if (!out) return false;
-  bool written = true;
-  unsigned long long total = 0;
-  char buffer[1 << 16];
-  for (off_t at = 0; written;) {
-    const ssize_t n = ::pread(in, buffer, sizeof buffer, at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      written = n == 0;
-      break;
-    }
-    total += static_cast<unsigned long long>(n);
-    if (most && total > most) {
-      errno = EFBIG;
-      written = false;
-      break;
-    }
-    written = WriteAll(out.Get(), std::string_view(buffer, static_cast<size_t>(n)));
-    at += n;
-  }
+  bool written = CopyData(in, out.Get(), st.st_size, most);
   const struct timespec times[2] = { st.st_atim, st.st_mtim };
   written = written && ::futimens(out.Get(), times) == 0;
   return Commit(to, out, temporary, name, written, sync);

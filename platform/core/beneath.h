@@ -76,14 +76,10 @@ bool ReplaceAt(int folder, const std::string& name, std::string_view bytes, mode
 // Copies the plain file open at `in` (read from its start, at most `most` bytes, 0: no bound) to
 // `name` in the open folder `to` as ReplaceAt writes, with its times. The copy has the mode `mode`
 // less the umask, never its source's: a set-uid file copied by its reader would otherwise run as
-// the reader. A sparse file (one whose allocated blocks hold far fewer bytes than its size) is
-// refused with EFBIG rather than written out as zeros. Without `sync` the copy is only started on
-// its way to the disk, for a caller that syncs many copies at once.
+// the reader. The holes of a sparse file stay holes in the copy, which so takes no more room on
+// the disk than its source. Without `sync` the copy is only started on its way to the disk, for a
+// caller that syncs many copies at once.
 bool CopyFileTo(int in, int to, const std::string& name, unsigned long long most = 0, bool sync = true, mode_t mode = 0666);
-
-// Whether the file's allocated blocks hold far fewer bytes than its size: a file of holes that a
-// reader or a copy would take as gigabytes of zeros.
-bool IsSparse(const struct stat& st);
 
 // The names in an open folder, sorted, without "." and ".." and without links (unless keepLinks).
 // A folder of more than `most` names (0: no bound) fails with E2BIG, read no further.

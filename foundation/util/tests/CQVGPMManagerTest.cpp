@@ -599,8 +599,10 @@ TEST_F(IdStore, EveryOperationWithEveryPlantAtEveryNameLeavesTheVictimAloneAndMa
 
 // A folder entry of 21 sparse files of 16 MB each, every file within its bound, was written out in
 // full (336 MB of zeros) by a read-only open. A folder entry's copy is bounded as a whole, in bytes
-// and in names, and a sparse file is refused rather than written out.
-TEST_F(IdStore, AFolderEntryIsCopiedOnlyWithinItsTotalBoundsAndNeverWithItsHoles) {
+// (a file counted at its size, holes included) and in names. A file with holes within the bounds
+// was refused, so that an entry restored or copied with holes could not be opened: it is copied,
+// its holes kept.
+TEST_F(IdStore, AFolderEntryIsCopiedOnlyWithinItsTotalBoundsHolesCounted) {
   struct Case {
     const char* what;
     std::function<void(const std::string&)> fill;
@@ -614,7 +616,7 @@ TEST_F(IdStore, AFolderEntryIsCopiedOnlyWithinItsTotalBoundsAndNeverWithItsHoles
     { "21 sparse files of 16 MB", [&](const std::string& entry) {
         for (int i = 0; i < 21; ++i) sparse(entry + "/f" + std::to_string(i), off_t(16) << 20);
       }, false },
-    { "one sparse file of 1 MB", [&](const std::string& entry) { sparse(entry + "/f", off_t(1) << 20); }, false },
+    { "one sparse file of 1 MB", [&](const std::string& entry) { sparse(entry + "/f", off_t(1) << 20); }, true },
     { "files of 600 KB, 2.4 MB in all", [](const std::string& entry) {
         for (int i = 0; i < 4; ++i) WriteAll(entry + "/f" + std::to_string(i), std::string(600 << 10, 'a'));
       }, false },

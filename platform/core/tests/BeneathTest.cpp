@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,9 +115,10 @@ INSTANTIATE_TEST_SUITE_P(KernelAndWalk, Beneath, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Walking" : "Kernel"; });
 
 // A copy kept its source's mode: a set-uid program planted in a shared folder came out of a copy
-// as its reader's own, still set-uid. A copy takes the mode it is given, less the umask; a sparse
-// file is refused rather than written out as zeros; a listing stops at its bound.
-TEST_P(Beneath, ACopyTakesTheModeItIsGivenAndNeitherHolesNorTooManyNames) {
+// as its reader's own, still set-uid. A copy takes the mode it is given, less the umask; a file
+// with holes (as `cp --sparse=always` or a restore leave them) was refused: it is copied byte for
+// byte, its holes kept; a listing stops at its bound.
+TEST_P(Beneath, ACopyTakesTheModeItIsGivenKeepsHolesAndListsNoMoreThanItsBound) {
   const mode_t mask = ::umask(022);
   beneath::Descriptor docs(beneath::OpenFolderAt(m_root.Get(), "docs"));
   struct Case {
@@ -135,13 +137,30 @@ TEST_P(Beneath, ACopyTakesTheModeItIsGivenAndNeitherHolesNorTooManyNames) {
     EXPECT_EQ(st.st_mode & 07777, c.made);
     EXPECT_EQ(m_folder.Read("root/docs/copy"), "#!/bin/sh\n");
   }
-  m_folder.Write("root/docs/holes", "x");
-  ASSERT_EQ(::truncate(m_folder.Native("root/docs/holes").c_str(), off_t(16) << 20), 0);
+  // Data, a hole of 8 MB, data, and a hole at the end: 16 MB in all.
+  {
+    beneath::Descriptor made(::open(m_folder.Native("root/docs/holes").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    ASSERT_EQ(::pwrite(made.Get(), "head", 4, 0), 4);
+    ASSERT_EQ(::pwrite(made.Get(), "middle", 6, off_t(8) << 20), 6);
+    ASSERT_EQ(::ftruncate(made.Get(), off_t(16) << 20), 0);
+  }
+  const std::string source = m_folder.Read("root/docs/holes");
   beneath::Descriptor holes(beneath::OpenFileAt(docs.Get(), "holes"));
+  ASSERT_TRUE(beneath::CopyFileTo(holes.Get(), docs.Get(), "copied holes"));
+  EXPECT_TRUE(m_folder.Read("root/docs/copied holes") == source) << "the copy holds other bytes";
+  struct stat from {}, copied {};
+  ASSERT_EQ(::stat(m_folder.Native("root/docs/holes").c_str(), &from), 0);
+  ASSERT_EQ(::stat(m_folder.Native("root/docs/copied holes").c_str(), &copied), 0);
+  EXPECT_EQ(copied.st_size, off_t(16) << 20);
+  if (from.st_blocks * 512 < from.st_size / 2) {
+    EXPECT_LE(copied.st_blocks, from.st_blocks + 64) << "the holes were written out";
+  }
+  // A bound below the file's size still refuses it before anything is written.
   errno = 0;
-  EXPECT_FALSE(beneath::CopyFileTo(holes.Get(), docs.Get(), "copied holes"));
+  EXPECT_FALSE(beneath::CopyFileTo(holes.Get(), docs.Get(), "bounded", 1 << 20));
   EXPECT_EQ(errno, EFBIG);
-  EXPECT_FALSE(m_folder.Exists("root/docs/copied holes"));
+  EXPECT_FALSE(m_folder.Exists("root/docs/bounded"));
+  ASSERT_EQ(::unlinkat(docs.Get(), "copied holes", 0), 0);
 
   std::vector<std::string> names;
   errno = 0;
