@@ -1,5 +1,6 @@
 #include "viewer/mail/MailFolder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -20,6 +22,9 @@ constexpr char kMark[] = ".in-use";
 // A folder without a mark (made by a viewer that did not lock one) is taken for left behind once
 // it has not changed for this long.
 constexpr time_t kUnmarkedAge = 24 * 60 * 60;
+// A start looks at no more folders of a mail folder's name than this: anybody may make names in
+// the temporary folder, and the next start goes on with what is left.
+constexpr int kMostLooked = 256;
 
 std::string TemporaryFolder() {
   std::error_code error;
@@ -27,8 +32,8 @@ std::string TemporaryFolder() {
   return error ? std::string("/tmp") : folder.string();
 }
 
-bool IsMailFolderName(const std::string& name) {
-  if (name.size() != sizeof kPrefix - 1 + kSuffixLength || name.compare(0, sizeof kPrefix - 1, kPrefix) != 0) return false;
+bool IsMailFolderName(std::string_view name) {
+  if (name.size() != sizeof kPrefix - 1 + kSuffixLength || !name.starts_with(kPrefix)) return false;
   for (size_t i = sizeof kPrefix - 1; i < name.size(); ++i) {
     const char c = name[i];
     if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
@@ -90,35 +95,53 @@ CMailFolder::~CMailFolder() {
   RemoveMailFolder(AT_FDCWD, m_path, m_folder.Get());
 }
 
+namespace {
+
+// Removes the folder `name` in the open temporary folder when it is a viewer's mail folder left
+// behind.
+bool RemoveIfLeftBehind(int temporary, const std::string& name) {
+  // Never through a link, never waiting; the user's own folder of the mode a viewer gives it.
+  const beneath::Descriptor folder(::openat(temporary, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat facts {};
+  if (!folder || ::fstat(folder.Get(), &facts) != 0 || !S_ISDIR(facts.st_mode) || facts.st_uid != ::geteuid() ||
+      (facts.st_mode & 07777) != 0700) {
+    return false;
+  }
+  const beneath::Descriptor mark(::openat(folder.Get(), kMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat markFacts {};
+  const bool young = std::time(nullptr) - facts.st_mtime < kUnmarkedAge;
+  if (mark) {
+    // A viewer that runs holds its lock, and one that is making its folder has not yet written
+    // its mark; a mark that is no plain file is no viewer's.
+    if (::flock(mark.Get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(mark.Get(), &markFacts) != 0 || !S_ISREG(markFacts.st_mode) ||
+        (markFacts.st_size == 0 && young)) {
+      return false;
+    }
+  } else if (errno != ENOENT || young) {
+    return false;
+  }
+  return RemoveMailFolder(temporary, name, folder.Get());
+}
+
+}  // namespace
+
 int RemoveLeftoverMailFolders() {
   const beneath::Descriptor temporary(beneath::OpenFolder(TemporaryFolder()));
-  std::vector<std::string> names;
-  if (!temporary || !beneath::List(temporary.Get(), names)) return 0;
-  int removed = 0;
-  for (const std::string& name : names) {
-    if (!IsMailFolderName(name)) continue;
-    // Never through a link, never waiting; the user's own folder of the mode a viewer gives it.
-    const beneath::Descriptor folder(
-        ::openat(temporary.Get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat facts {};
-    if (!folder || ::fstat(folder.Get(), &facts) != 0 || !S_ISDIR(facts.st_mode) || facts.st_uid != ::geteuid() ||
-        (facts.st_mode & 07777) != 0700) {
-      continue;
-    }
-    const beneath::Descriptor mark(::openat(folder.Get(), kMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    struct stat markFacts {};
-    const bool young = std::time(nullptr) - facts.st_mtime < kUnmarkedAge;
-    if (mark) {
-      // A viewer that runs holds its lock, and one that is making its folder has not yet written
-      // its mark; a mark that is no plain file is no viewer's.
-      if (::flock(mark.Get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(mark.Get(), &markFacts) != 0 || !S_ISREG(markFacts.st_mode) ||
-          (markFacts.st_size == 0 && young)) {
-        continue;
-      }
-    } else if (errno != ENOENT || young) {
-      continue;
-    }
-    if (RemoveMailFolder(temporary.Get(), name, folder.Get())) ++removed;
+  // The temporary folder is read name by name and only names of mail folders are kept: it may hold
+  // millions of names of others, which cost the start one pass and no memory.
+  const int own = temporary ? ::openat(temporary.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+  DIR* listing = own < 0 ? nullptr : ::fdopendir(own);
+  if (!listing) {
+    if (own >= 0) ::close(own);
+    return 0;
   }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(listing)) {
+    if ((entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) && IsMailFolderName(entry->d_name)) names.emplace_back(entry->d_name);
+    if (names.size() == kMostLooked) break;
+  }
+  ::closedir(listing);
+  int removed = 0;
+  for (const std::string& name : names) removed += RemoveIfLeftBehind(temporary.Get(), name) ? 1 : 0;
   return removed;
 }

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <string>
@@ -208,3 +209,22 @@ TEST_F(MailFolders, LeftoverFoldersOfTheUsersOwnGoAtTheNextStartAndNothingElse) 
 }
 
 }  // namespace
+
+// A start read the whole temporary folder into memory, whatever others had put there. It reads it
+// name by name, keeps only names of mail folders and looks at no more than 256 of them: among
+// 20,000 files of others, 300 left-behind folders go over two starts.
+TEST_F(MailFolders, AStartLooksAtABoundedNumberOfFoldersAmongAnyNumberOfNames) {
+  for (int i = 0; i < 20000; ++i) m_folder.Write("tmp/other-" + std::to_string(i), "");
+  std::vector<std::string> left;
+  for (int i = 0; i < 300; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "qv-mail-%06d", i);
+    LeftBehind(name);
+    left.emplace_back(name);
+  }
+  EXPECT_EQ(RemoveLeftoverMailFolders(), 256);
+  EXPECT_EQ(RemoveLeftoverMailFolders(), 44);
+  EXPECT_EQ(RemoveLeftoverMailFolders(), 0);
+  for (const std::string& name : left) EXPECT_FALSE(m_folder.Exists("tmp/" + name)) << name;
+  EXPECT_TRUE(m_folder.Exists("tmp/other-19999"));
+}
