@@ -143,7 +143,9 @@ bool CopyData(int in, int out, off_t size, unsigned long long most) {
     const bool runs = data >= 0;
     if (!runs) data = at;
     off_t hole = runs ? ::lseek(in, data, SEEK_HOLE) : -1;
-    if (hole < 0) hole = std::numeric_limits<off_t>::max();
+    // A run that a writer turned into a hole meanwhile is read to the end rather than looked up
+    // again, so that every turn of the loop moves on.
+    if (hole <= data) hole = std::numeric_limits<off_t>::max();
     for (at = data; at < hole;) {
       const size_t want = static_cast<size_t>(std::min<unsigned long long>(sizeof buffer, static_cast<unsigned long long>(hole - at)));
       const ssize_t n = ::pread(in, buffer, want, at);
