@@ -440,14 +440,8 @@ BOOL CQVGPMManager::CopyFromWorkingFolder(int root, const std::string& entry, LP
     replaced = ::renameat(root, staging.c_str(), root, entry.c_str()) == 0;
     if (!replaced && hadEntry) ::renameat(root, previous.c_str(), root, entry.c_str());
   }
-  if (replaced && hadEntry) {
-    DPXDeleteHeldFolderTreeAt(root, previous.c_str(), old.Get());
-  } else if (!replaced) {
-    if (into) {
-      DPXDeleteHeldFolderTreeAt(root, staging.c_str(), into.Get());
-    } else {
-      DPXDeleteFolderTreeAt(root, staging.c_str());
-    }
-  }
+  if (replaced && hadEntry) DPXDeleteHeldFolderTreeAt(root, previous.c_str(), old.Get());
+  else if (!replaced && into) DPXDeleteHeldFolderTreeAt(root, staging.c_str(), into.Get());
+  else if (!replaced) DPXDeleteFolderTreeAt(root, staging.c_str());
   return replaced;
 }
