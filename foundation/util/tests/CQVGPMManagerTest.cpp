@@ -491,8 +491,10 @@ TEST_F(IdStore, AnEntrySwappedWithALinkWhileItIsOpenedNeverBringsInAPrivateFile)
     const pid_t swapper = StartSwapping(Root(), "Layout1", target);
     ASSERT_GT(swapper, 0);
     Store store(c.kind, Root());
+    // The race is run until enough opens got through, not for a fixed time: on a loaded machine the
+    // swapper wins most calls and three seconds gave as few as 16 opens.
     int opens = 0, wins = 0, calls = 0;
-    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3); calls < 2000 && std::chrono::steady_clock::now() < end; ++calls) {
+    for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30); opens <= 50 && std::chrono::steady_clock::now() < end; ++calls) {
       Record record;
       if (!store.Open(u"Layout1", &record, FALSE)) continue;
       ++opens;

@@ -515,8 +515,9 @@ TEST_F(SharedStore, ALayoutSwappedWithALinkWhileItIsOpenedNeverBringsInAPrivateF
   const std::string shared = root.ToUtf8();
   const pid_t swapper = StartSwapping(shared, "Shared", secret);
   ASSERT_GT(swapper, 0);
+  // Run until enough opens got through rather than for a fixed time, which a loaded machine starves.
   int opens = 0, wins = 0, calls = 0;
-  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3); calls < 1000 && std::chrono::steady_clock::now() < end; ++calls) {
+  for (const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30); opens <= 20 && std::chrono::steady_clock::now() < end; ++calls) {
     CQVSCLItem item;
     if (!store.Open(u"Shared", &item, FALSE)) continue;
     ++opens;
