@@ -9,13 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -170,4 +175,49 @@ TEST_P(Beneath, ACopyTakesTheModeItIsGivenKeepsHolesAndListsNoMoreThanItsBound) 
   EXPECT_TRUE(beneath::List(docs.Get(), names, true, 8));
   EXPECT_EQ(names.size(), 8u);
   ::umask(mask);
+}
+
+// The bound of a copy counted the bytes it read, not the size it made: a source of 32 MB, bounded
+// at 200 MB, that a writer grew by one byte 1 TiB out while it was copied came out as a copy of
+// 1 TiB (a hole and the byte). The copy now fails and leaves nothing behind. The writer waits for
+// the copy's temporary file, made after the source's size was checked; a copy that read past the
+// data before the byte landed (nothing to show) is tried again.
+TEST(BeneathCopy, ASourceGrownFarOutWhileItIsCopiedIsRefusedAtTheBound) {
+  TestFolder folder;
+  folder.MakeFolder("docs");
+  beneath::Descriptor docs(beneath::OpenFolder(folder.Native("docs")));
+  ASSERT_TRUE(docs);
+  constexpr off_t kData = off_t(32) << 20;
+  constexpr off_t kFarOut = off_t(1) << 40;
+  constexpr unsigned long long kBound = 200ull << 20;
+  bool raced = false;
+  for (int attempt = 0; attempt < 5 && !raced; ++attempt) {
+    folder.Write("docs/growing", std::string(static_cast<size_t>(kData), 'd'));
+    beneath::Descriptor in(beneath::OpenFileAt(docs.Get(), "growing", kBound));
+    ASSERT_TRUE(in);
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, folder.Native("docs").c_str(), IN_CREATE), 0);
+    std::atomic<bool> grown { false };
+    std::thread writer([&] {
+      pollfd wait { watch, POLLIN, 0 };
+      if (::poll(&wait, 1, 10000) != 1) return;
+      beneath::Descriptor out(::open(folder.Native("docs/growing").c_str(), O_WRONLY | O_CLOEXEC));
+      grown = ::pwrite(out.Get(), "x", 1, kFarOut) == 1;
+    });
+    errno = 0;
+    const bool copied = beneath::CopyFileTo(in.Get(), docs.Get(), "copy", kBound);
+    const int error = errno;
+    writer.join();
+    ::close(watch);
+    ASSERT_TRUE(grown) << "the source was not grown";
+    struct stat st {};
+    raced = !copied || ::stat(folder.Native("docs/copy").c_str(), &st) != 0 || st.st_size != kData;
+    if (!raced) continue;
+    EXPECT_FALSE(copied) << "a copy of " << st.st_size << " bytes was made";
+    EXPECT_EQ(error, EFBIG) << std::strerror(error);
+    EXPECT_EQ(folder.Names("docs"), (std::set<std::string> { "growing" })) << "a copy or its temporary file was left";
+    ::unlink(folder.Native("docs/copy").c_str());
+  }
+  EXPECT_TRUE(raced) << "every copy was done before its source grew";
 }
