@@ -272,7 +272,7 @@ void DPXDeleteFolderTree(LPCWSTR folder) {
 DPXTreeRemovalHook g_treeRemovalHook = nullptr;
 
 void DPXDeleteFolderTreeAt(int folder, const char* name) {
-  if (g_treeRemovalHook) g_treeRemovalHook(folder, name);
+  if (g_treeRemovalHook) g_treeRemovalHook(folder, name, false);
   const Descriptor top(beneath::OpenFolderAt(folder, name));
   // Anything but a folder goes as itself: unlinking a name never removes a folder.
   if (!top) {
@@ -283,12 +283,13 @@ void DPXDeleteFolderTreeAt(int folder, const char* name) {
 }
 
 BOOL DPXDeleteHeldFolderTreeAt(int folder, const char* name, int held) {
-  if (g_treeRemovalHook) g_treeRemovalHook(folder, name);
+  if (g_treeRemovalHook) g_treeRemovalHook(folder, name, false);
   struct stat top;
   if (held < 0 || ::fstat(held, &top) != 0 || !S_ISDIR(top.st_mode)) return FALSE;
   const int own = ::fcntl(held, F_DUPFD_CLOEXEC, 0);
   if (own < 0) return FALSE;
   DeleteContents(own);
+  if (g_treeRemovalHook) g_treeRemovalHook(folder, name, true);
   return RemoveEmptiedFolderAt(folder, name, top) ? TRUE : FALSE;
 }
 

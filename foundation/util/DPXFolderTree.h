@@ -29,9 +29,10 @@ void DPXDeleteFolderTreeAt(int folder, const char* name);
 // meanwhile stays where it is. TRUE when the folder held is gone from `name`.
 BOOL DPXDeleteHeldFolderTreeAt(int folder, const char* name, int held);
 // Test seam: called as the removal of a tree at `name` in the open folder begins (before a removal by
-// name opens it), after whatever its caller checked about what stands there, so that a test can swap
-// something else in at that moment.
-using DPXTreeRemovalHook = void (*)(int folder, const char* name);
+// name opens it), after whatever its caller checked about what stands there, and again with
+// `emptied` once the walk has emptied the folder, before its name goes, so that a test can swap
+// something else in or drop an entry into the folder at those moments.
+using DPXTreeRemovalHook = void (*)(int folder, const char* name, bool emptied);
 extern DPXTreeRemovalHook g_treeRemovalHook;
 // Copies the files and sub-folders of `source` into `target` (made when missing), replacing
 // files there; each copy is a new file renamed into place, with the times of its source and its
