@@ -183,7 +183,14 @@ bool CopyFileAt(int from, const std::string& name, int to, CopyBudget& budget) {
   }
   const mode_t mode = budget.sourceModes ? (st.st_mode & 0777) : bounds.fileMode;
   // The tree's one sync at its end takes the copies to the disk.
-  return beneath::CopyFileTo(in.Get(), to, name, most, false, mode);
+  if (!beneath::CopyFileTo(in.Get(), to, name, most, false, mode)) return false;
+  if (!bounds.mostTotalBytes) return true;
+  // A source that grew while it was copied counts at the size of its copy, so that the files after
+  // it get only what is left of the tree's bound.
+  struct stat made;
+  if (::fstatat(to, name.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  budget.bytes += static_cast<ULONGLONG>(std::max(made.st_size, st.st_size) - st.st_size);
+  return true;
 }
 
 // Copies what the folder `from` holds into the folder `to`, walking both trees side by side. Takes

@@ -4,23 +4,20 @@
 // checked for its kind and its size before anything is read.
 
 #include "platform/core/beneath.h"
+#include "platform/core/tests/GrowWhileCopied.h"
 #include "platform/core/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -179,38 +176,24 @@ TEST_P(Beneath, ACopyTakesTheModeItIsGivenKeepsHolesAndListsNoMoreThanItsBound) 
 
 // The bound of a copy counted the bytes it read, not the size it made: a source of 32 MB, bounded
 // at 200 MB, that a writer grew by one byte 1 TiB out while it was copied came out as a copy of
-// 1 TiB (a hole and the byte). The copy now fails and leaves nothing behind. The writer waits for
-// the copy's temporary file, made after the source's size was checked; a copy that read past the
-// data before the byte landed (nothing to show) is tried again.
+// 1 TiB (a hole and the byte). The copy now fails and leaves nothing behind.
 TEST(BeneathCopy, ASourceGrownFarOutWhileItIsCopiedIsRefusedAtTheBound) {
   TestFolder folder;
   folder.MakeFolder("docs");
   beneath::Descriptor docs(beneath::OpenFolder(folder.Native("docs")));
   ASSERT_TRUE(docs);
   constexpr off_t kData = off_t(32) << 20;
-  constexpr off_t kFarOut = off_t(1) << 40;
   constexpr unsigned long long kBound = 200ull << 20;
   bool raced = false;
   for (int attempt = 0; attempt < 5 && !raced; ++attempt) {
     folder.Write("docs/growing", std::string(static_cast<size_t>(kData), 'd'));
     beneath::Descriptor in(beneath::OpenFileAt(docs.Get(), "growing", kBound));
     ASSERT_TRUE(in);
-    const int watch = ::inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, folder.Native("docs").c_str(), IN_CREATE), 0);
-    std::atomic<bool> grown { false };
-    std::thread writer([&] {
-      pollfd wait { watch, POLLIN, 0 };
-      if (::poll(&wait, 1, 10000) != 1) return;
-      beneath::Descriptor out(::open(folder.Native("docs/growing").c_str(), O_WRONLY | O_CLOEXEC));
-      grown = ::pwrite(out.Get(), "x", 1, kFarOut) == 1;
-    });
+    GrowWhileCopied writer(folder.Native("docs"), folder.Native("docs/growing"), off_t(1) << 40);
     errno = 0;
     const bool copied = beneath::CopyFileTo(in.Get(), docs.Get(), "copy", kBound);
     const int error = errno;
-    writer.join();
-    ::close(watch);
-    ASSERT_TRUE(grown) << "the source was not grown";
+    ASSERT_TRUE(writer.Grown()) << "the source was not grown";
     struct stat st {};
     raced = !copied || ::stat(folder.Native("docs/copy").c_str(), &st) != 0 || st.st_size != kData;
     if (!raced) continue;
