@@ -46,7 +46,8 @@ BOOL DPXCopyFolderTree(LPCWSTR source, LPCWSTR target);
 
 // What a copy between open folders may take, and the modes of what it makes. Each bound of 0 is
 // none; a copy that would pass one fails with errno EFBIG (bytes) or E2BIG (names), a file's bound
-// checked on the open file before it is read.
+// checked on the open file before it is read and again on the size its copy takes, so a file that
+// grows while it is copied counts at what was made of it.
 struct DPXFolderCopyBounds {
   ULONGLONG mostFileBytes { 0 };   // bytes of any one file
   ULONGLONG mostTotalBytes { 0 };  // bytes of all files together
