@@ -17,6 +17,7 @@
 #include "platform/core/paths.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -413,17 +414,26 @@ BOOL CQVBDEFS::DeleteBatch(LPCWSTR name) {
   return Locked(held, [&](CQVBDEJournal&) -> BOOL {
     // Out of sight at once, then deleted: a batch is never left half there under its name. What
     // is deleted is the folder held, found under its new name; anything else put in its place
-    // meanwhile goes back.
+    // meanwhile goes back. The aside name is a fresh one each time: one that a delete left behind
+    // (a neighbour's entry kept it) never blocks the next.
+    static std::atomic<unsigned> counter { 0 };
     const int root = held.root.Get();
-    const std::string doomed = held.name + ".deleted-" + std::to_string(::getpid());
-    if (!__CQVBDEDisk::RenameNoReplaceAt(root, held.name, root, doomed)) return FALSE;
+    std::string doomed;
+    BOOL aside = FALSE;
+    for (int attempt = 0; !aside && attempt < 100; ++attempt) {
+      doomed = held.name + ".deleted-" + std::to_string(::getpid()) + "." + std::to_string(counter++);
+      aside = __CQVBDEDisk::RenameNoReplaceAt(root, held.name, root, doomed);
+      if (!aside && errno != EEXIST) return FALSE;
+    }
+    if (!aside) return FALSE;
     if (!held.Stands(doomed)) {
       __CQVBDEDisk::RenameNoReplaceAt(root, doomed, root, held.name);
       return FALSE;
     }
     // Removed through the folder held: what anybody puts at the aside name after the check stays.
-    __CQVBDEDisk::RemoveTreeAt(root, doomed, held.folder.Get());
-    return !__CQVBDEDisk::ModeAt(root, held.name) ? TRUE : FALSE;
+    // Whatever is left (an entry dropped into the folder while it was emptied, the folder moved
+    // elsewhere) makes the delete fail.
+    return __CQVBDEDisk::RemoveTreeAt(root, doomed, held.folder.Get());
   });
 }
 

@@ -102,6 +102,7 @@ public:
   // The batch folder with an empty batch.info; FALSE for a name against the rule or a batch that
   // exists.
   BOOL CreateBatch(LPCWSTR name);
+  // TRUE when the batch's folder is gone (or was never there); FALSE while anything of it is left.
   BOOL DeleteBatch(LPCWSTR name);
   // TRUE without change when the names differ only in case; FALSE when the new name is taken.
   BOOL RenameBatch(LPCWSTR oldName, LPCWSTR newName);

@@ -8,10 +8,14 @@
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/util/tests/RemovalSwap.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -134,8 +138,36 @@ TEST_F(HeldBatch, DeleteBatchRemovesOnlyTheFolderItHoldsWhateverIsSwappedInAtIts
   }
   ASSERT_FALSE(aside.empty()) << "the batch was not removed as a tree";
 
-  EXPECT_TRUE(deleted);
+  // The folder held is emptied but stands elsewhere: the delete says so.
+  EXPECT_FALSE(deleted);
   EXPECT_FALSE(m_folder.Exists("B1"));
   EXPECT_EQ(m_folder.Read(aside + "/00000001/00000001/00000001.tif"), "another batch's page") << "the batch swapped in was deleted";
   EXPECT_EQ(m_folder.Names("B1.elsewhere"), (std::set<std::string> {})) << "the batch held kept what it held";
+}
+
+// A neighbour who dropped an entry into the batch's aside folder while it was being emptied left
+// the batch there, and DeleteBatch still reported success; every later delete of that batch name
+// in the process was refused, since its aside name was taken. The delete now fails while anything
+// is left, and the next one takes a fresh aside name.
+TEST_F(HeldBatch, DeleteBatchFailsWhileANeighboursEntryIsLeftAndALaterDeleteOfTheNameWorks) {
+  Build({ { 1, { { 1, { 1, 2 } } } } });
+  static std::string s_dropped;
+  s_dropped.clear();
+  g_treeRemovalHook = [](int folder, const char* name, bool emptied) {
+    if (!emptied || !std::string(name).starts_with("B1.deleted-")) return;
+    const int fd = ::openat(folder, (std::string(name) + "/dropped").c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd >= 0 && ::close(fd) == 0) s_dropped = name;
+  };
+  const BOOL deleted = m_store.DeleteBatch(u"B1");
+  g_treeRemovalHook = nullptr;
+  ASSERT_FALSE(s_dropped.empty()) << "no entry was dropped while the batch was emptied";
+
+  EXPECT_FALSE(deleted) << "the batch is left with the neighbour's entry";
+  EXPECT_FALSE(m_folder.Exists("B1"));
+  EXPECT_EQ(m_folder.Names(s_dropped), (std::set<std::string> { "dropped" }));
+
+  ASSERT_TRUE(m_store.CreateBatch(u"B1") && m_store.CreateDocument(1));
+  EXPECT_TRUE(m_store.DeleteBatch(u"B1")) << "the aside name left behind blocked the delete";
+  EXPECT_FALSE(m_folder.Exists("B1"));
+  EXPECT_EQ(m_folder.Names(s_dropped), (std::set<std::string> { "dropped" })) << "the earlier leftover was touched";
 }

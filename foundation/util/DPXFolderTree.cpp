@@ -183,7 +183,14 @@ bool CopyFileAt(int from, const std::string& name, int to, CopyBudget& budget) {
   }
   const mode_t mode = budget.sourceModes ? (st.st_mode & 0777) : bounds.fileMode;
   // The tree's one sync at its end takes the copies to the disk.
-  return beneath::CopyFileTo(in.Get(), to, name, most, false, mode);
+  if (!beneath::CopyFileTo(in.Get(), to, name, most, false, mode)) return false;
+  if (!bounds.mostTotalBytes) return true;
+  // A source that grew while it was copied counts at the size of its copy, so that the files after
+  // it get only what is left of the tree's bound.
+  struct stat made;
+  if (::fstatat(to, name.c_str(), &made, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  budget.bytes += static_cast<ULONGLONG>(std::max(made.st_size, st.st_size) - st.st_size);
+  return true;
 }
 
 // Copies what the folder `from` holds into the folder `to`, walking both trees side by side. Takes
@@ -272,7 +279,7 @@ void DPXDeleteFolderTree(LPCWSTR folder) {
 DPXTreeRemovalHook g_treeRemovalHook = nullptr;
 
 void DPXDeleteFolderTreeAt(int folder, const char* name) {
-  if (g_treeRemovalHook) g_treeRemovalHook(folder, name);
+  if (g_treeRemovalHook) g_treeRemovalHook(folder, name, false);
   const Descriptor top(beneath::OpenFolderAt(folder, name));
   // Anything but a folder goes as itself: unlinking a name never removes a folder.
   if (!top) {
@@ -283,12 +290,13 @@ void DPXDeleteFolderTreeAt(int folder, const char* name) {
 }
 
 BOOL DPXDeleteHeldFolderTreeAt(int folder, const char* name, int held) {
-  if (g_treeRemovalHook) g_treeRemovalHook(folder, name);
+  if (g_treeRemovalHook) g_treeRemovalHook(folder, name, false);
   struct stat top;
   if (held < 0 || ::fstat(held, &top) != 0 || !S_ISDIR(top.st_mode)) return FALSE;
   const int own = ::fcntl(held, F_DUPFD_CLOEXEC, 0);
   if (own < 0) return FALSE;
   DeleteContents(own);
+  if (g_treeRemovalHook) g_treeRemovalHook(folder, name, true);
   return RemoveEmptiedFolderAt(folder, name, top) ? TRUE : FALSE;
 }
 

@@ -29,9 +29,10 @@ void DPXDeleteFolderTreeAt(int folder, const char* name);
 // meanwhile stays where it is. TRUE when the folder held is gone from `name`.
 BOOL DPXDeleteHeldFolderTreeAt(int folder, const char* name, int held);
 // Test seam: called as the removal of a tree at `name` in the open folder begins (before a removal by
-// name opens it), after whatever its caller checked about what stands there, so that a test can swap
-// something else in at that moment.
-using DPXTreeRemovalHook = void (*)(int folder, const char* name);
+// name opens it), after whatever its caller checked about what stands there, and again with
+// `emptied` once the walk has emptied the folder, before its name goes, so that a test can swap
+// something else in or drop an entry into the folder at those moments.
+using DPXTreeRemovalHook = void (*)(int folder, const char* name, bool emptied);
 extern DPXTreeRemovalHook g_treeRemovalHook;
 // Copies the files and sub-folders of `source` into `target` (made when missing), replacing
 // files there; each copy is a new file renamed into place, with the times of its source and its
@@ -45,7 +46,8 @@ BOOL DPXCopyFolderTree(LPCWSTR source, LPCWSTR target);
 
 // What a copy between open folders may take, and the modes of what it makes. Each bound of 0 is
 // none; a copy that would pass one fails with errno EFBIG (bytes) or E2BIG (names), a file's bound
-// checked on the open file before it is read.
+// checked on the open file before it is read and again on the size its copy takes, so a file that
+// grows while it is copied counts at what was made of it.
 struct DPXFolderCopyBounds {
   ULONGLONG mostFileBytes { 0 };   // bytes of any one file
   ULONGLONG mostTotalBytes { 0 };  // bytes of all files together

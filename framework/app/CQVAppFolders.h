@@ -13,10 +13,11 @@
 //
 // A ".redir" file decides where the user's files are written, so it is followed only when it can
 // be trusted: a plain file (opened without following a link and without waiting for a pipe, at
-// most kRedirectionMostBytes) whose owner is the user, root or the owner of the folder it lies in,
-// and which neither its group nor others may write. Any other ".redir" file is not followed and
-// the folder is not available (no fall-back to the folder it would otherwise be): the call fails,
-// and GetRedirectionRefusal says which file was refused and why, for the program to tell the user.
+// most kRedirectionMostBytes) whose owner is the user or root, and which neither its group nor
+// others may write; the owner of the folder it lies in is trusted no more than anybody else. Any
+// other ".redir" file is not followed and the folder is not available (no fall-back to the folder
+// it would otherwise be): the call fails, and GetRedirectionRefusal says which file was refused
+// and why, for the program to tell the user.
 
 #include "platform/core/CString.h"
 
@@ -43,7 +44,7 @@ public:
     kRedirectionNotAFile,       // a pipe, device, socket or folder
     kRedirectionTooLarge,       // more than kRedirectionMostBytes
     kRedirectionUnreadable,     // it could not be opened or read (no permission, a read error)
-    kRedirectionForeignOwner,   // owned by somebody other than the user, root or the folder's owner
+    kRedirectionForeignOwner,   // owned by somebody other than the user or root
     kRedirectionWritable,       // its group or others may write it
     kRedirectionNoPath,         // it names no folder (no "Path" in section "REDIR", or an empty one)
   };

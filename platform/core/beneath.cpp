@@ -129,12 +129,14 @@ bool WriteAllAt(int fd, std::string_view bytes, off_t at) {
 
 // Copies the data of the file open at `in` into the new file open at `out`, run by run as the file
 // system reports them (SEEK_DATA, SEEK_HOLE), so that the holes of a sparse file stay holes and its
-// copy takes no more room than it; without that report the file is read whole. At most `most` bytes
-// are read (0: no bound), else EFBIG. The copy ends at the source's size, `size` when the copy
-// began unless the source shrank meanwhile, and never before the last byte copied.
+// copy takes no more room than it; without that report the file is read whole. The copy is never
+// made larger than `most` bytes (0: no bound), else EFBIG: each byte written counts at its offset,
+// so a source that a writer grows far out while it is copied (a hole, then a few bytes) is refused,
+// not copied at its new size however few bytes are read. The copy ends at the source's size,
+// `size` when the copy began unless the source shrank meanwhile, and never before the last byte
+// copied.
 bool CopyData(int in, int out, off_t size, unsigned long long most) {
   char buffer[1 << 16];
-  unsigned long long total = 0;
   off_t end = 0;  // where the bytes copied so far end
   for (off_t at = 0;;) {
     off_t data = ::lseek(in, at, SEEK_DATA);
@@ -152,8 +154,7 @@ bool CopyData(int in, int out, off_t size, unsigned long long most) {
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return false;
       if (n == 0) break;
-      total += static_cast<unsigned long long>(n);
-      if (most && total > most) {
+      if (most && static_cast<unsigned long long>(at + n) > most) {
         errno = EFBIG;
         return false;
       }

@@ -73,8 +73,9 @@ bool ReadAll(int fd, unsigned long long most, std::string& bytes);
 // is replaced, never written through, and a failure leaves what was there. The new file has the
 // mode `mode` less the umask.
 bool ReplaceAt(int folder, const std::string& name, std::string_view bytes, mode_t mode = 0666);
-// Copies the plain file open at `in` (read from its start, at most `most` bytes, 0: no bound) to
-// `name` in the open folder `to` as ReplaceAt writes, with its times. The copy has the mode `mode`
+// Copies the plain file open at `in` (read from its start) to `name` in the open folder `to` as
+// ReplaceAt writes, with its times. A source of more than `most` bytes (0: no bound) is refused
+// with EFBIG, also one that grows past them while it is copied: the copy is then removed. The copy has the mode `mode`
 // less the umask, never its source's: a set-uid file copied by its reader would otherwise run as
 // the reader. The holes of a sparse file stay holes in the copy, which so takes no more room on
 // the disk than its source. Without `sync` the copy is only started on its way to the disk, for a

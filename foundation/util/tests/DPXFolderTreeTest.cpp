@@ -1,4 +1,6 @@
 #include "foundation/util/DPXFolderTree.h"
+#include "platform/core/beneath.h"
+#include "platform/core/tests/GrowWhileCopied.h"
 #include "platform/core/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +10,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -117,6 +121,39 @@ TEST(DPXFolderTree, CopiesATreeIntoAnotherFolder) {
   EXPECT_EQ(folder.Read("copy/sub/deeper/c.txt"), "c");
   EXPECT_EQ(folder.Names("copy/sub"), (std::set<std::string>{"b.txt", "deeper"}));
   EXPECT_EQ(folder.Names("copy/sub2"), (std::set<std::string>{"a.txt"}));
+}
+
+// A tree's bound counted each file at the size it had when its copy began: a file that a writer
+// grew while it was copied, within what was left of the bound, let the files after it pass the
+// bound of the whole tree. Bounded at 64 MB in all, a file of 32 MB grown to 60 MB meanwhile and
+// one of 16 MB after it are refused.
+TEST(DPXFolderTree, ABoundedCopyCountsAFileGrownWhileItIsCopiedAtTheSizeOfItsCopy) {
+  TestFolder folder;
+  DPXFolderCopyBounds bounds;
+  bounds.mostTotalBytes = 64u << 20;
+  bool raced = false;
+  for (int attempt = 0; attempt < 5 && !raced; ++attempt) {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder.Native("copy"), ignored);
+    folder.MakeFolder("tree");
+    folder.MakeFolder("copy");
+    folder.Write("tree/a", std::string(32u << 20, 'a'));
+    folder.Write("tree/b", std::string(16u << 20, 'b'));
+    beneath::Descriptor from(beneath::OpenFolder(folder.Native("tree"))), to(beneath::OpenFolder(folder.Native("copy")));
+    ASSERT_TRUE(from && to);
+    GrowWhileCopied writer(folder.Native("copy"), folder.Native("tree/a"), (off_t(60) << 20) - 1);
+    errno = 0;
+    const BOOL copied = DPXCopyFolderContents(from.Get(), to.Get(), bounds);
+    const int error = errno;
+    ASSERT_TRUE(writer.Grown()) << "the source was not grown";
+    struct stat a {};
+    raced = !copied || ::stat(folder.Native("copy/a").c_str(), &a) != 0 || a.st_size != off_t(32) << 20;
+    if (!raced) continue;
+    EXPECT_FALSE(copied) << "copied " << a.st_size << " bytes of a, and b";
+    EXPECT_EQ(error, EFBIG) << std::strerror(error);
+    EXPECT_FALSE(folder.Exists("copy/b")) << "the file after the grown one was copied past the bound";
+  }
+  EXPECT_TRUE(raced) << "every copy was done before its source grew";
 }
 
 // A copy kept the mode of its source, set-uid and set-gid bits included: a program planted in a

@@ -28,8 +28,8 @@ private:
   struct State {
     std::string prefix, elsewhere, other, at;
   };
-  static void Swap(int folder, const char* name) {
-    if (!s_state.at.empty() || !std::string(name).starts_with(s_state.prefix)) return;
+  static void Swap(int folder, const char* name, bool emptied) {
+    if (emptied || !s_state.at.empty() || !std::string(name).starts_with(s_state.prefix)) return;
     if (::renameat(folder, name, folder, s_state.elsewhere.c_str()) == 0 && ::renameat(folder, s_state.other.c_str(), folder, name) == 0)
       s_state.at = name;
   }

@@ -95,8 +95,9 @@ TEST_F(Application, RedirectionFilesMoveTheWorkgroupAndItsFolders) {
 
 // A plant at Jobs.redir in the workgroup: a redirection the user cannot trust is not followed, the
 // folder is not available (nothing is made where it points, nor where it would be without it), and
-// the refusal names the file and why. The same file the user, root or the folder's owner owns and
-// only its owner may write is followed.
+// the refusal names the file and why. A neighbour who owns the workgroup folder is trusted no more
+// than any other: its own Jobs.redir there used to be followed into the user's private folder. The
+// same file the user or root owns and only its owner may write is followed.
 TEST_F(Application, ARedirectionFileOthersMayWriteIsNotFollowed) {
   const std::string app8 = app->AppDir().ToUtf8();
   const std::string victim = app8 + "victim";
@@ -122,6 +123,13 @@ TEST_F(Application, ARedirectionFileOthersMayWriteIsNotFollowed) {
       {"writable by the group", plain(0664), CQVAppFolders::kRedirectionWritable},
       {"writable by others", plain(0646), CQVAppFolders::kRedirectionWritable},
       {"a neighbour's", [&] { app->WriteFile(redir, text); return root && ::chown(path.c_str(), kNeighbour, kNeighbour) == 0; },
+       CQVAppFolders::kRedirectionForeignOwner},
+      {"the workgroup folder's owner's",
+       [&] {
+         app->WriteFile(redir, text);
+         return root && ::chown((app8 + "Workgroup").c_str(), kNeighbour, kNeighbour) == 0 &&
+                ::chown(path.c_str(), kNeighbour, kNeighbour) == 0;
+       },
        CQVAppFolders::kRedirectionForeignOwner},
       {"a link to a good one", [&] { app->WriteFile("good.redir", text); return ::symlink((app8 + "good.redir").c_str(), path.c_str()) == 0; },
        CQVAppFolders::kRedirectionLink},
@@ -160,12 +168,12 @@ TEST_F(Application, ARedirectionFileOthersMayWriteIsNotFollowed) {
   }
   if (!root) GTEST_SKIP() << "a neighbour's file needs root to be made (chown)";
 
-  // Trusted owners: the folder's owner (the file not writable by others), and the user (root).
+  // The user's own file (root's here, not writable by others) is followed, whoever owns the folder.
   const std::string workgroup = app8 + "Workgroup";
   app->WriteFile(redir, text);
   for (uid_t folderOwner : {kNeighbour, uid_t(0)}) {
     ASSERT_EQ(::chown(workgroup.c_str(), folderOwner, folderOwner), 0);
-    ASSERT_EQ(::chown(path.c_str(), folderOwner, folderOwner), 0);
+    ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
     CString folder, file;
     ASSERT_TRUE(CQVWinApp::GetWorkgroupDir(folder, CQVAppFolders::kWorkgroupJobs, FALSE)) << folderOwner;
     EXPECT_EQ(folder, CString::FromUtf8(victim + "/"));

@@ -4,6 +4,7 @@
 // checked for its kind and its size before anything is read.
 
 #include "platform/core/beneath.h"
+#include "platform/core/tests/GrowWhileCopied.h"
 #include "platform/core/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -170,4 +172,35 @@ TEST_P(Beneath, ACopyTakesTheModeItIsGivenKeepsHolesAndListsNoMoreThanItsBound) 
   EXPECT_TRUE(beneath::List(docs.Get(), names, true, 8));
   EXPECT_EQ(names.size(), 8u);
   ::umask(mask);
+}
+
+// The bound of a copy counted the bytes it read, not the size it made: a source of 32 MB, bounded
+// at 200 MB, that a writer grew by one byte 1 TiB out while it was copied came out as a copy of
+// 1 TiB (a hole and the byte). The copy now fails and leaves nothing behind.
+TEST(BeneathCopy, ASourceGrownFarOutWhileItIsCopiedIsRefusedAtTheBound) {
+  TestFolder folder;
+  folder.MakeFolder("docs");
+  beneath::Descriptor docs(beneath::OpenFolder(folder.Native("docs")));
+  ASSERT_TRUE(docs);
+  constexpr off_t kData = off_t(32) << 20;
+  constexpr unsigned long long kBound = 200ull << 20;
+  bool raced = false;
+  for (int attempt = 0; attempt < 5 && !raced; ++attempt) {
+    folder.Write("docs/growing", std::string(static_cast<size_t>(kData), 'd'));
+    beneath::Descriptor in(beneath::OpenFileAt(docs.Get(), "growing", kBound));
+    ASSERT_TRUE(in);
+    GrowWhileCopied writer(folder.Native("docs"), folder.Native("docs/growing"), off_t(1) << 40);
+    errno = 0;
+    const bool copied = beneath::CopyFileTo(in.Get(), docs.Get(), "copy", kBound);
+    const int error = errno;
+    ASSERT_TRUE(writer.Grown()) << "the source was not grown";
+    struct stat st {};
+    raced = !copied || ::stat(folder.Native("docs/copy").c_str(), &st) != 0 || st.st_size != kData;
+    if (!raced) continue;
+    EXPECT_FALSE(copied) << "a copy of " << st.st_size << " bytes was made";
+    EXPECT_EQ(error, EFBIG) << std::strerror(error);
+    EXPECT_EQ(folder.Names("docs"), (std::set<std::string> { "growing" })) << "a copy or its temporary file was left";
+    ::unlink(folder.Native("docs/copy").c_str());
+  }
+  EXPECT_TRUE(raced) << "every copy was done before its source grew";
 }

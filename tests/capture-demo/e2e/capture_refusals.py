@@ -9,9 +9,10 @@ Usage: capture_refusals.py --program EXE --artifacts DIR   (on a virtual X displ
 A first start makes the workgroup (users, groups, feature rights and the job Letters) and is left
 at once; each plant is then made in a fresh copy of that application folder. The Users folder's
 files are read before the logon, the job after it. A redirection (Users.redir, Jobs.redir) is
-followed only when the user, root or the owner of its folder owns it and nobody else may write it;
-the one of Jobs points at a private folder of the user's, which must stay untouched. A screenshot
-of each message box is kept.
+followed only when the user or root owns it and nobody else may write it; a neighbour who owns the
+Workgroup folder is trusted no more than any other. The redirections point at a private folder of
+the user's (with a job folder and the user's own users' files in it), which must stay untouched. A
+screenshot of each message box is kept.
 """
 import argparse
 import os
@@ -60,6 +61,13 @@ def redirection(path, target, mode=0o644, owner=None):
         os.chown(path, owner, owner)
 
 
+def private_users(users, victim):
+    """The user's own feature rights and groups in the private folder, readable by the user alone."""
+    for name in ("features.info", "groups.dps"):
+        shutil.copy(os.path.join(users, name), victim)
+        os.chmod(os.path.join(victim, name), 0o600)
+
+
 def plants(app, victim, outside):
     """(name, stage, plant, the file the message names, why); stage "start" before the logon,
     "logon" after it."""
@@ -92,8 +100,16 @@ def plants(app, victim, outside):
         table.append(("jobs-redir-neighbour", "logon",
                       lambda: redirection(os.path.join(wg, "Jobs.redir"), victim, 0o644, NEIGHBOUR),
                       os.path.join(wg, "Jobs.redir"), FOREIGN))
+        # The neighbour owns the Workgroup folder itself; its redirections there lead into the
+        # user's private folder, where the user's own users' files must stay as they are.
+        for name, stage in (("Users", "start"), ("Jobs", "logon")):
+            table.append(("%s-redir-workgroup-owner" % name.lower(), stage,
+                          lambda name=name: (private_users(users, victim),
+                                             redirection(os.path.join(wg, name + ".redir"), victim, 0o644, NEIGHBOUR),
+                                             os.chown(wg, NEIGHBOUR, NEIGHBOUR)),
+                          os.path.join(wg, name + ".redir"), FOREIGN))
     else:
-        print("not root: a neighbour's Jobs.redir cannot be made (chown); left out")
+        print("not root: a neighbour's redirection cannot be made (chown); left out")
     return table
 
 
