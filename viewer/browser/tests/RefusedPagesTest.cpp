@@ -642,3 +642,56 @@ TEST(RefusedPages, TheKindOfAPageNamesItsColourModelInTheProgramsLanguage) {
   }
   CQVRCM::SetCurrentLanguage(u"en-us");
 }
+
+// A PDF file of a document none of whose pages can be taken is not made, and the message says
+// why as the pages' cells do: each page by its number and file with its reason, under a first
+// line that says what they share. A document of pages of a kind not supported was said to have
+// none that "could be read".
+TEST(RefusedPages, SavingAsPdfNoPageItCanTakeSaysWhyAsTheCellsDo) {
+  UseViewerLanguage();
+  const struct {
+    const char* what;
+    const char16_t* language;
+    bool firstFloat, secondFloat;
+    std::string message;
+  } cases[] = {
+      {"pages of a kind not supported", u"en-us", true, true,
+       "The PDF file was not made: none of its pages is supported:\n"
+       "page 1 (00012001.TIF), a TIFF page of 32-bit floating-point samples, which is not supported\n"
+       "page 2 (00012002.TIF), a TIFF page of 32-bit floating-point samples, which is not supported."},
+      {"pages of a kind not supported, in German", u"de-de", true, true,
+       "Die PDF-Datei wurde nicht erstellt: keine ihrer Seiten wird unterst\u00fctzt:\n"
+       "Seite 1 (00012001.TIF), eine TIFF-Seite mit 32-Bit-Gleitkommawerten, die nicht unterst\u00fctzt wird\n"
+       "Seite 2 (00012002.TIF), eine TIFF-Seite mit 32-Bit-Gleitkommawerten, die nicht unterst\u00fctzt wird."},
+      {"damaged pages, in German", u"de-de", false, false,
+       "Die PDF-Datei wurde nicht erstellt: keine ihrer Seiten konnte gelesen werden:\n"
+       "Seite 1 (00012001.TIF), besch\u00e4digt oder kein Bild\nSeite 2 (00012002.TIF), besch\u00e4digt oder kein Bild."},
+      {"one damaged, one not supported", u"en-us", false, true,
+       "The PDF file was not made: none of its pages could be used:\n"
+       "page 1 (00012001.TIF), damaged or not an image\n"
+       "page 2 (00012002.TIF), a TIFF page of 32-bit floating-point samples, which is not supported."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OneDocument doc(2);
+    for (const auto& [page, isFloat] : {std::pair {"00012001.TIF", c.firstFloat}, std::pair {"00012002.TIF", c.secondFloat}}) {
+      if (isFloat) ASSERT_TRUE(WriteFloatPage(doc.ImageFolder() / page));
+      else WriteBytes(doc.ImageFolder() / page, "II*, cut short");
+    }
+    ASSERT_TRUE(CQVRCM::SetCurrentLanguage(c.language));
+    CIBSDocumentImages hit(doc.document);
+    CIBSImageListTasks task(&hit);
+    SaveAsPDFOption options;
+    const fs::path pdf = doc.folder.Path() / "none.pdf";
+    options.strPath = CString(pdf.u16string().c_str());
+    task.SetOptions(options);
+    ASSERT_TRUE(task.Start());
+    ASSERT_TRUE(task.WaitForExit());
+    EXPECT_TRUE(task.IsFailed());
+    EXPECT_FALSE(fs::exists(pdf));
+    CString text;
+    ASSERT_TRUE(task.GetCompleteMessage(text));
+    EXPECT_EQ(text.ToUtf8(), c.message);
+  }
+  CQVRCM::SetCurrentLanguage(u"en-us");
+}
