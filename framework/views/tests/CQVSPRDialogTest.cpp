@@ -192,6 +192,7 @@ TEST_F(ProgressDialog, AFailingTaskSaysWhyAndWaitsForClose) {
   const BOOL ran = Run(dialog, task, [&] {
     taskShownWhileRunning = dialog.ItemShown(kTaskDescription);
     dialog.GetDlgItem(kTaskDescription)->GetWindowRect(&taskLine);
+    dialog.ScreenToClient(&taskLine);
     PumpUntil([&] { return task.IsFinished() && dialog.ItemShown(kClose); });
     Pump(150);  // still open: it waits for the user
     shown = dialog.ItemText(kProgressDescription);
@@ -199,6 +200,7 @@ TEST_F(ProgressDialog, AFailingTaskSaysWhyAndWaitsForClose) {
     closeShown = dialog.ItemShown(kClose);
     taskShown = dialog.ItemShown(kTaskDescription);
     dialog.GetDlgItem(kProgressDescription)->GetWindowRect(&message);
+    dialog.ScreenToClient(&message);
     dialog.Click(kClose);
   });
   EXPECT_TRUE(ran);

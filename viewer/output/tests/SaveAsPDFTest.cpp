@@ -430,14 +430,18 @@ TEST(SaveAsPDFOnX11, TheMessageOfARunWithoutPagesIsShownWholeInBothLanguages) {
     int needed = 0;
     bool taskLineShown = true;
     QTimer::singleShot(0, [&] {
+      // In the dialog's own coordinates: the dialog may move on the screen as it grows.
       dialog.GetDlgItem(kTaskDescription)->GetWindowRect(&taskLine);
+      dialog.ScreenToClient(&taskLine);
       const bool ended = PumpUntil([&] { return task.IsFinished() && dialog.GetDlgItem(kClose)->IsWindowVisible(); }, 10000);
       if (ended) {
         Pump(100);
         dialog.GetDlgItemText(kDescription, shown);
         CWnd* item = dialog.GetDlgItem(kDescription);
         item->GetWindowRect(&text);
+        dialog.ScreenToClient(&text);
         dialog.GetDlgItem(kClose)->GetWindowRect(&close);
+        dialog.ScreenToClient(&close);
         taskLineShown = dialog.GetDlgItem(kTaskDescription)->IsWindowVisible();
         needed = WrappedTextHeight(item->GetSafeHwnd(), shown);
         EXPECT_TRUE(SaveScreenshot(dialog.GetSafeHwnd(), c.shot));
