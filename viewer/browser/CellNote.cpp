@@ -45,7 +45,16 @@ BOOL WrapParagraph(const CString& paragraph, int width, const std::function<int(
       line = joined;
       continue;
     }
-    if (!line.IsEmpty()) lines.push_back(line);
+    if (!line.IsEmpty()) {
+      // A hyphen is a place to break too: what fits of the word up to one ends the line.
+      for (int at = word.GetLength() - 1; at > 0; --at) {
+        if (word[at - 1] != u'-' || measure(line + u" " + word.Left(at)) > width) continue;
+        line += u" " + word.Left(at);
+        word = word.Mid(at);
+        break;
+      }
+      lines.push_back(line);
+    }
     while (measure(word) > width) {
       const int cut = WordCut(word, width, measure);
       if (cut == 0) return FALSE;

@@ -1,9 +1,10 @@
 #pragma once
 // The lines of a note written in a page's cell (why the page is not shown, or that part of it is
 // damaged), laid out to lie inside the cell whatever the layout makes its size and whatever the
-// language makes its words. Each paragraph is wrapped at blanks; a word wider than the cell is
-// broken, after a hyphen of it where one lets a part fit, else between characters. When the lines
-// are more than the cell's height takes, the last one that fits ends the note with "...".
+// language makes its words. Each paragraph is wrapped at blanks and after hyphens; a word wider
+// than the cell is broken, after a hyphen of it where one lets a part fit, else between
+// characters. When the lines are more than the cell's height takes, the last one that fits ends
+// the note with "...".
 
 #include "platform/core/CString.h"
 #include "platform/gdi/CDC.h"

@@ -12,6 +12,7 @@
 #include "platform/ui/win/winctrl.h"
 #include "viewer/browser/CDocumentBrowserOutput.h"
 #include "viewer/browser/CDocumentBrowserView.h"
+#include "viewer/browser/CellNote.h"
 #include "viewer/browser/tests/BrowserFixture.h"
 #include "viewer/model/CMainSettings.h"
 
@@ -142,6 +143,32 @@ TEST(BrowserCells, LayoutOfTitleAndImageBySize) {
     if (!c.image.IsRectEmpty()) {
       EXPECT_EQ(image, c.image);
     }
+  }
+}
+
+// How a note is cut into lines for a box, with every character 10 pixels wide.
+TEST(BrowserCells, ANoteIsWrappedBrokenAndEndedToFitItsBox) {
+  const auto measure = [](const CString& text) { return 10 * text.GetLength(); };
+  const struct {
+    const char* what;
+    const char16_t* text;
+    int width, mostLines;
+    std::vector<CString> lines;
+  } cases[] = {
+      {"on one line", u"Page 2", 100, 3, {u"Page 2"}},
+      {"wrapped at blanks", u"one two  three", 70, 3, {u"one two", u"three"}},
+      {"paragraphs on lines of their own", u"Page 1\r\nnot shown", 100, 3, {u"Page 1", u"not shown"}},
+      {"a long word broken after a hyphen, then between characters", u"mit 64-Bit-Gleitkommawerten,", 100, 5,
+       {u"mit 64-", u"Bit-", u"Gleitkomma", u"werten,"}},
+      {"lines beyond the height end the text with an ellipsis", u"one two three four", 70, 2, {u"one two", u"thre..."}},
+      {"a surrogate pair stays whole", u"ab\U0001F600cd", 30, 3, {u"ab", u"\U0001F600c", u"d"}},
+      {"no room for one character", u"abc", 5, 3, {}},
+      {"no room for the ellipsis", u"one two", 20, 1, {}},
+      {"no line high", u"abc", 100, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(WrapCellNote(c.text, c.width, c.mostLines, measure), c.lines);
   }
 }
 
