@@ -47,10 +47,10 @@ BOOL WrapParagraph(const CString& paragraph, int width, const std::function<int(
     }
     if (!line.IsEmpty()) {
       // A hyphen is a place to break too: what fits of the word up to one ends the line.
-      for (int at = word.GetLength() - 1; at > 0; --at) {
-        if (word[at - 1] != u'-' || measure(line + u" " + word.Left(at)) > width) continue;
-        line += u" " + word.Left(at);
-        word = word.Mid(at);
+      for (int cut = word.GetLength() - 1; cut > 0; --cut) {
+        if (word[cut - 1] != u'-' || measure(line + u" " + word.Left(cut)) > width) continue;
+        line += u" " + word.Left(cut);
+        word = word.Mid(cut);
         break;
       }
       lines.push_back(line);
