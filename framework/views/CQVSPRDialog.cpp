@@ -263,20 +263,29 @@ void CQVSPRDialog::OnUpdateProgress() {
   }
 }
 
-// A message at the end may need more than the line the progress takes (a reason, a language
-// with longer words): it takes the place of the bar below it, and where it needs more still, the
-// dialog grows by that much and the buttons move down with its bottom.
+// A message at the end says how the task ended, so the line above it that says what is being
+// done would be stale: the message takes its place. It may need more than the lines the task and
+// the progress took (a reason, a language with longer words): it takes the place of the bar below
+// too, and where it needs more still, the dialog grows by that much and the buttons move down with
+// its bottom.
 void CQVSPRDialog::ShowCompleteMessage(const CString& message) {
   m_bMessageShown = TRUE;
   CWnd* text = GetDlgItem(kProgressDescription);
   CWnd* bar = GetDlgItem(kProgressBar);
-  if (!text || !bar || !m_close.GetSafeHwnd()) return;
+  CWnd* task = GetDlgItem(kTaskDescription);
+  if (!text || !bar || !task || !m_close.GetSafeHwnd()) return;
   text->SetWindowText(message);
   text->ShowWindow(SW_SHOW);
   bar->ShowWindow(SW_HIDE);
-  CRect area, barArea, button;
+  CRect area, barArea, button, taskArea;
   text->GetWindowRect(&area);
   ScreenToClient(&area);
+  if (m_bShowTaskDescription) {
+    task->GetWindowRect(&taskArea);
+    ScreenToClient(&taskArea);
+    area.top = taskArea.top;
+    task->ShowWindow(SW_HIDE);
+  }
   bar->GetWindowRect(&barArea);
   ScreenToClient(&barArea);
   m_close.GetWindowRect(&button);

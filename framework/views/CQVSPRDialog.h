@@ -7,8 +7,8 @@
 // It learns the progress either by polling five callbacks every 100 ms, or from a bound progress
 // task (CQVSPRTask) whose worker thread it starts and which wakes it on every change. When the
 // work is done the dialog closes by itself, or, when there is a completion message, shows it whole
-// in place of the progress (the dialog grows for a long one) with Close in place of Stop and waits
-// for the user. Enter and Esc do nothing while it runs.
+// in place of the task description and the progress (the dialog grows for a long one) with Close
+// in place of Stop and waits for the user. Enter and Esc do nothing while it runs.
 //
 // Closing with a task bound stops the task and lets it go, then waits for its worker to end while
 // the window keeps answering (Stop hidden, Close disabled); only then does the dialog end, so the

@@ -3,7 +3,6 @@
 #include "tests/capture-demo/CaptureDemo.h"
 
 #include "batchstore/jobs/CQVJDEIndexFieldItem.h"
-#include "foundation/language/CQVRCM.h"
 #include "framework/app/CQVAppFolders.h"
 #include "framework/app/CQVDocument.h"
 #include "framework/app/CQVGUIRegistry.h"
@@ -20,12 +19,6 @@ namespace {
 
 constexpr const char16_t* kJobName = u"Letters";
 
-CString Text(LPCWSTR key) {
-  CString text;
-  CQVRCM::LoadText(key, text);
-  return text;
-}
-
 // The path without its trailing separator, as a folder is named in a message.
 CString FolderName(CString path) {
   while (path.GetLength() > 1 && path[path.GetLength() - 1] == u'/') path.Delete(path.GetLength() - 1);
@@ -38,32 +31,27 @@ CString FolderName(CString path) {
 
 CString CaptureApp::WhyNotRead(int error) {
   switch (error) {
-  case ENOENT: return Text(u"STR_WHY_MISSING");
-  case ELOOP: return Text(u"STR_WHY_LINK");
+  case ENOENT: return CaptureText(u"STR_WHY_MISSING");
+  case ELOOP: return CaptureText(u"STR_WHY_LINK");
   case EINVAL:
   case EISDIR:
-  case ENOTDIR: return Text(u"STR_WHY_NOT_A_FILE");
-  case EFBIG: return Text(u"STR_WHY_TOO_LARGE");
-  case EBADMSG: return Text(u"STR_WHY_CONTENT");
+  case ENOTDIR: return CaptureText(u"STR_WHY_NOT_A_FILE");
+  case EFBIG: return CaptureText(u"STR_WHY_TOO_LARGE");
+  case EBADMSG: return CaptureText(u"STR_WHY_CONTENT");
   case EACCES:
-  case EPERM: return Text(u"STR_WHY_DENIED");
-  default: {
-    CString why = Text(u"STR_WHY_ERROR");
-    why.Replace(u"%1", CString::FromUtf8(std::to_string(error).c_str()));
-    return why;
-  }
+  case EPERM: return CaptureText(u"STR_WHY_DENIED");
+  default: return CaptureText(u"STR_WHY_ERROR", CString::FromUtf8(std::to_string(error).c_str()));
   }
 }
 
 void CaptureApp::Refuse(LPCWSTR key, const CString& file, const CString& why) {
-  CString text = Text(key);
-  text.Replace(u"%1", file);
+  CString text = CaptureText(key, file);
   text.Replace(u"%2", why);
   m_strRefusal = text;
   // A frame still being made is not shown yet: the box then stands alone.
   CWnd* frame = Frame();
   const HWND owner = frame && frame->IsWindowVisible() ? frame->GetSafeHwnd() : nullptr;
-  ::MessageBoxW(owner, text, Text(u"STR_TITLE"), MB_OK | MB_ICONERROR);
+  ::MessageBoxW(owner, text, CaptureText(u"STR_TITLE"), MB_OK | MB_ICONERROR);
 }
 
 void CaptureApp::RefuseFolder(LPCWSTR name) {
@@ -79,7 +67,7 @@ void CaptureApp::RefuseFolder(LPCWSTR name) {
   case CQVAppFolders::kRedirectionNoPath: why = u"STR_WHY_NO_PATH"; break;
   default: break;
   }
-  if (why) Refuse(u"STR_REDIRECTION_REFUSED", file, Text(why));
+  if (why) Refuse(u"STR_REDIRECTION_REFUSED", file, CaptureText(why));
   else Refuse(u"STR_FOLDER_MISSING", name);
 }
 

@@ -216,6 +216,8 @@ private:
 CaptureApp& TheApp();
 // The main frame; nullptr before it is made and after it has gone.
 inline CaptureFrame* Frame() { return static_cast<CaptureFrame*>(CQVWinApp::GetMainFrame()); }
+// The text of the key in the language the program runs in, "%1" replaced by `detail`.
+CString CaptureText(LPCWSTR key, const CString& detail = CString());
 // A text as the driver's state lines carry it.
 inline QByteArray Utf8(const CString& text) { return QByteArray::fromStdString(text.ToUtf8()); }
 // The bitmap as a new last page of the document, with its thumbnail and preview; `info`, when given,

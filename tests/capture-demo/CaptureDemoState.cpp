@@ -9,6 +9,9 @@
 //   tree.ID                       the middle of the document's item on the screen, "x,y"
 //   menu.scan, menu.document      "enabled" or "disabled" in the Batch menu as last shown
 //   bars.outside                  the titles of docked bars not wholly inside the frame, by commas
+//   bars.captions                 the captions of the bars Batch, Index, Preview, Pages and Image,
+//                                 by "|"
+//   grid.heads                    the index grid's column headings, by "|"
 //   frame.client.rect             the frame's client area on the screen
 //   field.NAME                    the grid's value cell of the field
 //   field.NAME.mark               1 while the row shows its error mark
@@ -105,6 +108,17 @@ void DockedBarLines(QByteArray& out, CaptureFrame& frame) {
     }
   }
   StateLine(out, "bars.outside", outside);
+  QByteArray captions;
+  const char* separator = "";
+  for (CQVDockableBar* bar : {&frame.m_wndTreeBar, &frame.m_wndIndexBar, &frame.m_views.PreviewBar(),
+                              &frame.m_views.ThumbBar(), &frame.m_views.InfoBar()}) {
+    CString caption;
+    bar->GetWindowText(caption);
+    captions += separator + Utf8(caption);
+    separator = "|";
+  }
+  StateLine(out, "bars.captions", captions);
+  StateLine(out, "grid.heads", Utf8(frame.m_grid.GetColumnTitle(0)) + '|' + Utf8(frame.m_grid.GetColumnTitle(1)));
 }
 
 void ScanLines(QByteArray& out, const CaptureScan& scan) {

@@ -104,8 +104,8 @@ int CaptureFrame::OnCreate(LPCREATESTRUCT cs) {
   m_store.GetHelper().SetJobRootDir(root);
   EnableDocking(CBRS_ALIGN_ANY);
   const DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_SIZE_DYNAMIC;
-  if (!m_wndTreeBar.Create(this, RUNTIME_CLASS(CapturePane), nullptr, u"Batch", style, ID_BAR_TREE) ||
-      !m_wndIndexBar.Create(this, RUNTIME_CLASS(CapturePane), nullptr, u"Index", style, ID_BAR_INDEX))
+  if (!m_wndTreeBar.Create(this, RUNTIME_CLASS(CapturePane), nullptr, CaptureText(u"STR_BAR_BATCH"), style, ID_BAR_TREE) ||
+      !m_wndIndexBar.Create(this, RUNTIME_CLASS(CapturePane), nullptr, CaptureText(u"STR_BAR_INDEX"), style, ID_BAR_INDEX))
     return -1;
   m_wndTreeBar.m_szVert = CSize(220, 400);
   m_wndIndexBar.m_szVert = CSize(340, 400);
@@ -153,8 +153,8 @@ BOOL CaptureFrame::CreateControl(CWnd* pane) {
   if (!m_tree.GetSafeHwnd())
     return m_tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
                          none, pane, ID_TREE);
-  m_grid.SetColumnHead_FieldName(u"Field", FALSE);
-  m_grid.SetColumnHead_FieldValue(u"Value", FALSE);
+  m_grid.SetColumnHead_FieldName(CaptureText(u"STR_GRID_FIELD"), FALSE);
+  m_grid.SetColumnHead_FieldValue(CaptureText(u"STR_GRID_VALUE"), FALSE);
   if (!m_grid.Create(WS_CHILD | WS_VISIBLE, none, pane, ID_GRID)) return FALSE;
   m_grid.SetNotifyWindow(this);
   return TRUE;
@@ -172,12 +172,15 @@ BOOL CaptureFrame::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* 
   return m_services.OnCmdMsg(id, code, extra, info) || CQVMainFrame::OnCmdMsg(id, code, extra, info);
 }
 
-void CaptureFrame::Tell(LPCWSTR key, const CString& detail, UINT icon) {
-  CString text, caption;
+CString CaptureText(LPCWSTR key, const CString& detail) {
+  CString text;
   CQVRCM::LoadText(key, text);
-  CQVRCM::LoadText(u"STR_TITLE", caption);
   text.Replace(u"%1", detail);
-  ::MessageBoxW(GetSafeHwnd(), text, caption, MB_OK | icon);
+  return text;
+}
+
+void CaptureFrame::Tell(LPCWSTR key, const CString& detail, UINT icon) {
+  ::MessageBoxW(GetSafeHwnd(), CaptureText(key, detail), CaptureText(u"STR_TITLE"), MB_OK | icon);
 }
 
 void CaptureFrame::UpdateMainTitle() {

@@ -169,11 +169,7 @@ CString ConditionText(TW_UINT16 condition) {
   CString reason;
   for (const auto& r : reasons)
     if (r.condition == condition) CQVRCM::LoadText(r.key, reason);
-  if (reason.IsEmpty()) {
-    CQVRCM::LoadText(u"STR_SCAN_ERROR_CODE", reason);
-    reason.Replace(u"%1", CString::FromUtf8(std::to_string(condition)));
-  }
-  return reason;
+  return reason.IsEmpty() ? CaptureText(u"STR_SCAN_ERROR_CODE", CString::FromUtf8(std::to_string(condition))) : reason;
 }
 
 }  // namespace
@@ -188,9 +184,7 @@ CString CaptureScan::WhyNotStarted() {
   const std::string text = m_errors.StatusText();
   if (text.empty()) {
     if (m_errors.condition != TWCC_SUCCESS) return ConditionText(m_errors.condition);
-    CString none;
-    CQVRCM::LoadText(u"STR_SCAN_NO_REASON", none);
-    return none;
+    return CaptureText(u"STR_SCAN_NO_REASON");
   }
   CString reason = CString::FromUtf8(text.c_str());
   return reason[reason.GetLength() - 1] == u'.' ? reason : reason + u".";
@@ -225,8 +219,7 @@ void CaptureFrame::OnScan() {
   m_store.GetHelper().GetActiveBatch(batch);
   if (!m_nDocument || m_scan.Start(GetSafeHwnd(), root, batch, m_nDocument)) return;
   const CString why = m_scan.WhyNotStarted();
-  CQVRCM::LoadText(u"STR_SCAN_NOT_STARTED", m_scanMessage);
-  m_scanMessage.Replace(u"%1", why);
+  m_scanMessage = CaptureText(u"STR_SCAN_NOT_STARTED", why);
   Tell(u"STR_SCAN_NOT_STARTED", why);
 }
 

@@ -7,7 +7,6 @@
 #include "devices/plugins/CQVPLGSelectDialog.h"
 #include "devices/plugins/CQVPLGSetupDialog.h"
 #include "devices/plugins/QVAPI.h"
-#include "foundation/language/CQVRCM.h"
 #include "framework/layouts/CQVSCLItem.h"
 #include "framework/layouts/CQVSCLSaveDialog.h"
 #include "platform/core/paths.h"
@@ -167,8 +166,7 @@ void CaptureServices::OnSendMail() {
   // The value is one address as it stands, never a list to be split: a value cannot add
   // recipients, and the provider refuses one that is not a single address.
   message.m_aTo.Add(CQVMAPIRecipient(address));
-  CQVRCM::LoadText(u"STR_MAIL_SUBJECT", message.m_strSubject);
-  message.m_strSubject.Replace(u"%1", documentID);
+  message.m_strSubject = CaptureText(u"STR_MAIL_SUBJECT", documentID);
   for (int i = 0; i < values.GetCount(); ++i) {
     CString name, value;
     if (values.GetIndex(i, name, value, source, accuracy)) message.m_strNoteText += name + u": " + value + u"\r\n";
@@ -312,10 +310,10 @@ void CaptureServices::StateLines(QByteArray& out) {
     ids += (i ? "," : "") + Utf8(id);
   }
   StateLine(out, "layouts", ids);
-  for (CQVDockableBar* bar : {&m_frame.m_wndTreeBar, &m_frame.m_wndIndexBar}) {
-    CString title;
-    bar->GetWindowText(title);
-    const QByteArray key = "bar." + Utf8(title);
+  // By the bars' English names, whatever language their captions are in.
+  const std::pair<const char*, CQVDockableBar*> bars[] = {{"Batch", &m_frame.m_wndTreeBar}, {"Index", &m_frame.m_wndIndexBar}};
+  for (const auto& [name, bar] : bars) {
+    const QByteArray key = QByteArray("bar.") + name;
     CRect rect;
     bar->GetWindowRect(&rect);
     const char* side = SideName(*bar);

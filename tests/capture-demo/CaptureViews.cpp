@@ -15,9 +15,10 @@
 
 namespace {
 
-void Warn(const CString& text) {
+void Warn(LPCWSTR key, const CString& detail = CString()) {
   CaptureFrame* frame = Frame();
-  ::MessageBoxW(frame ? frame->GetSafeHwnd() : nullptr, text, u"Warning", MB_OK | MB_ICONWARNING);
+  ::MessageBoxW(frame ? frame->GetSafeHwnd() : nullptr, CaptureText(key, detail), CaptureText(u"STR_WARNING"),
+                MB_OK | MB_ICONWARNING);
 }
 
 // The window inside a view's bar: it asks the views for the bar's view and gives it all its room.
@@ -225,9 +226,9 @@ void CapturePreview::OnDrawHighlighRegion(CDC* dc, CRect rect) {
 BOOL CaptureViews::Create(CaptureFrame* frame) {
   m_pFrame = frame;
   const DWORD style = WS_CHILD | WS_VISIBLE | CBRS_TOP | CBRS_SIZE_DYNAMIC;
-  if (!m_previewBar.Create(frame, RUNTIME_CLASS(CaptureViewPane), nullptr, u"Preview", style, ID_BAR_PREVIEW) ||
-      !m_thumbBar.Create(frame, RUNTIME_CLASS(CaptureViewPane), nullptr, u"Pages", style, ID_BAR_THUMBS) ||
-      !m_infoBar.Create(frame, RUNTIME_CLASS(CaptureViewPane), nullptr, u"Image", style, ID_BAR_INFO))
+  if (!m_previewBar.Create(frame, RUNTIME_CLASS(CaptureViewPane), nullptr, CaptureText(u"STR_BAR_PREVIEW"), style, ID_BAR_PREVIEW) ||
+      !m_thumbBar.Create(frame, RUNTIME_CLASS(CaptureViewPane), nullptr, CaptureText(u"STR_BAR_PAGES"), style, ID_BAR_THUMBS) ||
+      !m_infoBar.Create(frame, RUNTIME_CLASS(CaptureViewPane), nullptr, CaptureText(u"STR_BAR_IMAGE"), style, ID_BAR_INFO))
     return FALSE;
   // Beside the tree the preview, beside the index grid the image information, the pages below.
   m_previewBar.m_szVert = CSize(380, 600);
@@ -355,7 +356,7 @@ void CaptureViews::ImportPages() {
   for (const auto& entry : std::filesystem::directory_iterator(PathToNative(root + u"Import"), failed))
     if (entry.is_regular_file()) files.push_back(entry.path());
   if (failed) {
-    Warn(u"The folder " + root + u"Import cannot be read.");
+    Warn(u"STR_IMPORT_UNREADABLE", root + u"Import");
     return;
   }
   std::sort(files.begin(), files.end());
@@ -367,7 +368,7 @@ void CaptureViews::ImportPages() {
   }
   // The page chosen before stays chosen.
   PagesMoved(m_nDocument, m_nPage);
-  if (!refused.IsEmpty()) Warn(u"These files were not imported:" + refused);
+  if (!refused.IsEmpty()) Warn(u"STR_IMPORT_REFUSED", refused);
 }
 
 void CaptureViews::EditRemarks() {
@@ -377,7 +378,7 @@ void CaptureViews::EditRemarks() {
   store.GetImageRemarks(text, m_nDocument, m_nPage, m_nImage);
   CQVBDEUITextEditor editor(m_pFrame);
   if (editor.EditText(text, FALSE) && !store.SetImageRemarks(text, m_nDocument, m_nPage, m_nImage))
-    Warn(u"The remarks could not be saved.");
+    Warn(u"STR_REMARKS_NOT_SAVED");
 }
 
 void CaptureViews::PagesMoved(ULONG document, ULONG page) {
@@ -405,10 +406,9 @@ BOOL CaptureTree::CanDrop(HTREEITEM dragged, HTREEITEM target) {
 void CaptureTree::OnDropRefused(HTREEITEM dragged, HTREEITEM target) {
   ULONG document = 0, page = 0, image = 0, targetDocument = 0, targetPage = 0;
   if (GetAddress(dragged, document, page, image) != 2)
-    Warn(u"Only a page can be moved. Drag it onto another document, or onto a page of another document.");
+    Warn(u"STR_DROP_NOT_A_PAGE");
   else if (GetAddress(target, targetDocument, targetPage, image) && targetDocument == document)
-    Warn(u"The page is in this document already and stays where it is. Drag it onto another document, or onto a "
-         u"page of another document.");
+    Warn(u"STR_DROP_SAME_DOCUMENT");
 }
 
 BOOL CaptureTree::Drop(HTREEITEM dragged, HTREEITEM target) {
@@ -425,7 +425,7 @@ BOOL CaptureTree::Drop(HTREEITEM dragged, HTREEITEM target) {
   if (!targetPage) targetPage = high;
   const BOOL moved = targetPage ? store.MovePage(document, page, targetDocument, targetPage)
                                 : store.MovePageAsFirstPage(document, page, targetDocument);
-  if (!moved) Warn(u"The page could not be moved.");
+  if (!moved) Warn(u"STR_PAGE_NOT_MOVED");
   // The tree and the views read the store again, with the page in its new place chosen (where
   // it was, when it could not move).
   if (moved) frame->m_views.PagesMoved(targetDocument, targetPage + 1);

@@ -118,6 +118,7 @@ public:
   ULONG Image() const { return m_nImage; }
   CQVDockableBar& PreviewBar() { return m_previewBar; }
   CQVDockableBar& InfoBar() { return m_infoBar; }
+  CQVDockableBar& ThumbBar() { return m_thumbBar; }
 
 private:
   // The tree's selection onto the page's item of the shown document (0: the document's item).

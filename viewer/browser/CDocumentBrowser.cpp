@@ -8,6 +8,7 @@
 #include "platform/ui/win/windc.h"
 #include "platform/ui/win/winctrl.h"
 #include "viewer/browser/CDocumentBrowserOutput.h"
+#include "viewer/browser/CellNote.h"
 #include "viewer/mail/CEmailJob.h"
 #include "viewer/model/CIBSPlant.h"
 #include "viewer/model/CMainSettings.h"
@@ -179,23 +180,29 @@ void CDocumentBrowser::PaintNote(CDC* dc, const CRect& image, LPCWSTR key, BOOL 
 void CDocumentBrowser::PaintNoteText(CDC* dc, const CRect& image, const CString& text, BOOL overBottom) {
   CRect area = image;
   area.DeflateRect(4, 4);
-  const COLORREF oldColour = dc->SetTextColor(::GetSysColor(overBottom ? COLOR_INFOTEXT : COLOR_WINDOWTEXT));
-  const int oldMode = dc->SetBkMode(TRANSPARENT);
   if (overBottom) {
     // On a band of its own, so that it stays readable over any picture, and never over more than
-    // the lowest third of it.
-    CRect needed = area;
-    dc->DrawText(text, &needed, DT_CENTER | DT_WORDBREAK | DT_CALCRECT);
-    CRect band(image.left, std::max(image.bottom - image.Height() / 3, image.bottom - needed.Height() - 8), image.right,
-               image.bottom);
+    // the lowest third of it, or one line where a third is less.
+    const std::vector<CellNoteLine> needed = LayOutCellNote(*dc, text, area, FALSE);
+    if (needed.empty()) return;
+    const int height = needed.back().rect.bottom - area.top + 8;
+    const int most = std::max(image.Height() / 3, needed.front().rect.Height() + 8);
+    CRect band(image.left, std::max(image.top, image.bottom - std::min(height, most)), image.right, image.bottom);
     CBrush face(::GetSysColor(COLOR_INFOBK));
     dc->FillRect(&band, &face);
     area = band;
     area.DeflateRect(4, 4);
   }
-  dc->DrawText(text, &area, DT_CENTER | (overBottom ? 0 : DT_VCENTER) | DT_WORDBREAK);
+  const COLORREF oldColour = dc->SetTextColor(::GetSysColor(overBottom ? COLOR_INFOTEXT : COLOR_WINDOWTEXT));
+  const int oldMode = dc->SetBkMode(TRANSPARENT);
+  for (const CellNoteLine& line : LayOutCellNote(*dc, text, area, !overBottom)) DrawNoteLine(dc, line.text, line.rect);
   dc->SetBkMode(oldMode);
   dc->SetTextColor(oldColour);
+}
+
+void CDocumentBrowser::DrawNoteLine(CDC* dc, const CString& text, const CRect& rect) {
+  CRect place = rect;
+  dc->DrawText(text, &place, DT_CENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
 
 // ---- View actions ------------------------------------------------------------------------------

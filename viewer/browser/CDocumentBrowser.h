@@ -74,11 +74,14 @@ public:
   void GetItemLayout(const CRect& cell, CRect& title, CRect& image) override;
   void PaintItemFrame(CDC* dc, int flags, const CRect& cell, int index, CIBSImageListItem* item) override;
   void PaintItemContent(CDC* dc, int flags, const CRect& cell, int index, CIBSImageListItem* item) override;
-  // A text of the language file in the middle of the image rectangle, or over its bottom.
+  // A text of the language file in the middle of the image rectangle, or over its bottom, in lines
+  // that lie inside the rectangle (CellNote.h).
   void PaintNote(CDC* dc, const CRect& image, LPCWSTR key, BOOL overBottom);
   void PaintNoteText(CDC* dc, const CRect& image, const CString& text, BOOL overBottom);
 
 protected:
+  // Draws one line of a note, centred in `rect`, which the text's width fits.
+  virtual void DrawNoteLine(CDC* dc, const CString& text, const CRect& rect);
   // One view action on one cell's transform, which is then applied (recentred or kept inside the
   // image).
   void ViewAction(int cell, int action, int step);

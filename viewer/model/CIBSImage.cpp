@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -92,8 +93,8 @@ CString Number(unsigned n) {
   return text;
 }
 
-// The names of compressions and colour models by their numbers in a TIFF page, as their makers
-// name them; others by their numbers alone.
+// The names of compressions by their numbers in a TIFF page, as their makers name them in every
+// language; others by their numbers alone.
 struct Named {
   unsigned code;
   const char16_t* name;
@@ -103,18 +104,23 @@ constexpr Named kCompressions[] = {
   { 34712, u"JPEG 2000" }, { 34887, u"LERC" }, { 34925, u"LZMA" }, { 50000, u"Zstandard" }, { 50001, u"WebP" },
   { 50002, u"JPEG XL" }, { 52546, u"JPEG XL" },
 };
-constexpr Named kColourModels[] = {
-  { 0, u"min-is-white" }, { 1, u"min-is-black" }, { 2, u"RGB" }, { 3, u"palette" }, { 4, u"transparency mask" },
-  { 5, u"separated (CMYK)" }, { 6, u"YCbCr" }, { 8, u"CIE L*a*b*" }, { 9, u"ICC L*a*b*" }, { 10, u"ITU L*a*b*" },
-  { 32803, u"CFA" }, { 32844, u"LogL" }, { 32845, u"LogLuv" }, { 34892, u"linear raw" },
-};
+// The colour models a TIFF page names, whose names the language files give
+// ("TXT_COLOUR_MODEL_<number>"); others by their numbers alone.
+constexpr unsigned kColourModels[] = { 0, 1, 2, 3, 4, 5, 6, 8, 9, 10, 32803, 32844, 32845, 34892 };
 
-template <size_t N>
-CString NameOf(const Named (&names)[N], unsigned code) {
-  for (const Named& n : names) {
-    if (n.code == code) return Number(code) + u" (" + CString(n.name) + u")";
+CString WithName(unsigned code, const CString& name) { return Number(code) + u" (" + name + u")"; }
+
+CString CompressionName(unsigned code) {
+  for (const Named& n : kCompressions) {
+    if (n.code == code) return WithName(code, n.name);
   }
   return Number(code);
+}
+
+CString ColourModelName(unsigned code) {
+  if (std::find(std::begin(kColourModels), std::end(kColourModels), code) == std::end(kColourModels))
+    return Number(code);
+  return WithName(code, Text(CString(u"TXT_COLOUR_MODEL_") + Number(code)));
 }
 
 }  // namespace
@@ -132,8 +138,8 @@ CString CIBSImage::KindText(Refusal refusal) {
   }
   CString text = Text(key);
   text.Replace(u"<%bits%>", Number(bits));
-  text.Replace(u"<%compression%>", NameOf(kCompressions, code));
-  text.Replace(u"<%model%>", NameOf(kColourModels, code));
+  text.Replace(u"<%compression%>", CompressionName(code));
+  text.Replace(u"<%model%>", ColourModelName(code));
   return text;
 }
 

@@ -33,6 +33,13 @@ void CIBSLeftOutPages::Add(int number, const CString& name, CIBSImage::Refusal r
   m_pages.push_back(page);
 }
 
+BOOL CIBSLeftOutPages::AllLeftOutFor(CIBSImage::Refusal reason) const {
+  const auto same = [reason](const Page& page) {
+    return CIBSImage::IsUnsupported(reason) ? CIBSImage::IsUnsupported(page.reason) : page.reason == reason;
+  };
+  return !m_pages.empty() && std::all_of(m_pages.begin(), m_pages.end(), same);
+}
+
 BOOL CIBSLeftOutPages::IsFileThere(const CString& path) {
   struct stat status {};
   return !path.IsEmpty() && ::stat(path.ToUtf8().c_str(), &status) == 0 && S_ISREG(status.st_mode);

@@ -26,6 +26,9 @@ public:
   // Adds the page as `describe` tells it; without a function, by its number alone.
   void Add(int number, DescribeProc describe, void* context);
   BOOL IsEmpty() const { return m_pages.empty(); }
+  // Whether every page was left out for the same kind of reason as `reason` (any unsupported kind
+  // of page counts as one); FALSE without pages.
+  BOOL AllLeftOutFor(CIBSImage::Refusal reason) const;
   int GetCount() const { return static_cast<int>(m_pages.size()); }
   void RemoveAll() { m_pages.clear(); }
 

@@ -31,6 +31,14 @@ BOOL CSaveAsPDFTask::GetStopConfirmMessage(CString& text) { return CQVRCM::LoadT
 
 BOOL CSaveAsPDFTask::GetCompleteMessage(CString& text) {
   if (!m_bFailed) return FALSE;
+  // A run that took no page names each page with why, as its cell does.
+  if (m_bNoPages) {
+    LPCWSTR key = u"ERR_CREATEPDF_NOPAGES_REFUSED";
+    if (m_leftOut.AllLeftOutFor(CIBSImage::refusalUnreadable)) key = u"ERR_CREATEPDF_NOPAGES";
+    else if (m_leftOut.AllLeftOutFor(CIBSImage::refusalUnsupported)) key = u"ERR_CREATEPDF_NOPAGES_UNSUPPORTED";
+    text = m_leftOut.Message(key);
+    return !text.IsEmpty();
+  }
   return CQVRCM::LoadText(m_pszFailure ? m_pszFailure : u"ERR_CREATEPDF_FAILED", text);
 }
 
@@ -38,6 +46,7 @@ void CSaveAsPDFTask::OnProcess() {
   m_bFailed = FALSE;
   m_bSucceeded = FALSE;
   m_pszFailure = nullptr;
+  m_bNoPages = FALSE;
   m_leftOut.RemoveAll();
   CSingleLock lock(&m_csSource);
   BOOL written = FALSE;
@@ -96,7 +105,7 @@ BOOL CSaveAsPDFTask::WriteFile(CIBSImageSource& source) {
     L1_SetCompleted(i - first + 1, TRUE);
   }
   if (pages == 0 && !m_leftOut.IsEmpty()) {
-    m_pszFailure = u"ERR_CREATEPDF_NOPAGES";
+    m_bNoPages = TRUE;
     return FALSE;
   }
   CFileException error;

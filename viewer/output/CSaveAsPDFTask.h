@@ -8,9 +8,12 @@
 // for the caller to show. The file replaces the one at the path only when every other image was
 // written: a run that fails or is stopped leaves the path as it was (the earlier file, or none), so
 // the caller offers to open the file only after a run that Succeeded. A run that leaves out every
-// page fails. Progress: level 1 counts the images, level 2 the steps of one image (loaded, added).
-// A failure ends with a completion message ("ERR_CREATEPDF_FAILED", or what made it fail), which
-// keeps the progress dialog open; a success closes it.
+// page fails, and its message names each page with why, under a first line that says what they
+// share: none could be read ("ERR_CREATEPDF_NOPAGES"), none is of a kind that is supported
+// ("ERR_CREATEPDF_NOPAGES_UNSUPPORTED"), or reasons of both or other kinds
+// ("ERR_CREATEPDF_NOPAGES_REFUSED"). Progress: level 1 counts the images, level 2 the steps of one
+// image (loaded, added). A failure ends with a completion message ("ERR_CREATEPDF_FAILED", or what
+// made it fail), which keeps the progress dialog open; a success closes it.
 
 #include "framework/views/CQVSPRTask.h"
 #include "viewer/model/CIBSLeftOutPages.h"
@@ -53,6 +56,8 @@ private:
   BOOL m_bSucceeded { FALSE };
   // Why the run failed, when it was not the writing in general.
   LPCWSTR m_pszFailure { nullptr };
+  // The run failed for every page was left out.
+  BOOL m_bNoPages { FALSE };
   CIBSLeftOutPages m_leftOut;
 };
 

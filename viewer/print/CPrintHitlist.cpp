@@ -1,5 +1,6 @@
 #include "viewer/print/CPrintHitlist.h"
 
+#include "foundation/language/CQVRCM.h"
 #include "framework/dialogs/CQVDialogHelper.h"
 #include "platform/gdi/CDC.h"
 #include "platform/gdi/CFont.h"
@@ -125,9 +126,13 @@ BOOL CPrintHitlist::PrintList(CDC* dc, CListCtrl* list) {
 void CPrintHitlist::PrintPageHeader(CDC* dc, int pageIndex) {
   const int oldMode = dc->SetBkMode(TRANSPARENT);
   const int top = 3 * m_nCharHeight;
-  dc->TextOut(3 * m_nAverage, top, CString(u"Seek and Show Search Results"));
-  CString number;
-  number.Format(u"Page %d", pageIndex + 1);
+  // The title and the page number in the program's language.
+  CString title, number, page;
+  CQVRCM::LoadText(u"TXT_HITLIST_TITLE", title);
+  CQVRCM::LoadText(u"TXT_HITLIST_PAGE", number);
+  page.Format(u"%d", pageIndex + 1);
+  number.Replace(u"<%page%>", page);
+  dc->TextOut(3 * m_nAverage, top, title);
   const int columns = dc->GetDeviceCaps(HORZRES) / m_nAverage;
   dc->TextOut((columns - 15) * m_nAverage, top, number);
   for (size_t c = 0; c < m_headings.size() && c < m_positions.size(); ++c)

@@ -31,6 +31,7 @@ namespace {
 
 constexpr int kStop = 1041;
 constexpr int kClose = 1042;
+constexpr int kTaskDescription = 1037;
 constexpr int kProgressDescription = 1038;
 constexpr int kProgressBar = 1040;
 
@@ -179,29 +180,43 @@ TEST_F(ProgressDialog, AStopEndsTheWorkAtTheNextStepWithoutPartialOutput) {
   EXPECT_FALSE(Leftovers());
 }
 
+// The message takes the place of the line that said what was being done: that line is stale.
 TEST_F(ProgressDialog, AFailingTaskSaysWhyAndWaitsForClose) {
   TestDialog dialog;
+  dialog.SetTaskDescription(u"Writing 6 pages...");
   PageWriter task(output, 6, 3);
+  task.stepMs = 150;  // the line of the task is seen before the failure
   CString shown;
-  bool stopShown = true, closeShown = false;
+  bool stopShown = true, closeShown = false, taskShownWhileRunning = false, taskShown = true;
+  CRect taskLine, message;
   const BOOL ran = Run(dialog, task, [&] {
+    taskShownWhileRunning = dialog.ItemShown(kTaskDescription);
+    dialog.GetDlgItem(kTaskDescription)->GetWindowRect(&taskLine);
+    dialog.ScreenToClient(&taskLine);
     PumpUntil([&] { return task.IsFinished() && dialog.ItemShown(kClose); });
     Pump(150);  // still open: it waits for the user
     shown = dialog.ItemText(kProgressDescription);
     stopShown = dialog.ItemShown(kStop);
     closeShown = dialog.ItemShown(kClose);
+    taskShown = dialog.ItemShown(kTaskDescription);
+    dialog.GetDlgItem(kProgressDescription)->GetWindowRect(&message);
+    dialog.ScreenToClient(&message);
     dialog.Click(kClose);
   });
   EXPECT_TRUE(ran);
   EXPECT_EQ(shown, CString(u"Page 3 cannot be read: the file is damaged."));
   EXPECT_FALSE(stopShown);
   EXPECT_TRUE(closeShown);
+  EXPECT_TRUE(taskShownWhileRunning);
+  EXPECT_FALSE(taskShown) << "the line of the task under way stays above its result";
+  EXPECT_EQ(message.top, taskLine.top) << "the message starts where that line was";
   EXPECT_FALSE(std::filesystem::exists(output));
   EXPECT_FALSE(Leftovers());
 }
 
 // A message at the end longer than a line is shown whole: the text is as tall as it needs at its
-// width, below it nothing overlaps, and the dialog grows only for what the bar's place cannot take.
+// width, below it nothing overlaps, and the dialog grows only for what the places of the task's
+// line and the bar cannot take.
 TEST_F(ProgressDialog, AMessageAtTheEndIsShownWhole) {
   const struct {
     const char* what;
@@ -213,7 +228,9 @@ TEST_F(ProgressDialog, AMessageAtTheEndIsShownWhole) {
       {"many lines",
        u"Die PDF-Datei wurde nicht erstellt: keine ihrer Seiten konnte gelesen werden. Jede Seite ist "
        u"besch\u00e4digt, fehlt oder ist keine Bilddatei; bitte pr\u00fcfen Sie den Stapel und versuchen Sie "
-       u"es dann noch einmal mit den Seiten, die sich wieder lesen lassen.",
+       u"es dann noch einmal mit den Seiten, die sich wieder lesen lassen. Seiten, die fehlen, lassen sich "
+       u"aus der Sicherung des Stapels wiederherstellen, wenn es eine gibt; fragen Sie sonst, wer den Stapel "
+       u"erfasst hat.",
        true},
   };
   for (const auto& c : cases) {

@@ -4,10 +4,11 @@
 Usage: capture_windows.py --program EXE --artifacts DIR   (on a virtual X display of its own)
 
 In each language, in an application folder of its own (its workgroup made by a first start) and
-with no scanner at all: a scan says in its message box why the scanner could not be started; the
-Save layout dialog shows its title and its name box whole; the Index bar hidden from the Layout
-menu leaves no empty block behind, neither then, nor after a saved layout with the bar is restored
-and hidden again, nor at the next start. Screenshots of each step are kept.
+with no scanner at all: the bars' captions and the index grid's column headings are in that
+language; a scan says in its message box why the scanner could not be started; the Save layout
+dialog shows its title and its name box whole; the Index bar hidden from the Layout menu leaves no
+empty block behind, neither then, nor after a saved layout with the bar is restored and hidden
+again, nor at the next start. Screenshots of each step are kept.
 """
 import argparse
 import os
@@ -29,6 +30,7 @@ LANGUAGES = {
         "layout_menu": "alt+l", "index_bar": "i", "save_layout": "s", "exit": ["alt+b", "x"],
         "not_started": "The scanner could not be started: no scanner was found.",
         "save_title": "Save screen layout",
+        "captions": "Batch|Index|Preview|Pages|Image", "heads": "Field|Value",
     },
     "de-de": {
         "title": "Erfassungsdemonstration",
@@ -36,6 +38,7 @@ LANGUAGES = {
         "layout_menu": "alt+l", "index_bar": "i", "save_layout": "s", "exit": ["alt+s", "b"],
         "not_started": "Der Scanner konnte nicht gestartet werden: Es wurde kein Scanner gefunden.",
         "save_title": "Bildschirmlayout speichern",
+        "captions": "Stapel|Index|Vorschau|Seiten|Bild", "heads": "Feld|Wert",
     },
 }
 
@@ -110,6 +113,9 @@ def main():
                                          (step, round(dark * 100)))
 
             program = start()
+            # The bars' captions and the grid's headings in the language chosen.
+            program.expect_all(("bars.captions", words["captions"]), ("grid.heads", words["heads"]))
+            shot("captions-%s" % language)
             # A scan with no scanner says why it did not start.
             command(program, words["batch_menu"], words["new_batch"], lambda: program.state().get("batch"), "a batch")
             program.keys(words["batch_menu"], words["scan"])

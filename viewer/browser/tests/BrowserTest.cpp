@@ -12,6 +12,7 @@
 #include "platform/ui/win/winctrl.h"
 #include "viewer/browser/CDocumentBrowserOutput.h"
 #include "viewer/browser/CDocumentBrowserView.h"
+#include "viewer/browser/CellNote.h"
 #include "viewer/browser/tests/BrowserFixture.h"
 #include "viewer/model/CMainSettings.h"
 
@@ -37,9 +38,20 @@ public:
   using CDocumentBrowser::GetVW;
   using CDocumentBrowser::m_nFirstIndex;
   std::vector<CIBSMagnifierView> lenses;
+  // The lines of the cells' notes as they were drawn, with the width of each in the font drawn.
+  struct NoteLine {
+    CString text;
+    CRect rect;
+    int width;
+  };
+  std::vector<NoteLine> noteLines;
 
 protected:
   void ViewMagnifier(CQVBitmapHandle*, const CIBSMagnifierView& view) override { lenses.push_back(view); }
+  void DrawNoteLine(CDC* dc, const CString& text, const CRect& rect) override {
+    noteLines.push_back({text, rect, static_cast<int>(dc->GetTextExtent(text).cx)});
+    CDocumentBrowser::DrawNoteLine(dc, text, rect);
+  }
 };
 
 class RecordingOutput : public CDocumentBrowserOutput {
@@ -134,6 +146,32 @@ TEST(BrowserCells, LayoutOfTitleAndImageBySize) {
   }
 }
 
+// How a note is cut into lines for a box, with every character 10 pixels wide.
+TEST(BrowserCells, ANoteIsWrappedBrokenAndEndedToFitItsBox) {
+  const auto measure = [](const CString& text) { return 10 * text.GetLength(); };
+  const struct {
+    const char* what;
+    const char16_t* text;
+    int width, mostLines;
+    std::vector<CString> lines;
+  } cases[] = {
+      {"on one line", u"Page 2", 100, 3, {u"Page 2"}},
+      {"wrapped at blanks", u"one two  three", 70, 3, {u"one two", u"three"}},
+      {"paragraphs on lines of their own", u"Page 1\r\nnot shown", 100, 3, {u"Page 1", u"not shown"}},
+      {"a long word broken after a hyphen, then between characters", u"mit 64-Bit-Gleitkommawerten,", 100, 5,
+       {u"mit 64-", u"Bit-", u"Gleitkomma", u"werten,"}},
+      {"lines beyond the height end the text with an ellipsis", u"one two three four", 70, 2, {u"one two", u"thre..."}},
+      {"a surrogate pair stays whole", u"ab\U0001F600cd", 30, 3, {u"ab", u"\U0001F600c", u"d"}},
+      {"no room for one character", u"abc", 5, 3, {}},
+      {"no room for the ellipsis", u"one two", 20, 1, {}},
+      {"no line high", u"abc", 100, 0, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(WrapCellNote(c.text, c.width, c.mostLines, measure), c.lines);
+  }
+}
+
 TEST_F(Browser, CellsFollowTheLayoutAndShrinkInsideTheirMargins) {
   Open(3);
   struct Case {
@@ -225,12 +263,97 @@ TEST_F(Browser, ShowsPagesAsTheyAreOnPaperAndDamagedOnesWithANote) {
   EXPECT_TRUE(damaged->IsDamaged());
   EXPECT_EQ(shot.pixel(105, 145), Rgb(::GetSysColor(COLOR_INFOBK))) << "the note's band";
   EXPECT_EQ(shot.pixel(150, 40), qRgb(255, 255, 255)) << "the page above it";
+  // The band takes the lowest third of the image rectangle (124 high, down to 147).
+  EXPECT_EQ(shot.pixel(105, 107), Rgb(::GetSysColor(COLOR_INFOBK))) << "the note's band";
   int dark = 0;
-  for (int y = 130; y < 147; ++y)
+  for (int y = 107; y < 147; ++y)
     for (int x = 103; x < 197; ++x) dark += qGray(shot.pixel(x, y)) < 128;
   EXPECT_GT(dark, 20) << "the note's text";
   QDir().mkpath(QStringLiteral(QV_TEST_ARTIFACT_DIR));
   shot.save(QStringLiteral(QV_TEST_ARTIFACT_DIR "/browser-pages-as-on-paper.png"));
+}
+
+namespace {
+// The text without its blanks and line breaks, for comparing a note with its lines.
+std::u16string Letters(const CString& text) {
+  std::u16string letters;
+  for (int i = 0; i < text.GetLength(); ++i)
+    if (text[i] != u' ' && text[i] != u'\n') letters.push_back(text[i]);
+  return letters;
+}
+}  // namespace
+
+// The notes of a page not shown (of a kind not supported) and of a partly damaged page fit their
+// cells in every layout and in both languages: each line drawn lies inside its cell's image and is
+// no wider than its place; the lines give the note from its start, and when they cannot give all
+// of it the last ends with "...". German words were cut at both edges of a cell and the damaged
+// page's note at its bottom. The 8 by 4 layouts are kept as pictures.
+TEST_F(Browser, EveryLineOfACellsNoteLiesInsideTheCellInEveryLayout) {
+  Open(3);
+  ASSERT_TRUE(WriteFloatPage(doc->ImageFolder() / "00012001.TIF"));
+  fs::copy_file(fs::path(QV_TESTDATA_DIR) / "tiff" / "CCITT_1-damaged.tif", doc->ImageFolder() / "00012002.TIF",
+                fs::copy_options::overwrite_existing);
+  for (int index : {0, 1}) browser->GetImageItem(index)->FreeBitmap();
+  ::MoveWindow(parent, 0, 0, 1280, 1024, TRUE);
+  const struct {
+    const char* what;
+    int columns, rows;
+    CRect window;
+    const char* shot;  // the picture's name, or none
+  } layouts[] = {
+      {"4 by 2 (the default)", 4, 2, CRect(0, 0, 400, 300), nullptr},
+      {"8 by 4 on a large screen", 8, 4, CRect(0, 0, 1260, 860), "browser-8x4-notes"},
+      {"8 by 4", 8, 4, CRect(0, 0, 1000, 600), nullptr},
+      {"4 by 8", 4, 8, CRect(0, 0, 1000, 600), nullptr},
+      {"8 by 4 in small cells", 8, 4, CRect(0, 0, 560, 420), nullptr},
+      {"1 by 2", 1, 2, CRect(0, 0, 400, 300), nullptr},
+      {"1 by 1", 1, 1, CRect(0, 0, 1000, 600), nullptr},
+  };
+  QDir().mkpath(QStringLiteral(QV_TEST_ARTIFACT_DIR));
+  for (const char16_t* language : {u"en-us", u"de-de"}) {
+    ASSERT_TRUE(CQVRCM::SetCurrentLanguage(language));
+    CString damagedNote;
+    CQVRCM::LoadText(u"MSG_INFO_DAMAGED_IMAGE", damagedNote);
+    for (const auto& layout : layouts) {
+      SCOPED_TRACE(std::string(layout.what) + ", " + CString(language).ToUtf8());
+      browser->MoveWindow(&layout.window, TRUE);
+      ASSERT_TRUE(browser->SetFPCMode(layout.columns, layout.rows));
+      browser->noteLines.clear();
+      browser->RefreshAll();
+      const QImage shot = Shot();
+      if (layout.shot)
+        shot.save(QStringLiteral(QV_TEST_ARTIFACT_DIR "/%1-%2.png").arg(layout.shot, QString::fromUtf16(language)));
+      if (layout.columns * layout.rows > 1) {
+        ASSERT_TRUE(browser->GetImageItem(1)->IsDamaged());
+      }
+      const CString notes[] = {browser->GetImageItem(0)->DescribeRefusal(1), damagedNote};
+      for (int cell = 0; cell < std::min(2, layout.columns * layout.rows); ++cell) {
+        SCOPED_TRACE(cell == 0 ? "the page not supported" : "the damaged page");
+        CRect rect, title, image;
+        ASSERT_TRUE(browser->GetItemRect(cell, rect));
+        browser->GetItemLayout(rect, title, image);
+        CString drawn;
+        bool ended = false;
+        for (const auto& line : browser->noteLines) {
+          if (!image.PtInRect(line.rect.CenterPoint())) continue;
+          EXPECT_EQ(line.rect & image, line.rect) << line.text.ToUtf8() << " reaches out of the cell";
+          EXPECT_LE(line.width, line.rect.Width()) << line.text.ToUtf8() << " is wider than its place";
+          EXPECT_FALSE(ended) << "a line after the one that ends the note";
+          drawn += line.text + u" ";
+          ended = line.text.GetLength() >= 3 && line.text.Right(3) == u"...";
+        }
+        ASSERT_FALSE(drawn.IsEmpty()) << "no line of the note is drawn";
+        // Without the ellipsis and the blank after the last line.
+        const std::u16string letters = Letters(ended ? drawn.Left(drawn.GetLength() - 4) : drawn);
+        const std::u16string note = Letters(notes[cell]);
+        EXPECT_EQ(note.compare(0, letters.size(), letters), 0) << drawn.ToUtf8() << " is not the start of the note";
+        if (!ended) {
+          EXPECT_EQ(letters, note) << drawn.ToUtf8() << " leaves out the note's end without saying so";
+        }
+      }
+    }
+  }
+  CQVRCM::SetCurrentLanguage(u"en-us");
 }
 
 TEST_F(Browser, PagesByScreenfulsAndFreesWhatLeavesTheScreen) {

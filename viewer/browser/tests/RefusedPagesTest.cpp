@@ -18,6 +18,7 @@
 #include "viewer/output/CSaveAsPDFTask.h"
 #include "viewer/print/CPrintJob.h"
 #include "platform/imaging/Bitmap.h"
+#include "platform/imaging/File.h"
 
 #include <gtest/gtest.h>
 #include <tiffio.h>
@@ -601,4 +602,96 @@ TEST(RefusedPages, APageOfAKindThatIsNotDecodedIsNamedAsSuch) {
   EXPECT_EQ(outputs.printed, std::vector<std::string> {"These pages are left out of the printout:\n" + line + "."});
   EXPECT_EQ(outputs.mailed, std::vector<std::string> {"These pages cannot be sent and are left out of the e-mail:\n" + line + "."});
   EXPECT_EQ(outputs.mails.size(), 1u);
+}
+
+// The kind of a page that is not decoded is named in the program's language, its colour model
+// too: a German text said "im Farbmodell 1 (min-is-black)". Every colour model that has a name has
+// it in both languages; one without a name is given by its number.
+TEST(RefusedPages, TheKindOfAPageNamesItsColourModelInTheProgramsLanguage) {
+  UseViewerLanguage();
+  const struct {
+    const char* what;
+    const char16_t* language;
+    CIBSImage::Refusal refusal;
+    const char* text;
+  } cases[] = {
+      {"min-is-black", u"en-us", CIBSImage::Unsupported(imaging::kSampleLayout, 12, 1),
+       "a TIFF page of 12-bit samples in the colour model 1 (min-is-black)"},
+      {"min-is-black, in German", u"de-de", CIBSImage::Unsupported(imaging::kSampleLayout, 12, 1),
+       "eine TIFF-Seite mit 12-Bit-Werten im Farbmodell 1 (Minimum ist Schwarz)"},
+      {"a palette, in German", u"de-de", CIBSImage::Unsupported(imaging::kSampleLayout, 16, 3),
+       "eine TIFF-Seite mit 16-Bit-Werten im Farbmodell 3 (Palette)"},
+      {"CMYK, in German", u"de-de", CIBSImage::Unsupported(imaging::kSampleLayout, 2, 5),
+       "eine TIFF-Seite mit 2-Bit-Werten im Farbmodell 5 (separiert (CMYK))"},
+      {"a model without a name, in German", u"de-de", CIBSImage::Unsupported(imaging::kSampleLayout, 8, 7),
+       "eine TIFF-Seite mit 8-Bit-Werten im Farbmodell 7"},
+      {"a compression is named as its makers name it", u"de-de", CIBSImage::Unsupported(imaging::kCompression, 1, 34712),
+       "eine TIFF-Seite in der Kompression 34712 (JPEG 2000)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(CQVRCM::SetCurrentLanguage(c.language));
+    EXPECT_EQ(CIBSImage::KindText(c.refusal).ToUtf8(), c.text);
+  }
+  for (const char16_t* language : {u"en-us", u"de-de"}) {
+    ASSERT_TRUE(CQVRCM::SetCurrentLanguage(language));
+    for (int model = 0; model <= 0xFFFF; ++model) {
+      const CString text = CIBSImage::KindText(CIBSImage::Unsupported(imaging::kSampleLayout, 8, model));
+      ASSERT_EQ(text.Find(u"()"), -1) << "colour model " << model << " has no name in " << CString(language).ToUtf8();
+    }
+  }
+  CQVRCM::SetCurrentLanguage(u"en-us");
+}
+
+// A PDF file of a document none of whose pages can be taken is not made, and the message says
+// why as the pages' cells do: each page by its number and file with its reason, under a first
+// line that says what they share. A document of pages of a kind not supported was said to have
+// none that "could be read".
+TEST(RefusedPages, SavingAsPdfNoPageItCanTakeSaysWhyAsTheCellsDo) {
+  UseViewerLanguage();
+  const struct {
+    const char* what;
+    const char16_t* language;
+    bool firstFloat, secondFloat;
+    std::string message;
+  } cases[] = {
+      {"pages of a kind not supported", u"en-us", true, true,
+       "The PDF file was not made: none of its pages is supported:\n"
+       "page 1 (00012001.TIF), a TIFF page of 32-bit floating-point samples, which is not supported\n"
+       "page 2 (00012002.TIF), a TIFF page of 32-bit floating-point samples, which is not supported."},
+      {"pages of a kind not supported, in German", u"de-de", true, true,
+       "Die PDF-Datei wurde nicht erstellt: keine ihrer Seiten wird unterst\u00fctzt:\n"
+       "Seite 1 (00012001.TIF), eine TIFF-Seite mit 32-Bit-Gleitkommawerten, die nicht unterst\u00fctzt wird\n"
+       "Seite 2 (00012002.TIF), eine TIFF-Seite mit 32-Bit-Gleitkommawerten, die nicht unterst\u00fctzt wird."},
+      {"damaged pages, in German", u"de-de", false, false,
+       "Die PDF-Datei wurde nicht erstellt: keine ihrer Seiten konnte gelesen werden:\n"
+       "Seite 1 (00012001.TIF), besch\u00e4digt oder kein Bild\nSeite 2 (00012002.TIF), besch\u00e4digt oder kein Bild."},
+      {"one damaged, one not supported", u"en-us", false, true,
+       "The PDF file was not made: none of its pages could be used:\n"
+       "page 1 (00012001.TIF), damaged or not an image\n"
+       "page 2 (00012002.TIF), a TIFF page of 32-bit floating-point samples, which is not supported."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OneDocument doc(2);
+    for (const auto& [page, isFloat] : {std::pair {"00012001.TIF", c.firstFloat}, std::pair {"00012002.TIF", c.secondFloat}}) {
+      if (isFloat) ASSERT_TRUE(WriteFloatPage(doc.ImageFolder() / page));
+      else WriteBytes(doc.ImageFolder() / page, "II*, cut short");
+    }
+    ASSERT_TRUE(CQVRCM::SetCurrentLanguage(c.language));
+    CIBSDocumentImages hit(doc.document);
+    CIBSImageListTasks task(&hit);
+    SaveAsPDFOption options;
+    const fs::path pdf = doc.folder.Path() / "none.pdf";
+    options.strPath = CString(pdf.u16string().c_str());
+    task.SetOptions(options);
+    ASSERT_TRUE(task.Start());
+    ASSERT_TRUE(task.WaitForExit());
+    EXPECT_TRUE(task.IsFailed());
+    EXPECT_FALSE(fs::exists(pdf));
+    CString text;
+    ASSERT_TRUE(task.GetCompleteMessage(text));
+    EXPECT_EQ(text.ToUtf8(), c.message);
+  }
+  CQVRCM::SetCurrentLanguage(u"en-us");
 }

@@ -11,6 +11,7 @@
 #include "viewer/output/CSPRDialog.h"
 #include "viewer/output/CSaveAsPDFTask.h"
 #include "viewer/output/tests/OutputTestSupport.h"
+#include "platform/imaging/File.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
 #include <QTimer>
@@ -303,7 +304,8 @@ TEST_F(SaveAsPDF, APageThatCannotBeReadIsLeftOutAndNamed) {
   Run(nothing, Options(path));
   EXPECT_TRUE(nothing.IsFailed());
   ASSERT_TRUE(nothing.GetCompleteMessage(text));
-  EXPECT_EQ(text, CString(u"The PDF file was not made: none of its pages could be read."));
+  EXPECT_EQ(text, CString(u"The PDF file was not made: none of its pages could be read:\npage 1, could not be read\n"
+                          u"page 2, could not be read\npage 3, could not be read."));
   EXPECT_EQ(ReadBytes(pdf), "earlier");
   EXPECT_EQ(FilesIn(m_folder.Path()), 2u);
 }
@@ -372,28 +374,51 @@ TEST_F(SaveAsPDF, TheProgressDialogRunsTheTaskAndShowsTheViewersPicture) {
 
 namespace {
 
-// The message of a run that could read none of its pages, in the progress dialog in English and in
-// German: whole, however long the language makes it (screenshots for people to look at).
+// The message of a run that could take none of its pages, in the progress dialog in English and in
+// German: whole, however long the language makes it, naming why as the pages' cells do (pages that
+// cannot be read, pages of a kind not supported), and in the place of the line that said the file
+// was being made, which is gone (screenshots for people to look at).
 TEST(SaveAsPDFOnX11, TheMessageOfARunWithoutPagesIsShownWholeInBothLanguages) {
   UseViewerTexts();
   struct NoPages : CIBSImageSource {
+    explicit NoPages(CIBSImage::Refusal why) : m_why(why) {}
     int GetImageCount() override { return 2; }
     BOOL LoadImageInto(int, CQVBitmapHandle&) override { return FALSE; }
-  } unreadable;
+    CIBSImage::Refusal DescribeImage(int index, CString& name) override {
+      name.Format(u"0001200%d.TIF", index + 1);
+      return m_why;
+    }
+    CIBSImage::Refusal m_why;
+  };
+  NoPages unreadable(CIBSImage::refusalUnreadable);
+  NoPages unsupported(CIBSImage::Unsupported(imaging::kFloatSamples, 32, 0));
   TestFolder folder;
   const struct {
     LPCWSTR language;
+    NoPages* source;
     const char* shot;
     const char16_t* message;
-  } languages[] = {
-      {u"en-us", "viewer-save-as-pdf-no-pages-en", u"The PDF file was not made: none of its pages could be read."},
-      {u"de-de", "viewer-save-as-pdf-no-pages-de", u"Die PDF-Datei wurde nicht erstellt: keine ihrer Seiten konnte gelesen werden."},
+  } cases[] = {
+      {u"en-us", &unreadable, "viewer-save-as-pdf-no-pages-en",
+       u"The PDF file was not made: none of its pages could be read:\n"
+       u"page 1 (00012001.TIF), missing\npage 2 (00012002.TIF), missing."},
+      {u"de-de", &unreadable, "viewer-save-as-pdf-no-pages-de",
+       u"Die PDF-Datei wurde nicht erstellt: keine ihrer Seiten konnte gelesen werden:\n"
+       u"Seite 1 (00012001.TIF), fehlt\nSeite 2 (00012002.TIF), fehlt."},
+      {u"en-us", &unsupported, "viewer-save-as-pdf-unsupported-pages-en",
+       u"The PDF file was not made: none of its pages is supported:\n"
+       u"page 1 (00012001.TIF), a TIFF page of 32-bit floating-point samples, which is not supported\n"
+       u"page 2 (00012002.TIF), a TIFF page of 32-bit floating-point samples, which is not supported."},
+      {u"de-de", &unsupported, "viewer-save-as-pdf-unsupported-pages-de",
+       u"Die PDF-Datei wurde nicht erstellt: keine ihrer Seiten wird unterst\u00fctzt:\n"
+       u"Seite 1 (00012001.TIF), eine TIFF-Seite mit 32-Bit-Gleitkommawerten, die nicht unterst\u00fctzt wird\n"
+       u"Seite 2 (00012002.TIF), eine TIFF-Seite mit 32-Bit-Gleitkommawerten, die nicht unterst\u00fctzt wird."},
   };
-  constexpr int kDescription = 1038, kClose = 1042;
-  for (const auto& l : languages) {
-    SCOPED_TRACE(CString(l.language).ToUtf8());
-    ASSERT_TRUE(CQVRCM::SetCurrentLanguage(l.language, nullptr, FALSE));
-    CIBSImageListTasks task(&unreadable);
+  constexpr int kTaskDescription = 1037, kDescription = 1038, kClose = 1042;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shot);
+    ASSERT_TRUE(CQVRCM::SetCurrentLanguage(c.language, nullptr, FALSE));
+    CIBSImageListTasks task(c.source);
     SaveAsPDFOption options;
     options.strPath = folder.Wide("none.pdf");
     options.nSaveRange = 1;
@@ -401,26 +426,35 @@ TEST(SaveAsPDFOnX11, TheMessageOfARunWithoutPagesIsShownWholeInBothLanguages) {
     CSPRDialog dialog;
     dialog.SetTaskDescriptionID(u"TXT_TASK_CREATEPDF");
     CString shown;
-    CRect text, close;
+    CRect text, close, taskLine;
     int needed = 0;
+    bool taskLineShown = true;
     QTimer::singleShot(0, [&] {
+      // In the dialog's own coordinates: the dialog may move on the screen as it grows.
+      dialog.GetDlgItem(kTaskDescription)->GetWindowRect(&taskLine);
+      dialog.ScreenToClient(&taskLine);
       const bool ended = PumpUntil([&] { return task.IsFinished() && dialog.GetDlgItem(kClose)->IsWindowVisible(); }, 10000);
       if (ended) {
         Pump(100);
         dialog.GetDlgItemText(kDescription, shown);
         CWnd* item = dialog.GetDlgItem(kDescription);
         item->GetWindowRect(&text);
+        dialog.ScreenToClient(&text);
         dialog.GetDlgItem(kClose)->GetWindowRect(&close);
+        dialog.ScreenToClient(&close);
+        taskLineShown = dialog.GetDlgItem(kTaskDescription)->IsWindowVisible();
         needed = WrappedTextHeight(item->GetSafeHwnd(), shown);
-        EXPECT_TRUE(SaveScreenshot(dialog.GetSafeHwnd(), l.shot));
+        EXPECT_TRUE(SaveScreenshot(dialog.GetSafeHwnd(), c.shot));
       }
       dialog.SendMessage(WM_COMMAND, MAKEWPARAM(kClose, BN_CLICKED), 0);
     });
     ASSERT_TRUE(dialog.DoTask(task));
     EXPECT_TRUE(task.IsFailed());
-    EXPECT_EQ(shown, CString(l.message));
+    EXPECT_EQ(shown, CString(c.message));
     EXPECT_GE(text.Height(), needed) << "the message is cut";
     EXPECT_LE(text.bottom, close.top);
+    EXPECT_FALSE(taskLineShown) << "the line that the file is being made stays above the result";
+    EXPECT_EQ(text.top, taskLine.top);
   }
   CQVRCM::SetCurrentLanguage(u"en-us", nullptr, FALSE);
 }

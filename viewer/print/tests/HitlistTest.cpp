@@ -1,13 +1,20 @@
 // Hit-list printing on the PDF printer: every page gets the header (title, page number, headings,
-// rule), the rows run on to a second page, and an empty list prints nothing.
+// rule) in the program's language, the rows run on to a second page, and an empty list prints
+// nothing.
 
+#include "foundation/language/CQVRCM.h"
 #include "platform/gdi/CDC.h"
 #include "platform/ui/afx/CListCtrl.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "viewer/print/CPrintHitlist.h"
 #include "viewer/print/tests/PrintTestSupport.h"
 
+#include "platform/gdi/CBitmap.h"
+#include "platform/gdi/CBrush.h"
+
 #include <QFile>
+
+#include <vector>
 
 namespace {
 
@@ -79,6 +86,58 @@ TEST_F(Hitlist, EveryPageHasItsHeaderAndTheRowsRunOn) {
         << "the page number, page " << p;
     EXPECT_FALSE(DarkBox(page, QRect(0, rule + 10, page.width(), page.height() / 4)).isEmpty()) << "rows, page " << p;
   }
+}
+
+// The pixels of a page header drawn on a white bitmap: by the hit list, or as the texts given
+// written where the header puts its title and its page number.
+std::vector<COLORREF> Header(CPrintHitlist* hitlist, const CString& title = {}, const CString& number = {}) {
+  constexpr int kHeight = 40;
+  CDC dc;
+  CBitmap bitmap;
+  std::vector<COLORREF> pixels;
+  if (!dc.CreateCompatibleDC(nullptr)) return pixels;
+  // The page number stands 15 characters before the right edge of the device.
+  const int width = dc.GetDeviceCaps(HORZRES) + 80;
+  if (!bitmap.CreateCompatibleBitmap(&dc, width, kHeight)) return pixels;
+  CBitmap* old = dc.SelectObject(&bitmap);
+  CBrush white(RGB(255, 255, 255));
+  const CRect all(0, 0, width, kHeight);
+  dc.FillRect(&all, &white);
+  if (hitlist) {
+    hitlist->PrintPageHeader(&dc, 0);
+  } else {
+    // A hit list without a list measured nothing: one pixel a character, a line and a character high.
+    dc.SetBkMode(TRANSPARENT);
+    dc.TextOut(3, 3, title);
+    dc.TextOut(dc.GetDeviceCaps(HORZRES) - 15, 3, number);
+  }
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(dc.GetPixel(x, y));
+  dc.SelectObject(old);
+  return pixels;
+}
+
+// The title and the page number of every page are in the program's language: German printed
+// "Seek and Show Search Results" and "Page 1".
+TEST_F(Hitlist, TheHeaderIsInTheProgramsLanguage) {
+  const struct {
+    const char16_t* language;
+    const char16_t* title;
+    const char16_t* page;
+  } languages[] = {
+      {u"en-us", u"Seek and Show Search Results", u"Page 1"},
+      {u"de-de", u"Seek and Show Suchergebnisse", u"Seite 1"},
+  };
+  for (const auto& l : languages) {
+    SCOPED_TRACE(CString(l.language).ToUtf8());
+    ASSERT_TRUE(CQVRCM::SetCurrentLanguage(l.language, nullptr, FALSE));
+    CPrintHitlist hitlist;
+    const std::vector<COLORREF> printed = Header(&hitlist);
+    ASSERT_FALSE(printed.empty());
+    EXPECT_TRUE(printed == Header(nullptr, l.title, l.page)) << "the header does not read as expected";
+    EXPECT_FALSE(printed == Header(nullptr, l.title, u"")) << "the page number is missing";
+  }
+  CQVRCM::SetCurrentLanguage(u"en-us", nullptr, FALSE);
 }
 
 TEST_F(Hitlist, AnEmptyListPrintsNothing) {
