@@ -4,6 +4,7 @@
 
 #include "batchstore/jobs/CQVJDEIndexFieldItem.h"
 #include "foundation/language/CQVRCM.h"
+#include "foundation/util/DPXStoreListing.h"
 #include "framework/app/CQVAppFolders.h"
 #include "framework/app/CQVDocument.h"
 #include "framework/app/CQVGUIRegistry.h"
@@ -105,7 +106,15 @@ BOOL CaptureUsers::Open() {
     return FALSE;
   }
   m_users.SetGroupManager(&m_groups);
+  // A users folder too full to be read is no workgroup without users: nobody is made anew in it.
+  DPXClearListingRefusal();
   m_users.SetUsersPath(folder);
+  CString refused;
+  size_t most = 0;
+  if (DPXGetListingRefusal(refused, most)) {
+    app.Refuse(u"STR_FOLDER_TOO_FULL", refused, CString::FromUtf8(std::to_string(most).c_str()));
+    return FALSE;
+  }
   m_features.SetGroupManager(&m_groups);
   if (m_users.GetUserCount() == 0 && !MakeFirstUsers()) {
     app.Refuse(u"STR_USERS_NOT_MADE", FolderName(folder));

@@ -8,7 +8,8 @@ Usage: capture_refusals.py --program EXE --artifacts DIR   (on a virtual X displ
 
 A first start makes the workgroup (users, groups, feature rights and the job Letters) and is left
 at once; each plant is then made in a fresh copy of that application folder. The Users folder's
-files are read before the logon, the job after it. A redirection (Users.redir, Jobs.redir) is
+files are read before the logon, the job after it; a Users folder flooded with more names than a
+workgroup's users folder holds is refused by name, never taken for one without users. A redirection (Users.redir, Jobs.redir) is
 followed only when the user, root or the owner of its folder owns it and nobody else may write it;
 the one of Jobs points at a private folder of the user's, which must stay untouched. A screenshot
 of each message box is kept.
@@ -29,6 +30,7 @@ NOT_A_FILE = "is no plain file"
 TOO_LARGE = "is larger than such a file can be"
 FOREIGN = "belongs to another user"
 WRITABLE = "users other than its owner may change it"
+TOO_FULL = "holds more than 100000 names"
 NEIGHBOUR = 4711
 
 
@@ -48,6 +50,12 @@ def sparse(path, size=1 << 30):
     os.unlink(path) if os.path.lexists(path) else None
     with open(path, "wb") as f:
         f.truncate(size)
+
+
+def flood(folder, count=100001):
+    """More names than a workgroup's users folder holds, beside the users that are there."""
+    for i in range(count):
+        open(os.path.join(folder, "flood%06d" % i), "w").close()
 
 
 def redirection(path, target, mode=0o644, owner=None):
@@ -81,6 +89,7 @@ def plants(app, victim, outside):
         ("groups-pipe", "start", lambda: fifo(groups), groups, NOT_A_FILE),
         ("groups-link", "start", lambda: link_to_copy(groups, os.path.join(outside, "groups.dps")), groups, LINK),
         ("groups-sparse", "start", lambda: sparse(groups), groups, TOO_LARGE),
+        ("users-flooded", "start", lambda: flood(users), users, TOO_FULL),
         ("jobs-redir-group-writable", "logon", lambda: redirection(os.path.join(wg, "Jobs.redir"), victim, 0o664),
          os.path.join(wg, "Jobs.redir"), WRITABLE),
         ("job-info-pipe", "logon", lambda: fifo(os.path.join(letters, "job.info")), os.path.join(letters, "job.info"),
