@@ -84,6 +84,14 @@ void CaptureApp::RefuseFolder(LPCWSTR name) {
   else Refuse(u"STR_FOLDER_MISSING", name);
 }
 
+BOOL CaptureApp::RefuseListing() {
+  CString folder;
+  size_t most = 0;
+  if (!DPXGetListingRefusal(folder, most)) return FALSE;
+  Refuse(u"STR_FOLDER_TOO_FULL", folder, CString::FromUtf8(std::to_string(most).c_str()));
+  return TRUE;
+}
+
 int CaptureApp::ExitInstance() {
   const int code = CQVWinApp::ExitInstance();
   return m_strRefusal.IsEmpty() ? code : 2;
@@ -109,12 +117,7 @@ BOOL CaptureUsers::Open() {
   // A users folder too full to be read is no workgroup without users: nobody is made anew in it.
   DPXClearListingRefusal();
   m_users.SetUsersPath(folder);
-  CString refused;
-  size_t most = 0;
-  if (DPXGetListingRefusal(refused, most)) {
-    app.Refuse(u"STR_FOLDER_TOO_FULL", refused, CString::FromUtf8(std::to_string(most).c_str()));
-    return FALSE;
-  }
+  if (app.RefuseListing()) return FALSE;
   m_features.SetGroupManager(&m_groups);
   if (m_users.GetUserCount() == 0 && !MakeFirstUsers()) {
     app.Refuse(u"STR_USERS_NOT_MADE", FolderName(folder));
@@ -235,7 +238,10 @@ BOOL CaptureApp::OnInitInstance() {
 }
 
 void CaptureApp::OnPostShowMainFrame(CWnd* main) {
-  static_cast<CaptureFrame*>(main)->OpenStore();
+  if (!static_cast<CaptureFrame*>(main)->OpenStore()) {
+    main->PostMessage(WM_CLOSE);
+    return;
+  }
   static_cast<CaptureFrame*>(main)->m_services.Start();
 }
 

@@ -9,7 +9,8 @@ Usage: capture_refusals.py --program EXE --artifacts DIR   (on a virtual X displ
 A first start makes the workgroup (users, groups, feature rights and the job Letters) and is left
 at once; each plant is then made in a fresh copy of that application folder. The Users folder's
 files are read before the logon, the job after it; a Users folder flooded with more names than a
-workgroup's users folder holds is refused by name, never taken for one without users. A redirection (Users.redir, Jobs.redir) is
+workgroup's users folder holds is refused by name, never taken for one without users, and so is
+the job's store flooded past what a job root holds, never shown as a store without batches. A redirection (Users.redir, Jobs.redir) is
 followed only when the user, root or the owner of its folder owns it and nobody else may write it;
 the one of Jobs points at a private folder of the user's, which must stay untouched. A screenshot
 of each message box is kept.
@@ -53,9 +54,22 @@ def sparse(path, size=1 << 30):
 
 
 def flood(folder, count=100001):
-    """More names than a workgroup's users folder holds, beside the users that are there."""
+    """More names than a users folder or a job root holds, beside what is there."""
     for i in range(count):
         open(os.path.join(folder, "flood%06d" % i), "w").close()
+
+
+def flood_store(app):
+    """The job's store (kept by the first start in its own application folder) moved to this
+    copy's and flooded."""
+    info = os.path.join(app, "Workgroup", "Jobs", "Letters", "job.info")
+    with open(info, "rb") as f:
+        lines = f.read().split(b"\r\n")
+    store = os.path.join(app, "Store")
+    lines = [b"JobRootDir = " + store.encode() + b"/" if line.startswith(b"JobRootDir = ") else line for line in lines]
+    with open(info, "wb") as f:
+        f.write(b"\r\n".join(lines))
+    flood(store)
 
 
 def redirection(path, target, mode=0o644, owner=None):
@@ -94,6 +108,7 @@ def plants(app, victim, outside):
          os.path.join(wg, "Jobs.redir"), WRITABLE),
         ("job-info-pipe", "logon", lambda: fifo(os.path.join(letters, "job.info")), os.path.join(letters, "job.info"),
          NOT_A_FILE),
+        ("store-flooded", "logon", lambda: flood_store(app), os.path.join(app, "Store"), TOO_FULL),
         ("job-folder-link", "logon",
          lambda: (shutil.rmtree(letters), os.symlink(os.path.join(victim, "Letters"), letters)), letters, LINK),
     ]
