@@ -75,6 +75,7 @@ BOOL CQVUserManager::HoldsProfile(int folder, int depth) {
     if (!S_ISDIR(beneath::ModeAt(folder, name))) continue;
     beneath::Descriptor below(beneath::OpenFolderAt(folder, name));
     if (below && HoldsProfile(below.Get(), depth + 1)) return TRUE;
+    // Only a refused listing leaves E2BIG: it ends the search, and the caller refuses the list.
     if (errno == E2BIG) return FALSE;
   }
   return FALSE;
