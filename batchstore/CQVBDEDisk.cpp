@@ -2,6 +2,7 @@
 
 #include "batchstore/CQVBDEHelper.h"
 #include "foundation/util/DPXFolderTree.h"
+#include "foundation/util/DPXStoreListing.h"
 #include "platform/core/paths.h"
 
 #include <algorithm>
@@ -29,33 +30,40 @@ ULONG IDOfName(const char* name, size_t length) {
 }
 
 // A real folder: a link to one is no entry of the store.
-bool IsFolderEntry(int dirFd, const dirent* entry) {
-  if (entry->d_type != DT_UNKNOWN) return entry->d_type == DT_DIR;
+bool IsFolderEntry(int dirFd, const char* name, unsigned char type) {
+  if (type != DT_UNKNOWN) return type == DT_DIR;
   struct stat st;
-  return ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+  return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
 }
 
 // A plain file: neither a folder nor a link, a pipe or a device.
-bool IsFileEntry(int dirFd, const dirent* entry) {
-  if (entry->d_type != DT_UNKNOWN) return entry->d_type == DT_REG;
+bool IsFileEntry(int dirFd, const char* name, unsigned char type) {
+  if (type != DT_UNKNOWN) return type == DT_REG;
   struct stat st;
-  return ::fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+  return ::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
-// The IDs `accept` finds in the folder `relative` below the batch folder, sorted, each once.
+// What the folder `relative` below a batch folder holds: documents in the batch folder, pages in
+// a document's, images in a page's.
+DPXStoreFolder KindBelow(const std::string& relative) {
+  if (relative.empty()) return DPXStoreFolder::documents;
+  return relative.find('/') == std::string::npos ? DPXStoreFolder::pages : DPXStoreFolder::images;
+}
+
+// The IDs `accept` finds in the folder `relative` below the batch folder, sorted, each once; none
+// and FALSE for a folder of more names than its kind holds.
 template <typename Accept>
 BOOL ListIDs(int batch, const std::string& relative, std::vector<ULONG>& ids, Accept accept) {
   ids.clear();
-  const int folder = batch < 0 ? -1 : beneath::OpenFolderAt(batch, relative);
-  // The listing takes the descriptor, which closedir closes.
-  DIR* dir = folder < 0 ? nullptr : ::fdopendir(folder);
-  if (!dir) {
-    if (folder >= 0) ::close(folder);
+  const beneath::Descriptor folder(batch < 0 ? -1 : beneath::OpenFolderAt(batch, relative));
+  const bool listed = folder && DPXWalkStoreFolder(folder.Get(), KindBelow(relative), [&](const char* name, unsigned char type) {
+    if (ULONG id = accept(folder.Get(), name, type)) ids.push_back(id);
+    return true;
+  });
+  if (!listed) {
+    ids.clear();
     return FALSE;
   }
-  while (const dirent* entry = ::readdir(dir))
-    if (ULONG id = accept(::dirfd(dir), entry)) ids.push_back(id);
-  ::closedir(dir);
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   return TRUE;
@@ -64,24 +72,24 @@ BOOL ListIDs(int batch, const std::string& relative, std::vector<ULONG>& ids, Ac
 }  // namespace
 
 BOOL __CQVBDEDisk::ListFolderIDs(int batch, const std::string& relative, std::vector<ULONG>& ids) {
-  return ListIDs(batch, relative, ids, [](int dirFd, const dirent* entry) -> ULONG {
-    ULONG id = IDOfName(entry->d_name, std::strlen(entry->d_name));
-    return id && IsFolderEntry(dirFd, entry) ? id : 0;
+  return ListIDs(batch, relative, ids, [](int dirFd, const char* name, unsigned char type) -> ULONG {
+    ULONG id = IDOfName(name, std::strlen(name));
+    return id && IsFolderEntry(dirFd, name, type) ? id : 0;
   });
 }
 
 BOOL __CQVBDEDisk::ListImageIDs(int batch, const std::string& relative, std::vector<ULONG>& ids) {
-  return ListIDs(batch, relative, ids, [](int dirFd, const dirent* entry) -> ULONG {
-    size_t length = std::strlen(entry->d_name);
-    if (length != 12 || ::strcasecmp(entry->d_name + 8, ".tif") != 0) return 0;
-    ULONG id = IDOfName(entry->d_name, 8);
-    return id && IsFileEntry(dirFd, entry) ? id : 0;
+  return ListIDs(batch, relative, ids, [](int dirFd, const char* name, unsigned char type) -> ULONG {
+    size_t length = std::strlen(name);
+    if (length != 12 || ::strcasecmp(name + 8, ".tif") != 0) return 0;
+    ULONG id = IDOfName(name, 8);
+    return id && IsFileEntry(dirFd, name, type) ? id : 0;
   });
 }
 
 BOOL __CQVBDEDisk::ListEntryIDs(int batch, const std::string& relative, std::vector<ULONG>& ids) {
-  return ListIDs(batch, relative, ids, [](int, const dirent* entry) -> ULONG {
-    return std::strlen(entry->d_name) > 9 && entry->d_name[8] == '.' ? IDOfName(entry->d_name, 8) : 0;
+  return ListIDs(batch, relative, ids, [](int, const char* name, unsigned char) -> ULONG {
+    return std::strlen(name) > 9 && name[8] == '.' ? IDOfName(name, 8) : 0;
   });
 }
 
@@ -95,7 +103,7 @@ BOOL __CQVBDEDisk::ListEntryFiles(int batch, const std::string& stem, std::vecto
 
 BOOL __CQVBDEDisk::ListEntryFilesAt(int folder, const std::string& stemName, std::vector<std::string>& names) {
   const std::string prefix = stemName + ".";
-  if (!beneath::List(folder, names, true)) return FALSE;
+  if (!DPXListStoreFolder(folder, DPXStoreFolder::images, names, true)) return FALSE;
   // The stem is digits, so comparing it without regard to case changes nothing; the whole prefix
   // is compared so that "0000000" never matches "00000001.tif".
   std::erase_if(names, [&](const std::string& name) { return ::strncasecmp(name.c_str(), prefix.c_str(), prefix.size()) != 0; });
@@ -137,8 +145,9 @@ unsigned __CQVBDEDisk::ModeBelow(int batch, const std::string& relative) {
 
 std::string __CQVBDEDisk::FindName(int folder, const std::string& name) {
   if (ModeAt(folder, name)) return name;
+  // A folder too full to be searched leaves the name as it is spelt.
   std::vector<std::string> names;
-  if (!beneath::List(folder, names, true)) return name;
+  if (!beneath::List(folder, names, true, DPXMostStoreNames(DPXStoreFolder::batches))) return name;
   const std::u16string wanted = FoldedName(name);
   // The listing is sorted: the first match is the first in byte order.
   for (const std::string& candidate : names)

@@ -13,6 +13,7 @@
 // reach every name below it through platform/core/beneath.h: opened once, never through a link;
 // the listings leave out links. Nothing below the job root is reached by a path.
 
+#include "foundation/util/DPXStoreListing.h"
 #include "platform/core/beneath.h"
 #include "platform/core/wintypes.h"
 
@@ -51,7 +52,9 @@ class __CQVBDEDisk {
 public:
   // In the folder `relative` below the open batch folder `batch` ("" the batch folder itself): the
   // IDs of the sub-folders named by an ID text, or of the images (files <ID>.tif, the extension in
-  // any case), ascending. Links are left out. FALSE when the folder cannot be reached or read.
+  // any case), ascending. Links are left out. FALSE when the folder cannot be reached or read, or
+  // holds more names than a batch's documents, a document's pages or a page's images take
+  // (DPXStoreListing.h).
   static BOOL ListFolderIDs(int batch, const std::string& relative, std::vector<ULONG>& ids);
   static BOOL ListImageIDs(int batch, const std::string& relative, std::vector<ULONG>& ids);
   // The IDs of every image entry that has a file or folder in the folder, with or without ".tif".
@@ -64,7 +67,8 @@ public:
   // folder (what stands there is out of the store's reach).
   static unsigned ModeBelow(int batch, const std::string& relative);
   // The name in the open folder as the disk spells it: the name itself when something stands
-  // there, else the first entry (in byte order) equal to it without regard to case, else the name.
+  // there, else the first entry (in byte order) equal to it without regard to case, else the name
+  // (also when the folder holds more names than a job root's batches).
   static std::string FindName(int folder, const std::string& name);
   // The eight digits of an ID.
   static std::string Name(ULONG id);
@@ -88,8 +92,10 @@ public:
   static BOOL IsFolderAt(int folder, const std::string& name);
   // RenameNoReplace between two open folders; a link is renamed as itself, never followed.
   static BOOL RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to);
-  // The names in an open folder but "." and "..", links among them, sorted.
-  static BOOL ListNamesAt(int folder, std::vector<std::string>& names) { return beneath::List(folder, names, true); }
+  // The names in the open batch folder but "." and "..", links among them, sorted.
+  static BOOL ListNamesAt(int batch, std::vector<std::string>& names) {
+    return DPXListStoreFolder(batch, DPXStoreFolder::documents, names, true);
+  }
   // The names of an image entry's files in an open folder: <stemName>.<anything>, links among
   // them (a move refuses them), sorted.
   static BOOL ListEntryFilesAt(int folder, const std::string& stemName, std::vector<std::string>& names);

@@ -131,7 +131,8 @@ BOOL ReadIDs(LPCWSTR parent, bool images, std::vector<ULONG>& ids) {
 BOOL ReadRange(LPCWSTR parent, bool images, ULONG& low, ULONG& high) {
   if (CString(parent ? parent : u"").Trim().IsEmpty()) return FALSE;
   std::vector<ULONG> ids;
-  ReadIDs(parent, images, ids);
+  errno = 0;
+  if (!ReadIDs(parent, images, ids) && errno == E2BIG) return FALSE;
   low = ids.empty() ? 100000000 : ids.front();
   high = ids.empty() ? 0 : ids.back();
   return TRUE;
@@ -367,7 +368,8 @@ BOOL CQVBDEFS::GetBatchList(CDPXStringList& names) {
   // The job root held open is listed; a link among its names leads to no batch.
   beneath::Descriptor folder(beneath::OpenFolder(ResolveNativePath(NativeFolder(root))));
   std::vector<std::string> entries;
-  if (!folder || !beneath::List(folder.Get(), entries)) return TRUE;
+  if (!folder) return TRUE;
+  if (!DPXListStoreFolder(folder.Get(), DPXStoreFolder::batches, entries)) return errno != E2BIG;
   for (const std::string& entry : entries) {
     if (!S_ISDIR(beneath::ModeAt(folder.Get(), entry))) continue;
     // Only what the other calls take: they trim a name, so a folder with blanks around its name

@@ -97,7 +97,7 @@ public:
 
   // ---- batches (in the job root folder; the active batch stays as it is) ----
   // The batch folders, sorted by name; folders whose names break the rule, and links, are left
-  // out.
+  // out. FALSE for a job root of more names than a store's batches (DPXStoreListing.h).
   BOOL GetBatchList(CDPXStringList& names);
   // The batch folder with an empty batch.info; FALSE for a name against the rule or a batch that
   // exists.
@@ -110,7 +110,8 @@ public:
   static BOOL IsValidBatchName(LPCWSTR name);
 
   // ---- documents, pages, images: lists, ranges, create and delete ----
-  // An empty list for a batch that is not there.
+  // An empty list for a batch that is not there. Lists and ranges of a folder of more names than
+  // its kind holds are FALSE, never empty (DPXStoreListing.h).
   BOOL GetDocumentList(CQVBDEIDList& list);
   // low 100000000 and high 0 when there is none.
   BOOL GetDocumentRange(ULONG& low, ULONG& high);

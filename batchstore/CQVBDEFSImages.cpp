@@ -7,6 +7,7 @@
 #include "foundation/imaging/CQVBDEImageFormat.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/util/CDPXStdioFile.h"
+#include "foundation/util/DPXStoreListing.h"
 #include "platform/core/CAtomicFile.h"
 #include "platform/core/beneath.h"
 
@@ -31,7 +32,7 @@ BOOL DeleteIfThereAt(int folder, const std::string& name) { return ::unlinkat(fo
 void RemoveLeftoversIn(int folder) {
   CAtomicFile::RemoveLeftoversAt(folder);
   std::vector<std::string> names;
-  if (!beneath::List(folder, names)) return;
+  if (!DPXListStoreFolder(folder, DPXStoreFolder::images, names)) return;
   for (const std::string& name : names) {
     if (name.size() < 14 || name.front() != '.' || !name.ends_with(".tmp")) continue;
     const std::string_view file = std::string_view(name).substr(1);

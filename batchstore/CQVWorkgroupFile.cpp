@@ -1,6 +1,7 @@
 #include "batchstore/CQVWorkgroupFile.h"
 
 #include "foundation/util/CDPXStdioFile.h"
+#include "foundation/util/DPXStoreListing.h"
 #include "platform/core/beneath.h"
 #include "platform/core/paths.h"
 
@@ -74,8 +75,9 @@ int QVOpenWorkgroupParent(LPCWSTR path, std::string& name) {
 
 std::string QVWorkgroupNameIn(int folder, const std::string& name) {
   if (beneath::ModeAt(folder, name) != 0) return name;
+  // A folder too full to be searched leaves the name as it is spelt; no call fails for that.
   std::vector<std::string> names;
-  if (!beneath::List(folder, names)) return name;
+  if (!beneath::List(folder, names, false, DPXMostStoreNames(DPXStoreFolder::workgroup))) return name;
   const std::u16string wanted = FoldedName(name);
   for (const std::string& entry : names)
     if (FoldedName(entry) == wanted) return entry;

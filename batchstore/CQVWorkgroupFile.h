@@ -61,7 +61,8 @@ int QVOpenWorkgroupFolder(LPCWSTR path);
 int QVOpenWorkgroupParent(LPCWSTR path, std::string& name);
 // The name in the open folder: `name` itself when anything stands there, otherwise the first entry
 // (in byte order, links left out) whose name equals it without regard to case, as files written on
-// other systems are found; `name` when there is none.
+// other systems are found; `name` when there is none, or when the folder holds more names than a
+// workgroup's folder does.
 std::string QVWorkgroupNameIn(int folder, const std::string& name);
 // Writes `text` as a definition file (UTF-8 with byte-order mark) at `name` in the open folder,
 // replacing what stood there.

@@ -3,6 +3,7 @@
 #include "batchstore/CQVWorkgroupFile.h"
 #include "foundation/util/DPXFolderTree.h"
 #include "foundation/util/DPXPath.h"
+#include "foundation/util/DPXStoreListing.h"
 #include "framework/app/CQVAppFolders.h"
 #include "platform/core/beneath.h"
 #include "platform/core/paths.h"
@@ -290,8 +291,9 @@ BOOL CQVJDEJobNameItemList::FindJobs(LPCWSTR folder) {
   if (root.IsEmpty() && !CQVAppFolders::GetWorkgroupDir(root, CQVAppFolders::kWorkgroupJobs, TRUE)) return FALSE;
   beneath::Descriptor top(QVOpenWorkgroupFolder(root));
   std::vector<std::string> names;
-  // A folder that is not there holds no jobs.
-  if (!top || !beneath::List(top.Get(), names)) return TRUE;
+  // A folder that is not there holds no jobs; one of more names than a workgroup's jobs is refused.
+  if (!top) return TRUE;
+  if (!DPXListStoreFolder(top.Get(), DPXStoreFolder::jobs, names)) return errno != E2BIG;
   for (const std::string& name : names) {
     if (!S_ISDIR(beneath::ModeAt(top.Get(), name))) continue;
     CQVJDEJobItem job;

@@ -97,7 +97,8 @@ class CQVJDEJobNameItemList : public CQVJDECommonItemList {
 public:
   CQVJDEJobNameItemList() : CQVJDECommonItemList(RUNTIME_CLASS(CQVJDEJobNameItem)) {}
   // Every sub-folder of the folder (empty: the workgroup's Jobs folder, made when missing) that
-  // loads as a job, by name; a link in the folder is no job.
+  // loads as a job, by name; a link in the folder is no job. FALSE for a folder of more names
+  // than a workgroup's jobs (DPXStoreListing.h).
   BOOL FindJobs(LPCWSTR folder);
   CQVJDEJobNameItem* GetJob(int index) const { return static_cast<CQVJDEJobNameItem*>(Get(index)); }
 };

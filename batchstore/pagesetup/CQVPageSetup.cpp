@@ -4,6 +4,7 @@
 #include "batchstore/QVNameRule.h"
 #include "foundation/language/CQVRCM.h"
 #include "foundation/util/DPXPath.h"
+#include "foundation/util/DPXStoreListing.h"
 #include "platform/core/beneath.h"
 #include "platform/core/paths.h"
 
@@ -39,7 +40,7 @@ BOOL CQVPageSetup::BuildPageSetupList() {
   m_ids.clear();
   beneath::Descriptor root(QVOpenWorkgroupFolder(m_strRootDir));
   std::vector<std::string> names;
-  if (!root || !beneath::List(root.Get(), names)) return FALSE;
+  if (!root || !DPXListStoreFolder(root.Get(), DPXStoreFolder::pageSetups, names)) return FALSE;
   const std::u16string extension = FoldedName(".pagesetup");
   for (const std::string& name : names) {
     const std::u16string folded = FoldedName(name);
@@ -48,9 +49,12 @@ BOOL CQVPageSetup::BuildPageSetupList() {
       continue;
     CString title = PathFromNative(name);
     title = title.Left(title.ReverseFind(u'.'));
-    if (NormalizeID(title) && FindPageSetup(title) < 0) m_ids.push_back(title);
+    if (NormalizeID(title)) m_ids.push_back(title);
   }
+  // IDs that differ only in case are one page setup: the first listed stays, found once after the
+  // sort rather than looked for at every name.
   Sort();
+  m_ids.erase(std::unique(m_ids.begin(), m_ids.end(), [](const CString& a, const CString& b) { return a.CompareNoCase(b) == 0; }), m_ids.end());
   return TRUE;
 }
 

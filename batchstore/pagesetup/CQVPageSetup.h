@@ -24,7 +24,8 @@ public:
   // A data block holds a scanner driver's settings, some kilobytes; 16 MB is far beyond them.
   static constexpr size_t kMostDataBytes = 16u << 20;
 
-  // Stores the trimmed folder and builds the list from its ".pagesetup" files.
+  // Stores the trimmed folder and builds the list from its ".pagesetup" files; a folder of more
+  // names than such a store holds leaves no list (DPXStoreListing.h).
   void SetRootDir(LPCWSTR dir);
   CString GetRootDir() const { return m_strRootDir; }
 

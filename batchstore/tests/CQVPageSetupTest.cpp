@@ -35,7 +35,8 @@ const char kComplete[] =
 
 TEST(CQVPageSetup, ListsValidIdsSortedWithoutRegardToCase) {
   TestFolder folder;
-  for (const char* name : { "B.pagesetup", "a.pagesetup", "c d.pagesetup", "bad.name.pagesetup", "x.data" })
+  // "b" is "B" in another case: one page setup, listed by the name that comes first.
+  for (const char* name : { "B.pagesetup", "a.pagesetup", "c d.pagesetup", "bad.name.pagesetup", "x.data", "b.pagesetup" })
     folder.Write(name, "");
   std::filesystem::create_directories(folder.Native("dir.pagesetup"));
   CQVPageSetup setups;

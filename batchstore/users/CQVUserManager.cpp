@@ -6,6 +6,7 @@
 #include "batchstore/users/QVPassword.h"
 #include "foundation/util/DPXFolderTree.h"
 #include "foundation/util/DPXPath.h"
+#include "foundation/util/DPXStoreListing.h"
 #include "platform/core/beneath.h"
 #include "platform/core/paths.h"
 
@@ -45,13 +46,19 @@ BOOL CQVUserManager::BuildUsersList() {
   ResetUsersList();
   beneath::Descriptor root(QVOpenWorkgroupFolder(m_strUsersPath));
   std::vector<std::string> names;
-  if (!root || !beneath::List(root.Get(), names)) return FALSE;
+  if (!root || !DPXListStoreFolder(root.Get(), DPXStoreFolder::users, names)) return FALSE;
   for (const std::string& entry : names) {
     CString name = PathFromNative(entry);
     if (!S_ISDIR(beneath::ModeAt(root.Get(), entry)) || !NormalizeName(name)) continue;
     beneath::Descriptor folder(beneath::OpenFolderAt(root.Get(), entry));
-    // A folder without a profile is no user; it used to empty the whole list.
+    // A folder without a profile is no user; it used to empty the whole list. One too full to be
+    // searched refuses the list, as the users folder does.
+    errno = 0;
     if (folder && HoldsProfile(folder.Get(), 0)) m_users.push_back(name);
+    else if (errno == E2BIG) {
+      ResetUsersList();
+      return FALSE;
+    }
   }
   Sort();
   return TRUE;
@@ -59,7 +66,7 @@ BOOL CQVUserManager::BuildUsersList() {
 
 BOOL CQVUserManager::HoldsProfile(int folder, int depth) {
   std::vector<std::string> names;
-  if (!beneath::List(folder, names)) return FALSE;
+  if (!DPXListStoreFolder(folder, DPXStoreFolder::userFolder, names)) return FALSE;
   const std::u16string profile = FoldedName("user.info");
   for (const std::string& name : names)
     if (FoldedName(name) == profile && S_ISREG(beneath::ModeAt(folder, name))) return TRUE;
@@ -68,6 +75,8 @@ BOOL CQVUserManager::HoldsProfile(int folder, int depth) {
     if (!S_ISDIR(beneath::ModeAt(folder, name))) continue;
     beneath::Descriptor below(beneath::OpenFolderAt(folder, name));
     if (below && HoldsProfile(below.Get(), depth + 1)) return TRUE;
+    // Only a refused listing leaves E2BIG: it ends the search, and the caller refuses the list.
+    if (errno == E2BIG) return FALSE;
   }
   return FALSE;
 }

@@ -68,7 +68,8 @@ public:
 
 protected:
   // Every folder of the users path with a valid name and a "user.info" in it or below it (at most
-  // kMostProfileDepth folders down) is a user; folders without one are left out.
+  // kMostProfileDepth folders down) is a user; folders without one are left out. A users folder,
+  // or a user's, of more names than such a store holds refuses the list (DPXStoreListing.h).
   BOOL BuildUsersList();
   void ResetUsersList();
   BOOL GetUserInfo(int index, LPCWSTR key, CString& value);

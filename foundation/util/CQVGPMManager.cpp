@@ -3,6 +3,7 @@
 #include "foundation/util/CDPXTempFilename.h"
 #include "foundation/util/DPXFolderTree.h"
 #include "foundation/util/DPXPath.h"
+#include "foundation/util/DPXStoreListing.h"
 #include "platform/core/beneath.h"
 #include "platform/core/fileapi.h"
 #include "platform/core/paths.h"
@@ -100,8 +101,9 @@ BOOL CQVGPMManager::GetEntryName(int root, LPCWSTR name, std::string& entry) {
   // An entry written in another case is the same entry: take its name as it is on disk, so that
   // every writer derives the same lock file from it.
   if (root < 0 || beneath::ModeAt(root, entry) != 0) return TRUE;
+  // A root too full to be searched leaves the name as it is spelt.
   std::vector<std::string> names;
-  beneath::List(root, names, true);
+  beneath::List(root, names, true, DPXMostStoreNames(DPXStoreFolder::ids));
   for (const std::string& found : names) {
     if (CString::FromUtf8(found).CompareNoCase(wanted) != 0) continue;
     entry = found;
@@ -150,9 +152,10 @@ BOOL CQVGPMManager::__FindIDs_Folder(CDPXStringList& list, BOOL includeEmpty) { 
 BOOL CQVGPMManager::FindEntries(CDPXStringList& list, BOOL includeEmpty, BOOL folders) {
   list.RemoveAll();
   RootHold root(*this);
-  // A root that is not there holds no entries.
+  // A root that is not there holds no entries; one of more names than a store holds is refused.
   std::vector<std::string> names;
-  if (root.Get() < 0 || !beneath::List(root.Get(), names)) return TRUE;
+  if (root.Get() < 0) return TRUE;
+  if (!DPXListStoreFolder(root.Get(), DPXStoreFolder::ids, names)) return errno != E2BIG;
   const CString extension = DottedExtension();
   const CString prefix = RootWithSeparator();
   for (const std::string& name : names) {

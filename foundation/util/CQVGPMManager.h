@@ -69,6 +69,7 @@ public:
   virtual BOOL NormalizeID(CString& name);
   // The IDs under the root, in the order of the folder listing: entries of this store's kind whose
   // names are IDs with the store's extension (so never a lock file), each passed by OnFindID.
+  // FALSE for a root of more names than an ID store holds (DPXStoreListing.h).
   virtual BOOL FindIDs(CDPXStringList& list, BOOL includeEmpty);
   // Whether a found entry is listed: always with includeEmpty, otherwise when it is not empty.
   virtual BOOL OnFindID(LPCWSTR title, LPCWSTR path, BOOL includeEmpty);
@@ -89,7 +90,8 @@ public:
   // As Close, without copying back.
   BOOL Discard(LPCWSTR name, CQVGPMIO* io);
 
-  // Lists the non-empty IDs, sorted; the count.
+  // Lists the non-empty IDs, sorted; the count. A root refused as FindIDs refuses it lists none:
+  // DPXGetListingRefusal tells it from an empty store.
   int IDList_Refresh();
   int IDList_GetCount() const { return m_list.GetCount(); }
   BOOL IDList_Get(int index, CString& name) const;

@@ -303,29 +303,46 @@ bool CopyFileTo(int in, int to, const std::string& name, unsigned long long most
   return Commit(to, out, temporary, name, written, sync);
 }
 
-bool List(int folder, std::vector<std::string>& names, bool keepLinks, size_t most) {
-  names.clear();
-  // The listing takes a descriptor of its own, which closedir closes.
+bool ForEachName(int folder, size_t most, const std::function<bool(const char* name, unsigned char type)>& visit) {
+  // The walk takes a descriptor of its own, which closedir closes.
   const int own = Retry(PlainOpenAt, folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   DIR* dir = own < 0 ? nullptr : ::fdopendir(own);
   if (!dir) {
     if (own >= 0) ::close(own);
     return false;
   }
-  while (const dirent* entry = ::readdir(dir)) {
+  size_t seen = 0;
+  int failed = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(dir);
+    if (!entry) {
+      failed = errno;
+      break;
+    }
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    if (!keepLinks && (entry->d_type == DT_LNK || (entry->d_type == DT_UNKNOWN && S_ISLNK(ModeAt(::dirfd(dir), entry->d_name)))))
-      continue;
-    if (most && names.size() == most) {
-      ::closedir(dir);
-      names.clear();
-      errno = E2BIG;
-      return false;
+    if (most && seen++ == most) {
+      failed = E2BIG;
+      break;
     }
-    names.emplace_back(name);
+    if (!visit(entry->d_name, entry->d_type)) break;
   }
   ::closedir(dir);
+  errno = failed;
+  return failed == 0;
+}
+
+bool List(int folder, std::vector<std::string>& names, bool keepLinks, size_t most) {
+  names.clear();
+  const bool listed = ForEachName(folder, most, [&](const char* name, unsigned char type) {
+    if (keepLinks || !(type == DT_LNK || (type == DT_UNKNOWN && S_ISLNK(ModeAt(folder, name))))) names.emplace_back(name);
+    return true;
+  });
+  if (!listed) {
+    names.clear();
+    return false;
+  }
   std::sort(names.begin(), names.end());
   return true;
 }

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,8 +83,15 @@ bool ReplaceAt(int folder, const std::string& name, std::string_view bytes, mode
 // caller that syncs many copies at once.
 bool CopyFileTo(int in, int to, const std::string& name, unsigned long long most = 0, bool sync = true, mode_t mode = 0666);
 
+// Hands each name in an open folder but "." and ".." to `visit`, with its type as the folder says
+// it (a DT_ value; DT_UNKNOWN where the file system does not say), in the folder's own order and
+// keeping none, until `visit` answers false. A folder of more than `most` names (0: no bound), of
+// whatever kind, fails with E2BIG at the first name past the bound, read no further: the names
+// before it have been visited.
+bool ForEachName(int folder, size_t most, const std::function<bool(const char* name, unsigned char type)>& visit);
 // The names in an open folder, sorted, without "." and ".." and without links (unless keepLinks).
-// A folder of more than `most` names (0: no bound) fails with E2BIG, read no further.
+// A folder of more than `most` names (0: no bound; links count) fails with E2BIG and no names,
+// read no further.
 bool List(int folder, std::vector<std::string>& names, bool keepLinks = false, size_t most = 0);
 // The mode of what stands at the name in the open folder, a link taken as itself; 0 when nothing.
 unsigned ModeAt(int folder, const std::string& name);

@@ -3,6 +3,8 @@
 #include "tests/capture-demo/CaptureDemo.h"
 
 #include "batchstore/jobs/CQVJDEIndexFieldItem.h"
+#include "foundation/language/CQVRCM.h"
+#include "foundation/util/DPXStoreListing.h"
 #include "framework/app/CQVAppFolders.h"
 #include "framework/app/CQVDocument.h"
 #include "framework/app/CQVGUIRegistry.h"
@@ -71,6 +73,14 @@ void CaptureApp::RefuseFolder(LPCWSTR name) {
   else Refuse(u"STR_FOLDER_MISSING", name);
 }
 
+BOOL CaptureApp::RefuseListing() {
+  CString folder;
+  size_t most = 0;
+  if (!DPXGetListingRefusal(folder, most)) return FALSE;
+  Refuse(u"STR_FOLDER_TOO_FULL", folder, CString::FromUtf8(std::to_string(most).c_str()));
+  return TRUE;
+}
+
 int CaptureApp::ExitInstance() {
   const int code = CQVWinApp::ExitInstance();
   return m_strRefusal.IsEmpty() ? code : 2;
@@ -93,7 +103,10 @@ BOOL CaptureUsers::Open() {
     return FALSE;
   }
   m_users.SetGroupManager(&m_groups);
+  // A users folder too full to be read is no workgroup without users: nobody is made anew in it.
+  DPXClearListingRefusal();
   m_users.SetUsersPath(folder);
+  if (app.RefuseListing()) return FALSE;
   m_features.SetGroupManager(&m_groups);
   if (m_users.GetUserCount() == 0 && !MakeFirstUsers()) {
     app.Refuse(u"STR_USERS_NOT_MADE", FolderName(folder));
@@ -214,7 +227,10 @@ BOOL CaptureApp::OnInitInstance() {
 }
 
 void CaptureApp::OnPostShowMainFrame(CWnd* main) {
-  static_cast<CaptureFrame*>(main)->OpenStore();
+  if (!static_cast<CaptureFrame*>(main)->OpenStore()) {
+    main->PostMessage(WM_CLOSE);
+    return;
+  }
   static_cast<CaptureFrame*>(main)->m_services.Start();
 }
 

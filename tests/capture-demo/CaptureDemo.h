@@ -112,8 +112,9 @@ public:
   void Tell(LPCWSTR key, const CString& detail = CString(), UINT icon = MB_ICONERROR);
   // Escape stops a running scan.
   BOOL PreTranslateMessage(MSG* msg) override;
-  // The batch list of the store into the tree; the last batch becomes the active one.
-  void OpenStore();
+  // The batch list of the store into the tree; the last batch becomes the active one. FALSE, said
+  // with a message box, when a folder of the store holds more names than one of its kind.
+  BOOL OpenStore();
   // The document's index values in the grid (0: none).
   void ShowDocument(ULONG document);
   // Makes the bar's control; called by the pane inside the bar.
@@ -192,6 +193,9 @@ public:
   // The refusal for a workgroup folder that is not available: the redirection file not followed
   // and why, as the kernel recorded it.
   void RefuseFolder(LPCWSTR name);
+  // The refusal of a store's folder too full to be listed, when a listing since the caller cleared
+  // them was refused (DPXGetListingRefusal): said as Refuse says it; TRUE then.
+  BOOL RefuseListing();
   // Why a file was not read, for errno as the workgroup's files give it.
   static CString WhyNotRead(int error);
   const CString& Refusal() const { return m_strRefusal; }

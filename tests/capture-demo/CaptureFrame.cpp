@@ -8,6 +8,7 @@
 #include "batchstore/jobs/CQVJDEIndexFieldItem.h"
 #include "foundation/language/CQVRCM.h"
 #include "foundation/util/CDPXStringList.h"
+#include "foundation/util/DPXStoreListing.h"
 #include "framework/app/CQVMenu.h"
 #include "framework/grids/CDPXPropertyGridRow.h"
 #include "platform/ui/afx/MessageMap.h"
@@ -196,9 +197,10 @@ CQVJDEIndexFieldItemList* CaptureFrame::Fields() {
   return type ? &type->GetIndexFieldItems() : nullptr;
 }
 
-void CaptureFrame::OpenStore() {
+BOOL CaptureFrame::OpenStore() {
+  DPXClearListingRefusal();
   CDPXStringList batches;
-  m_store.GetBatchList(batches);
+  if (!m_store.GetBatchList(batches) && TheApp().RefuseListing()) return FALSE;
   if (batches.GetCount() > 0) {
     CString last;
     batches.GetAtIndex(batches.GetCount() - 1, last);
@@ -208,11 +210,12 @@ void CaptureFrame::OpenStore() {
   m_tree.OpenItem(nullptr, TRUE, TRUE);
   UpdateMainTitle();
   CQVBDEIDList documents;
-  m_store.GetDocumentList(documents);
+  if (!m_store.GetDocumentList(documents) && TheApp().RefuseListing()) return FALSE;
   ULONG last = 0;
   documents.GetAt(documents.GetSize() - 1, last);
   if (last) m_tree.SelectItem(m_tree.FindItem(nullptr, last));
   ShowDocument(last);
+  return TRUE;
 }
 
 void CaptureFrame::ShowDocument(ULONG document) {

@@ -22,9 +22,9 @@ constexpr char kMark[] = ".in-use";
 // A folder without a mark (made by a viewer that did not lock one) is taken for left behind once
 // it has not changed for this long.
 constexpr time_t kUnmarkedAge = 24 * 60 * 60;
-// A start looks at no more folders of a mail folder's name than this: anybody may make names in
-// the temporary folder, and the next start goes on with what is left.
-constexpr int kMostLooked = 256;
+// A start opens no more of the user's own mail folders than this; the next start goes on with
+// what is left.
+constexpr size_t kMostLooked = 256;
 
 std::string TemporaryFolder() {
   std::error_code error;
@@ -127,20 +127,20 @@ bool RemoveIfLeftBehind(int temporary, const std::string& name) {
 
 int RemoveLeftoverMailFolders() {
   const beneath::Descriptor temporary(beneath::OpenFolder(TemporaryFolder()));
-  // The temporary folder is read name by name and only names of mail folders are kept: it may hold
-  // millions of names of others, which cost the start one pass and no memory.
-  const int own = temporary ? ::openat(temporary.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
-  DIR* listing = own < 0 ? nullptr : ::fdopendir(own);
-  if (!listing) {
-    if (own >= 0) ::close(own);
-    return 0;
-  }
+  if (!temporary) return 0;
+  // Anybody may make names in the temporary folder, millions of them and of a mail folder's name:
+  // every name is walked past, and only those of folders of the user's own (told by their status,
+  // without opening them) are kept, so that no number of others' names hides the user's leftovers.
+  const uid_t user = ::geteuid();
   std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(listing)) {
-    if ((entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) && IsMailFolderName(entry->d_name)) names.emplace_back(entry->d_name);
-    if (names.size() == kMostLooked) break;
-  }
-  ::closedir(listing);
+  beneath::ForEachName(temporary.Get(), 0, [&](const char* name, unsigned char type) {
+    struct stat facts {};
+    if ((type == DT_DIR || type == DT_UNKNOWN) && IsMailFolderName(name) &&
+        ::fstatat(temporary.Get(), name, &facts, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(facts.st_mode) &&
+        facts.st_uid == user && (facts.st_mode & 07777) == 0700)
+      names.emplace_back(name);
+    return names.size() < kMostLooked;
+  });
   int removed = 0;
   for (const std::string& name : names) removed += RemoveIfLeftBehind(temporary.Get(), name) ? 1 : 0;
   return removed;

@@ -37,7 +37,7 @@ private:
 // user's own, of mode 0700 and of the name the viewer gives them, whose mark no running viewer
 // holds locked (or, made without a mark, unchanged for a day). They are emptied through the folder
 // held open, never through a link: a link inside is removed as itself, and a folder inside, which
-// a viewer never makes, keeps its folder. The temporary folder is read name by name, and a start
-// looks at no more than 256 folders of a mail folder's name; the next start goes on. Answers how
-// many were removed.
+// a viewer never makes, keeps its folder. The temporary folder is read name by name to its end,
+// others' names only looked at, never opened; a start opens no more than 256 of the user's own
+// mail folders, and the next start goes on. Answers how many were removed.
 int RemoveLeftoverMailFolders();

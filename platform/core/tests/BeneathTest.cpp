@@ -111,6 +111,10 @@ TEST_P(Beneath, WritesReplaceALinkAtTheNameAndListingsLeaveLinksOut) {
   EXPECT_EQ(names, std::vector<std::string> { "docs" });
   ASSERT_TRUE(beneath::List(m_root.Get(), names, true));
   EXPECT_EQ(names, (std::vector<std::string> { "docs", "linked" }));
+  // Links left out still count toward a bound: a folder flooded with links is read no further.
+  errno = 0;
+  EXPECT_FALSE(beneath::List(m_root.Get(), names, false, 1));
+  EXPECT_EQ(errno, E2BIG);
 }
 
 INSTANTIATE_TEST_SUITE_P(KernelAndWalk, Beneath, ::testing::Values(false, true),

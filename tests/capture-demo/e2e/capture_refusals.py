@@ -8,11 +8,13 @@ Usage: capture_refusals.py --program EXE --artifacts DIR   (on a virtual X displ
 
 A first start makes the workgroup (users, groups, feature rights and the job Letters) and is left
 at once; each plant is then made in a fresh copy of that application folder. The Users folder's
-files are read before the logon, the job after it. A redirection (Users.redir, Jobs.redir) is
-followed only when the user or root owns it and nobody else may write it; a neighbour who owns the
-Workgroup folder is trusted no more than any other. The redirections point at a private folder of
-the user's (with a job folder and the user's own users' files in it), which must stay untouched. A
-screenshot of each message box is kept.
+files are read before the logon, the job after it; a Users folder flooded with more names than a
+workgroup's users folder holds is refused by name, never taken for one without users, and so is
+the job's store flooded past what a job root holds, never shown as a store without batches. A
+redirection (Users.redir, Jobs.redir) is followed only when the user or root owns it and nobody
+else may write it; a neighbour who owns the Workgroup folder is trusted no more than any other. The
+redirections point at a private folder of the user's (with a job folder and the user's own users'
+files in it), which must stay untouched. A screenshot of each message box is kept.
 """
 import argparse
 import os
@@ -30,6 +32,7 @@ NOT_A_FILE = "is no plain file"
 TOO_LARGE = "is larger than such a file can be"
 FOREIGN = "belongs to another user"
 WRITABLE = "users other than its owner may change it"
+TOO_FULL = "holds more than 100000 names"
 NEIGHBOUR = 4711
 
 
@@ -49,6 +52,25 @@ def sparse(path, size=1 << 30):
     os.unlink(path) if os.path.lexists(path) else None
     with open(path, "wb") as f:
         f.truncate(size)
+
+
+def flood(folder, count=100001):
+    """More names than a users folder or a job root holds, beside what is there."""
+    for i in range(count):
+        open(os.path.join(folder, "flood%06d" % i), "w").close()
+
+
+def flood_store(app):
+    """The job's store (kept by the first start in its own application folder) moved to this
+    copy's and flooded."""
+    info = os.path.join(app, "Workgroup", "Jobs", "Letters", "job.info")
+    with open(info, "rb") as f:
+        lines = f.read().split(b"\r\n")
+    store = os.path.join(app, "Store")
+    lines = [b"JobRootDir = " + store.encode() + b"/" if line.startswith(b"JobRootDir = ") else line for line in lines]
+    with open(info, "wb") as f:
+        f.write(b"\r\n".join(lines))
+    flood(store)
 
 
 def redirection(path, target, mode=0o644, owner=None):
@@ -89,10 +111,12 @@ def plants(app, victim, outside):
         ("groups-pipe", "start", lambda: fifo(groups), groups, NOT_A_FILE),
         ("groups-link", "start", lambda: link_to_copy(groups, os.path.join(outside, "groups.dps")), groups, LINK),
         ("groups-sparse", "start", lambda: sparse(groups), groups, TOO_LARGE),
+        ("users-flooded", "start", lambda: flood(users), users, TOO_FULL),
         ("jobs-redir-group-writable", "logon", lambda: redirection(os.path.join(wg, "Jobs.redir"), victim, 0o664),
          os.path.join(wg, "Jobs.redir"), WRITABLE),
         ("job-info-pipe", "logon", lambda: fifo(os.path.join(letters, "job.info")), os.path.join(letters, "job.info"),
          NOT_A_FILE),
+        ("store-flooded", "logon", lambda: flood_store(app), os.path.join(app, "Store"), TOO_FULL),
         ("job-folder-link", "logon",
          lambda: (shutil.rmtree(letters), os.symlink(os.path.join(victim, "Letters"), letters)), letters, LINK),
     ]

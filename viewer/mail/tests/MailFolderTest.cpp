@@ -228,3 +228,49 @@ TEST_F(MailFolders, AStartLooksAtABoundedNumberOfFoldersAmongAnyNumberOfNames) {
   for (const std::string& name : left) EXPECT_FALSE(m_folder.Exists("tmp/" + name)) << name;
   EXPECT_TRUE(m_folder.Exists("tmp/other-19999"));
 }
+
+// A start looked at the first 256 folders of a mail folder's name it met, whoever's they were: with
+// that many of others' standing before them, the user's own leftovers stayed for ever. Others'
+// names are now walked past by their status, and only the user's own folders count: among 2,000
+// planted folders, links and files of the mail folders' name that are no viewer's, every leftover
+// goes and every plant stays.
+TEST_F(MailFolders, OwnLeftoversGoWhateverNumberOfOthersNamesStandsBeside) {
+  const std::vector<std::string> own = { "qv-mail-own001", "qv-mail-own002", "qv-mail-own003", "qv-mail-own004", "qv-mail-own005" };
+  for (const std::string& name : own) LeftBehind(name);
+  struct Plant {
+    const char* what;
+    std::function<void(const std::string& name)> make;
+  };
+  const Plant plants[] = {
+      {"a folder of mode 0755",
+       [this](const std::string& name) {
+         LeftBehind(name);
+         ::chmod(m_folder.Native("tmp/" + name).c_str(), 0755);
+       }},
+      // As root the folder is given to another user; otherwise it cannot be, and its mode marks it.
+      {"another user's folder",
+       [this](const std::string& name) {
+         LeftBehind(name);
+         if (::chown(m_folder.Native("tmp/" + name).c_str(), ::geteuid() + 1000, static_cast<gid_t>(-1)) != 0)
+           ::chmod(m_folder.Native("tmp/" + name).c_str(), 0750);
+       }},
+      {"a link to a folder of the user's",
+       [this](const std::string& name) { ::symlink(m_folder.Native("tmp/qv-mail-own001").c_str(), m_folder.Native("tmp/" + name).c_str()); }},
+      {"a file", [this](const std::string& name) { m_folder.Write("tmp/" + name, "theirs"); }},
+  };
+  std::vector<std::pair<std::string, const char*>> planted;
+  for (int i = 0; i < 2000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "qv-mail-x%05d", i);
+    const Plant& plant = plants[static_cast<size_t>(i) % std::size(plants)];
+    plant.make(name);
+    planted.emplace_back(name, plant.what);
+  }
+  EXPECT_EQ(RemoveLeftoverMailFolders(), static_cast<int>(own.size()));
+  for (const std::string& name : own) EXPECT_FALSE(m_folder.Exists("tmp/" + name)) << name;
+  for (const auto& [name, what] : planted) {
+    EXPECT_TRUE(m_folder.Exists("tmp/" + name)) << what << ": " << name;
+    EXPECT_TRUE(m_folder.Exists("tmp/" + name + "/1.tif") || !fs::is_directory(fs::symlink_status(m_folder.Native("tmp/" + name))))
+        << what << " keeps what it holds: " << name;
+  }
+}
