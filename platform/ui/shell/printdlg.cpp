@@ -72,7 +72,8 @@ void Deliver(PRINTDLGW& pd, const PrinterEntry& printer, DEVMODEW dm) {
   if (pd.hDevMode) GlobalFree(pd.hDevMode);
   if (pd.hDevNames) GlobalFree(pd.hDevNames);
   pd.hDevMode = DevModeHandle(dm);
-  pd.hDevNames = CreateDevNames(reinterpret_cast<LPCWSTR>(printer.driver.utf16()), reinterpret_cast<LPCWSTR>(printer.name.utf16()),
+  pd.hDevNames = CreateDevNames(reinterpret_cast<LPCWSTR>(printer.driver.utf16()),
+                                reinterpret_cast<LPCWSTR>(printer.name.utf16()),
                                 reinterpret_cast<LPCWSTR>(printer.port.utf16()), printer.isDefault);
   if (pd.Flags & (PD_RETURNDC | PD_RETURNIC)) {
     std::u16string device = printer.name.toStdU16String();

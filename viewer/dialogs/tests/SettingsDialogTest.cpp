@@ -194,7 +194,8 @@ TEST_F(SettingsDialog, TheFolderBoxLooksReadOnlyAndOkWithoutAFolderSaysSoAndStay
   EXPECT_EQ(folderBox, face) << std::hex << folderBox << " is not the dialog's face " << face;
   EXPECT_TRUE(openAfterOk);
   EXPECT_TRUE(focusOnBrowse) << "the focus goes where a folder is chosen";
-  EXPECT_EQ(texts, std::vector<CString> {u"No folder of batches is chosen. Choose one with Browse, or search another place."});
+  EXPECT_EQ(texts,
+            std::vector<CString> {u"No folder of batches is chosen. Choose one with Browse, or search another place."});
   EXPECT_EQ(dialog.m_settings.nSearchMode, Dlg::kModeAllDrives);
   EXPECT_EQ(dialog.m_settings.nLargeIcon, 1);
   EXPECT_TRUE(dialog.m_settings.strPath.IsEmpty());

@@ -42,13 +42,15 @@ protected:
           ASSERT_NE(properties, nullptr) << "the printer's properties";
           const int count = static_cast<int>(SendDlgItemMessageW(properties, kPaper, CB_GETCOUNT, 0, 0));
           const LRESULT at = SendDlgItemMessageW(properties, kPaper, CB_GETCURSEL, 0, 0);
-          if (shown) *shown = static_cast<short>(SendDlgItemMessageW(properties, kPaper, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
+          if (shown)
+            *shown = static_cast<short>(SendDlgItemMessageW(properties, kPaper, CB_GETITEMDATA, static_cast<WPARAM>(at), 0));
           for (int i = 0; i < count; ++i)
             if (SendDlgItemMessageW(properties, kPaper, CB_GETITEMDATA, static_cast<WPARAM>(i), 0) == paper)
               SendDlgItemMessageW(properties, kPaper, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
           SendMessageW(properties, WM_COMMAND, IDOK, 0);
         });
-        SendMessageW(h, WM_COMMAND, MAKEWPARAM(kProperties, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(h, kProperties)));
+        SendMessageW(h, WM_COMMAND, MAKEWPARAM(kProperties, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(h, kProperties)));
       }
       if (end == IDOK) SendMessageW(h, WM_COMMAND, IDOK, 0);
       else d.EndDialog(end);

@@ -9,8 +9,9 @@ takes the print jobs and writes each as a PDF file. The program opens a hit, sav
 a range of its pages as PDF, and again with a page linked out of the batch, which is left out
 (qpdf accepts the files; every Group 4 page renders pixel-equal to its
 TIFF page), prints it one and four pages to a sheet (each page in its cell, at its place and
-scale) and again with a damaged page (left out and named under "Information"), saves and prints the images of a hit from the results, prints the hit list, prints on Letter chosen
-in the printer's properties and again without them (the paper kept for the run), and exports the
+scale) and again with a damaged page (left out and named under "Information"), saves and prints the images of a hit from the results, prints the hit list,
+prints on Letter chosen in the printer's properties and again without them (the paper kept for
+the run), and exports the
 hits as CSV and XML (read back: exactly the hits' index values). Screenshots are kept.
 """
 import argparse
@@ -397,7 +398,8 @@ def main():
                 job = queue.next_job(before)
                 gone("Printing")
                 if sheets.page_points(job) != (612, 792):
-                    raise AssertionError("%s: the sheets are %s points, not Letter's 612 x 792" % (name, sheets.page_points(job)))
+                    raise AssertionError("%s: the sheets are %s points, not Letter's 612 x 792"
+                                         % (name, sheets.page_points(job)))
         if queue.ready:
             step("the images of a hit printed from the results", hit_printed)
             step("the hit list printed", hit_list_printed)
