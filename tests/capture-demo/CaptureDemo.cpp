@@ -13,6 +13,7 @@
 #include "platform/ui/tests/DemoSupport.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -238,7 +239,40 @@ CaptureApp g_app;
 
 CaptureApp& TheApp() { return g_app; }
 
+namespace {
+
+// What the program takes on its command line; asked for with --help or -h, it is all the program
+// does: no window, and no workgroup or workstation folder made.
+void PrintUsage(const char* program) {
+  const std::string name = std::filesystem::path(program ? program : "capture_demo").filename().string();
+  std::printf("Usage: %s [--appdir FOLDER] [--language TAG]\n"
+              "A small capture program: logon to the workgroup, a job's batches as a tree beside the index grid,\n"
+              "scanning, page import and page views. Its first start makes the workgroup, with the users anna\n"
+              "(password anna1, who may scan) and bert (password bert1).\n"
+              "\n"
+              "  --appdir FOLDER   the application folder, which holds Workgroup, Workstation and Store\n"
+              "                    (default: the program's own folder)\n"
+              "  --language TAG    the language of the texts: en-us (the default) or de-de\n"
+              "  --help, -h        print this text and end\n"
+              "\n"
+              "For the end-to-end runs: --drive FOLDER (a driver's requests and state), --show WHAT,\n"
+              "--screenshot FILE.\n",
+              name.c_str());
+}
+
+bool AsksForHelp(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") return true;
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (AsksForHelp(argc, argv)) {
+    PrintUsage(argc > 0 ? argv[0] : nullptr);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   g_app.ReadArguments(argc, argv);
   return DemoMain(argc, argv);
 }

@@ -133,6 +133,13 @@ void CQVSettingDlg::OnBrowse() {
 
 void CQVSettingDlg::OnOK() {
   if (GetOKLock()) return;
+  // A folder of batches without a folder would only fail at the next search; the user chooses
+  // one now, or another place to search.
+  if (CheckedMode() == kModePath && m_path.GetWindowTextLength() == 0) {
+    InfoMsg(u"MSG_DLG_SET_NOFOLDER");
+    GotoDlgCtrl(GetDlgItem(IDC_BROWSE));
+    return;
+  }
   for (const Switch& s : kSwitches) m_settings.*s.field = IsDlgButtonChecked(s.id) == BST_CHECKED ? 1 : 0;
   switch (CheckedMode()) {
   case kModeDrive:

@@ -7,7 +7,7 @@
 // rebuilds the list of all drives ("AllDrives": every drive followed by ";", in sorted order) and
 // selects the saved drive, else the first optical disc, else the last drive of the list, which
 // then becomes the options' drive. A search mode that is not one of the three opens the dialog on
-// the drive.
+// the drive. OK on the folder of batches with no folder chosen says so and keeps the dialog open.
 
 #include "framework/dialogs/CQVDialog.h"
 #include "platform/ui/afx/CComboBox.h"

@@ -4,9 +4,12 @@
 #include "platform/gdi/CBrush.h"
 #include "platform/gdi/CPen.h"
 #include "platform/ui/afx/CDataExchange.h"
+#include "platform/ui/afx/CWinApp.h"
+#include "platform/ui/shell/printdlg.h"
 #include "platform/ui/shell/winspool.h"
 #include "platform/ui/win/windc.h"
 
+#include <cstring>
 #include <iterator>
 
 IMPLEMENT_DYNAMIC(CPrintDlg, CQVDialog)
@@ -45,6 +48,31 @@ struct Layout {
 constexpr Layout kLayouts[] = {{1, 1, 1}, {2, 2, 1}, {4, 2, 2}, {8, 4, 2}, {9, 3, 3}, {32, 8, 4}};
 
 constexpr int kMaxCopies = 100;
+
+CString SystemDefaultPrinterName() {
+  WCHAR name[512] {};
+  DWORD size = static_cast<DWORD>(std::size(name));
+  return GetDefaultPrinterW(name, &size) ? CString(name) : CString();
+}
+
+// A copy of a block of global memory in a new movable one; null when there is none or it cannot
+// be made.
+HGLOBAL CopyBlock(HGLOBAL block) {
+  const SIZE_T size = block ? GlobalSize(block) : 0;
+  const void* from = size ? GlobalLock(block) : nullptr;
+  if (!from) return nullptr;
+  HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
+  void* to = copy ? GlobalLock(copy) : nullptr;
+  if (to) {
+    std::memcpy(to, from, size);
+    GlobalUnlock(copy);
+  } else if (copy) {
+    GlobalFree(copy);
+    copy = nullptr;
+  }
+  GlobalUnlock(block);
+  return copy;
+}
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CPrintDlg, CQVDialog)
@@ -160,20 +188,53 @@ BOOL CPrintDlg::EnumPrinters() {
 }
 
 CString CPrintDlg::GetDefaultPrinterName() {
-  WCHAR name[512] {};
-  DWORD size = static_cast<DWORD>(std::size(name));
-  return GetDefaultPrinterW(name, &size) ? CString(name) : CString();
+  PRINTDLGW defaults {};
+  defaults.lStructSize = sizeof defaults;
+  CWinApp* app = AfxGetApp();
+  if (app && app->GetPrinterDeviceDefaults(&defaults)) {
+    const CString name = GetDevName(defaults.hDevNames, &DEVNAMES::wDeviceOffset);
+    if (!name.IsEmpty()) return name;
+  }
+  return SystemDefaultPrinterName();
+}
+
+void CPrintDlg::TakeKeptSettings() {
+  CWinApp* app = AfxGetApp();
+  const int selection = m_printers.GetCurSel();
+  if (!app || selection < 0 || selection >= static_cast<int>(m_printerNames.size()) || !app->m_hDevMode ||
+      GlobalSize(app->m_hDevMode) < sizeof(DEVMODEW))
+    return;
+  if (GetDevName(app->m_hDevNames, &DEVNAMES::wDeviceOffset) == m_printerNames[static_cast<size_t>(selection)])
+    m_setting.hDevMode = CopyBlock(app->m_hDevMode);
+}
+
+void CPrintDlg::KeepSettings() {
+  CWinApp* app = AfxGetApp();
+  if (!app) return;
+  HGLOBAL mode = CopyBlock(m_setting.hDevMode);
+  HGLOBAL names = CreateDevNames(m_setting.strDriverName, m_setting.strPrinterName, m_setting.strPortName,
+                                 m_setting.strPrinterName == SystemDefaultPrinterName());
+  if (mode && names) {
+    app->SelectPrinter(names, mode);
+    return;
+  }
+  if (mode) GlobalFree(mode);
+  if (names) GlobalFree(names);
 }
 
 void CPrintDlg::FillControls() {
   m_printers.ResetContent();
   if (EnumPrinters()) {
     for (const CString& name : m_printerNames) m_printers.AddString(name);
-    // The default printer by its whole name, else by the start of it (a name cut short); else
-    // the first printer, so that OK always has one.
-    const CString def = GetDefaultPrinterName();
-    int found = def.IsEmpty() ? CB_ERR : m_printers.FindStringExact(-1, def);
-    if (found == CB_ERR && !def.IsEmpty()) found = m_printers.FindString(0, def);
+    // The application's printer by its whole name, else by the start of it (a name cut short);
+    // then the desktop's default printer so, for one that has gone since; else the first
+    // printer, so that OK always has one.
+    int found = CB_ERR;
+    for (const CString& name : {GetDefaultPrinterName(), SystemDefaultPrinterName()}) {
+      if (found != CB_ERR || name.IsEmpty()) continue;
+      found = m_printers.FindStringExact(-1, name);
+      if (found == CB_ERR) found = m_printers.FindString(0, name);
+    }
     if (found == CB_ERR && !m_printerNames.empty()) found = 0;
     if (found != CB_ERR) {
       m_printers.SetCurSel(found);
@@ -326,6 +387,7 @@ void CPrintDlg::OnOK() { OnPrintOK(); }
 void CPrintDlg::OnPrintOK() {
   if (ReadSelection() && SaveValues() && BuildDevMode()) {
     LayoutOf(m_setting.nNumPerSheet, m_setting.nOrientation == 1, m_setting.nRowNumber, m_setting.nColNumber);
+    KeepSettings();
     CQVDialog::OnOK();
   }
 }
@@ -336,6 +398,7 @@ void CPrintDlg::OnPrinterChange() {
   m_nLastSelection = selection;
   // A settings block belongs to the printer it was made for.
   FreeDevMode();
+  TakeKeptSettings();
 }
 
 void CPrintDlg::SetLayoutPreview(int imagesPerSheet, BOOL portrait) {

@@ -7,6 +7,12 @@
 //
 // The settings block belongs to the dialog: it is freed with the dialog, so a caller prints
 // between OK and the dialog's end. Without any printer the dialog only says so and cancels.
+//
+// The application (AfxGetApp) keeps the printer and its settings of the last dialog confirmed
+// with OK, the paper chosen in Properties among them: the next dialog of the run opens on that
+// printer with those settings, and with a cancelled dialog nothing changes. The settings file keeps
+// only the options of the record. Without an application every dialog starts from the desktop's
+// default printer and its defaults.
 
 #include "framework/dialogs/CQVDialog.h"
 #include "platform/ui/afx/CComboBox.h"
@@ -53,6 +59,7 @@ protected:
   DECLARE_MESSAGE_MAP()
 
   BOOL EnumPrinters();
+  // The application's printer (see above), else the desktop's default printer.
   CString GetDefaultPrinterName();
   void FillControls();
   void LoadValues();
@@ -62,6 +69,10 @@ protected:
   void SetLayoutPreview(int imagesPerSheet, BOOL portrait);
   void SetRangeState(int range);
   void FreeDevMode();
+  // A copy of the settings the application keeps, when they are for the selected printer.
+  void TakeKeptSettings();
+  // The chosen printer and a copy of its settings into the application.
+  void KeepSettings();
   // Orientation and copies of the dialog into a settings block.
   void PutChoices(DEVMODEW& dm) const;
 

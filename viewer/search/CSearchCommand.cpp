@@ -48,8 +48,13 @@ CSearchCommand::Outcome CSearchCommand::CheckLocation(int openMode, CString& loc
     return CheckDiscInDrive(location, m_pWindowLink) ? searched : cancelled;
   }
   if (openMode == CIBSPlant::openFolder) {
+    // Settings written before the settings dialog asked for a folder may name none.
+    if (location.IsEmpty()) {
+      if (m_pWindowLink) m_pWindowLink->ErrorMsg(u"MSG_ERR_NOFOLDER_CHOSEN", {});
+      return noFolder;
+    }
     const DWORD attributes = GetFileAttributesW(location);
-    if (location.IsEmpty() || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
       if (m_pWindowLink) m_pWindowLink->ErrorMsg(u"MSG_ERR_DIRECTORY_UNEXIST", {{u"<%directory%>", location}});
       return noFolder;
     }

@@ -186,6 +186,15 @@ BOOL CWinApp::GetPrinterDeviceDefaults(PRINTDLGW* pd) {
   return TRUE;
 }
 
+void CWinApp::SelectPrinter(HGLOBAL devNames, HGLOBAL devMode, BOOL freeOld) {
+  if (freeOld) {
+    if (m_hDevNames && m_hDevNames != devNames) GlobalFree(m_hDevNames);
+    if (m_hDevMode && m_hDevMode != devMode) GlobalFree(m_hDevMode);
+  }
+  m_hDevNames = devNames;
+  m_hDevMode = devMode;
+}
+
 BOOL CWinApp::OnIdle(LONG count) {
   CWinThread::OnIdle(count);
   return count < 1;

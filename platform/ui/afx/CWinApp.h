@@ -74,6 +74,10 @@ public:
   // The program's printer (the default one until the user picks another): its settings and names
   // into the record, which borrows them from the application.
   BOOL GetPrinterDeviceDefaults(PRINTDLGW* pd);
+  // Makes the printer and its settings (a DEVNAMES and a DEVMODEW block, which the application
+  // takes over) the program's printer, as GetPrinterDeviceDefaults answers from then on; with
+  // `freeOld` the blocks it held before are freed.
+  void SelectPrinter(HGLOBAL devNames, HGLOBAL devMode, BOOL freeOld = TRUE);
 
   CString m_strAppName;
   LPCWSTR m_pszAppName {};

@@ -17,7 +17,6 @@
 #include <QPrinter>
 #include <QRect>
 
-#include <cstring>
 #include <vector>
 
 namespace qvui {
@@ -53,26 +52,6 @@ HGLOBAL DevModeHandle(const DEVMODEW& dm) {
   return block;
 }
 
-HGLOBAL DevNamesHandle(const PrinterEntry& printer) {
-  QString texts[] = {printer.driver, printer.name, printer.port};
-  size_t units = sizeof(DEVNAMES) / sizeof(WCHAR);
-  for (const QString& t : texts) units += static_cast<size_t>(t.size()) + 1;
-  HGLOBAL block = GlobalAlloc(GHND, units * sizeof(WCHAR));
-  auto* names = static_cast<DEVNAMES*>(GlobalLock(block));
-  if (!names) return block;
-  auto* base = reinterpret_cast<WCHAR*>(names);
-  WORD at = sizeof(DEVNAMES) / sizeof(WCHAR);
-  WORD* offsets[] = {&names->wDriverOffset, &names->wDeviceOffset, &names->wOutputOffset};
-  for (int i = 0; i < 3; ++i) {
-    *offsets[i] = at;
-    std::memcpy(base + at, texts[i].utf16(), (static_cast<size_t>(texts[i].size()) + 1) * sizeof(WCHAR));
-    at = static_cast<WORD>(at + texts[i].size() + 1);
-  }
-  names->wDefault = printer.isDefault ? DN_DEFAULTPRN : 0;
-  GlobalUnlock(block);
-  return block;
-}
-
 // The printer a record names (by its DEVNAMES, else its DEVMODEW), or the default one.
 QString PrinterOf(const PRINTDLGW& pd) {
   QString name;
@@ -93,7 +72,9 @@ void Deliver(PRINTDLGW& pd, const PrinterEntry& printer, DEVMODEW dm) {
   if (pd.hDevMode) GlobalFree(pd.hDevMode);
   if (pd.hDevNames) GlobalFree(pd.hDevNames);
   pd.hDevMode = DevModeHandle(dm);
-  pd.hDevNames = DevNamesHandle(printer);
+  pd.hDevNames = CreateDevNames(reinterpret_cast<LPCWSTR>(printer.driver.utf16()),
+                                reinterpret_cast<LPCWSTR>(printer.name.utf16()),
+                                reinterpret_cast<LPCWSTR>(printer.port.utf16()), printer.isDefault);
   if (pd.Flags & (PD_RETURNDC | PD_RETURNIC)) {
     std::u16string device = printer.name.toStdU16String();
     pd.hDC = CreateDCW(u"WINSPOOL", device.c_str(), nullptr, &dm);

@@ -15,6 +15,13 @@ struct DEVNAMES {
 };
 #define DN_DEFAULTPRN 0x0001
 
+// A DEVNAMES block naming a printer's driver, the printer and its port, in movable global memory
+// that the caller owns (GlobalFree); null when it cannot be made.
+HGLOBAL CreateDevNames(LPCWSTR driver, LPCWSTR device, LPCWSTR port, BOOL isDefault);
+// One of the names a DEVNAMES block holds (&DEVNAMES::wDeviceOffset, wDriverOffset or
+// wOutputOffset); empty without a block.
+CString GetDevName(HGLOBAL names, WORD DEVNAMES::*field);
+
 using LPPRINTHOOKPROC = UINT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
 
 struct PRINTDLGW {

@@ -23,6 +23,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace qvui {
@@ -173,21 +174,47 @@ BOOL CPrintDialog::GetDefaults() {
   return found;
 }
 
-namespace {
+HGLOBAL CreateDevNames(LPCWSTR driver, LPCWSTR device, LPCWSTR port, BOOL isDefault) {
+  const std::u16string texts[] = {driver ? driver : u"", device ? device : u"", port ? port : u""};
+  size_t units = sizeof(DEVNAMES) / sizeof(WCHAR);
+  for (const std::u16string& t : texts) units += t.size() + 1;
+  // The offsets are counted in WORDs.
+  if (units > 0xFFFF) return nullptr;
+  HGLOBAL block = GlobalAlloc(GHND, units * sizeof(WCHAR));
+  auto* names = static_cast<DEVNAMES*>(block ? GlobalLock(block) : nullptr);
+  if (!names) {
+    if (block) GlobalFree(block);
+    return nullptr;
+  }
+  auto* base = reinterpret_cast<WCHAR*>(names);
+  WORD at = sizeof(DEVNAMES) / sizeof(WCHAR);
+  WORD* offsets[] = {&names->wDriverOffset, &names->wDeviceOffset, &names->wOutputOffset};
+  for (int i = 0; i < 3; ++i) {
+    *offsets[i] = at;
+    std::memcpy(base + at, texts[i].c_str(), (texts[i].size() + 1) * sizeof(WCHAR));
+    at = static_cast<WORD>(at + texts[i].size() + 1);
+  }
+  names->wDefault = isDefault ? DN_DEFAULTPRN : 0;
+  GlobalUnlock(block);
+  return block;
+}
 
-CString NameAt(HGLOBAL names, WORD DEVNAMES::*field) {
-  auto* n = static_cast<DEVNAMES*>(names ? GlobalLock(names) : nullptr);
+CString GetDevName(HGLOBAL names, WORD DEVNAMES::*field) {
+  const size_t units = names ? GlobalSize(names) / sizeof(WCHAR) : 0;
+  auto* n = static_cast<DEVNAMES*>(units >= sizeof(DEVNAMES) / sizeof(WCHAR) ? GlobalLock(names) : nullptr);
   if (!n) return CString();
-  CString text(reinterpret_cast<LPCWSTR>(n) + (n->*field));
+  // A name runs to its terminator within the block, whoever made the block.
+  const auto* base = reinterpret_cast<LPCWSTR>(n);
+  size_t end = n->*field;
+  while (end < units && base[end]) ++end;
+  CString text = n->*field < units ? CString(base + n->*field, static_cast<int>(end - n->*field)) : CString();
   GlobalUnlock(names);
   return text;
 }
 
-}  // namespace
-
-CString CPrintDialog::GetDeviceName() const { return NameAt(m_pd.hDevNames, &DEVNAMES::wDeviceOffset); }
-CString CPrintDialog::GetDriverName() const { return NameAt(m_pd.hDevNames, &DEVNAMES::wDriverOffset); }
-CString CPrintDialog::GetPortName() const { return NameAt(m_pd.hDevNames, &DEVNAMES::wOutputOffset); }
+CString CPrintDialog::GetDeviceName() const { return GetDevName(m_pd.hDevNames, &DEVNAMES::wDeviceOffset); }
+CString CPrintDialog::GetDriverName() const { return GetDevName(m_pd.hDevNames, &DEVNAMES::wDriverOffset); }
+CString CPrintDialog::GetPortName() const { return GetDevName(m_pd.hDevNames, &DEVNAMES::wOutputOffset); }
 
 LPDEVMODEW CPrintDialog::GetDevMode() const {
   return static_cast<LPDEVMODEW>(m_pd.hDevMode ? GlobalLock(m_pd.hDevMode) : nullptr);

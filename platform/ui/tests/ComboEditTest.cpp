@@ -388,6 +388,38 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase {"NoAnswer", WC_EDITW, 0, WM_CTLCOLOREDIT, false}),
     [](const ::testing::TestParamInfo<ColourCase>& info) { return std::string(info.param.name); });
 
+// A parent that leaves the colours to the system (as dialogs do) gets them as the system gives
+// them: an edit that cannot be typed into is drawn on the dialog's face, never on the white of
+// one that can, however it became so.
+TEST_F(ComboFields, WithoutAnAnswerAnEditThatTakesNoTypingLooksSo) {
+  const struct {
+    const char* what;
+    DWORD style;
+    int setReadOnly;  // EM_SETREADONLY after creation: -1 none, else its wParam
+    bool disabled;
+    int colour;
+  } cases[] = {
+      {"an edit that takes typing", 0, -1, false, COLOR_WINDOW},
+      {"ES_READONLY", ES_READONLY, -1, false, COLOR_BTNFACE},
+      {"made read-only by EM_SETREADONLY", 0, TRUE, false, COLOR_BTNFACE},
+      {"read-only given back by EM_SETREADONLY", ES_READONLY, FALSE, false, COLOR_WINDOW},
+      {"a read-only multi-line edit", ES_MULTILINE | ES_READONLY, -1, false, COLOR_BTNFACE},
+      {"a disabled edit", 0, -1, true, COLOR_BTNFACE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND edit = Make(WC_EDITW, c.style, 40, u"WWWW");
+    if (c.setReadOnly >= 0) SendMessageW(edit, EM_SETREADONLY, static_cast<WPARAM>(c.setReadOnly), 0);
+    if (c.disabled) EnableWindow(edit, FALSE);
+    const QImage picture = ClientOf(edit)->grab().toImage();
+    const COLORREF want = GetSysColor(c.colour);
+    EXPECT_EQ(picture.pixel(picture.width() - 4, picture.height() / 2) & 0xFFFFFF,
+              static_cast<QRgb>(qRgb(GetRValue(want), GetGValue(want), GetBValue(want))) & 0xFFFFFF);
+    DestroyWindow(edit);
+  }
+  EXPECT_NE(GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_BTNFACE));
+}
+
 // ---- The simple combo box ------------------------------------------------------------------------
 
 TEST_F(ComboFields, ASimpleBoxShowsItsListUnderTheFieldAndTakesTheUsersChoice) {

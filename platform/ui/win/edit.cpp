@@ -70,8 +70,9 @@ QBrush QtBrush(HBRUSH brush) {
 // The parent chooses the colours of the edit (WM_CTLCOLOREDIT, or WM_CTLCOLORSTATIC while it is
 // read-only or disabled): the brush it answers fills the background, the text takes the DC's text
 // colour, and with a hollow brush the background is the DC's background colour when that mode
-// is opaque, else left unpainted. A zero answer keeps the edit's own colours. Answers whether
-// the palette changed.
+// is opaque, else left unpainted. A zero answer gives the system's colours for the kind: the
+// window colour for an edit that takes typing, the dialog's face for one that cannot, so that a
+// read-only edit never looks as if it took typing. Answers whether the palette changed.
 bool AskColours(HWND hwnd, QWidget* edit) {
   WindowRecord* rec = Find(hwnd);
   if (!rec || !rec->parent || rec->destroying) return false;
@@ -84,8 +85,9 @@ bool AskColours(HWND hwnd, QWidget* edit) {
   dc.SetBkColor(GetSysColor(asStatic ? COLOR_BTNFACE : COLOR_WINDOW));
   auto brush = reinterpret_cast<HBRUSH>(SendMessageW(parent, asStatic ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT,
                                                      reinterpret_cast<WPARAM>(hdc), reinterpret_cast<LPARAM>(hwnd)));
+  if (!brush) brush = GetSysColorBrush(asStatic ? COLOR_BTNFACE : COLOR_WINDOW);
   QPalette palette;
-  if (brush && IsWindow(hwnd)) {
+  if (IsWindow(hwnd)) {
     QBrush background = QtBrush(brush);
     if (background.style() == Qt::NoBrush && dc.GetBkMode() == OPAQUE) background = QtColour(dc.GetBkColor());
     // A pattern made again is the same pattern (else each paint would change the palette and paint again).

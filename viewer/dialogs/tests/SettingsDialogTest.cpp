@@ -3,6 +3,7 @@
 
 #include "foundation/language/CQVRCM.h"
 #include "framework/dialogs/tests/DialogsTestSupport.h"
+#include "platform/gdi/gdi.h"
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/shell/shlobj.h"
@@ -10,7 +11,9 @@
 #include "viewer/dialogs/CQVSettingDlg.h"
 #include "viewer/model/tests/BatchFixture.h"
 
+#include <QImage>
 #include <QTimer>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +160,45 @@ TEST_F(SettingsDialog, AnUnknownSearchModeOpensOnTheDriveAndCancelStoresNothing)
                 }),
             IDCANCEL);
   EXPECT_EQ(cancelled.m_settings.nSearchMode, Dlg::kModePath);
+}
+
+// The folder box takes no typing and looks so: drawn on the dialog's face like the other items
+// that take none, not on the white of a box that does. OK with the folder of batches chosen but no
+// folder says so and keeps the dialog, and the options, as they were; another location then
+// closes it.
+TEST_F(SettingsDialog, TheFolderBoxLooksReadOnlyAndOkWithoutAFolderSaysSoAndStaysOpen) {
+  Dlg dialog;
+  dialog.m_settings.nSearchMode = Dlg::kModeDrive;
+  dialog.m_settings.nLargeIcon = 0;
+  dialog.m_settings.strDriver = u"/media/cd/";
+  QRgb folderBox = 0, face = 0;
+  bool openAfterOk = false, focusOnBrowse = false;
+  std::vector<CString> texts;
+  BoxRecorder boxes;
+  ASSERT_EQ(Run(dialog, kMounts,
+                [&](Dlg& d) {
+                  ClickControl(d.GetDlgItem(Dlg::IDC_PATH)->GetSafeHwnd());
+                  ClickControl(d.GetDlgItem(Dlg::IDC_LARGEICON)->GetSafeHwnd());
+                  const QImage box = ClientOf(d.GetDlgItem(Dlg::IDC_PATHEDIT)->GetSafeHwnd())->grab().toImage();
+                  folderBox = box.pixel(box.width() - 4, box.height() / 2) & 0xFFFFFF;
+                  face = qRgb(GetRValue(GetSysColor(COLOR_BTNFACE)), GetGValue(GetSysColor(COLOR_BTNFACE)),
+                              GetBValue(GetSysColor(COLOR_BTNFACE))) & 0xFFFFFF;
+                  Press(d, IDOK);
+                  openAfterOk = ::IsWindow(d.GetSafeHwnd()) && d.IsWindowVisible();
+                  focusOnBrowse = ::GetFocus() == d.GetDlgItem(Dlg::IDC_BROWSE)->GetSafeHwnd();
+                  for (const AskedBox& asked : boxes.asked) texts.push_back(asked.text);
+                  ClickControl(d.GetDlgItem(Dlg::IDC_ALLDRIVES)->GetSafeHwnd());
+                  Press(d, IDOK);
+                }),
+            IDOK);
+  EXPECT_EQ(folderBox, face) << std::hex << folderBox << " is not the dialog's face " << face;
+  EXPECT_TRUE(openAfterOk);
+  EXPECT_TRUE(focusOnBrowse) << "the focus goes where a folder is chosen";
+  EXPECT_EQ(texts,
+            std::vector<CString> {u"No folder of batches is chosen. Choose one with Browse, or search another place."});
+  EXPECT_EQ(dialog.m_settings.nSearchMode, Dlg::kModeAllDrives);
+  EXPECT_EQ(dialog.m_settings.nLargeIcon, 1);
+  EXPECT_TRUE(dialog.m_settings.strPath.IsEmpty());
 }
 
 // The picker: titled, opening on the current folder, its edit box following the selection; the

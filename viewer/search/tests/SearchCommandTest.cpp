@@ -165,6 +165,11 @@ TEST_F(SearchCommand, AMissingFolderIsToldAndNothingIsAsked) {
   WriteBytes(m_folder.Path() / "file", "x");
   m_settings.m_general.strPath = m_folder.Wide("file");
   EXPECT_EQ(Command().Run(), CSearchCommand::noFolder);
+  // No folder at all is told as none chosen, not as a folder without a name.
+  m_boxes.boxes.clear();
+  m_settings.m_general.strPath.Empty();
+  EXPECT_EQ(Command().Run(), CSearchCommand::noFolder);
+  EXPECT_EQ(m_boxes.boxes, std::vector<std::string> {"error MSG_ERR_NOFOLDER_CHOSEN"});
 }
 
 TEST_F(SearchCommand, TheDiscDriveIsFoundOnceAndAnEmptyDriveAsksForADisc) {

@@ -7,6 +7,7 @@ The program is copied into a fresh application folder (libraries and language fi
 beside it), so that its settings start from nothing and stay apart from every other run. Under
 openbox it starts with "-M:" on the sample profile, goes through the document and zoom keys,
 runs the pending search once, opens a hit from the results, goes to the next document and zooms,
+asks for the help where none is installed (an error box names the file looked for),
 switches the language to German and back, moves its view bar to the right side, and quits;
 the settings and the bars' docking must be on disk then and the next start must look the same.
 A second start must bring the first window forward and end. Screenshots of each step are kept.
@@ -52,6 +53,20 @@ def main():
             shot("02-next-and-zoom")
             run("xdotool", "key", "--delay", "300", "ctrl+KP_Subtract", "ctrl+KP_Subtract")
         step("next document and zoom", next_and_zoom)
+
+        # No help is installed in a fresh application folder: F1 says so in an error box (which
+        # names the file looked for; see the picture), and the box goes with Return.
+        def help_without_its_file():
+            run("xdotool", "windowactivate", "--sync", first.window)
+            run("xdotool", "key", "F1")
+            box = first.wait_window("Error", timeout=10)
+            time.sleep(0.5)
+            window_picture(box, os.path.join(args.artifacts, "orbel-02b-help-missing.png"))
+            shot("02b-help-missing-screen")
+            run("xdotool", "windowactivate", "--sync", box)
+            run("xdotool", "key", "Return")
+            first.wait_gone("Error", timeout=10)
+        step("help without its file says which file is missing", help_without_its_file)
 
         # The language pop-up is the last item of the View menu: German, then English again.
         whole = os.path.join(folder, "whole.png")

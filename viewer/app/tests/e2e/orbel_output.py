@@ -9,7 +9,9 @@ takes the print jobs and writes each as a PDF file. The program opens a hit, sav
 a range of its pages as PDF, and again with a page linked out of the batch, which is left out
 (qpdf accepts the files; every Group 4 page renders pixel-equal to its
 TIFF page), prints it one and four pages to a sheet (each page in its cell, at its place and
-scale) and again with a damaged page (left out and named under "Information"), saves and prints the images of a hit from the results, prints the hit list, and exports the
+scale) and again with a damaged page (left out and named under "Information"), saves and prints the images of a hit from the results, prints the hit list,
+prints on Letter chosen in the printer's properties and again without them (the paper kept for
+the run), and exports the
 hits as CSV and XML (read back: exactly the hits' index values). Screenshots are kept.
 """
 import argparse
@@ -373,9 +375,35 @@ def main():
             rule = next((k for k, band in enumerate(bands) if band[2] > 500), None)
             if rule is None or rule < 2 or len(bands) - rule - 1 != len(batch.documents):
                 raise AssertionError("the hit list's lines do not make a header and %d rows: %s" % (len(batch.documents), bands))
+        # Letter is the first paper the printer's properties offer.
+        def paper_kept():
+            """Letter chosen in the printer's properties prints on Letter, and so does the next print
+            of the run that leaves the properties alone."""
+            for name, choose in (("letter-chosen", True), ("letter-kept", False)):
+                before = len(queue.jobs())
+                run("xdotool", "windowactivate", "--sync", main_window)
+                run("xdotool", "key", "ctrl+p")
+                dialog = window("Print")
+                if choose:
+                    run("xdotool", "key", "alt+p")
+                    window("Page Setup")
+                    run("xdotool", "key", "Home")
+                    shot("05-" + name)
+                    run("xdotool", "key", "Return")
+                    gone("Page Setup")
+                    run("xdotool", "windowactivate", "--sync", dialog)
+                    # Away from the Properties button, so that Return is the dialog's OK.
+                    run("xdotool", "key", "alt+o")
+                run("xdotool", "key", "Return")
+                job = queue.next_job(before)
+                gone("Printing")
+                if sheets.page_points(job) != (612, 792):
+                    raise AssertionError("%s: the sheets are %s points, not Letter's 612 x 792"
+                                         % (name, sheets.page_points(job)))
         if queue.ready:
             step("the images of a hit printed from the results", hit_printed)
             step("the hit list printed", hit_list_printed)
+            step("the paper chosen in the printer's properties is kept for the next print", paper_kept)
 
         def export(name, file_type_keys, headings_box):
             path = os.path.join(out, name)

@@ -23,6 +23,15 @@ def page_count(pdf):
     return -1
 
 
+def page_points(pdf):
+    """The first page's width and height in points, rounded, as pdfinfo gives them; None without."""
+    for line in subprocess.run(["pdfinfo", pdf], capture_output=True, text=True).stdout.splitlines():
+        if line.startswith("Page size:"):
+            words = line.split()
+            return round(float(words[2])), round(float(words[4]))
+    return None
+
+
 def render(pdf, page, path, args=("-r", "100")):
     """Page `page` (from 1) of the PDF as a grey picture at `path` (.pgm)."""
     stem = path[:-len(".pgm")]
