@@ -36,6 +36,8 @@ struct OpenedFile {
 // The most of a file other than TIFF that is read to learn a picture's size: its header.
 constexpr SIZE_T kHeaderBytes = 1u << 20;
 constexpr SIZE_T kLongHeaderBytes = 16u << 20;
+// Enough of a file's start to tell TIFF and BMP files, which are read where their headers point.
+constexpr SIZE_T kKindBytes = 54;
 
 // How far a file of the format of its first bytes can be of use to its decoder (MostUsefulBytes);
 // 0 when the header, read in `head`, gives no picture or one too large to decode.
@@ -44,20 +46,14 @@ unsigned long long UsefulBytes(const std::vector<BYTE>& head) {
   return GetMemoryInfo(head.data(), head.size(), info, 0) ? MostUsefulBytes(info) : 0;
 }
 
-// The bytes of a file other than TIFF, read from its start within what its decoder can use; a BMP
-// file's header tells its size only together with its pixels, so it is read within what its
-// header says the pixels take.
+// The bytes of a JPEG or PNG file, read from its start within what its decoder can use.
 bool ReadUseful(const ByteSource& file, std::vector<BYTE>& bytes) {
   bytes.clear();
   unsigned long long most = 0;
   for (const SIZE_T head : {kHeaderBytes, kLongHeaderBytes}) {
     bytes.resize(static_cast<SIZE_T>(std::min<unsigned long long>(head, file.Size())));
     bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));
-    if (IsBmp(bytes.data(), bytes.size())) {
-      most = BmpUsefulBytes(bytes.data(), bytes.size());
-    } else {
-      most = UsefulBytes(bytes);
-    }
+    most = UsefulBytes(bytes);
     if (most != 0 || bytes.size() == file.Size()) break;
   }
   if (most == 0) return false;
@@ -156,7 +152,7 @@ bool LoadMemory(const BYTE* data, SIZE_T size, Bitmap& bitmap, const LoadOptions
   } else if (IsPng(data, size)) {
     ok = DecodePng(data, size, bitmap);
   } else {
-    ok = IsBmp(data, size) && DecodeBmp(data, size, bitmap);
+    ok = IsBmp(data, size) && DecodeBmp(ByteSource(data, size), bitmap);
   }
   ok = ok && Finish(bitmap, options);
   if (!ok) Reset(bitmap);
@@ -172,13 +168,18 @@ bool Load(LPCWSTR path, Bitmap& bitmap, const LoadOptions& options) {
 bool LoadOpenFile(int fd, Bitmap& bitmap, const LoadOptions& options) {
   Reset(bitmap);
   const ByteSource file(fd);
-  BYTE head[4] = {};
-  if (file.ReadAt(0, head, sizeof head) != sizeof head) return false;
-  if (!IsTiff(head, sizeof head)) {
+  BYTE head[kKindBytes] = {};
+  const SIZE_T known = file.ReadAt(0, head, sizeof head);
+  bool ok;
+  if (IsTiff(head, known)) {
+    ok = DecodeTiff(file, options.page, options.jpegScale, bitmap);
+  } else if (IsBmp(head, known)) {
+    ok = options.page == 0 && DecodeBmp(file, bitmap);
+  } else {
     std::vector<BYTE> bytes;
     return ReadUseful(file, bytes) && LoadMemory(bytes.data(), bytes.size(), bitmap, options);
   }
-  const bool ok = DecodeTiff(file, options.page, options.jpegScale, bitmap) && Finish(bitmap, options);
+  ok = ok && Finish(bitmap, options);
   if (!ok) Reset(bitmap);
   return ok;
 }
@@ -190,7 +191,7 @@ bool GetMemoryInfo(const BYTE* data, SIZE_T size, FileInfo& info, int page) {
   if (page != 0) return false;
   if (IsJpeg(data, size)) return JpegInfo(data, size, info);
   if (IsPng(data, size)) return PngInfo(data, size, info);
-  return IsBmp(data, size) && BmpInfo(data, size, info);
+  return IsBmp(data, size) && BmpInfo(ByteSource(data, size), info);
 }
 
 bool GetFileInfo(LPCWSTR path, FileInfo& info, int page) {
@@ -201,9 +202,10 @@ bool GetFileInfo(LPCWSTR path, FileInfo& info, int page) {
 bool GetOpenFileInfo(int fd, FileInfo& info, int page) {
   info = FileInfo{};
   const ByteSource file(fd);
-  BYTE head[4] = {};
-  if (file.ReadAt(0, head, sizeof head) != sizeof head) return false;
-  if (IsTiff(head, sizeof head)) return TiffInfo(file, page, info);
+  BYTE head[kKindBytes] = {};
+  const SIZE_T known = file.ReadAt(0, head, sizeof head);
+  if (IsTiff(head, known)) return TiffInfo(file, page, info);
+  if (IsBmp(head, known)) return page == 0 && BmpInfo(file, info);
   // The header alone: a picture's size is told before its pixels.
   std::vector<BYTE> bytes(static_cast<SIZE_T>(std::min<unsigned long long>(kHeaderBytes, file.Size())));
   bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));

@@ -33,11 +33,10 @@ bool DecodePng(const BYTE* data, SIZE_T size, Bitmap& bitmap);
 bool PngInfo(const BYTE* data, SIZE_T size, FileInfo& info);
 
 bool IsBmp(const BYTE* data, SIZE_T size);
-bool DecodeBmp(const BYTE* data, SIZE_T size, Bitmap& bitmap);
-bool BmpInfo(const BYTE* data, SIZE_T size, FileInfo& info);
-// How many bytes of the file the header at `data` (its first bytes) says its rows reach; 0 for no
-// sound header.
-unsigned long long BmpUsefulBytes(const BYTE* data, SIZE_T size);
+// BMP files are read as their headers say: the headers and palette from the start, the rows where
+// the file header puts them, and nothing else. The facts need the rows within the file, unread.
+bool DecodeBmp(const ByteSource& source, Bitmap& bitmap);
+bool BmpInfo(const ByteSource& source, FileInfo& info);
 bool EncodeBmp(const Bitmap& bitmap, std::vector<BYTE>& file);
 
 }  // namespace imaging
