@@ -33,38 +33,30 @@ struct OpenedFile {
   const int fd;
 };
 
-// The most of a file other than TIFF that is read to learn a picture's size: its header.
+// What MostUsefulBytes grants for what headers hold.
 constexpr SIZE_T kHeaderBytes = 1u << 20;
-constexpr SIZE_T kLongHeaderBytes = 16u << 20;
-// Enough of a file's start to tell TIFF and BMP files, which are read where their headers point.
+// Enough of a file's start to tell its format.
 constexpr SIZE_T kKindBytes = 54;
 
-// How far a file of the format of its first bytes can be of use to its decoder (MostUsefulBytes);
-// 0 when the header, read in `head`, gives no picture or one too large to decode.
-unsigned long long UsefulBytes(const std::vector<BYTE>& head) {
-  FileInfo info;
-  return GetMemoryInfo(head.data(), head.size(), info, 0) ? MostUsefulBytes(info) : 0;
+// The facts of a page from the headers and directories of its file or memory image, wherever they
+// lie in it: a file of any size gives them, without reading what lies between and beyond.
+bool SourceInfo(const ByteSource& source, int page, FileInfo& info) {
+  BYTE head[kKindBytes] = {};
+  const SIZE_T known = source.ReadAt(0, head, sizeof head);
+  if (IsTiff(head, known)) return TiffInfo(source, page, info);
+  if (page != 0) return false;
+  if (IsJpeg(head, known)) return JpegInfo(source, info);
+  if (IsPng(head, known)) return PngInfo(source, info);
+  return IsBmp(head, known) && BmpInfo(source, info);
 }
 
 // The bytes of a JPEG or PNG file, read from its start within what its decoder can use.
 bool ReadUseful(const ByteSource& file, std::vector<BYTE>& bytes) {
-  bytes.clear();
-  unsigned long long most = 0;
-  for (const SIZE_T head : {kHeaderBytes, kLongHeaderBytes}) {
-    bytes.resize(static_cast<SIZE_T>(std::min<unsigned long long>(head, file.Size())));
-    bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));
-    most = UsefulBytes(bytes);
-    if (most != 0 || bytes.size() == file.Size()) break;
-  }
+  FileInfo info;
+  const unsigned long long most = std::min(SourceInfo(file, 0, info) ? MostUsefulBytes(info) : 0, file.Size());
   if (most == 0) return false;
-  most = std::min(most, file.Size());
-  if (most <= bytes.size()) {
-    bytes.resize(static_cast<SIZE_T>(most));
-    return true;
-  }
-  const SIZE_T had = bytes.size();
   bytes.resize(static_cast<SIZE_T>(most));
-  bytes.resize(had + file.ReadAt(had, bytes.data() + had, bytes.size() - had));
+  bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));
   return true;
 }
 
@@ -186,12 +178,7 @@ bool LoadOpenFile(int fd, Bitmap& bitmap, const LoadOptions& options) {
 
 bool GetMemoryInfo(const BYTE* data, SIZE_T size, FileInfo& info, int page) {
   info = FileInfo{};
-  if (!data || size == 0) return false;
-  if (IsTiff(data, size)) return TiffInfo(ByteSource(data, size), page, info);
-  if (page != 0) return false;
-  if (IsJpeg(data, size)) return JpegInfo(data, size, info);
-  if (IsPng(data, size)) return PngInfo(data, size, info);
-  return IsBmp(data, size) && BmpInfo(ByteSource(data, size), info);
+  return data && size != 0 && SourceInfo(ByteSource(data, size), page, info);
 }
 
 bool GetFileInfo(LPCWSTR path, FileInfo& info, int page) {
@@ -201,18 +188,7 @@ bool GetFileInfo(LPCWSTR path, FileInfo& info, int page) {
 
 bool GetOpenFileInfo(int fd, FileInfo& info, int page) {
   info = FileInfo{};
-  const ByteSource file(fd);
-  BYTE head[kKindBytes] = {};
-  const SIZE_T known = file.ReadAt(0, head, sizeof head);
-  if (IsTiff(head, known)) return TiffInfo(file, page, info);
-  if (IsBmp(head, known)) return page == 0 && BmpInfo(file, info);
-  // The header alone: a picture's size is told before its pixels.
-  std::vector<BYTE> bytes(static_cast<SIZE_T>(std::min<unsigned long long>(kHeaderBytes, file.Size())));
-  bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));
-  if (GetMemoryInfo(bytes.data(), bytes.size(), info, page) || bytes.size() == file.Size()) return info.width > 0;
-  bytes.resize(static_cast<SIZE_T>(std::min<unsigned long long>(kLongHeaderBytes, file.Size())));
-  bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));
-  return GetMemoryInfo(bytes.data(), bytes.size(), info, page);
+  return SourceInfo(ByteSource(fd), page, info);
 }
 
 unsigned long long MostUsefulBytes(const FileInfo& info) {
