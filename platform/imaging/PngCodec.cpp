@@ -128,7 +128,7 @@ bool DecodePng(const BYTE* data, SIZE_T size, Bitmap& bitmap) {
 namespace {
 
 // The chunks before the image data that tell a picture's facts: its header, palette, transparency
-// and resolution. Chunks of the legal sizes are far smaller than the cap.
+// and resolution; their legal sizes are far below the cap.
 bool TellsFacts(const BYTE* type) {
   return std::memcmp(type, "IHDR", 4) == 0 || std::memcmp(type, "PLTE", 4) == 0 || std::memcmp(type, "tRNS", 4) == 0 ||
          std::memcmp(type, "pHYs", 4) == 0;
@@ -149,14 +149,14 @@ bool FactsChunks(const ByteSource& source, std::vector<BYTE>& png) {
     BYTE head[8];
     if (source.ReadAt(at, head, sizeof head) != sizeof head) return false;
     const DWORD length = BigEndian32(head);
-    png.insert(png.end(), head, head + sizeof head);
-    if (std::memcmp(head + 4, "IDAT", 4) == 0) return true;
-    if (TellsFacts(head + 4) && length <= kMostFactsChunkBytes) {
+    const bool pixels = std::memcmp(head + 4, "IDAT", 4) == 0;
+    const bool kept = TellsFacts(head + 4) && length <= kMostFactsChunkBytes;
+    if (pixels || kept) png.insert(png.end(), head, head + sizeof head);
+    if (pixels) return true;
+    if (kept) {
       const SIZE_T size = png.size();
-      png.resize(size + length + 4);
+      png.resize(size + length + 4);  // with its CRC
       if (source.ReadAt(at + 8, png.data() + size, length + 4) != length + 4) return false;
-    } else {
-      png.resize(png.size() - sizeof head);
     }
     at += 12ull + length;
   }
