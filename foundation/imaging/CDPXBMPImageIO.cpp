@@ -2,8 +2,13 @@
 
 #include "foundation/imaging/CDPXDIBHandle.h"
 #include "foundation/imaging/DIBBytes.h"
+#include "foundation/util/CDPXBuffer.h"
 #include "foundation/util/CDPXException.h"
 #include "platform/core/CFile.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 IMPLEMENT_DYNAMIC(CDPXBMPImageIO, CDPXImageIO)
 
@@ -26,13 +31,32 @@ BOOL CDPXBMPImageIO::OnRead(CFile* file, DWORD length, HGLOBAL* dib) {
   *dib = nullptr;
   if (!file) return FALSE;
   try {
+    const ULONGLONG start = file->GetPosition();
     const ULONGLONG left = BytesLeft(file, length);
-    BYTE bytes[kFileHeaderSize];
-    if (left < kFileHeaderSize || !ReadExact(file, bytes, kFileHeaderSize)) DPXThrowException();
+    BYTE bytes[kFileHeaderSize + kInfoHeaderSize];
+    if (left < sizeof bytes || !ReadExact(file, bytes, sizeof bytes)) DPXThrowException();
     const DWORD fileSize = Get32(bytes + 2);
-    // The file size from the header must not make us allocate more than the file still holds.
-    if (Get16(bytes) != kBmpSignature || fileSize <= kFileHeaderSize || fileSize > left) DPXThrowException();
-    *dib = ReadPackedDIB(file, fileSize - kFileHeaderSize);
+    const BITMAPINFOHEADER header = InfoHeader(bytes + kFileHeaderSize);
+    // The file size from the header must not take us past what the file still holds.
+    if (Get16(bytes) != kBmpSignature || fileSize <= kFileHeaderSize || fileSize > left || !IsValidDIBHeader(&header))
+      DPXThrowException();
+    // Only what the header's rows need is allocated and read: the rows stand where the file
+    // header says, or straight after the palette when it points into the headers (some writers
+    // leave it 0); what lies between the palette and the rows (possibly gigabytes) is skipped.
+    const ULONGLONG palette = PaletteBytes(header.biBitCount);
+    const ULONGLONG rows = ULONGLONG(GetDIBStride(header.biWidth, header.biBitCount)) * ULONGLONG(std::llabs(header.biHeight));
+    const ULONGLONG rowsAt = std::max<ULONGLONG>(Get32(bytes + 10), sizeof bytes + palette);
+    if (rowsAt > fileSize || rows > fileSize - rowsAt) DPXThrowException();
+    CDPXGMemBuffer buffer;
+    LPBYTE block = buffer.AllocAndLock(DWORD(kInfoHeaderSize + palette + rows));
+    if (!block) DPXThrowException();
+    std::memcpy(block, bytes + kFileHeaderSize, kInfoHeaderSize);
+    if (!ReadExact(file, block + kInfoHeaderSize, UINT(palette))) DPXThrowException();
+    file->Seek(LONGLONG(start + rowsAt), CFile::begin);
+    if (!ReadExact(file, block + kInfoHeaderSize + palette, UINT(rows))) DPXThrowException();
+    // The file as a whole is consumed, as its header counts it.
+    file->Seek(LONGLONG(start + fileSize), CFile::begin);
+    *dib = TakeValidDIB(buffer);
   } catch (CException* e) {
     e->Delete();
   }

@@ -1,7 +1,9 @@
 #pragma once
 #pragma GCC visibility push(default)
 // BMP files: the 14-byte file header ("BM", file size, two reserved words, offset of the rows)
-// directly followed by a packed DIB whose rows follow its palette.
+// directly followed by a packed DIB. The reader takes the rows from the offset, or straight after
+// the palette when the offset points into the headers; the rows must end within the file size. It
+// reads and allocates no more than the header, palette and rows take, and consumes the file size.
 
 #include "foundation/imaging/CDPXImageIO.h"
 

@@ -18,19 +18,10 @@ namespace {
 // Every size of a DIB must fit the 32-bit fields of the headers and the stream's count.
 constexpr long long kMaxDIBSize = INT_MAX;
 
-int PaletteBytes(int bitsPerPixel) {
-  switch (bitsPerPixel) {
-    case 1: return 8;
-    case 8: return 1024;
-    case 24: return 0;
-    default: return -1;
-  }
-}
-
 }  // namespace
 
 int GetDIBStride(int width, int bitsPerPixel) {
-  if (width <= 0 || PaletteBytes(bitsPerPixel) < 0) return -1;
+  if (width <= 0 || dibbytes::PaletteBytes(bitsPerPixel) < 0) return -1;
   const long long stride = (static_cast<long long>(width) * bitsPerPixel + 31) / 32 * 4;
   return stride > INT_MAX ? -1 : static_cast<int>(stride);
 }
@@ -48,7 +39,7 @@ BOOL IsValidDIBHeader(const BITMAPINFOHEADER* header) {
   const long long rows = header->biHeight < 0 ? -static_cast<long long>(header->biHeight) : header->biHeight;
   const long long image = static_cast<long long>(stride) * rows;
   if (header->biSizeImage != 0 && header->biSizeImage < image) return FALSE;
-  return image + dibbytes::kInfoHeaderSize + PaletteBytes(header->biBitCount) <= kMaxDIBSize;
+  return image + dibbytes::kInfoHeaderSize + dibbytes::PaletteBytes(header->biBitCount) <= kMaxDIBSize;
 }
 
 HGLOBAL ReadAnyDIB(CFile* file) {
@@ -79,7 +70,7 @@ HGLOBAL ReadAnyDIB(CFile* file) {
 
 CDPXDIBHandle::~CDPXDIBHandle() { Free(); }
 
-int CDPXDIBHandle::GetPaletteSize() const { return PaletteBytes(m_bitsPerPixel); }
+int CDPXDIBHandle::GetPaletteSize() const { return dibbytes::PaletteBytes(m_bitsPerPixel); }
 
 DWORD CDPXDIBHandle::GetImageSize() const {
   const int stride = GetBytesPerLine();

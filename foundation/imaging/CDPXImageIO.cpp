@@ -31,6 +31,10 @@ HGLOBAL CDPXImageIO::ReadPackedDIB(CFile* file, DWORD count) {
   CDPXGMemBuffer buffer;
   LPBYTE bytes = buffer.AllocAndLock(count);
   if (!bytes || !ReadExact(file, bytes, count)) return nullptr;
+  return TakeValidDIB(buffer);
+}
+
+HGLOBAL CDPXImageIO::TakeValidDIB(CDPXGMemBuffer& buffer) {
   HGLOBAL block = buffer.Detach();
   CDPXDIBHandle check;
   if (!check.Attach(block)) {

@@ -10,6 +10,7 @@
 
 #include "platform/core/CObject.h"
 
+class CDPXGMemBuffer;
 class CFile;
 
 class CDPXImageIO : public CObject {
@@ -40,5 +41,7 @@ protected:
   static ULONGLONG BytesLeft(CFile* file, DWORD length);
   // Reads `count` bytes into a new block that must hold a valid packed DIB; null otherwise.
   static HGLOBAL ReadPackedDIB(CFile* file, DWORD count);
+  // The buffer's block, handed out when it holds a valid packed DIB; null (the block freed) otherwise.
+  static HGLOBAL TakeValidDIB(CDPXGMemBuffer& buffer);
 };
 #pragma GCC visibility pop

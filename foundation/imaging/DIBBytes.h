@@ -21,6 +21,17 @@ inline void Put32(BYTE* p, DWORD v) {
   for (int i = 0; i < 4; ++i) p[i] = BYTE(v >> (8 * i));
 }
 
+// The bytes of the palette a DIB of this depth carries: 2 colours at 1 bit, 256 at 8 bits, none at
+// 24 bits; -1 for a depth this system does not read.
+inline int PaletteBytes(int bitsPerPixel) {
+  switch (bitsPerPixel) {
+    case 1: return 8;
+    case 8: return 1024;
+    case 24: return 0;
+    default: return -1;
+  }
+}
+
 // The 40 bytes of a BITMAPINFOHEADER.
 inline BITMAPINFOHEADER InfoHeader(const BYTE* p) {
   BITMAPINFOHEADER h;

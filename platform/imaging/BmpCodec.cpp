@@ -1,9 +1,11 @@
 #include "platform/core/globalmem.h"
 #include "platform/imaging/Dib.h"
+#include "platform/imaging/TiffStream.h"
 #include "platform/imaging/codecs.h"
 #include "platform/imaging/dibstorage.h"
 #include "platform/imaging/pixels.h"
 
+#include <algorithm>
 #include <cstring>
 
 // A BMP file is a 14-byte file header ("BM", file size, two reserved words, offset of the rows)
@@ -21,72 +23,80 @@ void PutLittle32(BYTE* p, DWORD v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<BYTE>(v >> (8 * i));
 }
 
+// The most of a file's start that its headers and palette can take: the file header, the largest
+// DIB header and 256 colours.
+constexpr SIZE_T kMostHeadBytes = kFileHeaderSize + 124 + 4 * 256;
+
 // The parts of the file: header and palette bytes, and where the rows start.
 struct Layout {
   SIZE_T headerAndPalette{0};
-  SIZE_T rowsAt{0};
-  SIZE_T rowBytes{0};
+  unsigned long long rowsAt{0};
+  unsigned long long rowBytes{0};
 };
 
-bool Measure(const BYTE* data, SIZE_T size, Layout& layout) {
-  if (size < kFileHeaderSize + 40) return false;
-  const DWORD headerSize = Little32(data + 14);
-  const LONG width = static_cast<LONG>(Little32(data + 18));
-  const LONG height = static_cast<LONG>(Little32(data + 22));
-  const int bpp = Little16(data + 28);
-  const DWORD colorsUsed = Little32(data + 46);
+// Measures the file from its first bytes (`head`, up to kMostHeadBytes) against the size of the
+// whole file, so that a header claiming more than the file holds is refused before anything is
+// allocated or read.
+bool Measure(const BYTE* head, SIZE_T headSize, unsigned long long fileSize, Layout& layout) {
+  if (!IsBmp(head, headSize)) return false;
+  const DWORD headerSize = Little32(head + 14);
+  const LONG width = static_cast<LONG>(Little32(head + 18));
+  const LONG height = static_cast<LONG>(Little32(head + 22));
+  const int bpp = Little16(head + 28);
+  const DWORD colorsUsed = Little32(head + 46);
   const int stride = StrideFor(width, bpp);
   if (headerSize < 40 || headerSize > 124 || stride < 0 || height == 0 || height == INT32_MIN || colorsUsed > 256) return false;
   const unsigned long long colors = colorsUsed ? colorsUsed : (HasPalette(bpp) ? 1u << bpp : 0);
-  const unsigned long long rows = static_cast<unsigned long long>(stride) * static_cast<unsigned>(height < 0 ? -height : height);
   layout.headerAndPalette = static_cast<SIZE_T>(headerSize + 4 * colors);
-  layout.rowBytes = static_cast<SIZE_T>(rows);
-  // The rows start where the file header says, unless that points into the palette or too far.
-  const DWORD offset = Little32(data + 10);
-  const SIZE_T after = kFileHeaderSize + layout.headerAndPalette;
-  layout.rowsAt = offset >= after && offset <= size && rows <= size - offset ? offset : after;
-  return layout.rowsAt <= size && rows <= size - layout.rowsAt && after <= size;
+  layout.rowBytes = static_cast<unsigned long long>(stride) * static_cast<unsigned>(height < 0 ? -height : height);
+  const unsigned long long after = kFileHeaderSize + layout.headerAndPalette;
+  if (after > headSize || after > fileSize) return false;
+  // The rows start where the file header says, or straight after the palette when it points into
+  // the headers (some writers leave it 0).
+  const DWORD offset = Little32(head + 10);
+  layout.rowsAt = std::max<unsigned long long>(offset, after);
+  return layout.rowsAt <= fileSize && layout.rowBytes <= fileSize - layout.rowsAt;
+}
+
+bool Measure(const ByteSource& file, BYTE (&head)[kMostHeadBytes], Layout& layout) {
+  return Measure(head, file.ReadAt(0, head, sizeof head), file.Size(), layout);
 }
 
 }  // namespace
 
 bool IsBmp(const BYTE* data, SIZE_T size) { return size >= kFileHeaderSize + 40 && data[0] == 'B' && data[1] == 'M'; }
 
-unsigned long long BmpUsefulBytes(const BYTE* data, SIZE_T size) {
-  if (!IsBmp(data, size)) return 0;
-  // Measured as if the file held every row its header counts.
-  Layout layout;
-  if (!Measure(data, static_cast<SIZE_T>(-1) / 2, layout) || layout.rowBytes > kMaxImageBytes) return 0;
-  return static_cast<unsigned long long>(layout.rowsAt) + layout.rowBytes;
-}
-
-bool DecodeBmp(const BYTE* data, SIZE_T size, Bitmap& bitmap) {
+bool DecodeBmp(const ByteSource& file, Bitmap& bitmap) {
   Reset(bitmap);
+  BYTE head[kMostHeadBytes];
   Layout layout;
-  if (!Measure(data, size, layout)) return false;
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, layout.headerAndPalette + layout.rowBytes);
+  if (!Measure(file, head, layout) || layout.rowBytes > kMaxImageBytes) return false;
+  const SIZE_T rowBytes = static_cast<SIZE_T>(layout.rowBytes);
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, layout.headerAndPalette + rowBytes);
   if (!block) return false;
   BYTE* dib = static_cast<BYTE*>(GlobalLock(block));
-  std::memcpy(dib, data + kFileHeaderSize, layout.headerAndPalette);
-  std::memcpy(dib + layout.headerAndPalette, data + layout.rowsAt, layout.rowBytes);
+  std::memcpy(dib, head + kFileHeaderSize, layout.headerAndPalette);
+  // Only the rows are read, where they lie: whatever stands between them and the palette is not.
+  const bool read = file.ReadAt(layout.rowsAt, dib + layout.headerAndPalette, rowBytes) == rowBytes;
   GlobalUnlock(block);
-  if (!ChangeFromDIB(bitmap, block)) {
+  if (!read || !ChangeFromDIB(bitmap, block)) {
     GlobalFree(block);
     return false;
   }
   return true;
 }
 
-bool BmpInfo(const BYTE* data, SIZE_T size, FileInfo& info) {
+bool BmpInfo(const ByteSource& file, FileInfo& info) {
+  BYTE head[kMostHeadBytes];
   Layout layout;
-  if (!Measure(data, size, layout)) return false;
-  const LONG height = static_cast<LONG>(Little32(data + 22));
+  if (!Measure(file, head, layout)) return false;
+  const LONG height = static_cast<LONG>(Little32(head + 22));
   info.format = kFormatBmp;
-  info.width = static_cast<int>(Little32(data + 18));
+  info.width = static_cast<int>(Little32(head + 18));
   info.height = height < 0 ? -height : height;
-  info.bitsPerPixel = Little16(data + 28);
-  info.xResolution = DpiFromPelsPerMeter(static_cast<LONG>(Little32(data + 38)));
-  info.yResolution = DpiFromPelsPerMeter(static_cast<LONG>(Little32(data + 42)));
+  info.bitsPerPixel = Little16(head + 28);
+  info.xResolution = DpiFromPelsPerMeter(static_cast<LONG>(Little32(head + 38)));
+  info.yResolution = DpiFromPelsPerMeter(static_cast<LONG>(Little32(head + 42)));
   info.pageCount = 1;
   return true;
 }

@@ -33,42 +33,30 @@ struct OpenedFile {
   const int fd;
 };
 
-// The most of a file other than TIFF that is read to learn a picture's size: its header.
+// What MostUsefulBytes grants for what headers hold.
 constexpr SIZE_T kHeaderBytes = 1u << 20;
-constexpr SIZE_T kLongHeaderBytes = 16u << 20;
+// Enough of a file's start to tell its format.
+constexpr SIZE_T kKindBytes = 54;
 
-// How far a file of the format of its first bytes can be of use to its decoder (MostUsefulBytes);
-// 0 when the header, read in `head`, gives no picture or one too large to decode.
-unsigned long long UsefulBytes(const std::vector<BYTE>& head) {
-  FileInfo info;
-  return GetMemoryInfo(head.data(), head.size(), info, 0) ? MostUsefulBytes(info) : 0;
+// The facts of a page from the headers and directories of its file or memory image, wherever they
+// lie in it: a file of any size gives them, without reading what lies between and beyond.
+bool SourceInfo(const ByteSource& source, int page, FileInfo& info) {
+  BYTE head[kKindBytes] = {};
+  const SIZE_T known = source.ReadAt(0, head, sizeof head);
+  if (IsTiff(head, known)) return TiffInfo(source, page, info);
+  if (page != 0) return false;
+  if (IsJpeg(head, known)) return JpegInfo(source, info);
+  if (IsPng(head, known)) return PngInfo(source, info);
+  return IsBmp(head, known) && BmpInfo(source, info);
 }
 
-// The bytes of a file other than TIFF, read from its start within what its decoder can use; a BMP
-// file's header tells its size only together with its pixels, so it is read within what its
-// header says the pixels take.
+// The bytes of a JPEG or PNG file, read from its start within what its decoder can use.
 bool ReadUseful(const ByteSource& file, std::vector<BYTE>& bytes) {
-  bytes.clear();
-  unsigned long long most = 0;
-  for (const SIZE_T head : {kHeaderBytes, kLongHeaderBytes}) {
-    bytes.resize(static_cast<SIZE_T>(std::min<unsigned long long>(head, file.Size())));
-    bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));
-    if (IsBmp(bytes.data(), bytes.size())) {
-      most = BmpUsefulBytes(bytes.data(), bytes.size());
-    } else {
-      most = UsefulBytes(bytes);
-    }
-    if (most != 0 || bytes.size() == file.Size()) break;
-  }
+  FileInfo info;
+  const unsigned long long most = std::min(SourceInfo(file, 0, info) ? MostUsefulBytes(info) : 0, file.Size());
   if (most == 0) return false;
-  most = std::min(most, file.Size());
-  if (most <= bytes.size()) {
-    bytes.resize(static_cast<SIZE_T>(most));
-    return true;
-  }
-  const SIZE_T had = bytes.size();
   bytes.resize(static_cast<SIZE_T>(most));
-  bytes.resize(had + file.ReadAt(had, bytes.data() + had, bytes.size() - had));
+  bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));
   return true;
 }
 
@@ -156,7 +144,7 @@ bool LoadMemory(const BYTE* data, SIZE_T size, Bitmap& bitmap, const LoadOptions
   } else if (IsPng(data, size)) {
     ok = DecodePng(data, size, bitmap);
   } else {
-    ok = IsBmp(data, size) && DecodeBmp(data, size, bitmap);
+    ok = IsBmp(data, size) && DecodeBmp(ByteSource(data, size), bitmap);
   }
   ok = ok && Finish(bitmap, options);
   if (!ok) Reset(bitmap);
@@ -172,25 +160,25 @@ bool Load(LPCWSTR path, Bitmap& bitmap, const LoadOptions& options) {
 bool LoadOpenFile(int fd, Bitmap& bitmap, const LoadOptions& options) {
   Reset(bitmap);
   const ByteSource file(fd);
-  BYTE head[4] = {};
-  if (file.ReadAt(0, head, sizeof head) != sizeof head) return false;
-  if (!IsTiff(head, sizeof head)) {
+  BYTE head[kKindBytes] = {};
+  const SIZE_T known = file.ReadAt(0, head, sizeof head);
+  bool ok;
+  if (IsTiff(head, known)) {
+    ok = DecodeTiff(file, options.page, options.jpegScale, bitmap);
+  } else if (IsBmp(head, known)) {
+    ok = options.page == 0 && DecodeBmp(file, bitmap);
+  } else {
     std::vector<BYTE> bytes;
     return ReadUseful(file, bytes) && LoadMemory(bytes.data(), bytes.size(), bitmap, options);
   }
-  const bool ok = DecodeTiff(file, options.page, options.jpegScale, bitmap) && Finish(bitmap, options);
+  ok = ok && Finish(bitmap, options);
   if (!ok) Reset(bitmap);
   return ok;
 }
 
 bool GetMemoryInfo(const BYTE* data, SIZE_T size, FileInfo& info, int page) {
   info = FileInfo{};
-  if (!data || size == 0) return false;
-  if (IsTiff(data, size)) return TiffInfo(ByteSource(data, size), page, info);
-  if (page != 0) return false;
-  if (IsJpeg(data, size)) return JpegInfo(data, size, info);
-  if (IsPng(data, size)) return PngInfo(data, size, info);
-  return IsBmp(data, size) && BmpInfo(data, size, info);
+  return data && size != 0 && SourceInfo(ByteSource(data, size), page, info);
 }
 
 bool GetFileInfo(LPCWSTR path, FileInfo& info, int page) {
@@ -200,17 +188,7 @@ bool GetFileInfo(LPCWSTR path, FileInfo& info, int page) {
 
 bool GetOpenFileInfo(int fd, FileInfo& info, int page) {
   info = FileInfo{};
-  const ByteSource file(fd);
-  BYTE head[4] = {};
-  if (file.ReadAt(0, head, sizeof head) != sizeof head) return false;
-  if (IsTiff(head, sizeof head)) return TiffInfo(file, page, info);
-  // The header alone: a picture's size is told before its pixels.
-  std::vector<BYTE> bytes(static_cast<SIZE_T>(std::min<unsigned long long>(kHeaderBytes, file.Size())));
-  bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));
-  if (GetMemoryInfo(bytes.data(), bytes.size(), info, page) || bytes.size() == file.Size()) return info.width > 0;
-  bytes.resize(static_cast<SIZE_T>(std::min<unsigned long long>(kLongHeaderBytes, file.Size())));
-  bytes.resize(file.ReadAt(0, bytes.data(), bytes.size()));
-  return GetMemoryInfo(bytes.data(), bytes.size(), info, page);
+  return SourceInfo(ByteSource(fd), page, info);
 }
 
 unsigned long long MostUsefulBytes(const FileInfo& info) {

@@ -7,8 +7,9 @@
 // compression libtiff decodes; 1-bit pages stay 1 bit; a fax page with damaged lines loads with
 // what decodes, white elsewhere, and says so by kDamaged), JPEG, PNG and BMP.
 // A file is read, never mapped, and only as far as its reader needs: a TIFF file as far as the
-// directories and strips of the page point, any other within what a picture of the size its header
-// gives can take; what lies beyond (gigabytes of anything, holes of a sparse file) is never read.
+// directories and strips of the page point, a BMP file its headers and the rows where they point,
+// any other within what a picture of the size its header gives can take; what lies beyond or
+// between (gigabytes of anything, holes of a sparse file) is never read.
 // A file that somebody shortens while it is read gives a cut picture (refused, or damaged). Loaded bitmaps are
 // top-left, except BMP files, whose DIB is taken over as it lies (bottom-up files stay bottom-left).
 // Saving writes BMP, JPEG and one-page Group 4 TIFF files; a file that is replaced is written
@@ -72,7 +73,8 @@ bool Load(LPCWSTR path, Bitmap& bitmap, const LoadOptions& options = {});
 // The same from a plain file the caller opened and keeps open (read from its start).
 bool LoadOpenFile(int fd, Bitmap& bitmap, const LoadOptions& options = {});
 bool LoadMemory(const BYTE* data, SIZE_T size, Bitmap& bitmap, const LoadOptions& options = {});
-// Facts about a page without decoding its pixels, read from the file's header and directories only.
+// Facts about a page without decoding its pixels, read from the file's header and directories only,
+// whatever the size of the file.
 bool GetFileInfo(LPCWSTR path, FileInfo& info, int page = 0);
 bool GetOpenFileInfo(int fd, FileInfo& info, int page = 0);
 // The most of a file that can be of use to a decoder of the page these facts tell: twice what the

@@ -1,4 +1,5 @@
 #include "platform/imaging/JpegSetup.h"
+#include "platform/imaging/TiffStream.h"
 #include "platform/imaging/codecs.h"
 #include "platform/imaging/pixels.h"
 
@@ -103,16 +104,75 @@ bool DecodeJpeg(const BYTE* data, SIZE_T size, int scale, Bitmap& bitmap) {
   return true;
 }
 
-bool JpegInfo(const BYTE* data, SIZE_T size, FileInfo& info) {
+namespace {
+
+// A libjpeg source over a file or memory that reads a block at a time and steps over what the
+// header reader skips (the markers it does not keep) without reading it, so that a header of any
+// length is read in little memory. It reads no more than kMostReadBytes (a header of that much
+// that is not skipped is junk between markers, or a flood of tiny ones). Past the end it gives an
+// end-of-image marker, as libjpeg's memory source does.
+constexpr unsigned long long kMostReadBytes = 16u << 20;
+
+struct SourceReader {
+  jpeg_source_mgr manager{};
+  const ByteSource* source{nullptr};
+  unsigned long long at{0};
+  unsigned long long read{0};
+  JOCTET block[4096]{};
+};
+
+SourceReader& ReaderOf(j_decompress_ptr info) { return *reinterpret_cast<SourceReader*>(info->src); }
+
+void StartSource(j_decompress_ptr) {}
+void EndSource(j_decompress_ptr) {}
+
+boolean FillBlock(j_decompress_ptr info) {
+  SourceReader& reader = ReaderOf(info);
+  SIZE_T got = reader.read < kMostReadBytes ? reader.source->ReadAt(reader.at, reader.block, sizeof reader.block) : 0;
+  reader.at += got;
+  reader.read += got;
+  if (got == 0) {
+    reader.block[0] = 0xFF;
+    reader.block[1] = JPEG_EOI;
+    got = 2;
+  }
+  reader.manager.next_input_byte = reader.block;
+  reader.manager.bytes_in_buffer = got;
+  return TRUE;
+}
+
+void SkipBytes(j_decompress_ptr info, long count) {
+  SourceReader& reader = ReaderOf(info);
+  if (count <= 0) return;
+  const auto skipped = static_cast<unsigned long>(count);
+  if (skipped <= reader.manager.bytes_in_buffer) {
+    reader.manager.next_input_byte += skipped;
+    reader.manager.bytes_in_buffer -= skipped;
+    return;
+  }
+  reader.at += skipped - reader.manager.bytes_in_buffer;
+  reader.manager.bytes_in_buffer = 0;
+}
+
+}  // namespace
+
+bool JpegInfo(const ByteSource& source, FileInfo& info) {
   jpeg_decompress_struct decoder;
   JpegErrors errors;
+  SourceReader reader;
+  reader.source = &source;
+  reader.manager.init_source = StartSource;
+  reader.manager.fill_input_buffer = FillBlock;
+  reader.manager.skip_input_data = SkipBytes;
+  reader.manager.resync_to_restart = jpeg_resync_to_restart;
+  reader.manager.term_source = EndSource;
   InstallJpegErrors(reinterpret_cast<j_common_ptr>(&decoder), errors);
   jpeg_create_decompress(&decoder);
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&decoder);
     return false;
   }
-  jpeg_mem_src(&decoder, data, static_cast<unsigned long>(size));
+  decoder.src = &reader.manager;
   const bool ok = PrepareOutput(decoder, 1);
   if (ok) {
     info.format = kFormatJpeg;

@@ -1,3 +1,4 @@
+#include "platform/imaging/TiffStream.h"
 #include "platform/imaging/codecs.h"
 #include "platform/imaging/dibstorage.h"
 #include "platform/imaging/pixels.h"
@@ -5,6 +6,7 @@
 #include <png.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace imaging {
 
@@ -123,12 +125,54 @@ bool DecodePng(const BYTE* data, SIZE_T size, Bitmap& bitmap) {
   return true;
 }
 
-bool PngInfo(const BYTE* data, SIZE_T size, FileInfo& info) {
+namespace {
+
+// The chunks before the image data that tell a picture's facts: its header, palette, transparency
+// and resolution; their legal sizes are far below the cap.
+bool TellsFacts(const BYTE* type) {
+  return std::memcmp(type, "IHDR", 4) == 0 || std::memcmp(type, "PLTE", 4) == 0 || std::memcmp(type, "tRNS", 4) == 0 ||
+         std::memcmp(type, "pHYs", 4) == 0;
+}
+constexpr DWORD kMostFactsChunkBytes = 64u << 10;
+// Chunks stepped over before the image data: a picture has a few dozen; far more is no picture.
+constexpr int kMostChunks = 1 << 16;
+
+// The signature and the chunks that tell the facts, copied in their order from the source up to
+// the head of its first image data chunk: a PNG of their own that libpng reads as far as its
+// image data. Every other chunk before it (text, profiles, private data of any length) is stepped
+// over unread. False when the source ends first.
+bool FactsChunks(const ByteSource& source, std::vector<BYTE>& png) {
+  png.resize(8);
+  if (source.ReadAt(0, png.data(), 8) != 8) return false;
+  unsigned long long at = 8;
+  for (int chunk = 0; chunk < kMostChunks; ++chunk) {
+    BYTE head[8];
+    if (source.ReadAt(at, head, sizeof head) != sizeof head) return false;
+    const DWORD length = BigEndian32(head);
+    const bool pixels = std::memcmp(head + 4, "IDAT", 4) == 0;
+    const bool kept = TellsFacts(head + 4) && length <= kMostFactsChunkBytes;
+    if (pixels || kept) png.insert(png.end(), head, head + sizeof head);
+    if (pixels) return true;
+    if (kept) {
+      const SIZE_T size = png.size();
+      png.resize(size + length + 4);  // with its CRC
+      if (source.ReadAt(at + 8, png.data() + size, length + 4) != length + 4) return false;
+    }
+    at += 12ull + length;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool PngInfo(const ByteSource& source, FileInfo& info) {
+  std::vector<BYTE> png;
+  if (!FactsChunks(source, png)) return false;
   Header header;
-  if (!ReadHeader(data, size, header)) return false;
+  if (!ReadHeader(png.data(), png.size(), header)) return false;
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, data, size)) return false;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return false;
   info.format = kFormatPng;
   info.width = static_cast<int>(image.width);
   info.height = static_cast<int>(image.height);

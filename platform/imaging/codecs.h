@@ -24,20 +24,23 @@ bool EncodeG4Raw(const Bitmap& bitmap, std::vector<BYTE>& data);
 
 bool IsJpeg(const BYTE* data, SIZE_T size);
 bool DecodeJpeg(const BYTE* data, SIZE_T size, int scale, Bitmap& bitmap);
-bool JpegInfo(const BYTE* data, SIZE_T size, FileInfo& info);
+// The facts come from the markers before the picture's data, however long they are; the markers
+// the header reader skips are stepped over unread.
+bool JpegInfo(const ByteSource& source, FileInfo& info);
 // 8-bit grey, 24- or 32-bit bitmaps; quality 1..100.
 bool EncodeJpeg(const Bitmap& bitmap, int quality, std::vector<BYTE>& file);
 
 bool IsPng(const BYTE* data, SIZE_T size);
 bool DecodePng(const BYTE* data, SIZE_T size, Bitmap& bitmap);
-bool PngInfo(const BYTE* data, SIZE_T size, FileInfo& info);
+// The facts come from the chunks that tell them before the image data, however many others stand
+// there; those others are stepped over unread.
+bool PngInfo(const ByteSource& source, FileInfo& info);
 
 bool IsBmp(const BYTE* data, SIZE_T size);
-bool DecodeBmp(const BYTE* data, SIZE_T size, Bitmap& bitmap);
-bool BmpInfo(const BYTE* data, SIZE_T size, FileInfo& info);
-// How many bytes of the file the header at `data` (its first bytes) says its rows reach; 0 for no
-// sound header.
-unsigned long long BmpUsefulBytes(const BYTE* data, SIZE_T size);
+// BMP files are read as their headers say: the headers and palette from the start, the rows where
+// the file header puts them, and nothing else. The facts need the rows within the file, unread.
+bool DecodeBmp(const ByteSource& source, Bitmap& bitmap);
+bool BmpInfo(const ByteSource& source, FileInfo& info);
 bool EncodeBmp(const Bitmap& bitmap, std::vector<BYTE>& file);
 
 }  // namespace imaging

@@ -4,10 +4,12 @@
 
 #include "foundation/imaging/tests/ImagingSupport.h"
 #include "foundation/util/CDPXFile.h"
+#include "foundation/util/tests/InChild.h"
 #include "platform/core/globalmem.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 using namespace imagingtest;
@@ -225,6 +227,8 @@ TEST(BMPImageIO, DamagedHeadersAreRefused) {
       {"file size beyond the file", [](std::vector<BYTE>& b) { Put32(b, 2, DWORD(b.size() + 1)); }},
       {"cut in the rows", [](std::vector<BYTE>& b) { b.resize(b.size() - 20); }},
       {"file size short of the rows", [](std::vector<BYTE>& b) { Put32(b, 2, DWORD(b.size() - 1)); }},
+      {"rows offset leaving the rows no room", [](std::vector<BYTE>& b) { Put32(b, 10, DWORD(b.size() - 100)); }},
+      {"rows offset beyond the file", [](std::vector<BYTE>& b) { Put32(b, 10, 0xFFFFFFF0u); }},
       {"huge width", [](std::vector<BYTE>& b) { Put32(b, 18, 0x7FFFFFFF); }},
       {"huge height", [](std::vector<BYTE>& b) { Put32(b, 22, 0x7FFFFFFF); }},
       {"smallest height", [](std::vector<BYTE>& b) { Put32(b, 22, 0x80000000u); }},
@@ -256,6 +260,57 @@ TEST(BMPImageIO, DamagedHeadersAreRefused) {
   reader.file.SeekToBegin();
   ASSERT_TRUE(io.Read(&reader.file, DWORD(good.size()), &read));
   GlobalFree(read);
+}
+
+// A BMP file whose rows stand 3 GB into it, after a hole (a few kilobytes on disk), reads as the
+// compact file does, by path and through ReadAnyDIB, which leaves the file at its end as its header
+// counts it. The reader once took the rows straight after the palette (the hole's zeros), having
+// read and allocated all that the file size claimed. Each read runs in a child (which may map no
+// more than a gigabyte), whose growth and time are the read's.
+TEST(BMPImageIO, RowsGigabytesIntoTheFileAreReadWhereTheyStandAndNothingBeforeThem) {
+  TempDir dir;
+  const Picture picture = Distinct(16, 16);
+  const std::string compact = dir.Path("compact.bmp"), far = dir.Path("far.bmp");
+  const ULONGLONG rowsAt = 3ull << 30;
+  const struct {
+    const char* what;
+    HGLOBAL (*read)(const std::string& path);
+  } readers[] = {
+      {"the BMP reader",
+       [](const std::string& path) {
+         CDPXBMPImageIO io;
+         HGLOBAL dib = nullptr;
+         return io.Read(Wide(path).c_str(), &dib) ? dib : nullptr;
+       }},
+      {"ReadAnyDIB",
+       [](const std::string& path) {
+         Reader reader(path);
+         HGLOBAL dib = ReadAnyDIB(&reader.file);
+         return dib && reader.file.GetPosition() == reader.file.GetLength() ? dib : nullptr;
+       }},
+  };
+  for (int bits : {8, 24}) {
+    HGLOBAL dib = MakeDIB(picture, bits);
+    CDPXBMPImageIO io;
+    ASSERT_TRUE(io.Write(Wide(compact).c_str(), dib));
+    GlobalFree(dib);
+    ASSERT_TRUE(imaging::test::WriteFarBmp(far, ReadAll(compact), rowsAt));
+    for (const auto& reader : readers) {
+      SCOPED_TRACE(std::string(reader.what) + " at " + std::to_string(bits) + " bits");
+      const auto start = std::chrono::steady_clock::now();
+      const ChildOutcome outcome = RunInChild(
+          [&] {
+            imaging::test::AddressSpaceLimit limit(1ull << 30);
+            HGLOBAL read = reader.read(far);
+            return read && MaxDifference(PictureOfDIB(read), AsStored(picture, bits)) == 0;
+          },
+          std::chrono::seconds(20));
+      const auto took = std::chrono::steady_clock::now() - start;
+      EXPECT_TRUE(outcome.finished && outcome.result) << "reads as the compact file";
+      EXPECT_LT(outcome.grownKilobytes, 64L << 10) << "kB grown";
+      EXPECT_LT(took, std::chrono::seconds(3));
+    }
+  }
 }
 
 TEST(ImageIO, DamagedLengthPrefixesAreRefused) {

@@ -36,7 +36,15 @@ inline ChildOutcome RunInChild(const std::function<bool()>& work, std::chrono::m
   const long start = ResidentKilobytes();
   const pid_t child = ::fork();
   if (child < 0) return outcome;
-  if (child == 0) ::_exit(work() ? 0 : 1);
+  if (child == 0) {
+    // An exception (a failed allocation, say) must not take the child back into the test run.
+    bool result = false;
+    try {
+      result = work();
+    } catch (...) {
+    }
+    ::_exit(result ? 0 : 1);
+  }
   int status = 0;
   struct rusage usage {};
   const auto end = std::chrono::steady_clock::now() + deadline;

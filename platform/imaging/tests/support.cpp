@@ -2,6 +2,7 @@
 
 #include "platform/core/codepage.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -113,6 +114,25 @@ bool ReadPnm(const std::string& path, Picture& picture) {
     }
   }
   return static_cast<bool>(in);
+}
+
+bool WriteFarBmp(const std::string& path, const std::vector<BYTE>& bmp, unsigned long long rowsAt) {
+  auto get32 = [&](size_t at) { return bmp[at] | (bmp[at + 1] << 8) | (bmp[at + 2] << 16) | (DWORD(bmp[at + 3]) << 24); };
+  auto put32 = [](std::vector<BYTE>& b, size_t at, unsigned long long v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<BYTE>(v >> (8 * i));
+  };
+  if (bmp.size() < 54) return false;
+  const size_t rowsWere = get32(10);
+  const size_t rows = bmp.size() - rowsWere;
+  if (rowsWere > bmp.size() || rowsAt < rowsWere || rowsAt + rows > 0xFFFFFFFFull) return false;
+  std::vector<BYTE> head(bmp.begin(), bmp.begin() + static_cast<std::ptrdiff_t>(rowsWere));
+  put32(head, 2, rowsAt + rows);
+  put32(head, 10, rowsAt);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const bool written = ::pwrite(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
+                       ::pwrite(fd, bmp.data() + rowsWere, rows, static_cast<off_t>(rowsAt)) == static_cast<ssize_t>(rows);
+  return ::close(fd) == 0 && written;
 }
 
 bool WritePnm(const std::string& path, const Picture& picture) {

@@ -53,6 +53,9 @@ private:
 };
 
 std::vector<BYTE> ReadAll(const std::string& path);
+// Writes the BMP file image `bmp` to `path` with its rows moved to `rowsAt` (below 4 GB), as its
+// file header then says: what lies between its palette and its rows is a hole of a sparse file.
+bool WriteFarBmp(const std::string& path, const std::vector<BYTE>& bmp, unsigned long long rowsAt);
 // Binary PBM (P4), PGM (P5) and PPM (P6) with 8-bit samples.
 bool ReadPnm(const std::string& path, Picture& picture);
 bool WritePnm(const std::string& path, const Picture& picture);
