@@ -21,7 +21,8 @@ BOOL CQVGroupManager::SetFilename(LPCWSTR path) {
 }
 
 BOOL CQVGroupManager::Store() {
-  if (m_folder && m_file.SaveAt(m_folder.Get(), m_name)) return TRUE;
+  const CQVWorkgroupLock lock(m_folder.Get());
+  if (lock && m_file.SaveAt(m_folder.Get(), m_name)) return TRUE;
   // What is read back stays what the file holds.
   m_file.LoadAt(m_folder.Get(), m_name);
   return FALSE;

@@ -2,7 +2,7 @@
 #pragma GCC visibility push(default)
 // User groups, kept in one script file that the caller names: a section per group, in the order
 // of the groups, holding "Description = text" and one line per member. Every change saves the
-// file, replacing it as a whole.
+// file, replacing it as a whole under the lock of its folder (CQVWorkgroupLock).
 //
 // Group names follow the user-name rule (CQVUserManager::CheckName); members compare without
 // regard to case.
