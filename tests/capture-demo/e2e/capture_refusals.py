@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The capture program's refusals: what a neighbour in the shared Workgroup folder plants where the
-program reads its users, groups, feature rights and job is refused with a message box that names
-the file and says why, and the program then ends with a code that is not 0, leaving the plant and
-whatever it points at as they were.
+program reads its users, groups, feature rights and job (a user's profile and the job's field files
+among them) is refused with a message box that names the file and says why, and the program then
+ends with the code 2, leaving the plant and whatever it points at as they were.
 
 Usage: capture_refusals.py --program EXE --artifacts DIR   (on a virtual X display of its own)
 
@@ -50,6 +50,13 @@ def sparse(path, size=1 << 30):
         f.truncate(size)
 
 
+def folder(path):
+    os.unlink(path) if os.path.lexists(path) else None
+    os.makedirs(path)
+    with open(os.path.join(path, "inside"), "w") as f:
+        f.write("a neighbour's\n")
+
+
 def redirection(path, target, mode=0o644, owner=None):
     if os.path.lexists(path):
         os.unlink(path)
@@ -69,6 +76,10 @@ def plants(app, victim, outside):
     features = os.path.join(users, "features.info")
     groups = os.path.join(users, "groups.dps")
     letters = os.path.join(jobs, "Letters")
+    anna = os.path.join(users, "anna", "user.info")
+    bert = os.path.join(users, "bert", "user.info")
+    batch_fields = os.path.join(letters, "batch.indexfields")
+    letter_fields = os.path.join(letters, "doc.Letter.indexfields")
     table = [
         ("features-pipe", "start", lambda: fifo(features), features, NOT_A_FILE),
         ("features-link", "start", lambda: link_to_copy(features, os.path.join(outside, "features.info")), features, LINK),
@@ -85,6 +96,20 @@ def plants(app, victim, outside):
          os.path.join(wg, "Jobs.redir"), WRITABLE),
         ("job-info-pipe", "logon", lambda: fifo(os.path.join(letters, "job.info")), os.path.join(letters, "job.info"),
          NOT_A_FILE),
+        # A user's profile refused is said, never the user left out of the logon; with every profile
+        # refused, no first users are made anew over them.
+        ("user-info-pipe", "start", lambda: fifo(anna), anna, NOT_A_FILE),
+        ("user-info-link", "start", lambda: link_to_copy(anna, os.path.join(outside, "user.info")), anna, LINK),
+        ("user-info-sparse", "start", lambda: sparse(anna), anna, TOO_LARGE),
+        ("user-info-folder", "start", lambda: folder(anna), anna, NOT_A_FILE),
+        ("every-user-info-pipe", "start", lambda: (fifo(anna), fifo(bert)), anna, NOT_A_FILE),
+        # A field file refused is said, never taken as a job without fields.
+        ("batch-fields-pipe", "logon", lambda: fifo(batch_fields), batch_fields, NOT_A_FILE),
+        ("batch-fields-link", "logon", lambda: link_to_copy(batch_fields, os.path.join(outside, "batch.indexfields")),
+         batch_fields, LINK),
+        ("batch-fields-sparse", "logon", lambda: sparse(batch_fields), batch_fields, TOO_LARGE),
+        ("batch-fields-folder", "logon", lambda: folder(batch_fields), batch_fields, NOT_A_FILE),
+        ("letter-fields-pipe", "logon", lambda: fifo(letter_fields), letter_fields, NOT_A_FILE),
         ("job-folder-link", "logon",
          lambda: (shutil.rmtree(letters), os.symlink(os.path.join(victim, "Letters"), letters)), letters, LINK),
     ]
@@ -171,8 +196,8 @@ def main():
                     program.proc.wait(20)
                 except subprocess.TimeoutExpired:
                     raise AssertionError("the program went on after the message")
-                if program.proc.returncode == 0:
-                    raise AssertionError("the program ended with 0 after refusing")
+                if program.proc.returncode != 2:
+                    raise AssertionError("the program ended with %d after refusing, not 2" % program.proc.returncode)
                 if snapshot(os.path.join(app, "Workgroup")) != before:
                     raise AssertionError("the workgroup changed (a plant replaced or a job made anew)")
                 if snapshot(victim) != victim_before:
