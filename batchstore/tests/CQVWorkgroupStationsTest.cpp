@@ -2,6 +2,7 @@
 // process of its own, both released together, as two programs on two machines would.
 
 #include "batchstore/jobs/CQVJDEJobItem.h"
+#include "batchstore/users/CQVGroupManager.h"
 #include "batchstore/users/CQVUserManager.h"
 #include "platform/core/tests/TestFolder.h"
 
@@ -150,4 +151,26 @@ TEST(WorkgroupStations, TwoStationsChangingOneProfileKeepEachOthersKeys) {
   EXPECT_TRUE(users.GetDescription(0, description) && users.GetUnit(0, unit));
   EXPECT_EQ(description, Number(kTimes - 1));
   EXPECT_EQ(unit, Number(kTimes - 1));
+}
+
+// Each station adds members of its own to one group, holding the groups as read once at its start:
+// each change is made on the file as it stands, so every member of both stations is kept.
+TEST(WorkgroupStations, TwoStationsAddingMembersToOneGroupKeepAllOfThem) {
+  TestFolder folder;
+  folder.Write("groups.dps", "[Scan]\r\nDescription = scanners\r\n");
+  const auto member = [](int station, int i) { return u"s" + Number(station) + u"m" + Number(i); };
+  ASSERT_TRUE(TwoStations([&](int station) {
+    CQVGroupManager groups;
+    if (!groups.SetFilename(folder.Wide("groups.dps"))) return false;
+    for (int i = 0; i < kTimes; ++i)
+      if (!groups.AddUserToGroup(member(station, i), u"Scan")) return false;
+    return true;
+  })) << "a change failed";
+  CQVGroupManager groups;
+  ASSERT_TRUE(groups.SetFilename(folder.Wide("groups.dps")));
+  for (int station = 0; station < 2; ++station)
+    for (int i = 0; i < kTimes; ++i) EXPECT_TRUE(groups.FindUserInGroup(member(station, i), u"Scan")) << member(station, i).ToUtf8();
+  CString description;
+  EXPECT_TRUE(groups.GetDescription(0, description));
+  EXPECT_EQ(description, u"scanners");
 }
