@@ -137,6 +137,7 @@ public:
   BOOL ApplyDockState(CDPXGMemBuffer& state) { return SetDockState(state); }
   BOOL LoadLayoutFile(LPCWSTR path) { return LoadDockStateFile(path); }
   BOOL SaveLayoutFile(LPCWSTR path) { return SaveDockStateFile(path); }
+  int LayoutFileError() const { return GetDockStateFileError(); }
   BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
   void OnSelectUserScreenLayout(int index) override { m_services.ApplyLayout(index); }
 

@@ -6,9 +6,9 @@ ends with the code 2, leaving the plant and whatever it points at as they were.
 
 Usage: capture_refusals.py --program EXE --artifacts DIR   (on a virtual X display of its own)
 
-A first start makes the workgroup (users, groups, feature rights and the job Letters) and is left
-at once; each plant is then made in a fresh copy of that application folder. The Users folder's
-files are read before the logon, the job after it. A redirection (Users.redir, Jobs.redir) is
+A first start makes the workgroup (users, groups, feature rights and the job Letters) and the
+window's layout file beside the program, and is left at once; each plant is then made in a fresh copy of that application folder. The Users folder's
+files are read before the logon, the job and the layouts after it. A redirection (Users.redir, Jobs.redir) is
 followed only when the user, root or the owner of its folder owns it and nobody else may write it;
 the one of Jobs points at a private folder of the user's, which must stay untouched. A screenshot
 of each message box is kept.
@@ -57,6 +57,18 @@ def folder(path):
         f.write("a neighbour's\n")
 
 
+def stored_layout(app, plant_at):
+    """A stored layout "Home" in the layouts beside the program, whose file `plant_at` ("profile"
+    or "dockstate") is a pipe."""
+    home = os.path.join(app, "Layouts", "Home")
+    os.makedirs(home, exist_ok=True)
+    with open(os.path.join(home, "profile"), "w") as f:
+        f.write("[Screen Layout]\nSCL.DisplayName = Home\n")
+    with open(os.path.join(home, "dockstate"), "wb") as f:
+        f.write(b"dock")
+    fifo(os.path.join(home, plant_at))
+
+
 def redirection(path, target, mode=0o644, owner=None):
     if os.path.lexists(path):
         os.unlink(path)
@@ -80,6 +92,8 @@ def plants(app, victim, outside):
     bert = os.path.join(users, "bert", "user.info")
     batch_fields = os.path.join(letters, "batch.indexfields")
     letter_fields = os.path.join(letters, "doc.Letter.indexfields")
+    layout = os.path.join(app, "capture.dockstate")
+    home = os.path.join(app, "Layouts", "Home")
     table = [
         ("features-pipe", "start", lambda: fifo(features), features, NOT_A_FILE),
         ("features-link", "start", lambda: link_to_copy(features, os.path.join(outside, "features.info")), features, LINK),
@@ -110,6 +124,16 @@ def plants(app, victim, outside):
         ("batch-fields-sparse", "logon", lambda: sparse(batch_fields), batch_fields, TOO_LARGE),
         ("batch-fields-folder", "logon", lambda: folder(batch_fields), batch_fields, NOT_A_FILE),
         ("letter-fields-pipe", "logon", lambda: fifo(letter_fields), letter_fields, NOT_A_FILE),
+        # The window's layout kept beside the program, read once the main window shows.
+        ("layout-pipe", "logon", lambda: fifo(layout), layout, NOT_A_FILE),
+        ("layout-link", "logon", lambda: link_to_copy(layout, os.path.join(outside, "capture.dockstate")), layout, LINK),
+        ("layout-sparse", "logon", lambda: sparse(layout), layout, TOO_LARGE),
+        ("layout-folder", "logon", lambda: folder(layout), layout, NOT_A_FILE),
+        # A stored layout of the Layout menu: its profile or its dock state.
+        ("stored-profile-pipe", "logon", lambda: stored_layout(app, "profile"), os.path.join(home, "profile"),
+         NOT_A_FILE),
+        ("stored-dockstate-pipe", "logon", lambda: stored_layout(app, "dockstate"), os.path.join(home, "dockstate"),
+         NOT_A_FILE),
         ("job-folder-link", "logon",
          lambda: (shutil.rmtree(letters), os.symlink(os.path.join(victim, "Letters"), letters)), letters, LINK),
     ]
@@ -176,6 +200,7 @@ def main():
             name, stage, plant, named, why = plants(app, victim, outside)[case]
             plant()
             before = snapshot(os.path.join(app, "Workgroup"))
+            planted = os.lstat(named)
             victim_before = snapshot(victim)
             try:
                 program = Capture(args.program, app)
@@ -200,6 +225,9 @@ def main():
                     raise AssertionError("the program ended with %d after refusing, not 2" % program.proc.returncode)
                 if snapshot(os.path.join(app, "Workgroup")) != before:
                     raise AssertionError("the workgroup changed (a plant replaced or a job made anew)")
+                now = os.lstat(named)
+                if (now.st_ino, now.st_mode, now.st_size) != (planted.st_ino, planted.st_mode, planted.st_size):
+                    raise AssertionError("the refused file was replaced")
                 if snapshot(victim) != victim_before:
                     raise AssertionError("the user's private folder changed")
                 print("%s: refused: %s" % (name, message))
