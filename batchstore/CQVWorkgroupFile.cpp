@@ -52,6 +52,10 @@ BOOL CQVWorkgroupFile::WriteTarget(const CString&, const std::string& bytes) {
   return beneath::ReplaceAt(m_folder, m_name, bytes, 0666);
 }
 
+CQVWorkgroupLock::CQVWorkgroupLock(int folder) {
+  if (folder >= 0 && m_lock.SetLockFileAt(folder, u".store.lck")) m_lock.Lock(kWaitMilliseconds);
+}
+
 int QVOpenWorkgroupFolder(LPCWSTR path) {
   CString folder(path ? path : u"");
   if (folder.Trim().IsEmpty()) return -1;

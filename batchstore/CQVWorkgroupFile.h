@@ -14,6 +14,7 @@
 // through, and no set-uid or set-gid bit ever comes along.
 
 #include "foundation/util/CDPXScriptFile.h"
+#include "foundation/util/CQVGPMLock.h"
 
 #include <cerrno>
 #include <string>
@@ -51,6 +52,25 @@ private:
   int m_folder { -1 };
   std::string m_name;
   int m_nReadError { 0 };
+};
+
+// The lock of one store of the workgroup (the Jobs folder, the Users folder, a page-setup folder),
+// its lock file ".store.lck" in the store's folder: every change of what the store holds is made
+// under it, so that two stations saving at once follow each other instead of each building its own
+// copy. Taken when made, waiting up to kWaitMilliseconds for another holder; released when it goes.
+// Locks of one store do not nest: a change finishes and lets go before it calls into another.
+class CQVWorkgroupLock {
+public:
+  static constexpr DWORD kWaitMilliseconds = 60000;
+
+  // `folder` is the store's folder, held open by the caller.
+  explicit CQVWorkgroupLock(int folder);
+  // Whether the lock is held: FALSE when the store's folder is not open, its lock file is refused
+  // (a link, a pipe) or cannot be made, or another holder kept it for the whole wait.
+  explicit operator bool() const { return m_lock.IsLocked(); }
+
+private:
+  CQVGPMLock m_lock;
 };
 
 // Opens the caller's folder `path` (links on the way followed); -1 for an empty path or one that

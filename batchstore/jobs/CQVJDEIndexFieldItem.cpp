@@ -5,6 +5,8 @@
 #include "foundation/util/CQVGEI.h"
 #include "platform/core/beneath.h"
 
+#include <cerrno>
+
 IMPLEMENT_DYNCREATE(__CQVJDEIndexFieldSubstitutionItem, CObject)
 IMPLEMENT_DYNCREATE(CQVJDEIndexFieldItem, CQVJDECommonItem)
 IMPLEMENT_DYNCREATE(CQVJDEIndexFieldItemList, CQVJDECommonItemList)
@@ -240,7 +242,9 @@ BOOL CQVJDEIndexFieldItemList::Load(LPCWSTR path) {
   DeleteAll();
   std::string name;
   beneath::Descriptor folder(QVOpenWorkgroupParent(path, name));
-  return folder && LoadAt(folder.Get(), name);
+  if (folder) return LoadAt(folder.Get(), name);
+  m_nLoadError = errno == ENOTDIR ? EINVAL : errno;
+  return FALSE;
 }
 
 BOOL CQVJDEIndexFieldItemList::SaveAt(int folder, const std::string& name) {
@@ -250,10 +254,11 @@ BOOL CQVJDEIndexFieldItemList::SaveAt(int folder, const std::string& name) {
 
 BOOL CQVJDEIndexFieldItemList::LoadAt(int folder, const std::string& name) {
   DeleteAll();
+  m_nLoadError = 0;
   CQVWorkgroupFile file;
-  if (name.empty() || !file.LoadAt(folder, name) || !FromScript(file)) {
-    DeleteAll();
-    return FALSE;
-  }
-  return TRUE;
+  if (name.empty() || !file.LoadAt(folder, name)) m_nLoadError = name.empty() ? ENOENT : file.GetReadError();
+  else if (!FromScript(file)) m_nLoadError = EBADMSG;
+  if (!m_nLoadError) return TRUE;
+  DeleteAll();
+  return FALSE;
 }

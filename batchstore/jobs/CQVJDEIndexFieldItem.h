@@ -121,5 +121,12 @@ public:
   // The same for the file `name` in a folder the caller holds open.
   BOOL SaveAt(int folder, const std::string& name);
   BOOL LoadAt(int folder, const std::string& name);
+  // Why the last load failed, as CQVWorkgroupFile::GetReadError tells (ENOENT: no file, ELOOP: a
+  // link, EINVAL or EISDIR: no plain file, EFBIG: too large), EBADMSG for lines that are no
+  // fields; 0 after a load that succeeded.
+  int GetLoadError() const { return m_nLoadError; }
+
+private:
+  int m_nLoadError { 0 };
 };
 #pragma GCC visibility pop

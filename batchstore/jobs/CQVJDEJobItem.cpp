@@ -185,8 +185,12 @@ BOOL CQVJDEJobItem::Save(LPCWSTR folder) {
   std::string name;
   beneath::Descriptor root(QVOpenWorkgroupParent(folder, name));
   if (!root) return FALSE;
-  // The job's folder as the save finds it, the one folder the save may delete once its new folder
-  // has taken the name.
+  // Another station saving the job at the same time would swap its own new folder in between, and
+  // the folder this save then takes the name from would be neither the old job nor its own.
+  const CQVWorkgroupLock lock(root.Get());
+  if (!lock) return FALSE;
+  // The job's folder as the save finds it under the lock, the one folder the save may delete once
+  // its new folder has taken the name.
   const beneath::Descriptor job(beneath::OpenFolderAt(root.Get(), name));
   if (!m_strJobRootDir.IsEmpty()) {
     if (IsSpeltInside(m_strJobRootDir, folder)) return FALSE;
@@ -251,6 +255,7 @@ BOOL CQVJDEJobItem::LoadAt(int root, const std::string& name) {
   m_docTypes.DeleteAll();
   m_nLoadError = 0;
   m_bLoadErrorInFolder = FALSE;
+  m_strLoadErrorFile.Empty();
   beneath::Descriptor folder(beneath::OpenFolderAt(root, name));
   if (!folder) {
     m_nLoadError = errno == ENOTDIR ? EINVAL : errno;
@@ -258,7 +263,9 @@ BOOL CQVJDEJobItem::LoadAt(int root, const std::string& name) {
     return FALSE;
   }
   CQVWorkgroupFile file;
-  if (!file.LoadAt(folder.Get(), QVWorkgroupNameIn(folder.Get(), "job.info"))) {
+  const std::string info = QVWorkgroupNameIn(folder.Get(), "job.info");
+  m_strLoadErrorFile = PathFromNative(info);
+  if (!file.LoadAt(folder.Get(), info)) {
     m_nLoadError = file.GetReadError();
     return FALSE;
   }
@@ -268,15 +275,23 @@ BOOL CQVJDEJobItem::LoadAt(int root, const std::string& name) {
     m_nLoadError = EBADMSG;
     return FALSE;
   }
+  m_strLoadErrorFile.Empty();
   for (int i = 0; i < m_docTypes.GetCount(); ++i) {
     CQVJDEDocTypeItem* type = m_docTypes.GetDocType(i);
     CString typeName;
     type->GetName(typeName);
     const std::string fields = DocTypeFileName(typeName);
-    if (!fields.empty()) type->GetIndexFieldItems().LoadAt(folder.Get(), QVWorkgroupNameIn(folder.Get(), fields));
+    if (!fields.empty() && !LoadFields(folder.Get(), fields, type->GetIndexFieldItems())) return FALSE;
   }
-  m_batchFields.LoadAt(folder.Get(), QVWorkgroupNameIn(folder.Get(), "batch.indexfields"));
-  return TRUE;
+  return LoadFields(folder.Get(), "batch.indexfields", m_batchFields);
+}
+
+BOOL CQVJDEJobItem::LoadFields(int folder, const std::string& name, CQVJDEIndexFieldItemList& fields) {
+  const std::string file = QVWorkgroupNameIn(folder, name);
+  if (fields.LoadAt(folder, file) || fields.GetLoadError() == ENOENT) return TRUE;
+  m_nLoadError = fields.GetLoadError();
+  m_strLoadErrorFile = PathFromNative(file);
+  return FALSE;
 }
 
 void CQVJDEJobNameItem::SetDir(LPCWSTR path) {
@@ -295,9 +310,15 @@ BOOL CQVJDEJobNameItemList::FindJobs(LPCWSTR folder) {
   if (!top) return TRUE;
   if (!DPXListStoreFolder(top.Get(), DPXStoreFolder::jobs, names)) return errno != E2BIG;
   for (const std::string& name : names) {
-    if (!S_ISDIR(beneath::ModeAt(top.Get(), name))) continue;
+    // A save's new folder and the old one it clears away carry a mark in their names that no
+    // job's name may hold.
+    CString folderName = PathFromNative(name);
+    if (!S_ISDIR(beneath::ModeAt(top.Get(), name)) || !CQVJDEJobItem::NormalizeName(folderName)) continue;
     CQVJDEJobItem job;
-    if (!job.LoadAt(top.Get(), name)) continue;
+    const BOOL loaded = job.LoadAt(top.Get(), name);
+    CString failed;
+    job.GetLoadErrorFile(failed);
+    if (!loaded && (failed.IsEmpty() || failed.CompareNoCase(u"job.info") == 0)) continue;
     int index = -1;
     auto* entry = static_cast<CQVJDEJobNameItem*>(Add(index));
     if (!entry) {

@@ -5,7 +5,9 @@
 //
 // A job lives in a folder of its own: "job.info" (the job and its document types),
 // "batch.indexfields" and one "doc.<type>.indexfields" per document type. Saving builds the new
-// folder beside the old one and swaps it in, so a failed save leaves the job that was there.
+// folder beside the old one and swaps it in, so a failed save leaves the job that was there; it
+// does so under the lock of the folder that holds the job's folder (CQVWorkgroupLock), so that
+// saves of two stations follow each other and each clears away the folder it replaced.
 
 #include "batchstore/jobs/CQVJDEIndexFieldItem.h"
 
@@ -49,18 +51,22 @@ public:
   // it nothing is followed through a link: what stands at the job's name, a link among them, is
   // replaced as itself.
   BOOL Save(LPCWSTR folder);
-  // FALSE, with both lists empty, when "job.info" does not load; a field file that does not load
-  // leaves only its own list empty. The job's folder and its files are never reached through a
-  // link, and a file is read only when it is a plain file of at most CQVWorkgroupFile::kMostBytes.
+  // FALSE, with both lists empty, when "job.info" does not load; a missing field file leaves only
+  // its own list empty. A field file that is there but cannot be read fails the load too, the job
+  // and its document types read: its fields are never taken as none. The job's folder and its
+  // files are never reached through a link, and a file is read only when it is a plain file of at
+  // most CQVWorkgroupFile::kMostBytes.
   BOOL Load(LPCWSTR folder);
   // The same for the job's folder `name` in a folder the caller holds open.
   BOOL LoadAt(int root, const std::string& name);
   // Why the last load failed: errno as beneath.h gives it (ENOENT: not there, ELOOP: a link,
-  // EINVAL: no folder or no plain file, EFBIG: too large) or EBADMSG for a "job.info" whose lines
-  // are no job; 0 after a load that succeeded. IsLoadErrorInFolder tells whether it was the job's
-  // folder that could not be opened, rather than its "job.info".
+  // EINVAL: no folder or no plain file, EFBIG: too large) or EBADMSG for a file whose lines are no
+  // job or no fields; 0 after a load that succeeded. IsLoadErrorInFolder tells whether it was the
+  // job's folder that could not be opened; otherwise GetLoadErrorFile names the file in it that
+  // could not be read ("job.info", "batch.indexfields" or a "doc.<type>.indexfields").
   int GetLoadError() const { return m_nLoadError; }
   BOOL IsLoadErrorInFolder() const { return m_bLoadErrorInFolder; }
+  void GetLoadErrorFile(CString& name) const { name = m_strLoadErrorFile; }
 
   // The job's own folder in the workgroup's Jobs folder; the Jobs folder is made when missing, the
   // job's folder is not. FALSE for a name that is not valid or when there is no workgroup.
@@ -73,9 +79,13 @@ private:
   // Writes the job's files into the open folder.
   BOOL WriteFolder(int folder);
 
+  // Loads a field file of the job's open folder; FALSE, noting why, when it is there but refused.
+  BOOL LoadFields(int folder, const std::string& name, CQVJDEIndexFieldItemList& fields);
+
   CString m_strJobRootDir;
   int m_nLoadError { 0 };
   BOOL m_bLoadErrorInFolder { FALSE };
+  CString m_strLoadErrorFile;
   CQVJDEIndexFieldItemList m_batchFields;
   CQVJDEDocTypeItemList m_docTypes;
 };
@@ -96,9 +106,11 @@ class CQVJDEJobNameItemList : public CQVJDECommonItemList {
   DECLARE_DYNCREATE(CQVJDEJobNameItemList)
 public:
   CQVJDEJobNameItemList() : CQVJDECommonItemList(RUNTIME_CLASS(CQVJDEJobNameItem)) {}
-  // Every sub-folder of the folder (empty: the workgroup's Jobs folder, made when missing) that
-  // loads as a job, by name; a link in the folder is no job. FALSE for a folder of more names
-  // than a workgroup's jobs (DPXStoreListing.h).
+  // Every sub-folder of the folder (empty: the workgroup's Jobs folder, made when missing) whose
+  // name is a job's name and whose "job.info" loads, by name; a link in the folder is no job, nor
+  // is a folder a save is building or clearing away. A job whose field file cannot be read is
+  // listed: loading it says which file and why. FALSE for a folder of more names than a
+  // workgroup's jobs (DPXStoreListing.h).
   BOOL FindJobs(LPCWSTR folder);
   CQVJDEJobNameItem* GetJob(int index) const { return static_cast<CQVJDEJobNameItem*>(Get(index)); }
 };

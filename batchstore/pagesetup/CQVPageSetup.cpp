@@ -121,8 +121,9 @@ int CQVPageSetup::AddPageSetup(LPCWSTR id, BOOL sort) {
 void CQVPageSetup::DeletePageSetup(int index) {
   if (index < 0 || index >= GetPageSetupCount()) return;
   beneath::Descriptor root(QVOpenWorkgroupFolder(m_strRootDir));
+  const CQVWorkgroupLock lock(root.Get());
   for (LPCWSTR extension : { u".pagesetup", u".data" }) {
-    const std::string name = EntryFile(root.Get(), index, extension);
+    const std::string name = lock ? EntryFile(root.Get(), index, extension) : std::string();
     // A link goes as itself; a folder under the name is no page setup's and stays.
     if (!name.empty()) ::unlinkat(root.Get(), name.c_str(), 0);
   }
@@ -168,7 +169,11 @@ BOOL CQVPageSetup::GetPageSetupInfo(int index, QVPAGESETUP_INFO& record, BOOL in
 }
 
 BOOL CQVPageSetup::SetPageSetupInfo(int index, const QVPAGESETUP_INFO& record, BOOL info, BOOL data) const {
-  beneath::Descriptor root(info || data ? QVOpenWorkgroupFolder(m_strRootDir) : -1);
+  if (!info && !data) return TRUE;
+  beneath::Descriptor root(QVOpenWorkgroupFolder(m_strRootDir));
+  // The profile is read and written again as one change, with its data file beside it.
+  const CQVWorkgroupLock lock(root.Get());
+  if (!lock) return FALSE;
   if (info) {
     const std::string name = EntryFile(root.Get(), index, u".pagesetup");
     if (name.empty()) return FALSE;

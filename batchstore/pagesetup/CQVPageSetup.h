@@ -11,7 +11,8 @@
 // the files in it are never followed through a link: a link is not listed, read or written
 // through, and deleting one deletes the link. A profile is read only when it is a plain file of at
 // most CQVWorkgroupFile::kMostBytes, a data file only when it is one of at most kMostDataBytes;
-// both are written as new files of mode 0666 less the umask.
+// both are written as new files of mode 0666 less the umask. Writes and deletions are made under
+// the folder's lock (CQVWorkgroupLock).
 
 #include "batchstore/pagesetup/QVPageSetupInfo.h"
 

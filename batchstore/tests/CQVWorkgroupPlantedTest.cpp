@@ -160,6 +160,13 @@ std::vector<Row> Rows() {
   const std::vector<std::string> fields { kJob + "/batch.indexfields" };
   const std::vector<std::string> user { kUser, kUser + "/user.info" };
   const std::vector<std::string> setup { kSetups + "/Std.pagesetup", kSetups + "/Std.data" };
+  // A change also touches the lock file of its store.
+  const auto locked = [](std::vector<std::string> names, const std::string& store) {
+    names.push_back(store + "/.store.lck");
+    return names;
+  };
+  const std::string jobs = "Workgroup/Jobs", users = "Workgroup/Users";
+  const std::vector<std::string> groupsChange = locked({ kGroups }, users);
   const auto userInfo = [](BOOL (CQVUserManager::*get)(int, CString&)) {
     return [get](Workgroup& w, std::string& out) {
       CString value;
@@ -189,7 +196,7 @@ std::vector<Row> Rows() {
         loaded.Load(w.Wide(kJob));
         out = Dump(loaded);
       } },
-    { "saving a job", job,
+    { "saving a job", locked(job, jobs),
       [](Workgroup& w, std::string&) {
         CQVJDEJobItem made;
         MakeJob(made);
@@ -224,15 +231,15 @@ std::vector<Row> Rows() {
     { "reading a user's description", user, userInfo(&CQVUserManager::GetDescription) },
     { "reading a user's language", user, userInfo(&CQVUserManager::GetLanguage) },
     { "reading a user's unit", user, userInfo(&CQVUserManager::GetUnit) },
-    { "setting a user's description", user, setUserInfo(&CQVUserManager::SetDescription) },
-    { "setting a user's language", user, setUserInfo(&CQVUserManager::SetLanguage) },
-    { "setting a user's unit", user, setUserInfo(&CQVUserManager::SetUnit) },
+    { "setting a user's description", locked(user, users), setUserInfo(&CQVUserManager::SetDescription) },
+    { "setting a user's language", locked(user, users), setUserInfo(&CQVUserManager::SetLanguage) },
+    { "setting a user's unit", locked(user, users), setUserInfo(&CQVUserManager::SetUnit) },
     // Changing and resetting a password write as these setters do, after most of a second spent
     // deriving the new hash.
     { "checking a password", user,
       [](Workgroup& w, std::string& out) { out = w.users->CheckUserPassword(0, u"pw") ? "accepted" : "refused"; } },
-    { "deleting a user", user, [](Workgroup& w, std::string&) { w.users->DeleteUser(0); } },
-    { "deleting every user", user, [](Workgroup& w, std::string&) { w.users->DeleteAllUser(); } },
+    { "deleting a user", locked(user, users), [](Workgroup& w, std::string&) { w.users->DeleteUser(0); } },
+    { "deleting every user", locked(user, users), [](Workgroup& w, std::string&) { w.users->DeleteAllUser(); } },
 
     { "reading the groups", { kGroups },
       [](Workgroup& w, std::string& out) {
@@ -240,15 +247,15 @@ std::vector<Row> Rows() {
         groups.SetFilename(w.Wide(kGroups));
         out = Dump(groups);
       } },
-    { "adding a group", { kGroups }, [](Workgroup& w, std::string&) { w.groups->AddGroup(u"Post"); } },
-    { "deleting a group", { kGroups }, [](Workgroup& w, std::string&) { w.groups->DeleteGroup(u"Scan"); } },
-    { "deleting every group", { kGroups }, [](Workgroup& w, std::string&) { w.groups->DeleteAllGroups(); } },
-    { "describing a group", { kGroups }, [](Workgroup& w, std::string&) { w.groups->SetDescription(0, u"changed"); } },
-    { "adding a member", { kGroups }, [](Workgroup& w, std::string&) { w.groups->AddUserToGroup(u"carl", u"Scan"); } },
-    { "removing a member", { kGroups }, [](Workgroup& w, std::string&) { w.groups->RemoveUserFromGroup(u"bob", u"Scan"); } },
-    { "removing a user from every group", { kGroups },
+    { "adding a group", groupsChange, [](Workgroup& w, std::string&) { w.groups->AddGroup(u"Post"); } },
+    { "deleting a group", groupsChange, [](Workgroup& w, std::string&) { w.groups->DeleteGroup(u"Scan"); } },
+    { "deleting every group", groupsChange, [](Workgroup& w, std::string&) { w.groups->DeleteAllGroups(); } },
+    { "describing a group", groupsChange, [](Workgroup& w, std::string&) { w.groups->SetDescription(0, u"changed"); } },
+    { "adding a member", groupsChange, [](Workgroup& w, std::string&) { w.groups->AddUserToGroup(u"carl", u"Scan"); } },
+    { "removing a member", groupsChange, [](Workgroup& w, std::string&) { w.groups->RemoveUserFromGroup(u"bob", u"Scan"); } },
+    { "removing a user from every group", groupsChange,
       [](Workgroup& w, std::string&) { w.groups->RemoveUserFromAllGroups(u"bob"); } },
-    { "removing every member", { kGroups }, [](Workgroup& w, std::string&) { w.groups->RemoveAllUsers(); } },
+    { "removing every member", groupsChange, [](Workgroup& w, std::string&) { w.groups->RemoveAllUsers(); } },
 
     { "loading the feature rights", { kFeatures },
       [](Workgroup&, std::string& out) {
@@ -256,7 +263,7 @@ std::vector<Row> Rows() {
         features.Load();
         out = Dump(features);
       } },
-    { "saving the feature rights", { kFeatures }, [](Workgroup& w, std::string&) { w.features->Save(); } },
+    { "saving the feature rights", locked({ kFeatures }, users), [](Workgroup& w, std::string&) { w.features->Save(); } },
     { "asking for a right", { kFeatures },
       [](Workgroup& w, std::string& out) {
         CQVFeatureManager features;
@@ -287,7 +294,7 @@ std::vector<Row> Rows() {
         if (record.Data) out += std::string(static_cast<const char*>(GlobalLock(record.Data)), GlobalSize(record.Data));
         record.Cleanup();
       } },
-    { "writing a page setup", setup,
+    { "writing a page setup", locked(setup, kSetups),
       [](Workgroup& w, std::string&) {
         QVPAGESETUP_INFO record;
         record.Data = GlobalAlloc(GMEM_MOVEABLE, 3);
@@ -296,8 +303,8 @@ std::vector<Row> Rows() {
         w.setups->SetPageSetupInfo(0, record, TRUE, TRUE);
         record.Cleanup();
       } },
-    { "deleting a page setup", setup, [](Workgroup& w, std::string&) { w.setups->DeletePageSetup(0); } },
-    { "deleting every page setup", setup, [](Workgroup& w, std::string&) { w.setups->DeleteAllPageSetups(); } },
+    { "deleting a page setup", locked(setup, kSetups), [](Workgroup& w, std::string&) { w.setups->DeletePageSetup(0); } },
+    { "deleting every page setup", locked(setup, kSetups), [](Workgroup& w, std::string&) { w.setups->DeleteAllPageSetups(); } },
   };
 }
 

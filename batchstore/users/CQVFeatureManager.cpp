@@ -165,7 +165,8 @@ BOOL CQVFeatureManager::Save() {
   }
   std::string name;
   beneath::Descriptor folder(QVOpenWorkgroupParent(path, name));
-  return folder && QVWriteWorkgroupText(folder.Get(), QVWorkgroupNameIn(folder.Get(), name), text);
+  const CQVWorkgroupLock lock(folder.Get());
+  return lock && QVWriteWorkgroupText(folder.Get(), QVWorkgroupNameIn(folder.Get(), name), text);
 }
 
 BOOL CQVFeatureManager::IsUserHasFeature(LPCWSTR user, LPCWSTR feature) {

@@ -2,7 +2,8 @@
 #pragma GCC visibility push(default)
 // Feature rights: which users and which groups may use each feature of the capture programs,
 // kept in "features.info" in the workgroup's Users folder: a section per feature with
-// "User = name" and "Group = name" lines. Saving replaces the file as a whole.
+// "User = name" and "Group = name" lines. Saving replaces the file as a whole, under the lock of
+// its folder (CQVWorkgroupLock).
 //
 // Feature names compare exactly; user names without regard to case, as logging on does, so that
 // a right granted to "Anna" is anna's.

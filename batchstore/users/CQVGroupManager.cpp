@@ -20,11 +20,20 @@ BOOL CQVGroupManager::SetFilename(LPCWSTR path) {
   return opened;
 }
 
-BOOL CQVGroupManager::Store() {
-  if (m_folder && m_file.SaveAt(m_folder.Get(), m_name)) return TRUE;
+BOOL CQVGroupManager::Change(const std::function<BOOL()>& edit) {
+  BOOL done = FALSE;
+  {
+    const CQVWorkgroupLock lock(m_folder.Get());
+    // A file not there yet starts empty; one that is there but refused is left alone.
+    if (lock && (m_file.LoadAt(m_folder.Get(), m_name) || m_file.IsWritable())) {
+      FindGroups(TRUE);
+      done = edit() && m_file.SaveAt(m_folder.Get(), m_name);
+    }
+  }
   // What is read back stays what the file holds.
-  m_file.LoadAt(m_folder.Get(), m_name);
-  return FALSE;
+  if (!done) m_file.LoadAt(m_folder.Get(), m_name);
+  FindGroups(TRUE);
+  return done;
 }
 
 void CQVGroupManager::FindGroups(BOOL force) {
@@ -69,34 +78,36 @@ int CQVGroupManager::AddGroup(LPCWSTR name) {
   const int existing = FindGroup(group);
   if (existing >= 0) return existing;
   // The description line makes the section, which a header alone cannot in a script file.
-  const BOOL added = m_file.SetString(u"Description", u"", FALSE, group) && Store();
-  FindGroups(TRUE);
+  const BOOL added =
+    Change([&] { return FindGroup(group) >= 0 || m_file.SetString(u"Description", u"", FALSE, group); });
   return added ? FindGroup(group) : -1;
 }
 
 void CQVGroupManager::DeleteGroup(int index) {
   CString name;
   if (!GetGroupName(index, name)) return;
-  m_file.DeleteSection(FALSE, m_groups[static_cast<size_t>(index)]);
-  Store();
-  FindGroups(TRUE);
+  Change([&] {
+    const int now = FindGroup(name);
+    return now < 0 || m_file.DeleteSection(FALSE, m_groups[static_cast<size_t>(now)]);
+  });
 }
 
 void CQVGroupManager::DeleteGroup(LPCWSTR name) { DeleteGroup(FindGroup(name)); }
 
 void CQVGroupManager::DeleteAllGroups() {
-  FindGroups(TRUE);
-  for (const CString& group : m_groups) m_file.DeleteSection(FALSE, group);
-  Store();
-  FindGroups(TRUE);
+  Change([&] {
+    for (const CString& group : m_groups) m_file.DeleteSection(FALSE, group);
+    return TRUE;
+  });
 }
 
 BOOL CQVGroupManager::SetDescription(int index, LPCWSTR text) {
-  if (index < 0 || index >= GetGroupCount()) return FALSE;
-  if (!m_file.SetString(u"Description", text, FALSE, m_groups[static_cast<size_t>(index)])) return FALSE;
-  const BOOL stored = Store();
-  FindGroups(TRUE);
-  return stored;
+  CString name;
+  if (!GetGroupName(index, name)) return FALSE;
+  return Change([&] {
+    const int now = FindGroup(name);
+    return now >= 0 && m_file.SetString(u"Description", text, FALSE, m_groups[static_cast<size_t>(now)]);
+  });
 }
 
 BOOL CQVGroupManager::GetDescription(int index, CString& text) {
@@ -129,15 +140,16 @@ BOOL CQVGroupManager::FindUserInGroup(LPCWSTR user, LPCWSTR group) {
 }
 
 BOOL CQVGroupManager::AddUserToGroup(LPCWSTR user, LPCWSTR group) {
-  CString name(user ? user : u""), section(group ? group : u"");
-  if (!CQVUserManager::NormalizeName(name) || !NormalizeName(section) || FindUserInGroup(name, section)) return FALSE;
-  const int index = FindGroup(section);
-  if (index >= 0) section = m_groups[static_cast<size_t>(index)];
-  else if (!m_file.SetString(u"Description", u"", FALSE, section)) return FALSE;
-  const BOOL line = m_file.AddLine(name, FALSE, section);
-  const BOOL added = Store() && line;
-  FindGroups(TRUE);
-  return added;
+  CString name(user ? user : u""), wanted(group ? group : u"");
+  if (!CQVUserManager::NormalizeName(name) || !NormalizeName(wanted) || FindUserInGroup(name, wanted)) return FALSE;
+  return Change([&] {
+    if (FindUserInGroup(name, wanted)) return FALSE;
+    CString section = wanted;
+    const int index = FindGroup(section);
+    if (index >= 0) section = m_groups[static_cast<size_t>(index)];
+    else if (!m_file.SetString(u"Description", u"", FALSE, section)) return FALSE;
+    return m_file.AddLine(name, FALSE, section);
+  });
 }
 
 BOOL CQVGroupManager::Rebuild(const CString& group, const std::vector<CString>& members) {
@@ -146,15 +158,11 @@ BOOL CQVGroupManager::Rebuild(const CString& group, const std::vector<CString>& 
   m_file.DeleteSection(FALSE, group);
   BOOL done = m_file.SetString(u"Description", description, FALSE, group);
   for (const CString& member : members) done = done && m_file.AddLine(member, FALSE, group);
-  // One save for the whole change: a failure leaves the file, and what is read back, as it was.
-  if (!done) m_file.LoadAt(m_folder.Get(), m_name);
-  else done = Store();
-  FindGroups(TRUE);
   return done;
 }
 
-void CQVGroupManager::RemoveUserFromGroup(LPCWSTR user, LPCWSTR group) {
-  if (!FindUserInGroup(user, group)) return;
+BOOL CQVGroupManager::TakeOut(const CString& user, const CString& group) {
+  if (!FindUserInGroup(user, group)) return FALSE;
   CString wanted(user);
   wanted.Trim();
   const CString section = m_groups[static_cast<size_t>(FindGroup(group))];
@@ -166,17 +174,30 @@ void CQVGroupManager::RemoveUserFromGroup(LPCWSTR user, LPCWSTR group) {
     for (const CString& other : kept) twice = twice || other.CompareNoCase(member) == 0;
     if (!twice) kept.push_back(member);
   }
-  Rebuild(section, kept);
+  return Rebuild(section, kept);
+}
+
+void CQVGroupManager::RemoveUserFromGroup(LPCWSTR user, LPCWSTR group) {
+  const CString name(user ? user : u""), section(group ? group : u"");
+  if (FindUserInGroup(name, section)) Change([&] { return TakeOut(name, section); });
 }
 
 void CQVGroupManager::RemoveUserFromAllGroups(LPCWSTR user) {
-  FindGroups(TRUE);
-  const std::vector<CString> groups = m_groups;
-  for (const CString& group : groups) RemoveUserFromGroup(user, group);
+  const CString name(user ? user : u"");
+  // One save for every group the user leaves.
+  Change([&] {
+    const std::vector<CString> groups = m_groups;
+    BOOL any = FALSE;
+    for (const CString& group : groups) any = TakeOut(name, group) || any;
+    return any;
+  });
 }
 
 void CQVGroupManager::RemoveAllUsers() {
-  FindGroups(TRUE);
-  const std::vector<CString> groups = m_groups;
-  for (const CString& group : groups) Rebuild(group, {});
+  Change([&] {
+    const std::vector<CString> groups = m_groups;
+    BOOL done = TRUE;
+    for (const CString& group : groups) done = done && Rebuild(group, {});
+    return done;
+  });
 }

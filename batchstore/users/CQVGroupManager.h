@@ -1,8 +1,9 @@
 #pragma once
 #pragma GCC visibility push(default)
 // User groups, kept in one script file that the caller names: a section per group, in the order
-// of the groups, holding "Description = text" and one line per member. Every change saves the
-// file, replacing it as a whole.
+// of the groups, holding "Description = text" and one line per member. Every change reads the file
+// again under the lock of its folder (CQVWorkgroupLock), makes itself there and saves the file,
+// replacing it as a whole, so that a change another station saved in the meantime stays.
 //
 // Group names follow the user-name rule (CQVUserManager::CheckName); members compare without
 // regard to case.
@@ -16,6 +17,7 @@
 #include "batchstore/CQVWorkgroupFile.h"
 #include "platform/core/beneath.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -57,10 +59,15 @@ public:
 
 private:
   void Members(const CString& group, std::vector<CString>& members);
-  // Writes the group anew at the end of the file with the members, in one save.
+  // Writes the group anew at the end of the lines with the members.
   BOOL Rebuild(const CString& group, const std::vector<CString>& members);
-  // Saves the lines; on failure reads the file again, so the lines stay what it holds.
-  BOOL Store();
+  // Runs `edit` on the lines of the file as it stands, read again under the lock of its folder,
+  // and saves them in one write; FALSE, the lines then read again as the file holds them, when the
+  // lock, the read, the edit or the save fails. A file that is there but refused is never saved.
+  BOOL Change(const std::function<BOOL()>& edit);
+  // The user's lines taken out of the group (by the group's name in the lines held), the group
+  // rebuilt with each other member once; FALSE when the user is no member.
+  BOOL TakeOut(const CString& user, const CString& group);
 
   CQVWorkgroupFile m_file;
   beneath::Descriptor m_folder;

@@ -66,10 +66,11 @@ BOOL CQVUserManager::BuildUsersList() {
 
 BOOL CQVUserManager::HoldsProfile(int folder, int depth) {
   std::vector<std::string> names;
-  if (!DPXListStoreFolder(folder, DPXStoreFolder::userFolder, names)) return FALSE;
+  // A profile that cannot be read still makes a user: the read says why, the list keeps quiet.
+  if (!DPXListStoreFolder(folder, DPXStoreFolder::userFolder, names, true)) return FALSE;
   const std::u16string profile = FoldedName("user.info");
   for (const std::string& name : names)
-    if (FoldedName(name) == profile && S_ISREG(beneath::ModeAt(folder, name))) return TRUE;
+    if (FoldedName(name) == profile) return TRUE;
   if (depth >= kMostProfileDepth) return FALSE;
   for (const std::string& name : names) {
     if (!S_ISDIR(beneath::ModeAt(folder, name))) continue;
@@ -131,21 +132,28 @@ int CQVUserManager::AddUser(LPCWSTR name, BOOL sort) {
 void CQVUserManager::DeleteUser(int index) {
   CString name, folder;
   if (!GetUserName(index, name)) return;
-  std::string entry;
-  beneath::Descriptor root(GetUserWorkingPath(index, folder) ? QVOpenWorkgroupParent(folder, entry) : -1);
-  // The user's folder with all it holds, never entered through a link: a link there goes as itself.
-  if (root) DPXDeleteFolderTreeAt(root.Get(), QVWorkgroupNameIn(root.Get(), entry).c_str());
+  {
+    std::string entry;
+    beneath::Descriptor root(GetUserWorkingPath(index, folder) ? QVOpenWorkgroupParent(folder, entry) : -1);
+    const CQVWorkgroupLock lock(root.Get());
+    // The user's folder with all it holds, never entered through a link: a link there goes as itself.
+    if (lock) DPXDeleteFolderTreeAt(root.Get(), QVWorkgroupNameIn(root.Get(), entry).c_str());
+  }
   m_users.erase(m_users.begin() + index);
+  // The groups file lies in the users folder too: its change takes the lock itself.
   RemoveUserFromGroups(name);
 }
 
 void CQVUserManager::DeleteAllUser() {
-  for (int i = 0; i < GetUserCount(); ++i) {
-    CString folder;
-    std::string entry;
-    beneath::Descriptor root(GetUserWorkingPath(i, folder) ? QVOpenWorkgroupParent(folder, entry) : -1);
-    // Only an empty folder goes; a link is no folder and stays.
-    if (root) ::unlinkat(root.Get(), QVWorkgroupNameIn(root.Get(), entry).c_str(), AT_REMOVEDIR);
+  {
+    beneath::Descriptor root(QVOpenWorkgroupFolder(m_strUsersPath));
+    const CQVWorkgroupLock lock(root.Get());
+    for (int i = 0; lock && i < GetUserCount(); ++i) {
+      CString name;
+      GetUserName(i, name);
+      // Only an empty folder goes; a link is no folder and stays.
+      ::unlinkat(root.Get(), QVWorkgroupNameIn(root.Get(), PathToNative(name)).c_str(), AT_REMOVEDIR);
+    }
   }
   ResetUsersList();
   RemoveAllUserFromGroups();
@@ -168,23 +176,41 @@ BOOL CQVUserManager::GetUserProfilename(int index, CString& path) {
 }
 
 BOOL CQVUserManager::GetUserInfo(int index, LPCWSTR key, CString& value) {
+  m_nReadError = 0;
   std::string folderName, profile;
   if (!ProfileName(index, profile)) return FALSE;
   beneath::Descriptor folder(OpenUserFolder(index, folderName, FALSE));
+  if (!folder) {
+    m_nReadError = errno == ENOTDIR ? EINVAL : errno;
+    return FALSE;
+  }
   CQVWorkgroupFile file;
-  if (!folder || !file.LoadAt(folder.Get(), QVWorkgroupNameIn(folder.Get(), profile))) return FALSE;
+  if (!file.LoadAt(folder.Get(), QVWorkgroupNameIn(folder.Get(), profile))) {
+    m_nReadError = file.GetReadError();
+    return FALSE;
+  }
   return file.GetString(key, value, FALSE, u"User");
 }
 
 BOOL CQVUserManager::SetUserInfo(int index, LPCWSTR key, LPCWSTR value) {
-  std::string folderName, profile;
+  m_nReadError = 0;
+  std::string profile;
   if (!ProfileName(index, profile)) return FALSE;
+  // The profile is read and written again as one change: another station's change of another key
+  // in between would be lost.
+  beneath::Descriptor users(QVOpenWorkgroupFolder(m_strUsersPath));
+  const CQVWorkgroupLock lock(users.Get());
+  if (!lock) return FALSE;
+  std::string folderName;
   beneath::Descriptor folder(OpenUserFolder(index, folderName, TRUE));
   if (!folder) return FALSE;
   profile = QVWorkgroupNameIn(folder.Get(), profile);
   CQVWorkgroupFile file;
   // A missing profile starts empty; one that is there but cannot be read is not overwritten.
-  if (!file.LoadAt(folder.Get(), profile) && !file.IsWritable()) return FALSE;
+  if (!file.LoadAt(folder.Get(), profile) && !file.IsWritable()) {
+    m_nReadError = file.GetReadError();
+    return FALSE;
+  }
   return file.SetString(key, value, FALSE, u"User") && file.SaveAt(folder.Get(), profile);
 }
 

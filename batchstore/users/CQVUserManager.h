@@ -9,10 +9,13 @@
 // would not read back as a member line of a group file.
 //
 // The users folder is the caller's (opened by its path on every call, links on the way to it
-// followed); below it nothing is reached through a link: a user's folder or profile that is a link
-// is neither listed, read, written nor deleted through, and a profile is read only when it is a
-// plain file of at most CQVWorkgroupFile::kMostBytes. Profiles and folders are made with the
-// store's own modes (0666 and 0777 less the umask).
+// followed); below it nothing is reached through a link: a user's folder that is a link is
+// neither listed, read, written nor deleted through, a profile that is a link is never read,
+// written or deleted through, and a profile is read only when it is a plain file of at most
+// CQVWorkgroupFile::kMostBytes. A user whose profile is there but cannot be read (a link, a pipe, a
+// folder, one too large) is listed all the same, so that the refusal is told (GetReadError) rather
+// than the user taken as gone. Profiles and folders are made with the store's own modes (0666 and
+// 0777 less the umask). Changes are made under the users folder's lock (CQVWorkgroupLock).
 
 #include "platform/core/CObject.h"
 #include "platform/core/CString.h"
@@ -65,11 +68,17 @@ public:
   BOOL ChangePassword(int index, LPCWSTR password);
   // FALSE for an unknown user or a profile without a password.
   BOOL CheckUserPassword(int index, LPCWSTR password);
+  // Why the last read of a user's profile failed, as CQVWorkgroupFile::GetReadError tells (ENOENT:
+  // none, ELOOP: a link, EINVAL or EISDIR: no plain file, EFBIG: too large); 0 after a read that
+  // succeeded or a failure that was no read (a bad index, a missing key). GetUserProfilename names
+  // the file.
+  int GetReadError() const { return m_nReadError; }
 
 protected:
-  // Every folder of the users path with a valid name and a "user.info" in it or below it (at most
-  // kMostProfileDepth folders down) is a user; folders without one are left out. A users folder,
-  // or a user's, of more names than such a store holds refuses the list (DPXStoreListing.h).
+  // Every folder of the users path with a valid name and a "user.info" of any kind in it or below
+  // it (at most kMostProfileDepth folders down) is a user; folders without one are left out. A
+  // users folder, or a user's, of more names than such a store holds refuses the list
+  // (DPXStoreListing.h).
   BOOL BuildUsersList();
   void ResetUsersList();
   BOOL GetUserInfo(int index, LPCWSTR key, CString& value);
@@ -94,5 +103,6 @@ private:
   CString m_strUsersPath;
   std::vector<CString> m_users;
   CQVGroupManager* m_pGroupManager { nullptr };
+  int m_nReadError { 0 };
 };
 #pragma GCC visibility pop

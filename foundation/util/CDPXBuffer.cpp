@@ -184,7 +184,10 @@ HGLOBAL DPXCopyGlobal(HGLOBAL block) {
 BOOL DPXReadFileToBuffer(LPCWSTR path, CDPXBuffer& buffer, ULONGLONG most) {
   buffer.Free();
   const std::string native = path && *path ? ResolvePath(path) : std::string();
-  if (native.empty()) return FALSE;
+  if (native.empty()) {
+    errno = ENOENT;
+    return FALSE;
+  }
   // Opened once, never through a link and never waiting on a pipe; what was opened is checked and
   // read, so a name swapped meanwhile leads nowhere else.
   int opened;
@@ -194,7 +197,11 @@ BOOL DPXReadFileToBuffer(LPCWSTR path, CDPXBuffer& buffer, ULONGLONG most) {
   beneath::Descriptor file(opened);
   struct stat st;
   const ULONGLONG bound = std::min<ULONGLONG>(most, std::numeric_limits<DWORD>::max());
-  if (!file || ::fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<ULONGLONG>(st.st_size) > bound) return FALSE;
+  if (!file || ::fstat(file.Get(), &st) != 0) return FALSE;
+  if (!S_ISREG(st.st_mode) || static_cast<ULONGLONG>(st.st_size) > bound) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : S_ISREG(st.st_mode) ? EFBIG : EINVAL;
+    return FALSE;
+  }
   const DWORD size = static_cast<DWORD>(st.st_size);
   if (size == 0) return TRUE;
   LPBYTE bytes = buffer.AllocAndLock(size);
@@ -205,7 +212,10 @@ BOOL DPXReadFileToBuffer(LPCWSTR path, CDPXBuffer& buffer, ULONGLONG most) {
     if (n <= 0) bytes = nullptr;
     else done += static_cast<DWORD>(n);
   }
-  if (!bytes) buffer.Free();
+  if (!bytes) {
+    buffer.Free();
+    errno = EIO;
+  }
   return bytes != nullptr;
 }
 

@@ -82,7 +82,9 @@ HGLOBAL DPXCopyGlobal(HGLOBAL block);
 // Reads a whole file (shared with every other reader and writer) into the buffer; an empty file
 // leaves the buffer empty. Only a plain file is read: a link at the path is not followed, a pipe is
 // not waited for, and a file of more than `most` bytes (never more than a 32-bit size) is refused
-// before anything is read. On failure the buffer is empty.
+// before anything is read. On failure the buffer is empty and errno says why: ENOENT for no file,
+// ELOOP for a link, EISDIR for a folder, EINVAL for a pipe or device, EFBIG for a file too large
+// (a sparse one too), EIO for one cut short while it was read.
 BOOL DPXReadFileToBuffer(LPCWSTR path, CDPXBuffer& buffer, ULONGLONG most = 0xFFFFFFFFull);
 // Writes the buffer's bytes as the whole file (none for an empty buffer). The file is replaced as
 // a whole: on failure the file that was there stays.

@@ -87,6 +87,10 @@ protected:
   // that was there.
   BOOL LoadDockStateFile(LPCWSTR path);
   BOOL SaveDockStateFile(LPCWSTR path);
+  // Why the last LoadDockStateFile put nothing back: as DPXReadFileToBuffer tells (ENOENT: no
+  // file; ELOOP, EISDIR, EINVAL, EFBIG: refused unread), EBADMSG for a block that does not fit; 0
+  // after a load that succeeded. A caller keeps a file that was refused from being written over.
+  int GetDockStateFileError() const { return m_nDockStateFileError; }
 
   // Minimising and deactivating the program hide a shown panel; it comes back when the frame is
   // restored (or maximised) and the program active again, once: a panel hidden by hand meanwhile,
@@ -118,6 +122,7 @@ private:
   void ShowAssistantAgain();
 
   BOOL m_bAppInactive { FALSE };
+  int m_nDockStateFileError { 0 };
 
   DECLARE_MESSAGE_MAP()
 };

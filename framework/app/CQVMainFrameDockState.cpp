@@ -14,6 +14,8 @@
 #include "platform/core/CSharedFile.h"
 #include "platform/core/globalmem.h"
 
+#include <cerrno>
+
 BOOL CQVMainFrame::GetDockState(HGLOBAL& block) {
   block = nullptr;
   CSharedFile file(GMEM_MOVEABLE | GMEM_ZEROINIT, 128);
@@ -82,7 +84,10 @@ BOOL CQVMainFrame::VerifyBarState(const CDockState& state) {
 
 BOOL CQVMainFrame::LoadDockStateFile(LPCWSTR path) {
   CDPXGMemBuffer buffer;
-  return DPXReadFileToBuffer(path, buffer, CQVBarState::kMostFileBytes) && SetDockState(buffer);
+  m_nDockStateFileError = 0;
+  if (!DPXReadFileToBuffer(path, buffer, CQVBarState::kMostFileBytes)) m_nDockStateFileError = errno;
+  else if (!SetDockState(buffer)) m_nDockStateFileError = EBADMSG;
+  return m_nDockStateFileError == 0;
 }
 
 BOOL CQVMainFrame::SaveDockStateFile(LPCWSTR path) {

@@ -2,6 +2,7 @@
 
 #include "foundation/util/CQVGPMLock.h"
 #include "foundation/util/DPXFolderTree.h"
+#include "foundation/util/DPXPath.h"
 #include "framework/layouts/CQVSCLItem.h"
 #include "platform/core/beneath.h"
 
@@ -105,10 +106,28 @@ FolderMark MarkOf(int root, const std::string& entry) {
 }
 }  // namespace
 
+BOOL CQVSCLManager::CheckLayoutFiles(int root, const std::string& entry) {
+  // A layout folder that does not open is the store's to refuse; a file not there is a layout
+  // without it yet.
+  const beneath::Descriptor layout(beneath::OpenFolderAt(root, entry));
+  for (const char* file : { "profile", "dockstate" }) {
+    if (!layout || !beneath::ModeAt(layout.Get(), file) || beneath::Descriptor(beneath::OpenFileAt(layout.Get(), file, kMostFileBytes)))
+      continue;
+    m_nOpenError = errno;
+    GetRootDir(m_strOpenErrorFile);
+    DPXAppendBackslash(m_strOpenErrorFile);
+    m_strOpenErrorFile += CString::FromUtf8(entry.c_str()) + u"/" + CString::FromUtf8(file);
+    return FALSE;
+  }
+  return TRUE;
+}
+
 BOOL CQVSCLManager::__Open_Folder(LPCWSTR name, CQVGPMIO* io, BOOL readOnly) {
+  m_nOpenError = 0;
+  m_strOpenErrorFile.Empty();
   RootHold root(*this);
   std::string entry;
-  if (!io || root.Get() < 0 || !GetEntryName(root.Get(), name, entry)) return FALSE;
+  if (!io || root.Get() < 0 || !GetEntryName(root.Get(), name, entry) || !CheckLayoutFiles(root.Get(), entry)) return FALSE;
   // The store copies the layout from the folder it opened, never through a link. The marks before
   // and after the copy tell when a writer's swap or a deletion overtook the copy meanwhile.
   for (int attempt = 0; attempt < 50; ++attempt) {

@@ -109,6 +109,15 @@ BOOL CaptureUsers::Open() {
   m_users.SetUsersPath(folder);
   if (app.RefuseListing()) return FALSE;
   m_features.SetGroupManager(&m_groups);
+  // A profile that is there but cannot be read is said: the user is neither taken as gone nor,
+  // with every profile refused, made anew with a default password.
+  for (int i = 0; i < m_users.GetUserCount(); ++i) {
+    CString stored, profile;
+    if (m_users.GetPassword(i, stored) || m_users.GetReadError() == 0 || m_users.GetReadError() == ENOENT) continue;
+    m_users.GetUserProfilename(i, profile);
+    app.Refuse(u"STR_FILE_REFUSED", profile, CaptureApp::WhyNotRead(m_users.GetReadError()));
+    return FALSE;
+  }
   if (m_users.GetUserCount() == 0 && !MakeFirstUsers()) {
     app.Refuse(u"STR_USERS_NOT_MADE", FolderName(folder));
     return FALSE;
@@ -168,7 +177,9 @@ BOOL CaptureApp::OpenJob(CQVJDEJobItem& job) {
   if (job.Load(folder)) return TRUE;
   // A job that is there but cannot be read is the workgroup's: it is left as it stands.
   if (!job.IsLoadErrorInFolder() || job.GetLoadError() != ENOENT) {
-    const CString file = job.IsLoadErrorInFolder() ? FolderName(folder) : folder + u"job.info";
+    CString name;
+    job.GetLoadErrorFile(name);
+    const CString file = job.IsLoadErrorInFolder() ? FolderName(folder) : folder + name;
     Refuse(u"STR_JOB_REFUSED", file, WhyNotRead(job.GetLoadError()));
     return FALSE;
   }

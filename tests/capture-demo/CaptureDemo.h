@@ -42,8 +42,8 @@ public:
   // Reads them from the workgroup, first making two users when there are none: "anna" (password
   // "anna1", in group "Scanning", which has the scan right) and "bert" (password "bert1", without
   // it). FALSE, once a message box has said which file was refused and why, when the Users folder
-  // is not available (its redirection not followed) or the groups or the feature rights cannot be
-  // read: without them nobody's rights are known.
+  // is not available (its redirection not followed) or the groups, a user's profile or the
+  // feature rights cannot be read: without them nobody's rights are known.
   BOOL Open();
   // The user found by the name typed (in any case) and the password; User() then is the name as
   // the workgroup keeps it.
@@ -138,6 +138,7 @@ public:
   BOOL ApplyDockState(CDPXGMemBuffer& state) { return SetDockState(state); }
   BOOL LoadLayoutFile(LPCWSTR path) { return LoadDockStateFile(path); }
   BOOL SaveLayoutFile(LPCWSTR path) { return SaveDockStateFile(path); }
+  int LayoutFileError() const { return GetDockStateFileError(); }
   BOOL OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINFO* info) override;
   void OnSelectUserScreenLayout(int index) override { m_services.ApplyLayout(index); }
 
@@ -182,8 +183,8 @@ public:
   void ReadArguments(int argc, char** argv);
   CaptureUsers& Users() { return m_users; }
   // The job "Letters": made in the workgroup's Jobs folder when there is no folder of its name, read
-  // on every start. A job folder or "job.info" that cannot be read is left as it is and refused
-  // with a message box (FALSE), never made anew.
+  // on every start. A job folder, "job.info" or field file that cannot be read is left as it is
+  // and refused with a message box (FALSE), never made anew.
   BOOL OpenJob(CQVJDEJobItem& job);
 
   // Says in a message box (over the main window when there is one) that the program cannot go on,

@@ -19,6 +19,7 @@
 #include <QFont>
 #include <QFontMetrics>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 
@@ -92,10 +93,37 @@ void CaptureServices::Start() {
   m_layouts.IDList_Refresh();
   m_frame.UpdateMainMenu();
   ReadPlugin();
-  m_frame.LoadLayoutFile(AppFolder() + kLayoutFile);
+  // A stored layout whose profile or dock state cannot be read is said, never listed or put back
+  // as one without them.
+  for (int i = 0; i < m_layouts.IDList_GetCount(); ++i) {
+    CString name;
+    if (!m_layouts.IDList_GetDisplayName(i, name) && RefuseLayoutFile()) return;
+  }
+  const CString layout = AppFolder() + kLayoutFile;
+  if (m_frame.LoadLayoutFile(layout)) return;
+  // None yet, or one that no longer fits the bars, is replaced at the quit; one that cannot be
+  // read is said and left as it is.
+  const int error = m_frame.LayoutFileError();
+  if (error != ENOENT && error != EBADMSG) RefuseLayoutFile(layout, error);
 }
 
-void CaptureServices::Quit() { m_frame.SaveLayoutFile(AppFolder() + kLayoutFile); }
+void CaptureServices::Quit() {
+  // After a refusal nothing is written, the refused file least of all.
+  if (TheApp().Refusal().IsEmpty()) m_frame.SaveLayoutFile(AppFolder() + kLayoutFile);
+}
+
+BOOL CaptureServices::RefuseLayoutFile() {
+  CString file;
+  m_layouts.GetOpenErrorFile(file);
+  if (!m_layouts.GetOpenError()) return FALSE;
+  RefuseLayoutFile(file, m_layouts.GetOpenError());
+  return TRUE;
+}
+
+void CaptureServices::RefuseLayoutFile(const CString& file, int error) {
+  TheApp().Refuse(u"STR_LAYOUT_FILE_REFUSED", file, CaptureApp::WhyNotRead(error));
+  m_frame.PostMessage(WM_CLOSE);
+}
 
 // ---- Plug-in --------------------------------------------------------------------------------------
 
@@ -238,7 +266,7 @@ void CaptureServices::ApplyLayout(int index) {
   CQVSCLItem item;
   CDPXGMemBuffer state;
   if (!m_layouts.Open(id, &item, TRUE)) {
-    m_frame.Tell(u"STR_LAYOUT_FAILED", id);
+    if (!RefuseLayoutFile()) m_frame.Tell(u"STR_LAYOUT_FAILED", id);
     return;
   }
   const BOOL read = item.Get_DockState(state);

@@ -36,11 +36,14 @@ public:
   explicit CaptureServices(CaptureFrame& frame) : m_frame(frame) {}
 
   // Reads the plug-in choice and puts back the layout kept at the last quit; called once the
-  // frame shows with all its bars.
+  // frame shows with all its bars. A layout file that cannot be read (a link, a pipe, a folder,
+  // one too large), that layout or a stored layout's profile or dock state, is refused with a
+  // message box, and the program ends.
   void Start();
-  // Keeps the layout in use for the next start.
+  // Keeps the layout in use for the next start, unless the program refused a file.
   void Quit();
-  // A layout of the Layout menu (its index in the store's list) onto the frame.
+  // A layout of the Layout menu (its index in the store's list) onto the frame; one whose file
+  // cannot be read is refused as at the start.
   void ApplyLayout(int index);
   CQVSCLManager& Layouts() { return m_layouts; }
   // The driver's lines of the services (see CaptureDemoState.cpp).
@@ -63,6 +66,10 @@ private:
   // The plug-in choice and its configuration, as the set-up dialog handed them back.
   BOOL KeepPlugin();
   void ReadPlugin();
+  // Refuses, and ends the program with, the file of a stored layout that its last open could not
+  // read; FALSE when the open failed for no such file.
+  BOOL RefuseLayoutFile();
+  void RefuseLayoutFile(const CString& file, int error);
 
   CaptureFrame& m_frame;
   CQVSCLManager m_layouts;

@@ -18,6 +18,7 @@
 #include "platform/ui/afx/CView.h"
 #include "platform/ui/tests/UiTestSupport.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -29,6 +30,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -60,6 +62,7 @@ class SpineFrame : public CQVMainFrame {
 public:
   SpineFrame() { m_pMenuClass = RUNTIME_CLASS(SpineMenu); }
   using CQVMainFrame::GetDockState;
+  using CQVMainFrame::GetDockStateFileError;
   using CQVMainFrame::LoadDockStateFile;
   using CQVMainFrame::SaveDockStateFile;
   using CQVMainFrame::SetDockState;
@@ -283,6 +286,7 @@ TEST_F(MainFrame, TheDockingLayoutComesBackAndABlockThatDoesNotFitChangesNothing
   EXPECT_EQ(folder.Read("layout.dockstate"), std::string(block.begin(), block.end()));
   scramble();
   ASSERT_TRUE(spine->LoadDockStateFile(file));
+  EXPECT_EQ(spine->GetDockStateFileError(), 0);
   EXPECT_EQ(DockSide(thumbs), UINT(AFX_IDW_DOCKBAR_LEFT));
   scramble();
   {
@@ -292,13 +296,24 @@ TEST_F(MainFrame, TheDockingLayoutComesBackAndABlockThatDoesNotFitChangesNothing
   EXPECT_EQ(folder.Read("layout.dockstate"), std::string(block.begin(), block.end()));
   EXPECT_EQ(folder.Names(), (std::set<std::string> {"layout.dockstate"})) << "no half-written file left";
   EXPECT_FALSE(spine->LoadDockStateFile(folder.Wide("missing.dockstate")));
+  EXPECT_EQ(spine->GetDockStateFileError(), ENOENT);
   // Read only from a plain file within the bound: not through a link, and not a file grown past
-  // it with zeros after a sound block (which read whole applied as the sound block).
+  // it with zeros after a sound block (which read whole applied as the sound block). Each refusal
+  // tells why, so that a caller never takes it for no file and writes over it.
   std::filesystem::create_symlink(folder.Native("layout.dockstate"), folder.Native("linked.dockstate"));
-  EXPECT_FALSE(spine->LoadDockStateFile(folder.Wide("linked.dockstate")));
   folder.Write("grown.dockstate", std::string(block.begin(), block.end()));
   ASSERT_EQ(::truncate(folder.Native("grown.dockstate").c_str(), off_t(CQVBarState::kMostFileBytes) + 1), 0);
-  EXPECT_FALSE(spine->LoadDockStateFile(folder.Wide("grown.dockstate")));
+  ASSERT_EQ(::mkfifo(folder.Native("piped.dockstate").c_str(), 0666), 0);
+  folder.MakeFolder("folder.dockstate");
+  const std::pair<const char*, int> refused[] = {
+      {"linked.dockstate", ELOOP}, {"grown.dockstate", EFBIG}, {"piped.dockstate", EINVAL}, {"folder.dockstate", EISDIR}};
+  for (const auto& [name, error] : refused) {
+    EXPECT_FALSE(spine->LoadDockStateFile(folder.Wide(name))) << name;
+    EXPECT_EQ(spine->GetDockStateFileError(), error) << name;
+  }
+  folder.Write("foreign.dockstate", "no dock state");
+  EXPECT_FALSE(spine->LoadDockStateFile(folder.Wide("foreign.dockstate")));
+  EXPECT_EQ(spine->GetDockStateFileError(), EBADMSG) << "read, but no block of this frame";
 
   // Nothing moves and no size changes for a block that is not whole, not ours, or that places a
   // bar the frame no longer has.

@@ -444,10 +444,15 @@ TEST_F(SharedStore, APipeInALayoutsFolderNeverHoldsUpItsReaders) {
   PipeGuard asProfile((root + u"Pipe/profile").ToUtf8());
   ASSERT_TRUE(beside.Made() && asProfile.Made());
   ASSERT_EQ(store.IDList_Refresh(), 2);
-  std::vector<std::string> names;
-  CString name;
-  for (int i = 0; store.IDList_GetDisplayName(i, name); ++i) names.push_back(U8(name));
-  EXPECT_EQ(names, (std::vector<std::string> {"Pipe", "Piped layout"})) << "a pipe for a profile reads as none";
+  // The list is sorted: "Pipe", then "Piped". A pipe for a profile is refused, never read as none.
+  CString name, file;
+  EXPECT_FALSE(store.IDList_GetDisplayName(0, name));
+  EXPECT_EQ(store.GetOpenError(), EINVAL);
+  store.GetOpenErrorFile(file);
+  EXPECT_EQ(U8(file), U8(root + u"Pipe/profile"));
+  EXPECT_TRUE(store.IDList_GetDisplayName(1, name));
+  EXPECT_EQ(U8(name), "Piped layout");
+  EXPECT_EQ(store.GetOpenError(), 0);
   EXPECT_FALSE(beside.Released()) << "a reader waited on the pipe beside the profile";
   EXPECT_FALSE(asProfile.Released()) << "a reader waited on the pipe in the profile's place";
 }
@@ -501,6 +506,42 @@ TEST_F(SharedStore, ALayoutFileLargerThanItsBoundIsRefusedUnread) {
   EXPECT_TRUE(outcome.result);
   EXPECT_LT(outcome.grownKilobytes, 100 * 1024) << "the profile was read into memory";
   EXPECT_EQ(std::filesystem::file_size(profile), std::uintmax_t(1) << 30);
+}
+
+// A layout's profile or dock state that is there but cannot be read used to be left out of the
+// copy, and the layout opened as one without keys or dock state, which a save then wrote over: it
+// is refused before anything is copied, naming the file and why, for reading and for a save alike,
+// and stays as it was.
+TEST_F(SharedStore, AProfileOrDockStateThatCannotBeReadIsRefusedByName) {
+  TestFolder folder;
+  const struct {
+    Plant plant;
+    int error;
+  } rows[] = { { Plant::Fifo, EINVAL }, { Plant::LinkToFile, ELOOP }, { Plant::Sparse, EFBIG }, { Plant::Folder, EISDIR } };
+  for (const char* file : { "profile", "dockstate" }) {
+    for (const auto& row : rows) {
+      const std::string where = std::string(PlantName(row.plant)) + " at " + file;
+      std::error_code ignored;
+      std::filesystem::remove_all(folder.Native("store"), ignored);
+      folder.MakeFolder("store/L1");
+      folder.Write("store/L1/profile", "\xEF\xBB\xBF[Screen Layout]\r\nSCL.DisplayName=Layout one\r\n");
+      folder.Write("store/L1/dockstate", "dock");
+      const VictimHome victim(folder);
+      ASSERT_TRUE(PlantAt(folder, std::string("store/L1/") + file, row.plant, victim)) << where;
+      const auto planted = PlantIdentity(folder, std::string("store/L1/") + file);
+      store.SetRootDir(folder.Wide("store/"));
+      ASSERT_EQ(store.IDList_Refresh(), 1) << where;
+      for (const BOOL readOnly : { TRUE, FALSE }) {
+        CQVSCLItem item;
+        EXPECT_FALSE(store.Open(u"L1", &item, readOnly)) << where;
+        EXPECT_EQ(store.GetOpenError(), row.error) << where;
+        CString named;
+        store.GetOpenErrorFile(named);
+        EXPECT_EQ(U8(named), folder.Native("store/L1/") + file) << where;
+      }
+      EXPECT_EQ(PlantIdentity(folder, std::string("store/L1/") + file), planted) << where << ": the plant was replaced";
+    }
+  }
 }
 
 // The layout's place was checked for a link before and after the copy, and copied by its name in

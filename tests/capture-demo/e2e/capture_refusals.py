@@ -1,20 +1,21 @@
 #!/usr/bin/env python3
 """The capture program's refusals: what a neighbour in the shared Workgroup folder plants where the
-program reads its users, groups, feature rights and job is refused with a message box that names
-the file and says why, and the program then ends with a code that is not 0, leaving the plant and
-whatever it points at as they were.
+program reads its users, groups, feature rights and job (a user's profile and the job's field files
+among them) is refused with a message box that names the file and says why, and the program then
+ends with the code 2, leaving the plant and whatever it points at as they were.
 
 Usage: capture_refusals.py --program EXE --artifacts DIR   (on a virtual X display of its own)
 
-A first start makes the workgroup (users, groups, feature rights and the job Letters) and is left
-at once; each plant is then made in a fresh copy of that application folder. The Users folder's
-files are read before the logon, the job after it; a Users folder flooded with more names than a
-workgroup's users folder holds is refused by name, never taken for one without users, and so is
-the job's store flooded past what a job root holds, never shown as a store without batches. A
-redirection (Users.redir, Jobs.redir) is followed only when the user or root owns it and nobody
-else may write it; a neighbour who owns the Workgroup folder is trusted no more than any other. The
-redirections point at a private folder of the user's (with a job folder and the user's own users'
-files in it), which must stay untouched. A screenshot of each message box is kept.
+A first start makes the workgroup (users, groups, feature rights and the job Letters) and the
+window's layout file beside the program, and is left at once; each plant is then made in a fresh
+copy of that application folder. The Users folder's files are read before the logon, the job and
+the layouts after it; a Users folder flooded with more names than a workgroup's users folder holds
+is refused by name, never taken for one without users, and so is the job's store flooded past what
+a job root holds, never shown as a store without batches. A redirection (Users.redir, Jobs.redir)
+is followed only when the user or root owns it and nobody else may write it; a neighbour who owns
+the Workgroup folder is trusted no more than any other. The redirections point at a private folder
+of the user's (with a job folder and the user's own users' files in it), which must stay untouched.
+A screenshot of each message box is kept.
 """
 import argparse
 import os
@@ -73,6 +74,25 @@ def flood_store(app):
     flood(store)
 
 
+def folder(path):
+    os.unlink(path) if os.path.lexists(path) else None
+    os.makedirs(path)
+    with open(os.path.join(path, "inside"), "w") as f:
+        f.write("a neighbour's\n")
+
+
+def stored_layout(app, plant_at):
+    """A stored layout "Home" in the layouts beside the program, whose file `plant_at` ("profile"
+    or "dockstate") is a pipe."""
+    home = os.path.join(app, "Layouts", "Home")
+    os.makedirs(home, exist_ok=True)
+    with open(os.path.join(home, "profile"), "w") as f:
+        f.write("[Screen Layout]\nSCL.DisplayName = Home\n")
+    with open(os.path.join(home, "dockstate"), "wb") as f:
+        f.write(b"dock")
+    fifo(os.path.join(home, plant_at))
+
+
 def redirection(path, target, mode=0o644, owner=None):
     if os.path.lexists(path):
         os.unlink(path)
@@ -99,6 +119,12 @@ def plants(app, victim, outside):
     features = os.path.join(users, "features.info")
     groups = os.path.join(users, "groups.dps")
     letters = os.path.join(jobs, "Letters")
+    anna = os.path.join(users, "anna", "user.info")
+    bert = os.path.join(users, "bert", "user.info")
+    batch_fields = os.path.join(letters, "batch.indexfields")
+    letter_fields = os.path.join(letters, "doc.Letter.indexfields")
+    layout = os.path.join(app, "capture.dockstate")
+    home = os.path.join(app, "Layouts", "Home")
     table = [
         ("features-pipe", "start", lambda: fifo(features), features, NOT_A_FILE),
         ("features-link", "start", lambda: link_to_copy(features, os.path.join(outside, "features.info")), features, LINK),
@@ -117,6 +143,30 @@ def plants(app, victim, outside):
         ("job-info-pipe", "logon", lambda: fifo(os.path.join(letters, "job.info")), os.path.join(letters, "job.info"),
          NOT_A_FILE),
         ("store-flooded", "logon", lambda: flood_store(app), os.path.join(app, "Store"), TOO_FULL),
+        # A user's profile refused is said, never the user left out of the logon; with every profile
+        # refused, no first users are made anew over them.
+        ("user-info-pipe", "start", lambda: fifo(anna), anna, NOT_A_FILE),
+        ("user-info-link", "start", lambda: link_to_copy(anna, os.path.join(outside, "user.info")), anna, LINK),
+        ("user-info-sparse", "start", lambda: sparse(anna), anna, TOO_LARGE),
+        ("user-info-folder", "start", lambda: folder(anna), anna, NOT_A_FILE),
+        ("every-user-info-pipe", "start", lambda: (fifo(anna), fifo(bert)), anna, NOT_A_FILE),
+        # A field file refused is said, never taken as a job without fields.
+        ("batch-fields-pipe", "logon", lambda: fifo(batch_fields), batch_fields, NOT_A_FILE),
+        ("batch-fields-link", "logon", lambda: link_to_copy(batch_fields, os.path.join(outside, "batch.indexfields")),
+         batch_fields, LINK),
+        ("batch-fields-sparse", "logon", lambda: sparse(batch_fields), batch_fields, TOO_LARGE),
+        ("batch-fields-folder", "logon", lambda: folder(batch_fields), batch_fields, NOT_A_FILE),
+        ("letter-fields-pipe", "logon", lambda: fifo(letter_fields), letter_fields, NOT_A_FILE),
+        # The window's layout kept beside the program, read once the main window shows.
+        ("layout-pipe", "logon", lambda: fifo(layout), layout, NOT_A_FILE),
+        ("layout-link", "logon", lambda: link_to_copy(layout, os.path.join(outside, "capture.dockstate")), layout, LINK),
+        ("layout-sparse", "logon", lambda: sparse(layout), layout, TOO_LARGE),
+        ("layout-folder", "logon", lambda: folder(layout), layout, NOT_A_FILE),
+        # A stored layout of the Layout menu: its profile or its dock state.
+        ("stored-profile-pipe", "logon", lambda: stored_layout(app, "profile"), os.path.join(home, "profile"),
+         NOT_A_FILE),
+        ("stored-dockstate-pipe", "logon", lambda: stored_layout(app, "dockstate"), os.path.join(home, "dockstate"),
+         NOT_A_FILE),
         ("job-folder-link", "logon",
          lambda: (shutil.rmtree(letters), os.symlink(os.path.join(victim, "Letters"), letters)), letters, LINK),
     ]
@@ -191,6 +241,7 @@ def main():
             name, stage, plant, named, why = plants(app, victim, outside)[case]
             plant()
             before = snapshot(os.path.join(app, "Workgroup"))
+            planted = os.lstat(named)
             victim_before = snapshot(victim)
             try:
                 program = Capture(args.program, app)
@@ -211,10 +262,13 @@ def main():
                     program.proc.wait(20)
                 except subprocess.TimeoutExpired:
                     raise AssertionError("the program went on after the message")
-                if program.proc.returncode == 0:
-                    raise AssertionError("the program ended with 0 after refusing")
+                if program.proc.returncode != 2:
+                    raise AssertionError("the program ended with %d after refusing, not 2" % program.proc.returncode)
                 if snapshot(os.path.join(app, "Workgroup")) != before:
                     raise AssertionError("the workgroup changed (a plant replaced or a job made anew)")
+                now = os.lstat(named)
+                if (now.st_ino, now.st_mode, now.st_size) != (planted.st_ino, planted.st_mode, planted.st_size):
+                    raise AssertionError("the refused file was replaced")
                 if snapshot(victim) != victim_before:
                     raise AssertionError("the user's private folder changed")
                 print("%s: refused: %s" % (name, message))
