@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <vector>
 
 namespace imaging {
@@ -141,26 +142,32 @@ bool Encode(const Bitmap& source, int format, int bitsPerPixel, int quality, boo
   }
 }
 
+// Runs a decoder and finishes its bitmap as asked. A page whose decoding runs out of memory is one
+// that cannot be read, like any other failure: the bitmap is left empty.
+template <typename Decode>
+bool Guarded(Bitmap& bitmap, Decode decode, const LoadOptions& options) {
+  bool ok = false;
+  try {
+    ok = decode() && Finish(bitmap, options);
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (!ok) Reset(bitmap);
+  return ok;
+}
+
 }  // namespace
 
 bool LoadMemory(const BYTE* data, SIZE_T size, Bitmap& bitmap, const LoadOptions& options) {
   Reset(bitmap);
   if (!data || size == 0) return false;
-  bool ok;
-  if (IsTiff(data, size)) {
-    ok = DecodeTiff(ByteSource(data, size), options.page, options.jpegScale, bitmap);
-  } else if (options.page != 0) {
-    ok = false;
-  } else if (IsJpeg(data, size)) {
-    ok = DecodeJpeg(data, size, options.jpegScale, bitmap);
-  } else if (IsPng(data, size)) {
-    ok = DecodePng(data, size, bitmap);
-  } else {
-    ok = IsBmp(data, size) && DecodeBmp(data, size, bitmap);
-  }
-  ok = ok && Finish(bitmap, options);
-  if (!ok) Reset(bitmap);
-  return ok;
+  return Guarded(bitmap, [&] {
+    if (IsTiff(data, size)) return DecodeTiff(ByteSource(data, size), options.page, options.jpegScale, bitmap);
+    if (options.page != 0) return false;
+    if (IsJpeg(data, size)) return DecodeJpeg(data, size, options.jpegScale, bitmap);
+    if (IsPng(data, size)) return DecodePng(data, size, bitmap);
+    return IsBmp(data, size) && DecodeBmp(data, size, bitmap);
+  }, options);
 }
 
 bool Load(LPCWSTR path, Bitmap& bitmap, const LoadOptions& options) {
@@ -174,13 +181,14 @@ bool LoadOpenFile(int fd, Bitmap& bitmap, const LoadOptions& options) {
   const ByteSource file(fd);
   BYTE head[4] = {};
   if (file.ReadAt(0, head, sizeof head) != sizeof head) return false;
-  if (!IsTiff(head, sizeof head)) {
+  return Guarded(bitmap, [&] {
+    if (IsTiff(head, sizeof head)) return DecodeTiff(file, options.page, options.jpegScale, bitmap);
+    // Other formats decode from memory, as much of the file as their picture can use; the options
+    // that finish the bitmap are applied once, here.
     std::vector<BYTE> bytes;
-    return ReadUseful(file, bytes) && LoadMemory(bytes.data(), bytes.size(), bitmap, options);
-  }
-  const bool ok = DecodeTiff(file, options.page, options.jpegScale, bitmap) && Finish(bitmap, options);
-  if (!ok) Reset(bitmap);
-  return ok;
+    return ReadUseful(file, bytes) &&
+           LoadMemory(bytes.data(), bytes.size(), bitmap, LoadOptions{0, kOrderBgr, options.page, options.jpegScale});
+  }, options);
 }
 
 bool GetMemoryInfo(const BYTE* data, SIZE_T size, FileInfo& info, int page) {
