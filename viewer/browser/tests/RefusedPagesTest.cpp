@@ -24,6 +24,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -354,6 +355,45 @@ TEST(RefusedPages, HugePagesAreRefusedBeforeDecodingAndLargeOnesKeptAtScreenSize
     EXPECT_LE(shown->GetHeight(), screen);
     EXPECT_NEAR(shown->GetWidth() * 9, shown->GetHeight() * 8, 9) << "the page keeps its proportions";
   }
+}
+
+// A page of a few hundred bytes that declares gigabytes of samples is a page that cannot be read:
+// it is refused before anything is allocated for it, also under an address limit of 4 GB. It
+// took 5.7 GB and minutes, and under the limit the allocation that failed ended the viewer.
+TEST(RefusedPages, APageWhoseDataCannotFillWhatItDeclaresCannotBeReadAndTakesNoMemory) {
+  UseViewerLanguage();
+  OneDocument doc(2);
+  ASSERT_TRUE(WriteHollowPage(doc.ImageFolder() / "00012002.TIF"));
+  ASSERT_LT(fs::file_size(doc.ImageFolder() / "00012002.TIF"), 1000u);
+  Shown shown(doc);
+  const auto start = std::chrono::steady_clock::now();
+  const ChildOutcome outcome = RunInChild(
+      [&] {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+          if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+          std::fclose(statm);
+        }
+        rlimit limit {};
+        ::getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t {4} << 30);
+        ::setrlimit(RLIMIT_AS, &limit);
+        CIBSImageListItem* item = shown.list.GetItem(1);
+        CQVBitmapHandle bitmap;
+        bool refused = false;
+        try {
+          refused = item->GetBitmap() == nullptr && item->GetRefusal() == CIBSImage::refusalUnreadable &&
+                    !shown.list.LoadImageInto(1, bitmap);
+        } catch (...) {
+          std::abort();  // as an exception out of the browser's painting ends the viewer
+        }
+        return refused ? item->DescribeRefusal(2).ToUtf8() : std::string("shown");
+      },
+      60);
+  EXPECT_TRUE(outcome.ended) << "the viewer's process lives";
+  EXPECT_EQ(outcome.answer, "Page 2 (00012002.TIF)\nThe image could not be read: its file is damaged or is not an image.");
+  EXPECT_LT(outcome.grownKB, 200L << 10);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
 // The whole road of a linked page into an e-mail: the image list hands the job its pages, the
