@@ -27,8 +27,10 @@ unsigned long long MostDecodedBytes(uint16_t compression, unsigned long long cod
     // A match of 258 bytes in two bits.
     case COMPRESSION_ADOBE_DEFLATE:
     case COMPRESSION_DEFLATE: return Times(coded, 1032);
-    // A code of at least 9 bits stands for at most 4,096 bytes.
-    case COMPRESSION_LZW: return Times(coded, 4096);
+    // The k-th code after a clear stands for at most k + 1 bytes, and codes stand for at most
+    // 4,096 bytes; with the entries libtiff's reader allows beyond a full table, that is at most
+    // about 1,630 bytes a coded byte (a blank page gives some 1,340).
+    case COMPRESSION_LZW: return Times(coded, 2048);
     // Every 8 x 8 block takes at least a bit; upsampled colour and 16-bit samples make that
     // at most about 2,700 bytes a coded byte.
     case COMPRESSION_JPEG:
