@@ -214,7 +214,7 @@ private:
 template <typename RowFn, typename DirectFn>
 bool ReadScanlines(TIFF* tif, const Page& p, DirectFn direct, RowFn row) {
   const tmsize_t scanline = TIFFScanlineSize(tif);
-  if (scanline <= 0) return false;
+  if (scanline <= 0 || static_cast<unsigned long long>(scanline) > kMaxImageBytes) return false;
   if (!p.tiled) {
     std::vector<BYTE> line;
     for (uint32_t y = 0; y < p.height; ++y) {

@@ -24,6 +24,15 @@ unsigned long long MostDecodedBytes(uint16_t compression, unsigned long long cod
     case COMPRESSION_CCITTRLEW:
     case COMPRESSION_CCITTFAX3:
     case COMPRESSION_CCITTFAX4: return Times(Times(coded, 8), rowBytes);
+    // A run of 64 four-bit pixels in a byte.
+    case COMPRESSION_THUNDERSCAN: return Times(coded, 32);
+    // Runs of 128 samples in two bytes, decoded into floating-point values thrice the size.
+    case COMPRESSION_SGILOG:
+    case COMPRESSION_SGILOG24: return Times(coded, 256);
+    // Deflate's worst case, its 16-bit samples decoded into floating-point values.
+    case COMPRESSION_PIXARLOG: return Times(coded, 2064);
+    // A block of 128 KB repeating one byte, in four.
+    case COMPRESSION_ZSTD: return Times(coded, 32768);
     // A match of 258 bytes in two bits.
     case COMPRESSION_ADOBE_DEFLATE:
     case COMPRESSION_DEFLATE: return Times(coded, 1032);
@@ -40,13 +49,22 @@ unsigned long long MostDecodedBytes(uint16_t compression, unsigned long long cod
   }
 }
 
+bool IsFaxCoding(uint16_t compression) {
+  return compression == COMPRESSION_CCITTRLE || compression == COMPRESSION_CCITTRLEW || compression == COMPRESSION_CCITTFAX3 ||
+         compression == COMPRESSION_CCITTFAX4;
+}
+
 }  // namespace
 
 bool TiffDataCanFill(TIFF* tif, unsigned long long fileSize) {
   uint32_t height = 0;
-  uint16_t compression = COMPRESSION_NONE;
+  uint16_t compression = COMPRESSION_NONE, bits = 1, samples = 1;
   if (!TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) || height == 0) return false;
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  // Fax codings code rows of one-bit pixels; other rows would each take a bit however long.
+  if (IsFaxCoding(compression) && (bits != 1 || samples != 1)) return false;
   const bool tiled = TIFFIsTiled(tif) != 0;
   const uint64_t count = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
   const uint64_t rowBytes = TIFFScanlineSize64(tif);

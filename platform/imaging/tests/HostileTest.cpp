@@ -59,15 +59,14 @@ bool InChild(unsigned long long limit, const std::function<bool()>& work, long& 
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// A page of 17,320 x 17,320 pixels whose strips, or the first tile of each plane, hold a few bytes
-// each: a file of a few hundred bytes that declares gigabytes of samples.
-void WriteHollowPage(const std::string& path, uint16_t bits, uint16_t samples, uint16_t photometric, uint16_t planar,
-                     uint16_t compression, bool tiled) {
-  constexpr uint32_t kSide = 17320;
+// A page whose strips, or the first tile of each plane, hold a few bytes each: a file of a few
+// hundred bytes that declares gigabytes of samples.
+void WriteHollowPage(const std::string& path, uint32_t width, uint32_t height, uint16_t bits, uint16_t samples,
+                     uint16_t photometric, uint16_t planar, uint16_t compression, bool tiled) {
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   ASSERT_NE(tif, nullptr);
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSide);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kSide);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
@@ -77,7 +76,7 @@ void WriteHollowPage(const std::string& path, uint16_t bits, uint16_t samples, u
     TIFFSetField(tif, TIFFTAG_TILEWIDTH, 1024);
     TIFFSetField(tif, TIFFTAG_TILELENGTH, 1024);
   } else {
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kSide);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
   }
   BYTE few[8] = {0x78, 0x9C, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02};
   const uint32_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
@@ -217,28 +216,35 @@ TEST(HostileFiles, APictureWithAGigabyteAfterItLoadsAsItselfReadingOnlyWhatItNee
 
 // A page whose data cannot fill what it declares is refused before anything is allocated for it,
 // within a blink and a few megabytes, also under an address limit of 4 GB. A page of 442 bytes
-// that declared 32-bit CMYK in planes once took 5.7 GB (and under the limit ended the process);
-// its 8-bit twin took 1.2 GB and 13 s.
+// that declared 17,320 x 17,320 pixels of 32-bit CMYK in planes once took 5.7 GB (and under the
+// limit ended the process); its 8-bit twin took 1.2 GB and 13 s. The rows of a Group 4 page of
+// many samples a pixel (found by fuzzing) were taken for rows of one bit each.
 TEST(HostileFiles, APageWhoseDataCannotFillWhatItDeclaresIsRefusedBeforeAnythingIsAllocated) {
   TempDir dir;
+  constexpr uint32_t kSide = 17320;
   const struct {
     const char* what;
+    uint32_t width, height;
     uint16_t bits, samples, photometric, planar, compression;
     bool tiled;
   } cases[] = {
-      {"32-bit CMYK in planes", 32, 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, false},
-      {"8-bit CMYK in planes", 8, 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, false},
-      {"32-bit CMYK in planes, Deflate", 32, 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_SEPARATE, COMPRESSION_ADOBE_DEFLATE, false},
-      {"16-bit RGB, LZW", 16, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, COMPRESSION_LZW, false},
-      {"8-bit grey, PackBits", 8, 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, COMPRESSION_PACKBITS, false},
-      {"1-bit Group 4", 1, 1, PHOTOMETRIC_MINISWHITE, PLANARCONFIG_CONTIG, COMPRESSION_CCITTFAX4, false},
-      {"64-bit RGB tiles in planes", 64, 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, true},
+      {"32-bit CMYK in planes", kSide, kSide, 32, 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, false},
+      {"8-bit CMYK in planes", kSide, kSide, 8, 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, false},
+      {"32-bit CMYK in planes, Deflate", kSide, kSide, 32, 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_SEPARATE,
+       COMPRESSION_ADOBE_DEFLATE, false},
+      {"16-bit RGB, LZW", kSide, kSide, 16, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, COMPRESSION_LZW, false},
+      {"8-bit grey, PackBits", kSide, kSide, 8, 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, COMPRESSION_PACKBITS, false},
+      {"1-bit Group 4", kSide, kSide, 1, 1, PHOTOMETRIC_MINISWHITE, PLANARCONFIG_CONTIG, COMPRESSION_CCITTFAX4, false},
+      {"Group 4 of 65,535 one-bit samples a pixel", 65472, 40, 1, 65535, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG,
+       COMPRESSION_CCITTFAX4, false},
+      {"64-bit RGB tiles in planes", kSide, kSide, 64, 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string page = dir.Path("hollow.tif");
-    WriteHollowPage(page, c.bits, c.samples, c.photometric, c.planar, c.compression, c.tiled);
-    ASSERT_LT(ReadAll(page).size(), c.tiled ? 8000u : 1000u);
+    WriteHollowPage(page, c.width, c.height, c.bits, c.samples, c.photometric, c.planar, c.compression, c.tiled);
+    const double declared = static_cast<double>(c.width) * c.height * c.bits * c.samples / 8;
+    ASSERT_LT(static_cast<double>(ReadAll(page).size()), declared / 10000) << "the file is far smaller than its samples";
     long grown = 0;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(InChild(4ull << 30, [&] {
