@@ -53,10 +53,12 @@ mkdir -p "$logs"
 # its data cannot fill what it declares, so that a decoder never takes more than a picture of the
 # targets' largest size (fuzz::kMaxPixels) needs, some 250 MB beside what the fuzzer keeps, in
 # one allocation (-malloc_limit_mb) or in all (-rss_limit_mb). A page of 200 bytes that declared
-# 32-bit CMYK in planes of that size took 950 MB.
+# 32-bit CMYK in planes of that size took 950 MB. The TIFF layer's target keeps more of a page
+# alive at once (its loads at two scales and as a stored image), so it gets a little more.
 memory_limits() {
   case $1 in
-    bitmap_files|tiff_file|fax_raw) echo "-malloc_limit_mb=256 -rss_limit_mb=768" ;;
+    bitmap_files|fax_raw) echo "-malloc_limit_mb=256 -rss_limit_mb=768" ;;
+    tiff_file) echo "-malloc_limit_mb=256 -rss_limit_mb=1024" ;;
     *) echo "-rss_limit_mb=2048" ;;
   esac
 }
