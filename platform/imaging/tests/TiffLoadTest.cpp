@@ -250,7 +250,8 @@ TEST(TiffLoad, PagesOfAKindThatIsNotDecodedAreRefusedAndNamed) {
 // them: packed from the most significant bit, samples of 16 bits and more as whole numbers; in
 // strips of three rows, or in tiles of 16 x 16 pixels where `tiled`.
 void WriteSamples(const std::string& path, int width, int height, uint16_t bits, uint16_t samples, uint16_t photometric,
-                  uint16_t planar, const std::function<uint64_t(int x, int y, int s)>& value, bool tiled = false) {
+                  uint16_t planar, const std::function<uint64_t(int x, int y, int s)>& value, bool tiled = false,
+                  uint16_t compression = COMPRESSION_LZW) {
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   ASSERT_NE(tif, nullptr);
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
@@ -266,7 +267,7 @@ void WriteSamples(const std::string& path, int width, int height, uint16_t bits,
   } else {
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 3);
   }
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
   if (photometric == PHOTOMETRIC_PALETTE) {
     // Index i is red i / 256, green 255 - i / 256, blue i % 256, 16 bits each.
     const size_t entries = size_t{1} << bits;
@@ -426,28 +427,33 @@ TEST(TiffLoad, TiledPagesLoadAsTheirTwinsInStrips) {
        [](int x, int y, int) { return static_cast<uint64_t>((x * 997 + y * 4099) % 65536); }},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string strips = dir.Path("strips.tif"), tiles = dir.Path("tiles.tif"), shown = dir.Path("shown.ppm");
-    WriteSamples(strips, 37, 23, c.bits, c.samples, c.photometric, c.planar, c.value);
-    WriteSamples(tiles, 37, 23, c.bits, c.samples, c.photometric, c.planar, c.value, true);
-    // ImageMagick reads samples of up to 32 bits: 64-bit pages are compared with the same ramp in 16.
-    const std::string reference = dir.Path("reference.tif");
-    WriteSamples(reference, 37, 23, c.bits == 64 ? 16 : c.bits, c.samples, c.photometric, c.planar,
-                 [&](int x, int y, int k) { return c.bits == 64 ? c.value(x, y, k) / step(64) : c.value(x, y, k); });
-    ASSERT_TRUE(Shell("convert " + Quote(reference) + " -colorspace sRGB -depth 8 " + Quote(shown) + " 2>/dev/null"));
-    Picture expected;
-    ASSERT_TRUE(ReadPnm(shown, expected));
-    Bitmap fromStrips, fromTiles;
-    ASSERT_TRUE(Load(Wide(strips).c_str(), fromStrips));
-    ASSERT_TRUE(Load(Wide(tiles).c_str(), fromTiles));
-    EXPECT_FALSE(fromTiles.flags & kDamaged);
-    EXPECT_EQ(MaxDifference(PictureOf(fromTiles), PictureOf(fromStrips)), 0);
-    const int difference = MaxDifference(PictureOf(fromStrips), expected);
-    EXPECT_GE(difference, 0);
-    EXPECT_LE(difference, 1);
-    FileInfo info;
-    ASSERT_TRUE(GetFileInfo(Wide(tiles).c_str(), info));
-    EXPECT_EQ(info.unsupported, kSupported);
+    for (const uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW}) {
+      SCOPED_TRACE(testing::Message() << c.what << (compression == COMPRESSION_NONE ? ", uncompressed" : ", LZW"));
+      const std::string strips = dir.Path("strips.tif"), tiles = dir.Path("tiles.tif"), shown = dir.Path("shown.ppm");
+      WriteSamples(strips, 37, 23, c.bits, c.samples, c.photometric, c.planar, c.value, false, compression);
+      WriteSamples(tiles, 37, 23, c.bits, c.samples, c.photometric, c.planar, c.value, true, compression);
+      // ImageMagick reads samples of up to 32 bits: 64-bit pages are compared with the same ramp in 16.
+      const std::string reference = dir.Path("reference.tif");
+      WriteSamples(reference, 37, 23, c.bits == 64 ? 16 : c.bits, c.samples, c.photometric, c.planar,
+                   [&](int x, int y, int k) { return c.bits == 64 ? c.value(x, y, k) / step(64) : c.value(x, y, k); });
+      ASSERT_TRUE(Shell("convert " + Quote(reference) + " -colorspace sRGB -depth 8 " + Quote(shown) + " 2>/dev/null"));
+      Picture expected;
+      ASSERT_TRUE(ReadPnm(shown, expected));
+      Bitmap fromStrips, fromTiles;
+      ASSERT_TRUE(Load(Wide(strips).c_str(), fromStrips));
+      if (!Load(Wide(tiles).c_str(), fromTiles)) {
+        ADD_FAILURE() << "the tiled page does not load";
+        continue;
+      }
+      EXPECT_FALSE(fromTiles.flags & kDamaged);
+      EXPECT_EQ(MaxDifference(PictureOf(fromTiles), PictureOf(fromStrips)), 0);
+      const int difference = MaxDifference(PictureOf(fromStrips), expected);
+      EXPECT_GE(difference, 0);
+      EXPECT_LE(difference, 1);
+      FileInfo info;
+      ASSERT_TRUE(GetFileInfo(Wide(tiles).c_str(), info));
+      EXPECT_EQ(info.unsupported, kSupported);
+    }
   }
 }
 
