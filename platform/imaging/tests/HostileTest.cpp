@@ -260,12 +260,8 @@ TEST(HostileFiles, APageWhoseDataCannotFillWhatItDeclaresIsRefusedBeforeAnything
 // allocation that fails ended the process. (The address sanitizer ends the process itself at an
 // allocation that fails, so its build leaves this out.)
 TEST(HostileFiles, APageWhoseDecodingRunsOutOfMemoryIsRefusedNotFatal) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "the address sanitizer ends the process at a failed allocation";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer ends the process at a failed allocation";
-#endif
 #endif
   TempDir dir;
   const std::string source = dir.Path("source.ppm"), page = dir.Path("page.tif");

@@ -407,12 +407,8 @@ TEST(RefusedPages, APageWhoseDataCannotFillWhatItDeclaresCannotBeReadAndTakesNoM
 // viewer goes on. (The address sanitizer ends the process itself at an allocation that fails, so
 // its build leaves this out.)
 TEST(RefusedPages, APageWhoseDecodingRunsOutOfMemoryCannotBeReadAndTheViewerLives) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef __SANITIZE_ADDRESS__
   GTEST_SKIP() << "the address sanitizer ends the process at a failed allocation";
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-  GTEST_SKIP() << "the address sanitizer ends the process at a failed allocation";
-#endif
 #endif
   UseViewerLanguage();
   OneDocument doc(2);
