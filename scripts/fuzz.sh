@@ -49,9 +49,24 @@ if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then export TMPDI
 logs="$build/logs"
 mkdir -p "$logs"
 
+# The memory a target may take. Those that decode TIFF pages get little: a page is refused when
+# its data cannot fill what it declares, so that a decoder never takes more than a picture of the
+# targets' largest size (fuzz::kMaxPixels) needs, some 250 MB beside what the fuzzer keeps, in
+# one allocation (-malloc_limit_mb) or in all (-rss_limit_mb). A page of 200 bytes that declared
+# 32-bit CMYK in planes of that size took 950 MB. The TIFF layer's target keeps more of a page
+# alive at once (its loads at two scales and as a stored image), so it gets a little more.
+memory_limits() {
+  case $1 in
+    bitmap_files|fax_raw) echo "-malloc_limit_mb=256 -rss_limit_mb=768" ;;
+    tiff_file) echo "-malloc_limit_mb=256 -rss_limit_mb=1024" ;;
+    *) echo "-rss_limit_mb=2048" ;;
+  esac
+}
+
 # Runs one target into its log; its exit status is the fuzzer's.
 fuzz_one() {
-  local name=$1 corpus="$build/corpus/$1" findings="$build/findings/$1"
+  local name=$1 corpus="$build/corpus/$1" findings="$build/findings/$1" limits
+  read -ra limits <<<"$(memory_limits "$1")"
   mkdir -p "$corpus" "$findings"
   # libFuzzer writes what it learns into its first corpus folder: the seeds are copied there, so
   # that seed folders in the source tree stay as they are.
@@ -65,7 +80,7 @@ fuzz_one() {
       echo "warning: seed $seed of $name is missing"
     fi
   done < "$build/fuzz/$name.seeds"
-  "$build/fuzz/fuzz_$name" "$corpus" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  "$build/fuzz/fuzz_$name" "$corpus" -max_total_time="$seconds" -timeout=10 "${limits[@]}" \
     -artifact_prefix="$findings/" -print_final_stats=1
 }
 

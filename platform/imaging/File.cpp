@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 #include <vector>
 
 namespace imaging {
@@ -129,26 +130,33 @@ bool Encode(const Bitmap& source, int format, int bitsPerPixel, int quality, boo
   }
 }
 
+// Runs a load into `bitmap`. A page whose decoding runs out of memory is one that cannot be read,
+// like any other failure: the bitmap is left empty.
+template <typename Work>
+bool Guarded(Bitmap& bitmap, Work work) {
+  bool ok = false;
+  try {
+    ok = work();
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  if (!ok) Reset(bitmap);
+  return ok;
+}
+
 }  // namespace
 
 bool LoadMemory(const BYTE* data, SIZE_T size, Bitmap& bitmap, const LoadOptions& options) {
   Reset(bitmap);
   if (!data || size == 0) return false;
-  bool ok;
-  if (IsTiff(data, size)) {
-    ok = DecodeTiff(ByteSource(data, size), options.page, options.jpegScale, bitmap);
-  } else if (options.page != 0) {
-    ok = false;
-  } else if (IsJpeg(data, size)) {
-    ok = DecodeJpeg(data, size, options.jpegScale, bitmap);
-  } else if (IsPng(data, size)) {
-    ok = DecodePng(data, size, bitmap);
-  } else {
-    ok = IsBmp(data, size) && DecodeBmp(ByteSource(data, size), bitmap);
-  }
-  ok = ok && Finish(bitmap, options);
-  if (!ok) Reset(bitmap);
-  return ok;
+  const auto decode = [&] {
+    if (IsTiff(data, size)) return DecodeTiff(ByteSource(data, size), options.page, options.jpegScale, bitmap);
+    if (options.page != 0) return false;
+    if (IsJpeg(data, size)) return DecodeJpeg(data, size, options.jpegScale, bitmap);
+    if (IsPng(data, size)) return DecodePng(data, size, bitmap);
+    return IsBmp(data, size) && DecodeBmp(ByteSource(data, size), bitmap);
+  };
+  return Guarded(bitmap, [&] { return decode() && Finish(bitmap, options); });
 }
 
 bool Load(LPCWSTR path, Bitmap& bitmap, const LoadOptions& options) {
@@ -162,18 +170,16 @@ bool LoadOpenFile(int fd, Bitmap& bitmap, const LoadOptions& options) {
   const ByteSource file(fd);
   BYTE head[kKindBytes] = {};
   const SIZE_T known = file.ReadAt(0, head, sizeof head);
-  bool ok;
-  if (IsTiff(head, known)) {
-    ok = DecodeTiff(file, options.page, options.jpegScale, bitmap);
-  } else if (IsBmp(head, known)) {
-    ok = options.page == 0 && DecodeBmp(file, bitmap);
-  } else {
+  const auto decode = [&] {
+    if (IsTiff(head, known)) return DecodeTiff(file, options.page, options.jpegScale, bitmap);
+    if (IsBmp(head, known)) return options.page == 0 && DecodeBmp(file, bitmap);
+    // Other formats decode from memory, as much of the file as their picture can use; the options
+    // that finish the bitmap are applied once, here.
     std::vector<BYTE> bytes;
-    return ReadUseful(file, bytes) && LoadMemory(bytes.data(), bytes.size(), bitmap, options);
-  }
-  ok = ok && Finish(bitmap, options);
-  if (!ok) Reset(bitmap);
-  return ok;
+    return ReadUseful(file, bytes) &&
+           LoadMemory(bytes.data(), bytes.size(), bitmap, LoadOptions{0, kOrderBgr, options.page, options.jpegScale});
+  };
+  return Guarded(bitmap, [&] { return decode() && Finish(bitmap, options); });
 }
 
 bool GetMemoryInfo(const BYTE* data, SIZE_T size, FileInfo& info, int page) {
@@ -201,19 +207,21 @@ unsigned long long MostUsefulBytes(const FileInfo& info) {
 
 bool LoadFaxRaw(const BYTE* data, SIZE_T size, Bitmap& bitmap, int width, int height, int xResolution, int yResolution,
                 int faxFormat, bool reversedBitsToo) {
-  // Damaged data may decode in part either way round: the reversed reading is taken only when
-  // it is whole or the first one decoded nothing.
-  const bool first = DecodeFax(data, size, width, height, faxFormat, false, bitmap);
-  if (reversedBitsToo && (!first || (bitmap.flags & kDamaged))) {
-    Bitmap reversed;
-    if (DecodeFax(data, size, width, height, faxFormat, true, reversed) && (!first || !(reversed.flags & kDamaged))) {
-      TakeOver(bitmap, reversed);
+  return Guarded(bitmap, [&] {
+    // Damaged data may decode in part either way round: the reversed reading is taken only when
+    // it is whole or the first one decoded nothing.
+    const bool first = DecodeFax(data, size, width, height, faxFormat, false, bitmap);
+    if (reversedBitsToo && (!first || (bitmap.flags & kDamaged))) {
+      Bitmap reversed;
+      if (DecodeFax(data, size, width, height, faxFormat, true, reversed) && (!first || !(reversed.flags & kDamaged))) {
+        TakeOver(bitmap, reversed);
+      }
     }
-  }
-  if (!bitmap.IsAllocated()) return false;
-  bitmap.xResolution = xResolution;
-  bitmap.yResolution = yResolution;
-  return true;
+    if (!bitmap.IsAllocated()) return false;
+    bitmap.xResolution = xResolution;
+    bitmap.yResolution = yResolution;
+    return true;
+  });
 }
 
 bool Save(LPCWSTR path, const Bitmap& bitmap, int format, int bitsPerPixel, int quality) {

@@ -1,3 +1,4 @@
+#include "platform/imaging/TiffFill.h"
 #include "platform/imaging/TiffJpeg.h"
 #include "platform/imaging/TiffStream.h"
 #include "platform/imaging/Transform.h"
@@ -144,14 +145,77 @@ void ConvertRgbRow(const BYTE* in, BYTE* out, int width) {
   }
 }
 
+// One band of a page's rows at a time (the rows of a strip, or of a row of tiles) of one plane of
+// samples (plane 0 where a pixel's samples lie together), decoded strip by strip or tile by tile.
+class Band {
+public:
+  // False for a layout it cannot read, or a band larger than a bitmap may be.
+  bool Start(TIFF* tif, const Page& p) {
+    const tmsize_t scanline = TIFFScanlineSize(tif);
+    if (scanline <= 0) return false;
+    m_rowBytes = static_cast<SIZE_T>(scanline);
+    if (p.tiled) {
+      uint32_t tileLength = 0;
+      TIFFGetField(tif, TIFFTAG_TILEWIDTH, &m_tileWidth);
+      TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
+      const tmsize_t tileSize = TIFFTileSize(tif), tileRow = TIFFTileRowSize(tif);
+      if (m_tileWidth == 0 || tileLength == 0 || tileSize <= 0 || tileRow <= 0 ||
+          static_cast<unsigned long long>(tileSize) > kMaxImageBytes) {
+        return false;
+      }
+      m_height = std::min(tileLength, p.height);
+      m_tileRowBytes = static_cast<SIZE_T>(tileRow);
+      m_tile.resize(static_cast<SIZE_T>(tileSize));
+    } else {
+      uint32_t rowsPerStrip = 0;
+      TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+      m_height = std::clamp<uint32_t>(rowsPerStrip, 1, p.height);
+    }
+    if (static_cast<unsigned long long>(m_rowBytes) * m_height > kMaxImageBytes) return false;
+    m_pixelBits = static_cast<SIZE_T>(p.bitsPerSample) * (p.planar == PLANARCONFIG_SEPARATE ? 1 : p.samples);
+    m_rows.resize(m_rowBytes * m_height);
+    return true;
+  }
+
+  // Decodes the band of `plane` that starts at row y0; false when its data does not decode.
+  bool Read(TIFF* tif, const Page& p, uint32_t y0, uint16_t plane) {
+    const uint32_t rows = std::min(m_height, p.height - y0);
+    if (!p.tiled) {
+      const tmsize_t wanted = static_cast<tmsize_t>(m_rowBytes * rows);
+      return TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, plane), m_rows.data(), wanted) >= wanted;
+    }
+    for (uint32_t x0 = 0; x0 < p.width; x0 += m_tileWidth) {
+      // Tiles are meant to be multiples of 16 pixels wide; one that starts inside a byte is not
+      // read here.
+      if (x0 * m_pixelBits % 8 != 0 || TIFFReadTile(tif, m_tile.data(), x0, y0, 0, plane) < 0) return false;
+      const SIZE_T offset = x0 * m_pixelBits / 8;
+      const SIZE_T bytes = std::min(m_tileRowBytes, m_rowBytes - offset);
+      for (uint32_t r = 0; r < rows; ++r) std::memcpy(m_rows.data() + r * m_rowBytes + offset, m_tile.data() + r * m_tileRowBytes, bytes);
+    }
+    return true;
+  }
+
+  uint32_t Height() const { return m_height; }
+  const BYTE* Row(uint32_t r) const { return m_rows.data() + r * m_rowBytes; }
+
+private:
+  uint32_t m_height{0};
+  uint32_t m_tileWidth{0};
+  SIZE_T m_rowBytes{0};
+  SIZE_T m_tileRowBytes{0};
+  SIZE_T m_pixelBits{0};
+  std::vector<BYTE> m_rows;
+  std::vector<BYTE> m_tile;
+};
+
 // Decodes the page's rows top to bottom (as stored) and hands each scanline to `row`, which may
 // decode straight into the bitmap (`direct` gives the row's own memory, or null).
 template <typename RowFn, typename DirectFn>
 bool ReadScanlines(TIFF* tif, const Page& p, DirectFn direct, RowFn row) {
   const tmsize_t scanline = TIFFScanlineSize(tif);
-  if (scanline <= 0) return false;
-  std::vector<BYTE> line;
+  if (scanline <= 0 || static_cast<unsigned long long>(scanline) > kMaxImageBytes) return false;
   if (!p.tiled) {
+    std::vector<BYTE> line;
     for (uint32_t y = 0; y < p.height; ++y) {
       BYTE* target = direct(y, scanline);
       if (!target) {
@@ -163,26 +227,11 @@ bool ReadScanlines(TIFF* tif, const Page& p, DirectFn direct, RowFn row) {
     }
     return true;
   }
-  uint32_t tileWidth = 0, tileLength = 0;
-  TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth);
-  TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileLength);
-  const tmsize_t tileSize = TIFFTileSize(tif), tileRow = TIFFTileRowSize(tif);
-  if (tileWidth == 0 || tileLength == 0 || tileSize <= 0 || tileRow <= 0) return false;
-  std::vector<BYTE> tile(static_cast<SIZE_T>(tileSize));
-  std::vector<BYTE> band(static_cast<SIZE_T>(scanline) * std::min(tileLength, p.height));
-  const SIZE_T bitsPerPixel = static_cast<SIZE_T>(p.bitsPerSample) * p.samples;
-  for (uint32_t y0 = 0; y0 < p.height; y0 += tileLength) {
-    const uint32_t rows = std::min(tileLength, p.height - y0);
-    for (uint32_t x0 = 0; x0 < p.width; x0 += tileWidth) {
-      if (TIFFReadTile(tif, tile.data(), x0, y0, 0, 0) < 0) return false;
-      // Tile widths are multiples of 16 pixels, so every tile starts on a byte.
-      const SIZE_T offset = x0 * bitsPerPixel / 8;
-      const SIZE_T bytes = std::min<SIZE_T>(static_cast<SIZE_T>(tileRow), static_cast<SIZE_T>(scanline) - offset);
-      for (uint32_t r = 0; r < rows; ++r) {
-        std::memcpy(band.data() + r * static_cast<SIZE_T>(scanline) + offset, tile.data() + r * static_cast<SIZE_T>(tileRow), bytes);
-      }
-    }
-    for (uint32_t r = 0; r < rows; ++r) row(y0 + r, band.data() + r * static_cast<SIZE_T>(scanline));
+  Band band;
+  if (!band.Start(tif, p)) return false;
+  for (uint32_t y0 = 0; y0 < p.height; y0 += band.Height()) {
+    if (!band.Read(tif, p, y0, 0)) return false;
+    for (uint32_t r = 0; r < band.Height() && y0 + r < p.height; ++r) row(y0 + r, band.Row(r));
   }
   return true;
 }
@@ -300,16 +349,17 @@ bool ReadRgba(TIFF* tif, const Page& p, Bitmap& b) {
   return true;
 }
 
-// Samples that libtiff's RGBA reader lacks a way for (RGB of 1 to 5 or 12 bits, a palette of 16-bit
-// indices, 16-bit CMYK, grey of odd depths) are read row by row and taken apart here: each sample
-// of 1 to 16 or of 32 bits scaled to 8, grey, RGB and CMYK inks turned into colours, palette
-// indices looked up. Extra samples (alpha) are left aside. Planes kept apart are read plane by
-// plane, in strips.
-bool SampleBitsFit(uint16_t bits) { return (bits >= 1 && bits <= 16) || bits == 32; }
+// Samples that libtiff's RGBA reader lacks a way for (RGB of 1 to 5, 12, 32 or 64 bits, a palette
+// of 16-bit indices, 16-bit CMYK, grey of odd depths) and tiles of integer samples (which that
+// reader fails on in many layouts when it reads them from a file rather than from memory) are read
+// here: each sample of 1 to 16, 32 or 64 bits scaled to 8, grey, RGB and CMYK inks turned into
+// colours, palette indices looked up. Extra samples (alpha) are left aside. Planes kept apart are
+// read plane by plane, a strip or a row of tiles at a time.
+bool SampleBitsFit(uint16_t bits) { return (bits >= 1 && bits <= 16) || bits == 32 || bits == 64; }
 
 bool SamplesFit(TIFF* tif, const Page& p) {
   if (p.sampleFormat != SAMPLEFORMAT_UINT && p.sampleFormat != SAMPLEFORMAT_VOID) return false;
-  if (!SampleBitsFit(p.bitsPerSample) || (p.tiled && p.planar != PLANARCONFIG_CONTIG)) return false;
+  if (!SampleBitsFit(p.bitsPerSample)) return false;
   if (p.compression == COMPRESSION_OJPEG || p.compression == COMPRESSION_JPEG) return false;
   switch (p.photometric) {
     case PHOTOMETRIC_MINISWHITE:
@@ -329,12 +379,28 @@ bool SamplesFit(TIFF* tif, const Page& p) {
 }
 
 // Sample `index` of a row of samples of `bits` each, packed from the most significant bit.
-uint32_t SampleAt(const BYTE* row, SIZE_T index, uint16_t bits) {
-  if (bits == 8) return row[index];
-  if (bits == 16) return reinterpret_cast<const uint16_t*>(row)[index];
-  if (bits == 32) return reinterpret_cast<const uint32_t*>(row)[index];
+uint64_t SampleAt(const BYTE* row, SIZE_T index, uint16_t bits) {
+  switch (bits) {
+    case 8: return row[index];
+    case 16: {
+      uint16_t v;
+      std::memcpy(&v, row + index * 2, sizeof v);
+      return v;
+    }
+    case 32: {
+      uint32_t v;
+      std::memcpy(&v, row + index * 4, sizeof v);
+      return v;
+    }
+    case 64: {
+      uint64_t v;
+      std::memcpy(&v, row + index * 8, sizeof v);
+      return v;
+    }
+    default: break;
+  }
   const SIZE_T first = index * bits;
-  uint32_t value = 0;
+  uint64_t value = 0;
   for (uint16_t i = 0; i < bits; ++i) {
     const SIZE_T bit = first + i;
     value = value << 1 | ((row[bit >> 3] >> (7 - (bit & 7))) & 1u);
@@ -342,87 +408,104 @@ uint32_t SampleAt(const BYTE* row, SIZE_T index, uint16_t bits) {
   return value;
 }
 
-bool ReadSamples(TIFF* tif, const Page& p, Bitmap& b) {
-  if (!Create(b, static_cast<int>(p.width), static_cast<int>(p.height), 24)) return false;
-  const uint16_t bits = p.bitsPerSample;
-  const double top = bits == 32 ? 4294967295.0 : static_cast<double>((1u << bits) - 1);
-  const auto level = [top](uint32_t v) { return static_cast<BYTE>(std::lround(v * 255.0 / top)); };
-  uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
-  bool wide = false;
-  if (p.photometric == PHOTOMETRIC_PALETTE) {
-    TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue);
+// A sample of `bits` scaled to 8 bits.
+BYTE Level(uint64_t v, uint16_t bits) {
+  if (bits == 8) return static_cast<BYTE>(v);
+  const double top = bits == 64 ? 18446744073709551615.0 : static_cast<double>((uint64_t{1} << bits) - 1);
+  return static_cast<BYTE>(std::lround(static_cast<double>(v) * 255.0 / top));
+}
+
+// Turns rows of samples into the bitmap's colours.
+class SampleColours {
+public:
+  SampleColours(TIFF* tif, const Page& p) : m_photometric(p.photometric), m_width(p.width) {
+    if (p.photometric != PHOTOMETRIC_PALETTE) return;
+    TIFFGetField(tif, TIFFTAG_COLORMAP, &m_red, &m_green, &m_blue);
     // Some writers store 8-bit values in the 16-bit map.
-    const uint32_t entries = 1u << bits;
-    for (uint32_t i = 0; i < entries && !wide; ++i) wide = red[i] > 255 || green[i] > 255 || blue[i] > 255;
+    const uint32_t entries = 1u << p.bitsPerSample;
+    for (uint32_t i = 0; i < entries && !m_wide; ++i) m_wide = m_red[i] > 255 || m_green[i] > 255 || m_blue[i] > 255;
   }
-  const auto entry = [wide](uint16_t v) { return static_cast<BYTE>(wide ? v >> 8 : v); };
-  const bool separate = p.planar == PLANARCONFIG_SEPARATE;
-  const int used = p.photometric == PHOTOMETRIC_RGB ? 3 : p.photometric == PHOTOMETRIC_SEPARATED ? 4 : 1;
-  // Where sample s of pixel x lies: in the plane of s, or among the pixel's samples.
-  const auto sample = [&](const std::vector<const BYTE*>& planes, uint32_t x, int s) {
-    return separate ? SampleAt(planes[s], x, bits) : SampleAt(planes[0], static_cast<SIZE_T>(x) * p.samples + s, bits);
-  };
-  const auto convert = [&](uint32_t y, const std::vector<const BYTE*>& planes) {
-    BYTE* out = ViewRow(b, static_cast<int>(y));
-    for (uint32_t x = 0; x < p.width; ++x, out += 3) {
+
+  // The samples of a pixel's colour, the first ones of each pixel's.
+  int Used() const { return m_photometric == PHOTOMETRIC_RGB ? 3 : m_photometric == PHOTOMETRIC_SEPARATED ? 4 : 1; }
+
+  // A row of `stride` samples of `bits` a pixel into B, G, R.
+  void Convert(const BYTE* in, uint16_t bits, uint32_t stride, BYTE* out) const {
+    const auto level = [&](uint32_t x, int s) { return Level(SampleAt(in, static_cast<SIZE_T>(x) * stride + s, bits), bits); };
+    for (uint32_t x = 0; x < m_width; ++x, out += 3) {
       BYTE r = 0, g = 0, bl = 0;
-      switch (p.photometric) {
-        case PHOTOMETRIC_MINISWHITE: r = g = bl = static_cast<BYTE>(255 - level(sample(planes, x, 0))); break;
-        case PHOTOMETRIC_MINISBLACK: r = g = bl = level(sample(planes, x, 0)); break;
+      switch (m_photometric) {
+        case PHOTOMETRIC_MINISWHITE: r = g = bl = static_cast<BYTE>(255 - level(x, 0)); break;
+        case PHOTOMETRIC_MINISBLACK: r = g = bl = level(x, 0); break;
         case PHOTOMETRIC_RGB:
-          r = level(sample(planes, x, 0));
-          g = level(sample(planes, x, 1));
-          bl = level(sample(planes, x, 2));
+          r = level(x, 0);
+          g = level(x, 1);
+          bl = level(x, 2);
           break;
         case PHOTOMETRIC_PALETTE: {
-          const uint32_t i = sample(planes, x, 0);
-          r = entry(red[i]);
-          g = entry(green[i]);
-          bl = entry(blue[i]);
+          const SIZE_T i = static_cast<SIZE_T>(SampleAt(in, static_cast<SIZE_T>(x) * stride, bits));
+          r = Entry(m_red[i]);
+          g = Entry(m_green[i]);
+          bl = Entry(m_blue[i]);
           break;
         }
         default: {
           // As libtiff's RGBA reader turns 8-bit CMYK into colours.
-          const int k = 255 - level(sample(planes, x, 3));
-          r = static_cast<BYTE>(k * (255 - level(sample(planes, x, 0))) / 255);
-          g = static_cast<BYTE>(k * (255 - level(sample(planes, x, 1))) / 255);
-          bl = static_cast<BYTE>(k * (255 - level(sample(planes, x, 2))) / 255);
+          const int k = 255 - level(x, 3);
+          r = static_cast<BYTE>(k * (255 - level(x, 0)) / 255);
+          g = static_cast<BYTE>(k * (255 - level(x, 1)) / 255);
+          bl = static_cast<BYTE>(k * (255 - level(x, 2)) / 255);
         }
       }
       out[0] = bl;
       out[1] = g;
       out[2] = r;
     }
-  };
-  if (!separate) {
-    std::vector<const BYTE*> planes(1);
-    auto none = [](uint32_t, tmsize_t) -> BYTE* { return nullptr; };
-    return ReadScanlines(tif, p, none, [&](uint32_t y, const BYTE* in) {
-      planes[0] = in;
-      convert(y, planes);
-    });
   }
-  // A strip of each plane at a time: a codec cannot seek from one row to another inside a strip.
-  const tmsize_t scanline = TIFFScanlineSize(tif);
-  uint32_t rowsPerStrip = 0;
-  TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
-  rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, p.height);
-  if (scanline <= 0 || static_cast<unsigned long long>(scanline) * rowsPerStrip > kMaxImageBytes) return false;
-  const tmsize_t stripBytes = scanline * static_cast<tmsize_t>(rowsPerStrip);
-  std::vector<std::vector<BYTE>> strips(static_cast<SIZE_T>(used), std::vector<BYTE>(static_cast<SIZE_T>(stripBytes)));
-  std::vector<const BYTE*> planes(static_cast<SIZE_T>(used));
-  for (uint32_t y0 = 0; y0 < p.height; y0 += rowsPerStrip) {
-    const uint32_t rows = std::min(rowsPerStrip, p.height - y0);
+
+private:
+  BYTE Entry(uint16_t v) const { return static_cast<BYTE>(m_wide ? v >> 8 : v); }
+
+  uint16_t m_photometric{0};
+  uint32_t m_width{0};
+  uint16_t* m_red{nullptr};
+  uint16_t* m_green{nullptr};
+  uint16_t* m_blue{nullptr};
+  bool m_wide{false};
+};
+
+bool ReadSamples(TIFF* tif, const Page& p, Bitmap& b) {
+  if (!Create(b, static_cast<int>(p.width), static_cast<int>(p.height), 24)) return false;
+  const SampleColours colours(tif, p);
+  const uint16_t bits = p.bitsPerSample;
+  if (p.planar != PLANARCONFIG_SEPARATE) {
+    auto none = [](uint32_t, tmsize_t) -> BYTE* { return nullptr; };
+    return ReadScanlines(tif, p, none, [&](uint32_t y, const BYTE* in) { colours.Convert(in, bits, p.samples, ViewRow(b, static_cast<int>(y))); });
+  }
+  // Planes kept apart: a band of each plane in turn (a codec cannot seek from one row to another
+  // inside a strip). A colour of several samples waits as 8-bit levels until its last plane is read.
+  Band band;
+  if (!band.Start(tif, p)) return false;
+  const int used = colours.Used();
+  const unsigned long long levelBytes = used > 1 ? static_cast<unsigned long long>(p.width) * band.Height() * used : 0;
+  if (levelBytes > kMaxImageBytes) return false;
+  std::vector<BYTE> levels(static_cast<SIZE_T>(levelBytes));
+  const SIZE_T levelRow = static_cast<SIZE_T>(p.width) * used;
+  for (uint32_t y0 = 0; y0 < p.height; y0 += band.Height()) {
+    const uint32_t rows = std::min(band.Height(), p.height - y0);
     for (int s = 0; s < used; ++s) {
-      BYTE* strip = strips[static_cast<SIZE_T>(s)].data();
-      const tmsize_t wanted = scanline * static_cast<tmsize_t>(rows);
-      if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y0, static_cast<uint16_t>(s)), strip, wanted) < wanted) return false;
-    }
-    for (uint32_t r = 0; r < rows; ++r) {
-      for (int s = 0; s < used; ++s) {
-        planes[static_cast<SIZE_T>(s)] = strips[static_cast<SIZE_T>(s)].data() + static_cast<SIZE_T>(r) * static_cast<SIZE_T>(scanline);
+      if (!band.Read(tif, p, y0, static_cast<uint16_t>(s))) return false;
+      for (uint32_t r = 0; r < rows; ++r) {
+        if (used == 1) {
+          colours.Convert(band.Row(r), bits, 1, ViewRow(b, static_cast<int>(y0 + r)));
+          continue;
+        }
+        BYTE* out = levels.data() + r * levelRow + s;
+        for (uint32_t x = 0; x < p.width; ++x, out += used) *out = Level(SampleAt(band.Row(r), x, bits), bits);
       }
-      convert(y0 + r, planes);
+    }
+    for (uint32_t r = 0; r < rows && used > 1; ++r) {
+      colours.Convert(levels.data() + r * levelRow, 8, static_cast<uint32_t>(used), ViewRow(b, static_cast<int>(y0 + r)));
     }
   }
   return true;
@@ -508,7 +591,7 @@ bool DecodeTiff(const ByteSource& source, int page, int jpegScale, Bitmap& bitma
   // Samples that are signed, floating-point or complex numbers would read as unsigned integers and
   // show a garbled picture: such pages are refused.
   bool ok = OpenPage(stream, page, tif, p) && (p.sampleFormat == SAMPLEFORMAT_UINT || p.sampleFormat == SAMPLEFORMAT_VOID) &&
-            TilesFit(tif, p);
+            TilesFit(tif, p) && TiffDataCanFill(tif, source.Size());
   const bool jpeg = p.compression == COMPRESSION_JPEG || p.compression == COMPRESSION_OJPEG;
   // JPEG pages go to the JPEG library directly where their layout allows. libtiff has only read
   // the page's fields so far; what it said about them does not concern the pixels.
@@ -519,7 +602,8 @@ bool DecodeTiff(const ByteSource& source, int page, int jpegScale, Bitmap& bitma
       case Route::Indexed: ok = IsFax(p) ? ReadFax(tif, stream, p, bitmap) : ReadIndexed(tif, p, bitmap); break;
       case Route::Rgb: ok = ReadRgb(tif, p, bitmap); break;
       case Route::Rgba:
-        if (SamplesFit(tif, p) && !RgbaFits(tif)) {
+        // libtiff's RGBA reader composes alpha on white, which the sample reader leaves aside.
+        if (SamplesFit(tif, p) && ((p.tiled && p.extraSamples == 0) || !RgbaFits(tif))) {
           ok = ReadSamples(tif, p, bitmap);
         } else {
           ok = ReadRgba(tif, p, bitmap);

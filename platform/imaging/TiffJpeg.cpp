@@ -333,8 +333,12 @@ bool DecodeTiffJpeg(TIFF* tif, const ByteSource& source, int scale, Bitmap& bitm
   JpegErrors errors;
   InstallJpegErrors(reinterpret_cast<j_common_ptr>(&info), errors);
   jpeg_create_decompress(&info);
+  // Let go of also when a segment's buffer cannot be had and the load's caller takes the failure.
+  struct Destroy {
+    jpeg_decompress_struct& info;
+    ~Destroy() { jpeg_destroy_decompress(&info); }
+  } destroy{info};
   const bool ok = DecodeSegments(info, errors, source, l, scale, bitmap, scratch.data(), stream);
-  jpeg_destroy_decompress(&info);
   if (!ok) Reset(bitmap);
   return ok;
 }

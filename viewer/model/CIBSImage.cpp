@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <iterator>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,17 @@ std::string Tidy(const std::string& path) {
   }
   while (tidy.size() > 1 && tidy.back() == '/') tidy.pop_back();
   return tidy;
+}
+
+// Runs a page's load. A page whose reading runs out of memory cannot be read, as a damaged one
+// cannot; it must not end the viewer.
+template <typename Load>
+BOOL LoadWithinMemory(Load load) {
+  try {
+    return load();
+  } catch (const std::bad_alloc&) {
+    return FALSE;
+  }
 }
 }  // namespace
 
@@ -163,7 +175,7 @@ BOOL CIBSImage::LoadChecked(CQVBitmapHandle& bitmap, Refusal* refusal, const std
   // when it fails is the header asked why, in the same opening.
   Refusal why = refusalNone;
   const beneath::Descriptor file = OpenPlace(why);
-  if (file && !load(file.Get())) {
+  if (file && !LoadWithinMemory([&] { return load(file.Get()); })) {
     why = CheckHeader(file.Get());
     if (why == refusalNone) why = refusalUnreadable;
   }
@@ -180,7 +192,7 @@ BOOL CIBSImage::LoadImage(CQVBitmapHandle& bitmap, Refusal* refusal) const {
 
 BOOL CIBSImage::LoadOpenedImage(int fd, CQVBitmapHandle& bitmap, Refusal* refusal) {
   Refusal why = refusalNone;
-  if (!CQVBDEImageFormat::LoadImage(fd, bitmap, kFullSize, kMostPixels)) {
+  if (!LoadWithinMemory([&] { return CQVBDEImageFormat::LoadImage(fd, bitmap, kFullSize, kMostPixels); })) {
     why = CheckHeader(fd);
     if (why == refusalNone) why = refusalUnreadable;
     bitmap.Free();

@@ -5,6 +5,7 @@
 #include "platform/imaging/tests/support.h"
 
 #include <gtest/gtest.h>
+#include <tiffio.h>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <thread>
 
 using namespace imaging;
@@ -30,6 +32,60 @@ long ResidentKilobytes() {
     std::fclose(statm);
   }
   return resident * (::sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Runs `work` in a child process under an address limit of `limit` bytes beyond what it has.
+// Answers whether the work answered true (and threw nothing), with how far the child's peak grew
+// beyond the test process's size.
+bool InChild(unsigned long long limit, const std::function<bool()>& work, long& grownKilobytes) {
+  const long start = ResidentKilobytes();
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    AddressSpaceLimit bound(limit);
+    // An exception out of the work would end a program that loads pages; here it fails the work.
+    bool done = false;
+    try {
+      done = work();
+    } catch (...) {
+      done = false;
+    }
+    ::_exit(done ? 0 : 1);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (::wait4(child, &status, 0, &usage) != child) return false;
+  grownKilobytes = usage.ru_maxrss - start;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A page whose strips, or the first tile of each plane, hold a few bytes each: a file of a few
+// hundred bytes that declares gigabytes of samples.
+void WriteHollowPage(const std::string& path, uint32_t width, uint32_t height, uint16_t bits, uint16_t samples,
+                     uint16_t photometric, uint16_t planar, uint16_t compression, bool tiled) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, planar);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+  if (tiled) {
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 1024);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 1024);
+  } else {
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, height);
+  }
+  BYTE few[8] = {0x78, 0x9C, 0x63, 0x60, 0x00, 0x00, 0x00, 0x02};
+  const uint32_t planes = planar == PLANARCONFIG_SEPARATE ? samples : 1;
+  const uint32_t perPlane = tiled ? TIFFNumberOfTiles(tif) / planes : 1;
+  for (uint32_t plane = 0; plane < planes; ++plane) {
+    const uint32_t first = plane * perPlane;
+    ASSERT_GT(tiled ? TIFFWriteRawTile(tif, first, few, sizeof few) : TIFFWriteRawStrip(tif, first, few, sizeof few), 0);
+  }
+  TIFFClose(tif);
 }
 
 // Loads a copy of the bytes held in a buffer of exactly that size.
@@ -156,6 +212,70 @@ TEST(HostileFiles, APictureWithAGigabyteAfterItLoadsAsItselfReadingOnlyWhatItNee
     EXPECT_LT(usage.ru_maxrss - ResidentKilobytes(), 150L << 10) << "kB beyond the test process";
     EXPECT_LT(took, std::chrono::seconds(3));
   }
+}
+
+// A page whose data cannot fill what it declares is refused before anything is allocated for it,
+// within a blink and a few megabytes, also under an address limit of 4 GB. A page of 442 bytes
+// that declared 17,320 x 17,320 pixels of 32-bit CMYK in planes once took 5.7 GB (and under the
+// limit ended the process); its 8-bit twin took 1.2 GB and 13 s. The rows of a Group 4 page of
+// many samples a pixel (found by fuzzing) were taken for rows of one bit each.
+TEST(HostileFiles, APageWhoseDataCannotFillWhatItDeclaresIsRefusedBeforeAnythingIsAllocated) {
+  TempDir dir;
+  constexpr uint32_t kSide = 17320;
+  const struct {
+    const char* what;
+    uint32_t width, height;
+    uint16_t bits, samples, photometric, planar, compression;
+    bool tiled;
+  } cases[] = {
+      {"32-bit CMYK in planes", kSide, kSide, 32, 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, false},
+      {"8-bit CMYK in planes", kSide, kSide, 8, 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, false},
+      {"32-bit CMYK in planes, Deflate", kSide, kSide, 32, 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_SEPARATE,
+       COMPRESSION_ADOBE_DEFLATE, false},
+      {"16-bit RGB, LZW", kSide, kSide, 16, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, COMPRESSION_LZW, false},
+      {"8-bit grey, PackBits", kSide, kSide, 8, 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, COMPRESSION_PACKBITS, false},
+      {"1-bit Group 4", kSide, kSide, 1, 1, PHOTOMETRIC_MINISWHITE, PLANARCONFIG_CONTIG, COMPRESSION_CCITTFAX4, false},
+      {"Group 4 of 65,535 one-bit samples a pixel", 65472, 40, 1, 65535, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG,
+       COMPRESSION_CCITTFAX4, false},
+      {"64-bit RGB tiles in planes", kSide, kSide, 64, 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, COMPRESSION_NONE, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string page = dir.Path("hollow.tif");
+    WriteHollowPage(page, c.width, c.height, c.bits, c.samples, c.photometric, c.planar, c.compression, c.tiled);
+    const double declared = static_cast<double>(c.width) * c.height * c.bits * c.samples / 8;
+    ASSERT_LT(static_cast<double>(ReadAll(page).size()), declared / 10000) << "the file is far smaller than its samples";
+    long grown = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(InChild(4ull << 30, [&] {
+      Bitmap bitmap;
+      return !Load(Wide(page).c_str(), bitmap) && !bitmap.IsAllocated();
+    }, grown)) << "the page is refused, and the process lives";
+    EXPECT_LT(grown, 200L << 10) << "kB beyond the test process";
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  }
+}
+
+// A sound page whose decoding needs more memory than there is is refused like a damaged one: the
+// allocation that fails ended the process. (The address sanitizer ends the process itself at an
+// allocation that fails, so its build leaves this out.)
+TEST(HostileFiles, APageWhoseDecodingRunsOutOfMemoryIsRefusedNotFatal) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the address sanitizer ends the process at a failed allocation";
+#endif
+  TempDir dir;
+  const std::string source = dir.Path("source.ppm"), page = dir.Path("page.tif");
+  ASSERT_TRUE(WritePnm(source, Pattern(3000, 3000)));
+  // 16-bit RGB, which libtiff's RGBA reader decodes into a raster of its own beside the bitmap.
+  ASSERT_TRUE(Shell("convert " + Quote(source) + " -depth 16 -compress lzw " + Quote(page)));
+  Bitmap whole;
+  ASSERT_TRUE(Load(Wide(page).c_str(), whole)) << "the page loads where there is memory";
+  long grown = 0;
+  // Room for the bitmap (27 MB), not for the raster besides it (36 MB).
+  EXPECT_TRUE(InChild(48u << 20, [&] {
+    Bitmap bitmap;
+    return !Load(Wide(page).c_str(), bitmap) && !bitmap.IsAllocated();
+  }, grown)) << "the page is refused, and the process lives";
 }
 
 }  // namespace

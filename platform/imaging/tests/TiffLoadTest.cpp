@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <functional>
 
@@ -246,9 +247,11 @@ TEST(TiffLoad, PagesOfAKindThatIsNotDecodedAreRefusedAndNamed) {
 }
 
 // Writes a page whose sample s of pixel (x, y) is value(x, y, s), `bits` each, as libtiff stores
-// them: packed from the most significant bit, a row (of one plane, for planes kept apart) at a time.
+// them: packed from the most significant bit, samples of 16 bits and more as whole numbers; in
+// strips of three rows, or in tiles of 16 x 16 pixels where `tiled`.
 void WriteSamples(const std::string& path, int width, int height, uint16_t bits, uint16_t samples, uint16_t photometric,
-                  uint16_t planar, const std::function<uint32_t(int x, int y, int s)>& value) {
+                  uint16_t planar, const std::function<uint64_t(int x, int y, int s)>& value, bool tiled = false,
+                  uint16_t compression = COMPRESSION_LZW) {
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   ASSERT_NE(tif, nullptr);
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
@@ -257,8 +260,14 @@ void WriteSamples(const std::string& path, int width, int height, uint16_t bits,
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, planar);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 3);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  constexpr int kTile = 16;
+  if (tiled) {
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTile);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, kTile);
+  } else {
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 3);
+  }
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
   if (photometric == PHOTOMETRIC_PALETTE) {
     // Index i is red i / 256, green 255 - i / 256, blue i % 256, 16 bits each.
     const size_t entries = size_t{1} << bits;
@@ -272,24 +281,41 @@ void WriteSamples(const std::string& path, int width, int height, uint16_t bits,
   }
   const bool separate = planar == PLANARCONFIG_SEPARATE;
   const int perRow = separate ? 1 : samples;
-  for (int plane = 0; plane < (separate ? samples : 1); ++plane) {
-    for (int y = 0; y < height; ++y) {
-      std::vector<BYTE> row(static_cast<size_t>(TIFFScanlineSize(tif)), 0);
-      for (int x = 0; x < width; ++x) {
-        for (int k = 0; k < perRow; ++k) {
-          const uint32_t v = value(x, y, separate ? plane : k);
-          const size_t index = static_cast<size_t>(x) * perRow + k;
-          if (bits == 16) {
-            reinterpret_cast<uint16_t*>(row.data())[index] = static_cast<uint16_t>(v);
-            continue;
-          }
-          for (int b = 0; b < bits; ++b) {
-            const size_t bit = index * bits + b;
-            if (v >> (bits - 1 - b) & 1) row[bit / 8] |= static_cast<BYTE>(0x80 >> (bit % 8));
-          }
+  // The samples of `count` pixels from (x0, y) of a plane, or of all samples, packed into `row`.
+  const auto pack = [&](BYTE* row, int x0, int y, int count, int plane) {
+    for (int i = 0; i < count && x0 + i < width; ++i) {
+      for (int k = 0; k < perRow; ++k) {
+        const uint64_t v = value(x0 + i, y, separate ? plane : k);
+        const size_t index = static_cast<size_t>(i) * perRow + k;
+        if (bits >= 16) {
+          const uint16_t v16 = static_cast<uint16_t>(v);
+          const uint32_t v32 = static_cast<uint32_t>(v);
+          std::memcpy(row + index * bits / 8, bits == 16 ? static_cast<const void*>(&v16) : bits == 32 ? static_cast<const void*>(&v32) : &v, bits / 8);
+          continue;
+        }
+        for (int b = 0; b < bits; ++b) {
+          const size_t bit = index * bits + b;
+          if (v >> (bits - 1 - b) & 1) row[bit / 8] |= static_cast<BYTE>(0x80 >> (bit % 8));
         }
       }
-      ASSERT_EQ(TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), static_cast<uint16_t>(plane)), 1);
+    }
+  };
+  for (int plane = 0; plane < (separate ? samples : 1); ++plane) {
+    if (!tiled) {
+      for (int y = 0; y < height; ++y) {
+        std::vector<BYTE> row(static_cast<size_t>(TIFFScanlineSize(tif)), 0);
+        pack(row.data(), 0, y, width, plane);
+        ASSERT_EQ(TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), static_cast<uint16_t>(plane)), 1);
+      }
+      continue;
+    }
+    const size_t tileRow = static_cast<size_t>(TIFFTileRowSize(tif));
+    for (int y0 = 0; y0 < height; y0 += kTile) {
+      for (int x0 = 0; x0 < width; x0 += kTile) {
+        std::vector<BYTE> tile(static_cast<size_t>(TIFFTileSize(tif)), 0);
+        for (int r = 0; r < kTile && y0 + r < height; ++r) pack(tile.data() + r * tileRow, x0, y0 + r, kTile, plane);
+        ASSERT_GE(TIFFWriteTile(tif, tile.data(), static_cast<uint32_t>(x0), static_cast<uint32_t>(y0), 0, static_cast<uint16_t>(plane)), 0);
+      }
     }
   }
   TIFFClose(tif);
@@ -364,6 +390,70 @@ TEST(TiffLoad, TilesFarLargerThanThePictureAreRefused) {
     AddressSpaceLimit limit(512u << 20);
     EXPECT_FALSE(LoadMemory(file.data(), file.size(), bitmap)) << c.what;
     EXPECT_FALSE(bitmap.IsAllocated()) << c.what;
+  }
+}
+
+// Tiled pages of integer samples load as their twins in strips do, and those as ImageMagick shows
+// them (64-bit ones as the same values in 16 bits): RGB tiles of 16 and 64 bits and tiles kept apart in planes were called damaged or not
+// supported (libtiff's RGBA reader fails on many tile layouts read from a file), and samples of
+// 64 bits were not read at all.
+TEST(TiffLoad, TiledPagesLoadAsTheirTwinsInStrips) {
+  TempDir dir;
+  // A ramp of 16-bit values spread over the sample's range by `step`, so that its 8 bits are exact.
+  const auto step = [](int bits) { return bits == 64 ? 0x0001000100010001ull : bits == 32 ? 65537ull : 1ull; };
+  const auto wide = [step](int bits) {
+    return [s = step(bits)](int x, int y, int k) { return static_cast<uint64_t>((x * 1543 + y * 877 + k * 20011) % 65536) * s; };
+  };
+  const auto narrow = [](int bits) {
+    return [bits](int x, int y, int s) { return static_cast<uint64_t>((x * 7 + y * 3 + s * 11) % (1 << bits)); };
+  };
+  const struct {
+    const char* what;
+    uint16_t bits, samples, photometric, planar;
+    std::function<uint64_t(int, int, int)> value;
+  } cases[] = {
+      {"8-bit RGB in planes", 8, 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, narrow(8)},
+      {"16-bit RGB", 16, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, wide(16)},
+      {"16-bit RGB in planes", 16, 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, wide(16)},
+      {"32-bit RGB", 32, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, wide(32)},
+      {"32-bit RGB in planes", 32, 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, wide(32)},
+      {"64-bit RGB", 64, 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, wide(64)},
+      {"64-bit RGB in planes", 64, 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, wide(64)},
+      {"4-bit RGB in planes", 4, 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, narrow(4)},
+      {"64-bit grey", 64, 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, wide(64)},
+      {"8-bit CMYK in planes", 8, 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_SEPARATE, narrow(8)},
+      {"16-bit CMYK", 16, 4, PHOTOMETRIC_SEPARATED, PLANARCONFIG_CONTIG, wide(16)},
+      {"16-bit palette", 16, 1, PHOTOMETRIC_PALETTE, PLANARCONFIG_CONTIG,
+       [](int x, int y, int) { return static_cast<uint64_t>((x * 997 + y * 4099) % 65536); }},
+  };
+  for (const auto& c : cases) {
+    for (const uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW}) {
+      SCOPED_TRACE(testing::Message() << c.what << (compression == COMPRESSION_NONE ? ", uncompressed" : ", LZW"));
+      const std::string strips = dir.Path("strips.tif"), tiles = dir.Path("tiles.tif"), shown = dir.Path("shown.ppm");
+      WriteSamples(strips, 37, 23, c.bits, c.samples, c.photometric, c.planar, c.value, false, compression);
+      WriteSamples(tiles, 37, 23, c.bits, c.samples, c.photometric, c.planar, c.value, true, compression);
+      // ImageMagick reads samples of up to 32 bits: 64-bit pages are compared with the same ramp in 16.
+      const std::string reference = dir.Path("reference.tif");
+      WriteSamples(reference, 37, 23, c.bits == 64 ? 16 : c.bits, c.samples, c.photometric, c.planar,
+                   [&](int x, int y, int k) { return c.bits == 64 ? c.value(x, y, k) / step(64) : c.value(x, y, k); });
+      ASSERT_TRUE(Shell("convert " + Quote(reference) + " -colorspace sRGB -depth 8 " + Quote(shown) + " 2>/dev/null"));
+      Picture expected;
+      ASSERT_TRUE(ReadPnm(shown, expected));
+      Bitmap fromStrips, fromTiles;
+      ASSERT_TRUE(Load(Wide(strips).c_str(), fromStrips));
+      if (!Load(Wide(tiles).c_str(), fromTiles)) {
+        ADD_FAILURE() << "the tiled page does not load";
+        continue;
+      }
+      EXPECT_FALSE(fromTiles.flags & kDamaged);
+      EXPECT_EQ(MaxDifference(PictureOf(fromTiles), PictureOf(fromStrips)), 0);
+      const int difference = MaxDifference(PictureOf(fromStrips), expected);
+      EXPECT_GE(difference, 0);
+      EXPECT_LE(difference, 1);
+      FileInfo info;
+      ASSERT_TRUE(GetFileInfo(Wide(tiles).c_str(), info));
+      EXPECT_EQ(info.unsupported, kSupported);
+    }
   }
 }
 

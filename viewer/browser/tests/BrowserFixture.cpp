@@ -89,4 +89,23 @@ bool WriteFloatPage(const fs::path& path) {
   return written;
 }
 
+bool WriteHollowPage(const fs::path& path) {
+  constexpr uint32_t kSide = 17320;
+  fs::remove(path);
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) return false;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSide);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kSide);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 32);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kSide);
+  BYTE few[6] = {1, 2, 3, 4, 5, 6};
+  bool written = true;
+  for (uint32_t plane = 0; plane < 4 && written; ++plane) written = TIFFWriteRawStrip(tif, plane, few, sizeof few) > 0;
+  TIFFClose(tif);
+  return written;
+}
+
 fs::path OneDocument::ImageFolder() const { return folder.Path() / "batch/DOC_CD/DATA/5/34"; }

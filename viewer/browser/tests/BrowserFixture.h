@@ -34,6 +34,9 @@ void WriteMarkedPage(const std::filesystem::path& path, int width, int height, i
 
 // A grey page of 32-bit floating-point samples, a kind of page that is not decoded.
 bool WriteFloatPage(const std::filesystem::path& path);
+// A page of 17,320 x 17,320 pixels of 32-bit CMYK in planes whose four strips hold a few bytes
+// each: gigabytes of samples declared in a file of a few hundred bytes.
+bool WriteHollowPage(const std::filesystem::path& path);
 
 // One batch "Pages" at <folder>/batch with document 00012345, whose image folder is DATA/5/34.
 struct OneDocument {

@@ -25,6 +25,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -355,6 +356,90 @@ TEST(RefusedPages, HugePagesAreRefusedBeforeDecodingAndLargeOnesKeptAtScreenSize
     EXPECT_LE(shown->GetHeight(), screen);
     EXPECT_NEAR(shown->GetWidth() * 9, shown->GetHeight() * 8, 9) << "the page keeps its proportions";
   }
+}
+
+// Reads image `index` of the list in a child process whose address space may grow by `room`
+// bytes: its answer is the cell's text when the page is refused as one that cannot be read, else
+// "shown".
+ChildOutcome ReadWithinRoom(Shown& shown, int index, rlim_t room) {
+  return RunInChild(
+      [&] {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+          if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+          std::fclose(statm);
+        }
+        rlimit limit {};
+        ::getrlimit(RLIMIT_AS, &limit);
+        limit.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + room;
+        ::setrlimit(RLIMIT_AS, &limit);
+        CIBSImageListItem* item = shown.list.GetItem(index);
+        CQVBitmapHandle bitmap;
+        bool refused = false;
+        try {
+          refused = item->GetBitmap() == nullptr && item->GetRefusal() == CIBSImage::refusalUnreadable &&
+                    !shown.list.LoadImageInto(index, bitmap);
+        } catch (...) {
+          std::abort();  // as an exception out of the browser's painting ends the viewer
+        }
+        return refused ? item->DescribeRefusal(index + 1).ToUtf8() : std::string("shown");
+      },
+      60);
+}
+
+// A page of a few hundred bytes that declares gigabytes of samples is a page that cannot be read:
+// it is refused before anything is allocated for it, also under an address limit of 4 GB. It
+// took 5.7 GB and minutes, and under the limit the allocation that failed ended the viewer.
+TEST(RefusedPages, APageWhoseDataCannotFillWhatItDeclaresCannotBeReadAndTakesNoMemory) {
+  UseViewerLanguage();
+  OneDocument doc(2);
+  ASSERT_TRUE(WriteHollowPage(doc.ImageFolder() / "00012002.TIF"));
+  ASSERT_LT(fs::file_size(doc.ImageFolder() / "00012002.TIF"), 1000u);
+  Shown shown(doc);
+  const auto start = std::chrono::steady_clock::now();
+  const ChildOutcome outcome = ReadWithinRoom(shown, 1, rlim_t {4} << 30);
+  EXPECT_TRUE(outcome.ended) << "the viewer's process lives";
+  EXPECT_EQ(outcome.answer, "Page 2 (00012002.TIF)\nThe image could not be read: its file is damaged or is not an image.");
+  EXPECT_LT(outcome.grownKB, 200L << 10);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+// A sound page whose decoding needs more memory than there is cannot be read either, and the
+// viewer goes on. (The address sanitizer ends the process itself at an allocation that fails, so
+// its build leaves this out.)
+TEST(RefusedPages, APageWhoseDecodingRunsOutOfMemoryCannotBeReadAndTheViewerLives) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "the address sanitizer ends the process at a failed allocation";
+#endif
+  UseViewerLanguage();
+  OneDocument doc(2);
+  // 3,000 x 3,000 pixels of 16-bit RGB: a bitmap of 27 MB and, beside it, libtiff's RGBA reader's
+  // raster of 36 MB.
+  const fs::path page = doc.ImageFolder() / "00012002.TIF";
+  fs::remove(page);
+  TIFF* tif = TIFFOpen(page.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  constexpr uint32_t kSide = 3000;
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSide);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kSide);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 64);
+  std::vector<uint16_t> row(kSide * 3);
+  for (uint32_t y = 0; y < kSide; ++y) {
+    for (uint32_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint16_t>((i * 37 + y * 11) * 64);
+    ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
+  }
+  TIFFClose(tif);
+  Shown shown(doc);
+  const ChildOutcome roomy = ReadWithinRoom(shown, 1, rlim_t {1} << 30);
+  EXPECT_TRUE(roomy.ended);
+  EXPECT_EQ(roomy.answer, "shown") << "the page shows where there is memory";
+  const ChildOutcome tight = ReadWithinRoom(shown, 1, rlim_t {48} << 20);
+  EXPECT_TRUE(tight.ended) << "the viewer's process lives";
+  EXPECT_EQ(tight.answer, "Page 2 (00012002.TIF)\nThe image could not be read: its file is damaged or is not an image.");
 }
 
 // The whole road of a linked page into an e-mail: the image list hands the job its pages, the
