@@ -498,7 +498,9 @@ std::vector<uint32_t> CQVListCtrl::SortedOrder(int column, int count, bool desce
   std::vector<uint32_t> order(static_cast<size_t>(count));
   for (size_t r = 0; r < runs.size(); ++r) {
     uint32_t& place = start[rankOf(runs[r])];
-    for (uint32_t row = runs[r].first; row < endOf(r); ++row) order[place++] = row;
+    const uint32_t rows = endOf(r) - runs[r].first;
+    std::iota(order.begin() + place, order.begin() + place + rows, runs[r].first);
+    place += rows;
   }
   return order;
 }

@@ -109,37 +109,30 @@ BOOL CResultListCtrl::AddResults(const CIBSPlant& plant, const CDPXStringList& n
   if (!GetSafeHwnd() || (m_pPlant && (m_pPlant != &plant || !RowsCurrent()))) return FALSE;
   m_pPlant = &plant;
   m_nStamp = plant.GetResultsStamp();
-  const int count = plant.GetResultCount();
   try {
     // Rows in the order they were added need no order of their own.
-    if (!m_order.empty()) m_order.reserve(m_order.size() + static_cast<size_t>(count));
-    // Results come batch by batch: the display name and the places of the fields are looked up
-    // once per batch, and a batch's neighbouring results make one run of rows.
-    const CResultColumns* current = nullptr;
-    int previous = -2;
+    if (!m_order.empty()) m_order.reserve(m_order.size() + static_cast<size_t>(plant.GetResultCount()));
+    // The results come batch by batch: a batch's results make one run of rows, whose display name
+    // and places of the fields are looked up once. No row is looked at one by one.
     CString name;
-    for (int i = 0; i < count; ++i) {
-      const CIBSDocument* document = plant.GetResult(i);
-      const CIBSBatch* batch = document ? document->GetBatch() : nullptr;
-      if (!batch) continue;
-      if (!current || current->batch != batch) {
-        const auto known = std::find_if(m_columnSets.begin(), m_columnSets.end(), [batch](const auto& set) { return set->batch == batch; });
-        if (known == m_columnSets.end()) {
-          auto columns = std::make_unique<CResultColumns>();
-          columns->batch = batch;
-          plant.GetBatchDisplayName(batch, columns->batchName);
-          for (POSITION pos = names.GetHeadPosition(); names.GetNext(pos, name);) columns->fields.push_back(batch->FindField(name));
-          m_columnSets.push_back(std::move(columns));
-          current = m_columnSets.back().get();
-        } else {
-          current = known->get();
-        }
+    for (const CIBSPlant::ResultRun& result : plant.GetResultRuns()) {
+      const CIBSBatch* batch = result.batch;
+      if (!batch || result.end <= result.begin) continue;
+      const auto known = std::find_if(m_columnSets.begin(), m_columnSets.end(), [batch](const auto& set) { return set->batch == batch; });
+      const CResultColumns* columns = known == m_columnSets.end() ? nullptr : known->get();
+      if (!columns) {
+        auto made = std::make_unique<CResultColumns>();
+        made->batch = batch;
+        plant.GetBatchDisplayName(batch, made->batchName);
+        for (POSITION pos = names.GetHeadPosition(); names.GetNext(pos, name);) made->fields.push_back(batch->FindField(name));
+        m_columnSets.push_back(std::move(made));
+        columns = m_columnSets.back().get();
       }
-      if (i != previous + 1 || m_runs.empty() || m_runs.back().columns != current)
-        m_runs.push_back(RowRun {m_nAdded, static_cast<uint32_t>(i), current});
-      previous = i;
-      if (!m_order.empty()) m_order.push_back(m_nAdded);
-      ++m_nAdded;
+      const auto rows = static_cast<uint32_t>(result.end - result.begin);
+      m_runs.push_back(RowRun {m_nAdded, static_cast<uint32_t>(result.begin), columns});
+      if (!m_order.empty())
+        for (uint32_t row = m_nAdded; row < m_nAdded + rows; ++row) m_order.push_back(row);
+      m_nAdded += rows;
     }
   } catch (const std::bad_alloc&) {
     SetItemCount(static_cast<int>(m_nAdded));
@@ -213,8 +206,10 @@ int CResultListCtrl::GetSortTextRun(int item, int column) const {
   const auto field = static_cast<size_t>(column - 2);
   const bool shared = column == 0 || (column >= 2 && (field >= run.columns->fields.size() || run.columns->fields[field] < 0));
   if (!shared) return 1;
-  // The rows after it in the list that are of its run.
+  // The rows after it in the list that are of its run: in the order they were added, the rest of
+  // the run.
   const uint32_t first = run.first, end = RunEnd(run);
+  if (m_order.empty()) return static_cast<int>(end - row);
   int same = item + 1;
   while (same < rows && RowAt(same, row) && row >= first && row < end) ++same;
   return same - item;

@@ -76,9 +76,9 @@ public:
   // Removes every row and every column after the first two.
   void Clear();
   // Appends a row per result of the plant, in the order of the results, with the values of the
-  // fields `names`; none for a result without a batch. The rows hold the plant's documents: once
-  // its results change (CIBSPlant::GetResultsStamp) the list shows empty rows until it is cleared.
-  // FALSE when memory runs out: the rows before stay.
+  // fields `names`. The rows hold the plant's documents: once its results change
+  // (CIBSPlant::GetResultsStamp) the list shows empty rows until it is cleared. FALSE when memory
+  // runs out: the rows before stay.
   BOOL AddResults(const CIBSPlant& plant, const CDPXStringList& names);
   // The row at a place of the list; null for a place it lacks or a row whose document went. The
   // row is made when first asked for and stays the list's until it is cleared.
