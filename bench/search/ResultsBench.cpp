@@ -21,9 +21,10 @@
 //     count the documents listed.
 // For the two viewer processes: the time from OK to the end, the whole process's wall and processor
 // time, and how much the process grew from OK on (its peak resident size less its size at OK),
-// beside the index files' size. The listing's own time is the listed run's time from OK less that
-// of the search alone run beside it, and is printed against the search's own time (from OK, inside
-// its process) and against the search alone's whole process. Every process runs in the C locale.
+// beside the index files' size. The listing's own time is timed inside the listed run, from the
+// search's end to the window painted, and is printed against that run's search (from OK to the
+// search's end, in the same process and so under the same load) and against the whole process of
+// the search alone run beside it. Every process runs in the C locale.
 // Each figure is the median of N (7) runs with the least and the most beside it; a ratio is the
 // median of the runs' own ratios, with theirs. The machine's load is printed before and after: on a
 // loaded machine wall times spread widely, and processor times are the steadier figures. With
@@ -106,7 +107,8 @@ void ResetPeak() {
   clear << "5";
 }
 
-// One run in this process: prints "seconds-from-OK growth-MB hits rows". Fails (3) on a field the
+// One run in this process: prints "seconds-from-OK growth-MB hits rows listing-seconds" (the
+// listing's own part of the seconds from OK; 0 for the search alone). Fails (3) on a field the
 // batches lack.
 int RunOnce(const std::string& mode, const std::string& folder, const std::string& sortField, const QueryPairs& typed, int argc,
             char** argv) {
@@ -159,11 +161,14 @@ int RunOnce(const std::string& mode, const std::string& folder, const std::strin
   int searched = 0, hits = 0, rows = 0;
   plant.Search(searched, hits);
   plant.SetReadRunner(nullptr);
+  double listing = 0;
   if (mode == "listed" || mode == "sorted") {
+    const auto searchEnd = std::chrono::steady_clock::now();
     if (!dialog.ShowResults(nullptr)) return 1;
     dialog.UpdateWindow();
     QApplication::processEvents();
     rows = dialog.GetList().GetItemCount();
+    listing = Seconds(searchEnd);
   }
   double seconds = Seconds(start);
   double growth = StatusMB("VmHWM") - atOk;
@@ -186,7 +191,7 @@ int RunOnce(const std::string& mode, const std::string& folder, const std::strin
   }
   // The figures go to the bench in its own notation, whatever the locale of the run.
   std::setlocale(LC_NUMERIC, "C");
-  std::printf("%.6f %.1f %d %d\n", seconds, growth, hits, rows);
+  std::printf("%.6f %.1f %d %d %.6f\n", seconds, growth, hits, rows, listing);
   std::fflush(stdout);
   // The process ends without taking its stores apart, as a timed process need not.
   std::_Exit(0);
@@ -218,7 +223,7 @@ std::vector<double> Ratios(const std::vector<double>& over, const std::vector<do
 }
 
 struct RunFigures {
-  std::vector<double> fromOk, wall, cpu, growth;
+  std::vector<double> fromOk, wall, cpu, growth, listing;
   int hits { -1 };
   int rows { -1 };
 };
@@ -250,12 +255,13 @@ bool RunChild(const Bench& bench, const char* locale, const std::string& mode, c
                         BenchQuoted(folder) + " " + BenchQuoted(bench.sortField);
   for (const auto& [field, value] : query) command += " " + BenchQuoted(field + "=" + value);
   const ProcessCost cost = RunTimed(bench, command, output, processor);
-  double seconds = 0, growth = 0;
-  if (cost.wall < 0 || std::sscanf(output.c_str(), "%lf %lf %d %d", &seconds, &growth, &figures.hits, &figures.rows) != 4) {
+  double seconds = 0, growth = 0, listing = 0;
+  if (cost.wall < 0 || std::sscanf(output.c_str(), "%lf %lf %d %d %lf", &seconds, &growth, &figures.hits, &figures.rows, &listing) != 5) {
     std::fprintf(stderr, "qv_results_bench: a run failed: %s\n", command.c_str());
     return false;
   }
   figures.fromOk.push_back(seconds);
+  figures.listing.push_back(listing);
   figures.wall.push_back(cost.wall);
   figures.cpu.push_back(cost.cpu);
   figures.growth.push_back(growth);
@@ -341,12 +347,13 @@ bool MeasureQuery(const Bench& bench, const BenchSet& set, const QueryPairs& que
   std::printf("      %-20s %-20s %-20s %s\n", "grep, same fields", "", Milliseconds(grepWall).c_str(), Milliseconds(grepCpu).c_str());
   std::printf("      listed / search alone: %s from OK, %s whole process, %s processor\n", Ratio(Ratios(listed.fromOk, alone.fromOk)).c_str(),
               Ratio(Ratios(listed.wall, alone.wall)).c_str(), Ratio(Ratios(listed.cpu, alone.cpu)).c_str());
-  // The listing's own time, run by run: the listed run's time from OK less the search alone's
-  // beside it.
-  std::vector<double> listing;
-  for (size_t i = 0; i < listed.fromOk.size() && i < alone.fromOk.size(); ++i) listing.push_back(listed.fromOk[i] - alone.fromOk[i]);
-  std::printf("      the listing adds %s: %s of the search's own time (target: 0.50 or less), %s of its whole process\n",
-              Milliseconds(listing).c_str(), Ratio(Ratios(listing, alone.fromOk)).c_str(), Ratio(Ratios(listing, alone.wall)).c_str());
+  // The listing against the search of its own run, and against the whole search alone run beside it.
+  std::vector<double> search;
+  for (size_t i = 0; i < listed.fromOk.size(); ++i) search.push_back(listed.fromOk[i] - listed.listing[i]);
+  std::printf("      the listing takes %s after a search of %s: %s of that search (target: 0.50 or less), %s of the search "
+              "alone's whole process\n",
+              Milliseconds(listed.listing).c_str(), Milliseconds(search).c_str(), Ratio(Ratios(listed.listing, search)).c_str(),
+              Ratio(Ratios(listed.listing, alone.wall)).c_str());
   return same;
 }
 
