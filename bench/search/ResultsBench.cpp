@@ -1,14 +1,18 @@
 // From the new-search dialog's OK to the results listed, each run a whole process of its own: how
 // much listing the hits adds to the search, in time and in memory.
 //
-//   qv_results_bench [--runs N] [--settle SECONDS] [--sort-field NAME] WIDE_FOLDER...
+//   qv_results_bench [--runs N] [--settle SECONDS] [--sort-field NAME] [--query FIELD=VALUE]... FOLDER...
 //
-// Each WIDE_FOLDER is a set of published batches of any size and shape: the bench target passes
-// held-out wide sets (qv_batchgen --set wide) of 120,000 and 1,000,000 lines. Every field the
-// bench names is looked up in each batch's header; a field a batch lacks stops the bench with a
-// message. Over each set two queries, each as the new-search dialog makes it (every field of the
-// batches, "*" where nothing was typed): nothing typed, which lists every document, and a broad one
-// (SearchQueries.h). Per query, taking turns, on all processors and held to one:
+// Each FOLDER is a set of published batches of any size and shape the peers can read as the viewer
+// does (SearchQueries.h: UTF-8 with or without a byte-order mark, any field names, quoted or not):
+// the bench target passes held-out wide sets (qv_batchgen --set wide) of 120,000 and 1,000,000
+// lines, and one of another shape (--set wide-de: German field names, a byte-order mark, tabs).
+// Every field the bench names is looked up in each batch's header. Over each set two queries, each
+// as the new-search dialog makes it (every field of the batches, "*" where nothing was typed):
+// nothing typed, which lists every document, and a broad one: "Summary = *ung*" (SearchQueries.h)
+// unless --query names its fields and values (repeated for more than one field). A query or a sort
+// column naming a field a set lacks is left out there with a message, the rest is measured. Per
+// query, taking turns, on all processors and held to one:
 //   - the search alone: a fresh process opens the batches, then times the search from OK on, as
 //     the program runs it (the reading on the search's worker, with its progress dialog);
 //   - the search and the results listed: the same, then the results dialog made and filled (rows
@@ -17,15 +21,19 @@
 //     count the documents listed.
 // For the two viewer processes: the time from OK to the end, the whole process's wall and processor
 // time, and how much the process grew from OK on (its peak resident size less its size at OK),
-// beside the index files' size. Every process runs in the C locale. Each figure is the median of N
-// (7) runs with the least and the most beside it; a ratio is the median of the runs' own ratios,
-// with theirs. The machine's load is printed before and after: on a loaded machine wall times
-// spread widely, and processor times are the steadier figures. With --settle, each viewer run
-// waits that long first, as a user's search comes a while after the last: on a virtual machine
-// the memory a process gave back goes back to the host within seconds, and the next process to
-// take it pays for it afresh, which runs taking turns at once do not meet. Targets: listing every
-// document takes at most 1.5 times the search alone, on one processor as on all, and the viewer
-// grows by at most 1.5 times the index files' size.
+// beside the index files' size. The listing's own time is timed inside the listed run, from the
+// search's end to the window painted, and is printed against that run's search (from OK to the
+// search's end, in the same process and so under the same load) and against the whole process of
+// the search alone run beside it. Every process runs in the C locale.
+// Each figure is the median of N (7) runs with the least and the most beside it; a ratio is the
+// median of the runs' own ratios, with theirs. The machine's load is printed before and after: on a
+// loaded machine wall times spread widely, and processor times are the steadier figures. With
+// --settle, every timed process, ours and the peers' alike, starts that long after the last one
+// ended, as a user's search comes a while after the last: on a virtual machine the memory a
+// process gave back goes back to the host within seconds, and the next process to take it pays for
+// it afresh, which runs taking turns at once do not meet. Targets: listing every document adds at
+// most half the search's own time, on one processor as on all, and the viewer grows by at most 1.5
+// times the index files' size.
 //
 // With every document listed, a sort by a text column (--sort-field, "Subject" by default: in the
 // wide sets a distinct free text of 20 to 60 letters a row in several languages), taking turns with
@@ -35,8 +43,9 @@
 // and painted, and how much the viewer grew while sorting, a row; sort's is the whole pipeline's.
 // Target: the sort within 1.2 times cut | sort -f.
 //
-// Internally a run is `qv_results_bench --run search|listed|sorted FOLDER QUERY SORT_FIELD`, which
-// prints its figures (for "sorted": the sort's own seconds and growth).
+// Internally a run is `qv_results_bench --run search|listed|sorted FOLDER SORT_FIELD [FIELD=VALUE]...`
+// (nothing typed without values), which prints its figures (for "sorted": the sort's own seconds
+// and growth).
 
 #include "bench/BenchTiming.h"
 #include "bench/search/SearchQueries.h"
@@ -62,13 +71,22 @@
 
 namespace {
 
-// The queries over a set: nothing typed first.
-const std::vector<BenchQuery>& Queries() {
-  static const std::vector<BenchQuery> queries = {
-      {"nothing typed (every document)", true, {}},
-      WideQueries()[1],
-  };
-  return queries;
+using QueryPairs = std::vector<std::pair<std::string, std::string>>;
+
+// "FIELD=VALUE", cut at its first "=", into `pairs`; false when it has none or no field.
+bool AddQueryPair(const std::string& text, QueryPairs& pairs) {
+  const size_t equals = text.find('=');
+  if (equals == std::string::npos || equals == 0) return false;
+  pairs.emplace_back(text.substr(0, equals), text.substr(equals + 1));
+  return true;
+}
+
+// A query as the bench names it: "nothing typed (every document)" or "A = a*, B = ?b".
+std::string QueryName(const QueryPairs& pairs) {
+  if (pairs.empty()) return "nothing typed (every document)";
+  std::string name;
+  for (const auto& [field, value] : pairs) name += (name.empty() ? "" : ", ") + field + " = " + value;
+  return name;
 }
 
 // A line of /proc/self/status in megabytes ("VmRSS", "VmHWM").
@@ -89,9 +107,11 @@ void ResetPeak() {
   clear << "5";
 }
 
-// One run in this process: prints "seconds-from-OK growth-MB hits rows". Fails (3) on a field the
+// One run in this process: prints "seconds-from-OK growth-MB hits rows listing-seconds" (the
+// listing's own part of the seconds from OK; 0 for the search alone). Fails (3) on a field the
 // batches lack.
-int RunOnce(const std::string& mode, const std::string& folder, size_t queryIndex, const std::string& sortField, int argc, char** argv) {
+int RunOnce(const std::string& mode, const std::string& folder, const std::string& sortField, const QueryPairs& typed, int argc,
+            char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // The toolkit's notes (no runtime folder, no raising of windows offscreen) would only mix with
   // the figures; the bench's own messages go to standard error as they are.
@@ -99,7 +119,7 @@ int RunOnce(const std::string& mode, const std::string& folder, size_t queryInde
   QApplication app(argc, argv);
   CIBSPlant plant;
   plant.SetOpenMode(CIBSPlant::openFolder, CString::FromUtf8(folder));
-  if (!plant.Load() || plant.GetBatchCount() == 0 || queryIndex >= Queries().size()) return 1;
+  if (!plant.Load() || plant.GetBatchCount() == 0) return 1;
   // The new-search dialog is up when OK is pressed, as in the program, whose windows and fonts are
   // made by then: OK closes it. The query is then set as its OK sets it: every field of the
   // batches, each once.
@@ -109,10 +129,9 @@ int RunOnce(const std::string& mode, const std::string& folder, size_t queryInde
   newSearch.UpdateWindow();
   QApplication::processEvents();
 
-  const BenchQuery& query = Queries()[queryIndex];
   CDPXStringList names;
   plant.GetFieldNames(0, nullptr, names);
-  for (const auto& [field, value] : query.pairs) {
+  for (const auto& [field, value] : typed) {
     if (names.Find(CString::FromUtf8(field))) continue;
     std::fprintf(stderr, "qv_results_bench: no batch in %s has the field \"%s\"\n", folder.c_str(), field.c_str());
     return 3;
@@ -121,8 +140,8 @@ int RunOnce(const std::string& mode, const std::string& folder, size_t queryInde
   plant.SetDocumentPattern(u"*");
   CString name;
   for (POSITION pos = names.GetHeadPosition(); names.GetNext(pos, name);) {
-    const auto typed = std::find_if(query.pairs.begin(), query.pairs.end(), [&name](const auto& pair) { return name.ToUtf8() == pair.first; });
-    plant.AddQueryPair(name, typed == query.pairs.end() ? CString(u"*") : CString::FromUtf8(typed->second));
+    const auto value = std::find_if(typed.begin(), typed.end(), [&name](const auto& pair) { return name.ToUtf8() == pair.first; });
+    plant.AddQueryPair(name, value == typed.end() ? CString(u"*") : CString::FromUtf8(value->second));
   }
   plant.SetBatchSelection(0, u"All");
   CSearchResultsDlg dialog;
@@ -142,11 +161,14 @@ int RunOnce(const std::string& mode, const std::string& folder, size_t queryInde
   int searched = 0, hits = 0, rows = 0;
   plant.Search(searched, hits);
   plant.SetReadRunner(nullptr);
+  double listing = 0;
   if (mode == "listed" || mode == "sorted") {
+    const auto searchEnd = std::chrono::steady_clock::now();
     if (!dialog.ShowResults(nullptr)) return 1;
     dialog.UpdateWindow();
     QApplication::processEvents();
     rows = dialog.GetList().GetItemCount();
+    listing = Seconds(searchEnd);
   }
   double seconds = Seconds(start);
   double growth = StatusMB("VmHWM") - atOk;
@@ -169,7 +191,7 @@ int RunOnce(const std::string& mode, const std::string& folder, size_t queryInde
   }
   // The figures go to the bench in its own notation, whatever the locale of the run.
   std::setlocale(LC_NUMERIC, "C");
-  std::printf("%.6f %.1f %d %d\n", seconds, growth, hits, rows);
+  std::printf("%.6f %.1f %d %d %.6f\n", seconds, growth, hits, rows, listing);
   std::fflush(stdout);
   // The process ends without taking its stores apart, as a timed process need not.
   std::_Exit(0);
@@ -201,7 +223,7 @@ std::vector<double> Ratios(const std::vector<double>& over, const std::vector<do
 }
 
 struct RunFigures {
-  std::vector<double> fromOk, wall, cpu, growth;
+  std::vector<double> fromOk, wall, cpu, growth, listing;
   int hits { -1 };
   int rows { -1 };
 };
@@ -211,24 +233,35 @@ struct RunFigures {
 struct Bench {
   std::string self;
   std::string sortField;
+  QueryPairs broad;      // the broad query's fields and values
   int runs { 7 };
   int processor { -1 };  // the one the runs held to one processor take
-  int settle { 0 };      // seconds each viewer run waits first
+  int settle { 0 };      // seconds each timed process waits first
+
+  // The queries over a set: nothing typed first.
+  std::vector<QueryPairs> Queries() const { return {{}, broad}; }
 };
 
-bool RunChild(const Bench& bench, const char* locale, const std::string& mode, const std::string& folder, size_t query,
+// A timed process, ours or a peer's, starts the same while after the last one ended.
+ProcessCost RunTimed(const Bench& bench, const std::string& command, std::string& output, int processor = -1) {
+  if (bench.settle > 0) std::this_thread::sleep_for(std::chrono::seconds(bench.settle));
+  return RunProcess(command, output, processor);
+}
+
+bool RunChild(const Bench& bench, const char* locale, const std::string& mode, const std::string& folder, const QueryPairs& query,
               int processor, RunFigures& figures) {
   std::string output;
-  if (bench.settle > 0) std::this_thread::sleep_for(std::chrono::seconds(bench.settle));
-  const std::string command = std::string("LC_ALL=") + locale + " " + BenchQuoted(bench.self) + " --run " + mode + " " +
-                              BenchQuoted(folder) + " " + std::to_string(query) + " " + BenchQuoted(bench.sortField);
-  const ProcessCost cost = RunProcess(command, output, processor);
-  double seconds = 0, growth = 0;
-  if (cost.wall < 0 || std::sscanf(output.c_str(), "%lf %lf %d %d", &seconds, &growth, &figures.hits, &figures.rows) != 4) {
+  std::string command = std::string("LC_ALL=") + locale + " " + BenchQuoted(bench.self) + " --run " + mode + " " +
+                        BenchQuoted(folder) + " " + BenchQuoted(bench.sortField);
+  for (const auto& [field, value] : query) command += " " + BenchQuoted(field + "=" + value);
+  const ProcessCost cost = RunTimed(bench, command, output, processor);
+  double seconds = 0, growth = 0, listing = 0;
+  if (cost.wall < 0 || std::sscanf(output.c_str(), "%lf %lf %d %d %lf", &seconds, &growth, &figures.hits, &figures.rows, &listing) != 5) {
     std::fprintf(stderr, "qv_results_bench: a run failed: %s\n", command.c_str());
     return false;
   }
   figures.fromOk.push_back(seconds);
+  figures.listing.push_back(listing);
   figures.wall.push_back(cost.wall);
   figures.cpu.push_back(cost.cpu);
   figures.growth.push_back(growth);
@@ -257,9 +290,9 @@ bool MeasureSort(const Bench& bench, const BenchSet& set) {
     RunFigures sorted;
     std::vector<double> peer;
     for (int run = 0; run < bench.runs; ++run) {
-      const auto sortRun = [&] { return RunChild(bench, locale, "sorted", set.folder, 0, -1, sorted); };
+      const auto sortRun = [&] { return RunChild(bench, locale, "sorted", set.folder, {}, -1, sorted); };
       const auto peerRun = [&] {
-        const ProcessCost cost = RunProcess(cut + " | LC_ALL=" + locale + " sort -f > /dev/null", output);
+        const ProcessCost cost = RunTimed(bench, cut + " | LC_ALL=" + locale + " sort -f > /dev/null", output);
         peer.push_back(cost.wall);
         return cost.wall >= 0;
       };
@@ -276,7 +309,7 @@ bool MeasureSort(const Bench& bench, const BenchSet& set) {
 }
 
 // One query over the set on all processors (processor -1) or on one, taking turns.
-bool MeasureQuery(const Bench& bench, const BenchSet& set, size_t q, const std::string& grep, int processor) {
+bool MeasureQuery(const Bench& bench, const BenchSet& set, const QueryPairs& query, const std::string& grep, int processor) {
   RunFigures alone, listed;
   std::vector<double> grepWall, grepCpu;
   long long grepHits = -1;
@@ -284,11 +317,13 @@ bool MeasureQuery(const Bench& bench, const BenchSet& set, size_t q, const std::
   for (int run = 0; run < bench.runs; ++run) {
     // Who goes first changes from run to run.
     const auto ours = [&] {
-      return run % 2 ? RunChild(bench, "C", "listed", set.folder, q, processor, listed) && RunChild(bench, "C", "search", set.folder, q, processor, alone)
-                     : RunChild(bench, "C", "search", set.folder, q, processor, alone) && RunChild(bench, "C", "listed", set.folder, q, processor, listed);
+      return run % 2 ? RunChild(bench, "C", "listed", set.folder, query, processor, listed) &&
+                           RunChild(bench, "C", "search", set.folder, query, processor, alone)
+                     : RunChild(bench, "C", "search", set.folder, query, processor, alone) &&
+                           RunChild(bench, "C", "listed", set.folder, query, processor, listed);
     };
     if (!ours()) return false;
-    const ProcessCost cost = RunProcess(grep, output, processor);
+    const ProcessCost cost = RunTimed(bench, grep, output, processor);
     if (cost.wall < 0) {
       std::fprintf(stderr, "qv_results_bench: grep failed: %s\n", grep.c_str());
       return false;
@@ -310,9 +345,15 @@ bool MeasureQuery(const Bench& bench, const BenchSet& set, size_t q, const std::
   line("search alone", alone);
   line("search, rows listed", listed);
   std::printf("      %-20s %-20s %-20s %s\n", "grep, same fields", "", Milliseconds(grepWall).c_str(), Milliseconds(grepCpu).c_str());
-  std::printf("      listed / search alone: %s from OK, %s whole process, %s processor  (target: 1.5 or less)\n",
-              Ratio(Ratios(listed.fromOk, alone.fromOk)).c_str(), Ratio(Ratios(listed.wall, alone.wall)).c_str(),
-              Ratio(Ratios(listed.cpu, alone.cpu)).c_str());
+  std::printf("      listed / search alone: %s from OK, %s whole process, %s processor\n", Ratio(Ratios(listed.fromOk, alone.fromOk)).c_str(),
+              Ratio(Ratios(listed.wall, alone.wall)).c_str(), Ratio(Ratios(listed.cpu, alone.cpu)).c_str());
+  // The listing against the search of its own run, and against the whole search alone run beside it.
+  std::vector<double> search;
+  for (size_t i = 0; i < listed.fromOk.size(); ++i) search.push_back(listed.fromOk[i] - listed.listing[i]);
+  std::printf("      the listing takes %s after a search of %s: %s of that search (target: 0.50 or less), %s of the search "
+              "alone's whole process\n",
+              Milliseconds(listed.listing).c_str(), Milliseconds(search).c_str(), Ratio(Ratios(listed.listing, search)).c_str(),
+              Ratio(Ratios(listed.listing, alone.wall)).c_str());
   return same;
 }
 
@@ -323,25 +364,23 @@ bool Measure(const Bench& bench, const std::string& folder) {
     std::fprintf(stderr, "qv_results_bench: %s\n", error.c_str());
     return false;
   }
-  for (const BenchBatch& batch : set.batches) {
-    if (batch.Place(bench.sortField) >= 0) continue;
-    std::fprintf(stderr, "qv_results_bench: %s has no field \"%s\" to sort by\n", batch.index.c_str(), bench.sortField.c_str());
-    return false;
-  }
-  std::vector<std::string> greps(Queries().size());
-  for (size_t q = 0; q < Queries().size(); ++q) {
-    if (BenchGrepCommand(set, Queries()[q], greps[q], error)) continue;
-    std::fprintf(stderr, "qv_results_bench: %s\n", error.c_str());
-    return false;
-  }
   std::string output;
   for (const BenchBatch& batch : set.batches) RunProcess("cat " + BenchQuoted(batch.index) + " > /dev/null", output);  // warms the file cache
   std::printf("set %s: %zu batches, index files %.1f MB\n", folder.c_str(), set.batches.size(), static_cast<double>(set.bytes) / 1e6);
   bool ok = true;
-  for (size_t q = 0; q < Queries().size(); ++q) {
-    std::printf("  query %s; medians of %d runs (least-most)\n", Queries()[q].name, bench.runs);
-    for (const int processor : {-1, bench.processor}) ok = MeasureQuery(bench, set, q, greps[q], processor) && ok;
-    if (q == 0) ok = MeasureSort(bench, set) && ok;
+  for (const QueryPairs& query : bench.Queries()) {
+    const std::string name = QueryName(query);
+    std::string grep;
+    if (!BenchGrepCommand(set, BenchQuery {name.c_str(), !query.empty(), query}, grep, error)) {
+      std::printf("  query %s: left out, as %s (--query FIELD=VALUE names another)\n", name.c_str(), error.c_str());
+      continue;
+    }
+    std::printf("  query %s; medians of %d runs (least-most)\n", name.c_str(), bench.runs);
+    for (const int processor : {-1, bench.processor}) ok = MeasureQuery(bench, set, query, grep, processor) && ok;
+    if (!query.empty()) continue;
+    const auto lacking = std::find_if(set.batches.begin(), set.batches.end(), [&bench](const BenchBatch& batch) { return batch.Place(bench.sortField) < 0; });
+    if (lacking == set.batches.end()) ok = MeasureSort(bench, set) && ok;
+    else std::printf("    sort by \"%s\": left out, as %s has no such field (--sort-field names another)\n", bench.sortField.c_str(), lacking->index.c_str());
   }
   return ok;
 }
@@ -349,26 +388,33 @@ bool Measure(const Bench& bench, const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 6 && std::string(argv[1]) == "--run")
-    return RunOnce(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10), argv[5], argc, argv);
+  if (argc >= 5 && std::string(argv[1]) == "--run") {
+    QueryPairs typed;
+    for (int i = 5; i < argc; ++i)
+      if (!AddQueryPair(argv[i], typed)) return 2;
+    return RunOnce(argv[2], argv[3], argv[4], typed, argc, argv);
+  }
   Bench bench;
   bench.sortField = "Subject";
   std::vector<std::string> folders;
+  bool usage = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--runs" && i + 1 < argc) bench.runs = std::max(1, std::atoi(argv[++i]));
     else if (argument == "--settle" && i + 1 < argc) bench.settle = std::max(0, std::atoi(argv[++i]));
     else if (argument == "--sort-field" && i + 1 < argc) bench.sortField = argv[++i];
+    else if (argument == "--query" && i + 1 < argc) usage = !AddQueryPair(argv[++i], bench.broad) || usage;
     else folders.push_back(argument);
   }
-  if (folders.empty()) {
-    std::fprintf(stderr, "usage: qv_results_bench [--runs N] [--settle SECONDS] [--sort-field NAME] FOLDER...\n");
+  if (folders.empty() || usage) {
+    std::fprintf(stderr, "usage: qv_results_bench [--runs N] [--settle SECONDS] [--sort-field NAME] [--query FIELD=VALUE]... FOLDER...\n");
     return 2;
   }
+  if (bench.broad.empty()) bench.broad = WideQueries()[1].pairs;
   bench.self = std::filesystem::canonical("/proc/self/exe").string();
   bench.processor = LastProcessor();
   std::printf("machine load before: %s\n", MachineLoad().c_str());
-  if (bench.settle > 0) std::printf("each viewer run %d s after the last\n", bench.settle);
+  if (bench.settle > 0) std::printf("each timed process %d s after the last\n", bench.settle);
   bool ok = true;
   for (const std::string& folder : folders) ok = Measure(bench, folder) && ok;
   std::printf("machine load after:  %s\n", MachineLoad().c_str());

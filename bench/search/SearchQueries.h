@@ -8,7 +8,13 @@
 // grep is the peer of a query: `LC_ALL=C grep -ciE`, anchored to the fields, reading bytes and
 // folding only ASCII letters, which is all the queries hold. Its pattern is made from the values
 // as typed: "*" any run of bytes but the delimiter, "?" one UTF-8 character but the delimiter
-// (the sets hold none beyond three bytes), every other character itself.
+// (the sets hold none beyond three bytes), every other character itself; on a quoted line the
+// value stands between its quote marks.
+//
+// The peers read a set as the viewer does as long as its index files are UTF-8 (with or without a
+// byte-order mark, which only the first line's first field holds), its lines cut at a one-byte
+// delimiter (a tab too) that no value holds, and CR LF or LF at their ends. Index files in UTF-16
+// are refused with a message: grep and cut would read other bytes than the viewer's text.
 
 #include <algorithm>
 #include <cctype>
@@ -72,6 +78,7 @@ struct BenchBatch {
   std::string index;
   std::vector<std::string> fields;
   char delimiter { ';' };
+  bool quoted { false };  // each field of its lines between quote marks
 
   // The place of the field among the line's fields (0-based: thirteen fields come before the
   // values), -1 when the header does not name it.
@@ -86,6 +93,17 @@ struct BenchSet {
   std::vector<BenchBatch> batches;
   uintmax_t bytes { 0 };  // of the index files
 };
+
+inline constexpr std::string_view kBenchByteOrderMark = "\xEF\xBB\xBF";
+
+// Whether a file's first line starts with the byte-order mark of UTF-16, either way round.
+inline bool BenchIsUtf16(std::string_view first) { return first.starts_with("\xFF\xFE") || first.starts_with("\xFE\xFF"); }
+
+// The delimiter as it stands for itself in an ERE outside brackets.
+inline std::string BenchLiteral(char delimiter) {
+  return std::string_view(".[]()+{}|^$*?").find(delimiter) != std::string_view::npos ? std::string("\\") + delimiter
+                                                                                      : std::string(1, delimiter);
+}
 
 // The text of a header line: without its CR, its blanks and its quote marks around it.
 inline std::string BenchHeaderText(std::string line) {
@@ -121,7 +139,11 @@ inline bool ReadBenchSet(const std::string& folder, BenchSet& set, std::string& 
     std::ifstream header(headerPath, std::ios::binary);
     std::vector<std::string> lines;
     for (std::string line; std::getline(header, line);) lines.push_back(line);
-    if (!lines.empty() && lines[0].starts_with("\xEF\xBB\xBF")) lines[0].erase(0, 3);
+    if (!lines.empty() && BenchIsUtf16(lines[0])) {
+      error = headerPath + " is UTF-16, which the bench's peers do not read";
+      return false;
+    }
+    if (!lines.empty() && lines[0].starts_with(kBenchByteOrderMark)) lines[0].erase(0, 3);
     const int count = lines.size() > 5 ? std::atoi(BenchHeaderText(lines[5]).c_str()) : -1;
     for (size_t i = 6; i < lines.size(); ++i) batch.fields.push_back(BenchHeaderText(lines[i]));
     while (!batch.fields.empty() && batch.fields.back().empty() && static_cast<int>(batch.fields.size()) > count) batch.fields.pop_back();
@@ -132,9 +154,16 @@ inline bool ReadBenchSet(const std::string& folder, BenchSet& set, std::string& 
     std::ifstream index(batch.index, std::ios::binary);
     std::string first;
     std::getline(index, first);
-    const size_t column = first.starts_with("\"") ? 5 : 3;
+    if (BenchIsUtf16(first)) {
+      error = batch.index + " is UTF-16, which the bench's peers do not read";
+      return false;
+    }
+    if (first.starts_with(kBenchByteOrderMark)) first.erase(0, 3);
+    batch.quoted = first.starts_with("\"");
+    const size_t column = batch.quoted ? 5 : 3;
     const unsigned char delimiter = first.size() > column ? static_cast<unsigned char>(first[column]) : 0;
-    if (delimiter < 0x20 || delimiter >= 0x7F || std::isalnum(delimiter) || delimiter == '"' || delimiter == '\'' || delimiter == '\\') {
+    if ((delimiter < 0x20 && delimiter != '\t') || delimiter >= 0x7F || std::isalnum(delimiter) || delimiter == '"' ||
+        delimiter == '\'' || delimiter == '\\') {
       error = "the lines of " + batch.index + " are not cut at a delimiter the bench's peers read";
       return false;
     }
@@ -171,11 +200,11 @@ inline bool BenchLinePattern(const BenchBatch& batch, const BenchQuery& query, s
               " does not have";
       return false;
     }
-    values[place] = BenchValuePattern(value, batch.delimiter);
+    const std::string quote = batch.quoted ? "\"" : "";
+    values[place] = quote + BenchValuePattern(value, batch.delimiter) + quote;
   }
-  const std::string d(1, batch.delimiter);
-  const std::string field = "([^" + d + "]*" + (d == "|" ? "\\|" : d) + ")";
-  const std::string cut = d == "|" ? "\\|" : d;
+  const std::string cut = BenchLiteral(batch.delimiter);
+  const std::string field = "([^" + std::string(1, batch.delimiter) + "]*" + cut + ")";
   if (values.empty()) {
     pattern = "^" + field + "{" + std::to_string(12 + batch.fields.size()) + "}";
     return true;
@@ -191,7 +220,8 @@ inline bool BenchLinePattern(const BenchBatch& batch, const BenchQuery& query, s
       ++at;
     }
   }
-  pattern += "(" + cut + "|$)";
+  // A line that ends in CR LF holds the CR in grep's line.
+  pattern += "(" + cut + "|\r?$)";
   return true;
 }
 

@@ -285,13 +285,28 @@ BOOL CQVListCtrl::SortByTexts() {
   int state = CQVListColumnInfo::stateSortable;
   const int column = GetSortColumn(state);
   const int count = GetItemCount();
-  std::vector<uint32_t> order;
+  SortedRows order;
   try {
     if (column >= 0 && count > 1) order = SortedOrder(column, count, state == CQVListColumnInfo::stateDescending);
   } catch (const std::bad_alloc&) {
     return FALSE;
   }
-  return ArrangeRows(std::move(order));
+  if (!order.ranges.empty()) return ArrangeRowRanges(order.ranges);
+  return ArrangeRows(std::move(order.places));
+}
+
+BOOL CQVListCtrl::ArrangeRowRanges(const std::vector<RowRange>& ranges) {
+  std::vector<uint32_t> places;
+  try {
+    size_t rows = 0;
+    for (const RowRange& range : ranges) rows += range.count;
+    places.reserve(rows);
+    for (const RowRange& range : ranges)
+      for (uint32_t place = range.first; place < range.first + range.count; ++place) places.push_back(place);
+  } catch (const std::bad_alloc&) {
+    return FALSE;
+  }
+  return ArrangeRows(std::move(places));
 }
 
 std::u16string_view CQVListCtrl::GetSortText(int item, int column, std::u16string& scratch) const {
@@ -406,7 +421,7 @@ private:
 // read whole texts at scattered places again and again; instead each key's collation sort key is
 // made once, and the sort compares the first eight bytes of the sort keys, held beside the keys, and
 // the rest of two sort keys only where those are alike.
-std::vector<uint32_t> CQVListCtrl::SortedOrder(int column, int count, bool descending) const {
+CQVListCtrl::SortedRows CQVListCtrl::SortedOrder(int column, int count, bool descending) const {
   struct Run {
     uint32_t first;  // the run's first row
     uint32_t key;    // 0 for the empty text, else 1 + the key's number in `keys`
@@ -490,15 +505,26 @@ std::vector<uint32_t> CQVListCtrl::SortedOrder(int column, int count, bool desce
 
   const auto rankOf = [&](const Run& run) { return ranks[run.key]; };
   if (std::is_sorted(runs.begin(), runs.end(), [&](const Run& a, const Run& b) { return rankOf(a) < rankOf(b); })) return {};
-  // Where each rank's rows begin, then the runs' rows in their places, rank by rank.
   const auto endOf = [&](size_t r) { return r + 1 < runs.size() ? runs[r + 1].first : static_cast<uint32_t>(count); };
+  SortedRows order;
+  // Runs of many rows each move as wholes, rank by rank in their order among equals; otherwise each
+  // rank's rows begin where the rows of the ranks before end, and the runs' rows go there.
+  constexpr size_t kRowsPerRange = 16;
+  const bool inRanges = runs.size() * kRowsPerRange <= static_cast<size_t>(count);
   std::vector<uint32_t> start(static_cast<size_t>(rank) + 2, 0);
-  for (size_t r = 0; r < runs.size(); ++r) start[rankOf(runs[r]) + 1] += endOf(r) - runs[r].first;
+  for (size_t r = 0; r < runs.size(); ++r) start[rankOf(runs[r]) + 1] += inRanges ? 1 : endOf(r) - runs[r].first;
   std::partial_sum(start.begin(), start.end(), start.begin());
-  std::vector<uint32_t> order(static_cast<size_t>(count));
+  if (inRanges) {
+    order.ranges.resize(runs.size());
+    for (size_t r = 0; r < runs.size(); ++r) order.ranges[start[rankOf(runs[r])]++] = RowRange {runs[r].first, endOf(r) - runs[r].first};
+    return order;
+  }
+  order.places.resize(static_cast<size_t>(count));
   for (size_t r = 0; r < runs.size(); ++r) {
     uint32_t& place = start[rankOf(runs[r])];
-    for (uint32_t row = runs[r].first; row < endOf(r); ++row) order[place++] = row;
+    const uint32_t rows = endOf(r) - runs[r].first;
+    std::iota(order.places.begin() + place, order.places.begin() + place + rows, runs[r].first);
+    place += rows;
   }
   return order;
 }

@@ -100,6 +100,15 @@ protected:
   // take, and is empty when no row moves. The window's own sort unless a derived list keeps its
   // rows itself.
   virtual BOOL ArrangeRows(std::vector<uint32_t> order);
+  // Rows that stay neighbours in a sort: those of places first .. first + count - 1 before it.
+  struct RowRange {
+    uint32_t first;
+    uint32_t count;
+  };
+  // Puts the rows in sorted order when they move in long runs (as the batches of a search's hits
+  // do in a sort by batch): `ranges` holds the runs in the order they take, and is never empty. As
+  // ArrangeRows with every row's place unless a derived list keeps such an order as it is.
+  virtual BOOL ArrangeRowRanges(const std::vector<RowRange>& ranges);
 
   BOOL OnColumnClick(UINT id, NMHDR* nmhdr, LRESULT* result);
   void OnSysColorChange();
@@ -108,8 +117,13 @@ protected:
   DECLARE_MESSAGE_MAP()
 
 private:
-  // The rows' places in sorted order (empty when no row moves) by the texts of the column.
-  std::vector<uint32_t> SortedOrder(int column, int count, bool descending) const;
+  // The rows in sorted order by the texts of the column: none when no row moves, else in `ranges`
+  // when they move in runs of many rows each, else in `places`.
+  struct SortedRows {
+    std::vector<uint32_t> places;
+    std::vector<RowRange> ranges;
+  };
+  SortedRows SortedOrder(int column, int count, bool descending) const;
   // Sorts the rows by the texts of the sorted column, if any, in its state.
   BOOL SortByTexts();
   // The rows whose look depends on the focus, when the focus comes from or goes to outside the list.

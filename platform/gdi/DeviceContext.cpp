@@ -786,7 +786,7 @@ int DeviceContext::DrawText(std::u16string_view text, RECT& rect, UINT format) {
   const int total = lineHeight * int(lines.size());
   if (format & DT_CALCRECT) {
     int widest = 0;
-    for (const TextRun& line : lines) widest = std::max(widest, TextWidth(*m_state.font, line.text));
+    for (const TextRun& line : lines) widest = std::max(widest, line.width >= 0 ? line.width : TextWidth(*m_state.font, line.text));
     rect.right = rect.left + widest;
     rect.bottom = rect.top + total;
     return total;
@@ -809,7 +809,7 @@ int DeviceContext::DrawText(std::u16string_view text, RECT& rect, UINT format) {
   if (m_state.bkMode == OPAQUE) background = pixel(m_state.bkColour);
   int y = top;
   for (const TextRun& line : lines) {
-    const int lineWidth = TextWidth(*m_state.font, line.text);
+    const int lineWidth = line.width >= 0 ? line.width : TextWidth(*m_state.font, line.text);
     int x = rect.left;
     if (format & DT_CENTER) {
       x = rect.left + (width - lineWidth) / 2;

@@ -133,7 +133,9 @@ QRect DrawTextRun(QImage& image, const QRegion& clip, FontData& font, bool monoc
   const QFont qfont = font.QtFont(monochrome);
   const QFontMetrics metrics(qfont);
   const QString text = ToQString(run.text);
-  const QRect cell(0, 0, metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent());
+  // A width measured before holds for the font drawn with smoothing, which TextWidth measures.
+  const int advance = run.width >= 0 && !monochrome ? run.width : metrics.horizontalAdvance(text);
+  const QRect cell(0, 0, advance, metrics.ascent() + metrics.descent());
 
   QPainter painter(&image);
   painter.setClipRegion(clip);
@@ -157,20 +159,50 @@ QRect DrawTextRun(QImage& image, const QRegion& clip, FontData& font, bool monoc
 namespace {
 
 // How much of `text`, too wide for `width`, is kept before an end ellipsis: the longest start that
-// fits with "..." after it, or none. Found by halving, as a longer start is never narrower; a
-// surrogate pair is never cut in two.
-size_t EllipsisCut(FontData& font, const std::u16string& text, int width) {
+// fits with "..." after it, or none; `kept` is the width with "..." of the start kept (-1 when it
+// was not measured). A longer start is never narrower, so the starts that fit end where one that
+// does not begins: the search looks first where the text's mean advance per character puts that
+// end (`textWidth` is the whole text's width), widens its step from there until it brackets the
+// end, and halves the bracket. So a cell of a long text measures a few short starts, not halves of
+// the text. A surrogate pair is never cut in two.
+size_t EllipsisCut(FontData& font, const std::u16string& text, int width, int textWidth, int& kept) {
   const auto isLowSurrogate = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
   size_t fits = 0, wider = text.size();
-  while (wider - fits > 1) {
-    size_t cut = fits + (wider - fits) / 2;
-    if (isLowSurrogate(text[cut])) {
-      if (cut - 1 > fits) --cut;
-      else if (cut + 1 < wider) ++cut;
-      else break;
+  kept = -1;
+  // A cut near `cut` strictly between the two ends known, that keeps a surrogate pair whole; 0 when
+  // there is none.
+  const auto between = [&](size_t cut) -> size_t {
+    if (wider - fits <= 1) return 0;
+    cut = std::clamp(cut, fits + 1, wider - 1);
+    if (!isLowSurrogate(text[cut])) return cut;
+    if (cut - 1 > fits) return cut - 1;
+    return cut + 1 < wider ? cut + 1 : 0;
+  };
+  // Measures the start up to `cut` with "...": true when it fits.
+  const auto tryCut = [&](size_t cut) {
+    const int measured = TextWidth(font, text.substr(0, cut) + u"...");
+    if (measured > width) {
+      wider = cut;
+      return false;
     }
-    if (TextWidth(font, text.substr(0, cut) + u"...") > width) wider = cut;
-    else fits = cut;
+    fits = cut;
+    kept = measured;
+    return true;
+  };
+  const size_t guess = textWidth > 0 ? static_cast<size_t>(static_cast<uint64_t>(text.size()) * static_cast<uint64_t>(std::max(width, 0)) /
+                                                           static_cast<uint64_t>(textWidth))
+                                     : 0;
+  if (const size_t first = between(guess)) {
+    const bool up = tryCut(first);
+    for (size_t step = 1;; step *= 2) {
+      const size_t next = between(up ? fits + step : (wider > step ? wider - step : 0));
+      if (!next || tryCut(next) != up) break;
+    }
+  }
+  while (wider - fits > 1) {
+    const size_t cut = between(fits + (wider - fits) / 2);
+    if (!cut) break;
+    tryCut(cut);
   }
   return fits;
 }
@@ -233,8 +265,9 @@ std::vector<TextRun> LayoutText(FontData& font, std::u16string_view text, UINT f
   for (auto& [line, first] : lines) {
     TextRun run{line, -1};
     if (mnemonic >= int(first) && mnemonic < int(first + line.size())) run.mnemonic = mnemonic - int(first);
-    if ((format & DT_END_ELLIPSIS) && TextWidth(font, run.text) > width) {
-      const size_t kept = EllipsisCut(font, run.text, width);
+    if (format & DT_END_ELLIPSIS) run.width = TextWidth(font, run.text);
+    if ((format & DT_END_ELLIPSIS) && run.width > width) {
+      const size_t kept = EllipsisCut(font, run.text, width, run.width, run.width);
       run.text = run.text.substr(0, kept) + u"...";
       if (run.mnemonic >= int(kept)) run.mnemonic = -1;
     }

@@ -21,6 +21,7 @@ int TextWidth(FontData& font, std::u16string_view text);
 struct TextRun {
   std::u16string text;
   int mnemonic { -1 };  // index of the character to underline, or -1
+  int width { -1 };     // TextWidth of the text when it was measured on the way, else -1
 };
 
 // Draws one run with its cell's top-left corner at `topLeft` (surface pixels), turned by the

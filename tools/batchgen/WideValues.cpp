@@ -150,6 +150,16 @@ const std::vector<std::string>& WideFieldNames() {
   return names;
 }
 
+const std::vector<std::string>& WideGermanFieldNames() {
+  static const std::vector<std::string> names = {
+      "Mandant",  "Aktenzeichen", "Ansprechpartner", "Straße",  "PLZ",     "Ort",         "Land",      "Eingang",
+      "Fällig",   "Sachbearbeiter", "Gruppe",        "Priorität", "Stand",  "Betreff",     "Kurzfassung", "Schlagwörter",
+      "Sprache",  "Eingangskanal", "Betrag",         "Währung", "Konto",   "Vertrag",     "Produkt",   "Gebiet",
+      "Freigabe durch", "Bemerkungen", "Referenz",   "Archivkarton", "Aufbewahrung", "Geprüft",
+  };
+  return names;
+}
+
 std::string WideValue(Random& random, size_t field, int index) {
   const Language& language = LanguageOf(index);
   switch (field) {

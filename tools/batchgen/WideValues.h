@@ -12,6 +12,8 @@
 
 // The thirty field names, in field order.
 const std::vector<std::string>& WideFieldNames();
+// The same fields as a German publisher names them, in the same order.
+const std::vector<std::string>& WideGermanFieldNames();
 
 // The value of field `field` (an index into WideFieldNames) of the document at `index`.
 std::string WideValue(Random& random, size_t field, int index);

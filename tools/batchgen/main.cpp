@@ -1,6 +1,6 @@
 // Makes sets of published batches for tests, demonstrations and benchmarks:
 //
-//   qv_batchgen --set small|realistic|large|wide|fields --out FOLDER [--seed N] [--documents N] [--testdata FOLDER]
+//   qv_batchgen --set small|realistic|large|wide|wide-de|fields --out FOLDER [--seed N] [--documents N] [--testdata FOLDER]
 //
 // Every set is a folder of batch roots (the viewer's "folder of batches" search mode) with a
 // manifest.txt that says what a reader must find: per batch its name, line count and valid
@@ -80,6 +80,24 @@ std::vector<BatchSpec> WideSet(int documents) {
   return set;
 }
 
+// The wide set's values as a German publisher writes them, a shape the benches were not made on:
+// four batches of other sizes, German field names (some beyond ASCII), UTF-8 with a byte-order
+// mark, tab-delimited lines ending in CR LF, those of two batches quoted.
+std::vector<BatchSpec> WideGermanSet(int documents) {
+  std::vector<BatchSpec> set;
+  const int shares[] = {37, 29, 21, 13};
+  const char* const names[] = {"Akten West", "Akten Mitte", "Akten Nord", "Akten Süd"};
+  int given = 0;
+  for (int b = 0; b < 4; ++b) {
+    const int count = b == 3 ? documents - given : documents * shares[b] / 100;
+    given += count;
+    set.push_back({.folder = "Akten" + std::to_string(b + 1), .name = names[b], .fields = WideGermanFieldNames(),
+                   .documents = count, .firstNumber = 1 + b * 1000000, .delimiter = '\t', .quoted = b % 2 == 1,
+                   .encoding = TextEncoding::Utf8Bom, .crlf = true, .maxPages = 4, .imagesFor = 10, .wideValues = true});
+  }
+  return set;
+}
+
 // The most fields a batch may name and still be searched: one batch of two lines whose header names
 // 19,999 fields, each line with a value for every one (--documents gives another line count).
 std::vector<BatchSpec> FieldsSet(int documents) {
@@ -104,7 +122,7 @@ bool PrepareFolder(const fs::path& folder) {
 }
 
 int Usage() {
-  std::cerr << "usage: qv_batchgen --set small|realistic|large|wide|fields --out FOLDER [--seed N] [--documents N] "
+  std::cerr << "usage: qv_batchgen --set small|realistic|large|wide|wide-de|fields --out FOLDER [--seed N] [--documents N] "
                "[--testdata FOLDER]\n";
   return 2;
 }
@@ -146,6 +164,8 @@ int main(int argc, char** argv) {
     specs = LargeSet(documents);
   } else if (set == "wide") {
     specs = WideSet(documents);
+  } else if (set == "wide-de") {
+    specs = WideGermanSet(documents);
   } else if (set == "fields") {
     specs = FieldsSet(documentsGiven ? documents : 2);
   } else {

@@ -80,6 +80,14 @@ public:
   // whoever keeps documents of the results beside them keeps them only while it stays the same.
   uint64_t GetResultsStamp() const { return m_nResultsStamp; }
   CIBSDocument* GetResult(int index) const;
+  // The results of one batch: together, in the order of its index, results begin .. end - 1.
+  struct ResultRun {
+    const CIBSBatch* batch;
+    size_t begin;
+    size_t end;
+  };
+  // Every batch's run of the results, in the results' order; no run is empty.
+  const std::vector<ResultRun>& GetResultRuns() const { return m_resultRuns; }
   int GetResultBatchDisplayNames(CDPXStringList& names) const;
   // The result document of that batch and number. Its image folder must exist, else the error
   // box says so and the answer is none.
@@ -142,12 +150,7 @@ private:
   uint64_t m_nBytesRead { 0 };
   uint64_t m_nBytesToRead { 0 };
   CIBSDocumentList m_results;
-  // Where each searched batch's results lie among them: together, in the order of its index.
-  struct ResultRun {
-    const CIBSBatch* batch;
-    size_t begin;
-    size_t end;
-  };
+  // Where each searched batch's results lie among them.
   std::vector<ResultRun> m_resultRuns;
   int m_nCurrent { -1 };
   uint64_t m_nResultsStamp { 0 };

@@ -95,6 +95,9 @@ void CResultListCtrl::Clear() {
   }
   m_order.clear();
   m_order.shrink_to_fit();
+  m_ranges.clear();
+  m_ranges.shrink_to_fit();
+  m_nLastRange = 0;
   m_madeRows.clear();
   m_madeRows.shrink_to_fit();
   m_rows.Clear(true);
@@ -109,37 +112,32 @@ BOOL CResultListCtrl::AddResults(const CIBSPlant& plant, const CDPXStringList& n
   if (!GetSafeHwnd() || (m_pPlant && (m_pPlant != &plant || !RowsCurrent()))) return FALSE;
   m_pPlant = &plant;
   m_nStamp = plant.GetResultsStamp();
-  const int count = plant.GetResultCount();
   try {
-    // Rows in the order they were added need no order of their own.
-    if (!m_order.empty()) m_order.reserve(m_order.size() + static_cast<size_t>(count));
-    // Results come batch by batch: the display name and the places of the fields are looked up
-    // once per batch, and a batch's neighbouring results make one run of rows.
-    const CResultColumns* current = nullptr;
-    int previous = -2;
+    // Rows in the order they were added need no order of their own; after rows in ranges, the new
+    // ones are one range more.
+    if (!m_order.empty()) m_order.reserve(m_order.size() + static_cast<size_t>(plant.GetResultCount()));
+    if (!m_ranges.empty() && plant.GetResultCount() > 0) m_ranges.push_back(PlacedRange {m_nAdded, m_nAdded});
+    // The results come batch by batch: a batch's results make one run of rows, whose display name
+    // and places of the fields are looked up once. No row is looked at one by one.
     CString name;
-    for (int i = 0; i < count; ++i) {
-      const CIBSDocument* document = plant.GetResult(i);
-      const CIBSBatch* batch = document ? document->GetBatch() : nullptr;
-      if (!batch) continue;
-      if (!current || current->batch != batch) {
-        const auto known = std::find_if(m_columnSets.begin(), m_columnSets.end(), [batch](const auto& set) { return set->batch == batch; });
-        if (known == m_columnSets.end()) {
-          auto columns = std::make_unique<CResultColumns>();
-          columns->batch = batch;
-          plant.GetBatchDisplayName(batch, columns->batchName);
-          for (POSITION pos = names.GetHeadPosition(); names.GetNext(pos, name);) columns->fields.push_back(batch->FindField(name));
-          m_columnSets.push_back(std::move(columns));
-          current = m_columnSets.back().get();
-        } else {
-          current = known->get();
-        }
+    for (const CIBSPlant::ResultRun& result : plant.GetResultRuns()) {
+      const CIBSBatch* batch = result.batch;
+      if (!batch || result.end <= result.begin) continue;
+      const auto known = std::find_if(m_columnSets.begin(), m_columnSets.end(), [batch](const auto& set) { return set->batch == batch; });
+      const CResultColumns* columns = known == m_columnSets.end() ? nullptr : known->get();
+      if (!columns) {
+        auto made = std::make_unique<CResultColumns>();
+        made->batch = batch;
+        plant.GetBatchDisplayName(batch, made->batchName);
+        for (POSITION pos = names.GetHeadPosition(); names.GetNext(pos, name);) made->fields.push_back(batch->FindField(name));
+        m_columnSets.push_back(std::move(made));
+        columns = m_columnSets.back().get();
       }
-      if (i != previous + 1 || m_runs.empty() || m_runs.back().columns != current)
-        m_runs.push_back(RowRun {m_nAdded, static_cast<uint32_t>(i), current});
-      previous = i;
-      if (!m_order.empty()) m_order.push_back(m_nAdded);
-      ++m_nAdded;
+      const auto rows = static_cast<uint32_t>(result.end - result.begin);
+      m_runs.push_back(RowRun {m_nAdded, static_cast<uint32_t>(result.begin), columns});
+      if (!m_order.empty())
+        for (uint32_t row = m_nAdded; row < m_nAdded + rows; ++row) m_order.push_back(row);
+      m_nAdded += rows;
     }
   } catch (const std::bad_alloc&) {
     SetItemCount(static_cast<int>(m_nAdded));
@@ -152,8 +150,28 @@ bool CResultListCtrl::RowsCurrent() const { return m_pPlant && m_pPlant->GetResu
 
 bool CResultListCtrl::RowAt(int item, uint32_t& row) const {
   if (item < 0 || static_cast<uint32_t>(item) >= m_nAdded) return false;
-  row = m_order.empty() ? static_cast<uint32_t>(item) : m_order[static_cast<size_t>(item)];
+  const auto place = static_cast<uint32_t>(item);
+  if (!m_ranges.empty()) {
+    const PlacedRange& range = RangeOf(place);
+    row = range.first + (place - range.place);
+  } else {
+    row = m_order.empty() ? place : m_order[place];
+  }
   return true;
+}
+
+const CResultListCtrl::PlacedRange& CResultListCtrl::RangeOf(uint32_t place) const {
+  if (m_nLastRange < m_ranges.size() && m_ranges[m_nLastRange].place <= place && place < RangeEnd(m_ranges[m_nLastRange]))
+    return m_ranges[m_nLastRange];
+  const auto after =
+      std::upper_bound(m_ranges.begin(), m_ranges.end(), place, [](uint32_t p, const PlacedRange& range) { return p < range.place; });
+  m_nLastRange = static_cast<size_t>(after - m_ranges.begin()) - 1;
+  return m_ranges[m_nLastRange];
+}
+
+uint32_t CResultListCtrl::RangeEnd(const PlacedRange& range) const {
+  const size_t next = static_cast<size_t>(&range - m_ranges.data()) + 1;
+  return next < m_ranges.size() ? m_ranges[next].place : m_nAdded;
 }
 
 const CResultListCtrl::RowRun& CResultListCtrl::RunOf(uint32_t row) const {
@@ -213,9 +231,12 @@ int CResultListCtrl::GetSortTextRun(int item, int column) const {
   const auto field = static_cast<size_t>(column - 2);
   const bool shared = column == 0 || (column >= 2 && (field >= run.columns->fields.size() || run.columns->fields[field] < 0));
   if (!shared) return 1;
-  // The rows after it in the list that are of its run.
+  // The rows after it in the list that are of its run: in the order they were added, the rest of
+  // the run; in a range, the rest of the run in the range, and any after it.
   const uint32_t first = run.first, end = RunEnd(run);
+  if (m_order.empty() && m_ranges.empty()) return static_cast<int>(end - row);
   int same = item + 1;
+  if (!m_ranges.empty()) same = item + static_cast<int>(std::min(RangeEnd(RangeOf(static_cast<uint32_t>(item))) - static_cast<uint32_t>(item), end - row));
   while (same < rows && RowAt(same, row) && row >= first && row < end) ++same;
   return same - item;
 }
@@ -243,18 +264,62 @@ BOOL CResultListCtrl::ArrangeRows(std::vector<uint32_t> order) {
     for (size_t i = 0; i < order.size(); ++i) placeOf[order[i]] = static_cast<uint32_t>(i);
     MoveSelection([&placeOf](size_t place) { return placeOf[place]; });
   }
-  if (!m_order.empty())
-    for (uint32_t& place : order) place = m_order[place];
+  // Rows moved before move on from their places then.
+  if (!m_order.empty() || !m_ranges.empty())
+    for (uint32_t& place : order) RowAt(static_cast<int>(place), place);
   m_order.swap(order);
+  m_ranges.clear();
+  m_ranges.shrink_to_fit();
+  Invalidate();
+  return TRUE;
+}
+
+// Rows that move in long runs keep their order as the runs: a few bytes a run, not four a row.
+BOOL CResultListCtrl::ArrangeRowRanges(const std::vector<RowRange>& ranges) {
+  if (!GetSafeHwnd()) return FALSE;
+  // Rows moved before move on from their places one by one.
+  if (!m_order.empty() || !m_ranges.empty()) return CSortListCtrl::ArrangeRowRanges(ranges);
+  std::vector<PlacedRange> placed;
+  try {
+    placed.reserve(ranges.size());
+    uint32_t place = 0;
+    for (const RowRange& range : ranges) {
+      placed.push_back(PlacedRange {place, range.first});
+      place += range.count;
+    }
+    if (place != m_nAdded) return FALSE;
+    if (GetSelectedCount() > 0) {
+      // A row's new place by its place before: the ranges by their first rows.
+      std::vector<PlacedRange> byFirst = placed;
+      std::sort(byFirst.begin(), byFirst.end(), [](const PlacedRange& a, const PlacedRange& b) { return a.first < b.first; });
+      MoveSelection([&byFirst](size_t before) {
+        const auto after = std::upper_bound(byFirst.begin(), byFirst.end(), before,
+                                            [](size_t row, const PlacedRange& range) { return row < range.first; });
+        return static_cast<size_t>(std::prev(after)->place) + (before - std::prev(after)->first);
+      });
+    }
+  } catch (const std::bad_alloc&) {
+    return FALSE;
+  }
+  m_ranges.swap(placed);
+  m_nLastRange = 0;
   Invalidate();
   return TRUE;
 }
 
 void CResultListCtrl::ReturnToResultOrder() {
-  if (m_order.empty() || !GetSafeHwnd()) return;
-  if (GetSelectedCount() > 0) MoveSelection([this](size_t place) { return m_order[place]; });
+  if ((m_order.empty() && m_ranges.empty()) || !GetSafeHwnd()) return;
+  if (GetSelectedCount() > 0) {
+    MoveSelection([this](size_t place) {
+      uint32_t row = 0;
+      RowAt(static_cast<int>(place), row);
+      return row;
+    });
+  }
   m_order.clear();
   m_order.shrink_to_fit();
+  m_ranges.clear();
+  m_ranges.shrink_to_fit();
   Invalidate();
 }
 

@@ -8,8 +8,9 @@
 // document's line when the list shows or sorts them. The list holds its rows as runs of the
 // plant's results of one batch, and makes a row's object only when a caller asks for the row. So
 // listing every document of a large store costs the list window's eight bytes a row beside the
-// hits' lines the search keeps anyway, and four bytes more a row once a sort moved the rows (a sort
-// takes more while it runs: the sort keys of the column's texts).
+// hits' lines the search keeps anyway, and four bytes more a row once a sort moved the rows one by
+// one; a sort that moves them in long runs (by batch) keeps eight bytes a run (a sort takes more
+// while it runs: the sort keys of the column's texts).
 
 #include "viewer/search/CSortListCtrl.h"
 #include "viewer/model/CIBSBlockMemory.h"
@@ -76,9 +77,9 @@ public:
   // Removes every row and every column after the first two.
   void Clear();
   // Appends a row per result of the plant, in the order of the results, with the values of the
-  // fields `names`; none for a result without a batch. The rows hold the plant's documents: once
-  // its results change (CIBSPlant::GetResultsStamp) the list shows empty rows until it is cleared.
-  // FALSE when memory runs out: the rows before stay.
+  // fields `names`. The rows hold the plant's documents: once its results change
+  // (CIBSPlant::GetResultsStamp) the list shows empty rows until it is cleared. FALSE when memory
+  // runs out: the rows before stay.
   BOOL AddResults(const CIBSPlant& plant, const CDPXStringList& names);
   // The row at a place of the list; null for a place it lacks or a row whose document went. The
   // row is made when first asked for and stays the list's until it is cleared.
@@ -97,6 +98,7 @@ protected:
   // The rows of one batch next to each other share its name, and its empty value of a field it lacks.
   int GetSortTextRun(int item, int column) const override;
   BOOL ArrangeRows(std::vector<uint32_t> order) override;
+  BOOL ArrangeRowRanges(const std::vector<RowRange>& ranges) override;
   BOOL OnColumnClick(UINT id, NMHDR* nmhdr, LRESULT* result);
   void OnGetDispInfo(NMHDR* nmhdr, LRESULT* result);
   void OnDeleteAllItems(NMHDR* nmhdr, LRESULT* result);
@@ -111,6 +113,12 @@ private:
     const CResultColumns* columns { nullptr };
   };
 
+  // From list place `place` on, up to the next one's place, the rows as added from `first` on.
+  struct PlacedRange {
+    uint32_t place { 0 };
+    uint32_t first { 0 };
+  };
+
   // Puts the rows back in the order they were added, their selection with them.
   void ReturnToResultOrder();
   template <class PlaceOf>
@@ -119,6 +127,10 @@ private:
   bool RowsCurrent() const;
   // The row as added at a place of the list; false for a place the list lacks.
   bool RowAt(int item, uint32_t& row) const;
+  // The range of a place of the list, when the rows are in ranges; asked for place after place, the
+  // last one found is looked at first.
+  const PlacedRange& RangeOf(uint32_t place) const;
+  uint32_t RangeEnd(const PlacedRange& range) const;
   // The run of a row as added; the runs are asked for row after row, so the last one found is
   // looked at first.
   const RowRun& RunOf(uint32_t row) const;
@@ -132,8 +144,11 @@ private:
   std::vector<RowRun> m_runs;
   uint32_t m_nAdded { 0 };
   mutable size_t m_nLastRun { 0 };
-  // The rows as added in list order; empty while the list shows them in the order they were added.
+  // The rows as added in list order, place by place or (after a sort that moved them in long runs)
+  // range by range; both empty while the list shows them in the order they were added.
   std::vector<uint32_t> m_order;
+  std::vector<PlacedRange> m_ranges;
+  mutable size_t m_nLastRange { 0 };
   // The rows callers asked for, in large blocks, and by row as added its place among them plus 1
   // (0 while not made); both are made with the first row asked for.
   mutable CIBSBlockList<CResultRow, 4096> m_rows;

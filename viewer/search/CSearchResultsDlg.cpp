@@ -172,17 +172,19 @@ BOOL CSearchResultsDlg::Fill() {
   m_queryNames.RemoveAll();
   CString name;
   for (POSITION pos = m_pPlant->GetFirstQueryNamePosition(); m_pPlant->GetNextQueryName(pos, name);) m_queryNames.Add(name);
-  if (!m_list.AddFieldColumns(m_queryNames)) return FALSE;
-  for (int column = 0; column < 2; ++column) m_list.SetColumnWidth(column, CResultListCtrl::kColumnWidth);
-  ApplyWidths();
 
-  // A list out of sight takes its rows faster, and one that does not redraw takes them in one piece.
-  // Its own style says whether it is to be shown: while the dialog is still hidden,
+  // A list out of sight takes its columns and rows faster, and one that does not redraw takes them
+  // in one piece. Its own style says whether it is to be shown: while the dialog is still hidden,
   // IsWindowVisible answers FALSE for the list as well.
   const BOOL listShown = (m_list.GetStyle() & WS_VISIBLE) != 0;
   m_list.ShowWindow(SW_HIDE);
   m_list.SendMessage(WM_SETREDRAW, FALSE);
-  const BOOL made = m_list.AddResults(*m_pPlant, m_queryNames);
+  BOOL made = m_list.AddFieldColumns(m_queryNames);
+  if (made) {
+    for (int column = 0; column < 2; ++column) m_list.SetColumnWidth(column, CResultListCtrl::kColumnWidth);
+    ApplyWidths();
+    made = m_list.AddResults(*m_pPlant, m_queryNames);
+  }
   m_list.SendMessage(WM_SETREDRAW, TRUE);
   if (made) ApplySort();
   if (listShown) m_list.ShowWindow(SW_SHOW);

@@ -56,6 +56,7 @@ struct ListState {
   bool reporting {true};
   bool redraw {true};   // WM_SETREDRAW
   size_t pending {};    // rows appended while redrawing is off that the view has not been told of
+  size_t pendingColumns {};  // the same of columns
   bool ownerData {};    // LVS_OWNERDATA, fixed when the list is made
   size_t ownerRows {};  // the rows of an owner-data list, which keeps none of them
   Row blank;            // what an owner-data list answers for any of its rows
@@ -108,7 +109,8 @@ public:
     return parent.isValid() ? 0 : static_cast<int>(RowCount(s) - s.pending);
   }
   int columnCount(const QModelIndex& parent) const override {
-    return parent.isValid() ? 0 : std::max(1, static_cast<int>(States()[m_hwnd].columns.size()));
+    const ListState& s = States()[m_hwnd];
+    return parent.isValid() ? 0 : std::max(1, static_cast<int>(s.columns.size() - s.pendingColumns));
   }
   QVariant data(const QModelIndex& index, int role) const override {
     ListState& s = States()[m_hwnd];
@@ -200,6 +202,24 @@ public:
     beginInsertColumns(QModelIndex(), at, at);
     insert();
     endInsertColumns();
+  }
+  // Columns appended while redrawing is off: the view hears of them later, all at once (Announce).
+  template <typename Insert>
+  void AppendColumnQuietly(Insert insert) {
+    insert();
+    ++States()[m_hwnd].pendingColumns;
+  }
+  // The columns appended quietly, told to the view in one piece; answers the first of them.
+  int AnnounceColumns() {
+    ListState& s = States()[m_hwnd];
+    const auto first = static_cast<int>(s.columns.size() - s.pendingColumns);
+    // The first columns take the place of the one a list without columns shows.
+    if (first == 0) beginResetModel();
+    else beginInsertColumns(QModelIndex(), first, static_cast<int>(s.columns.size()) - 1);
+    s.pendingColumns = 0;
+    if (first == 0) endResetModel();
+    else endInsertColumns();
+    return first;
   }
   void Changed(int row) {
     emit dataChanged(index(row, 0), index(row, columnCount(QModelIndex()) - 1));
@@ -347,6 +367,17 @@ public:
     DWORD style = static_cast<DWORD>(GetWindowLongW(m_hwnd, GWL_STYLE));
     if (!header || (style & LVS_NOCOLUMNHEADER) || (style & LVS_TYPEMASK) != LVS_REPORT) return 0;
     return HeaderHeight(header);
+  }
+  // Columns appended while redrawing was off reach the view with the widths the header gave them.
+  void AnnounceColumns() {
+    HWND header = States()[m_hwnd].header;
+    const int first = m_model->AnnounceColumns();
+    for (int column = first; column < static_cast<int>(States()[m_hwnd].columns.size()); ++column) {
+      HDITEMW w {HDI_WIDTH, 0, nullptr, nullptr, 0, 0, 0, 0, 0};
+      SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&w));
+      m_view->setColumnWidth(column, w.cxy);
+    }
+    Layout();
   }
   void Layout() {
     int top = HeaderSpace();
@@ -529,11 +560,14 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   ListState& s = States()[hwnd];
   int count = static_cast<int>(RowCount(s));
   auto index = static_cast<int>(wParam);
-  // Rows appended while redrawing is off reach the view in one piece, before anything else can
-  // look at them.
+  // Rows and columns appended while redrawing is off reach the view in one piece, before anything
+  // else can look at them (the header's notes of its own items while it takes a column excepted).
   const auto* inserted = message == LVM_INSERTITEMW ? reinterpret_cast<const LVITEMW*>(lParam) : nullptr;
   const bool appending = inserted && !s.redraw && inserted->iSubItem == 0 && inserted->iItem >= count &&
                          !((inserted->mask & LVIF_STATE) && (inserted->stateMask & (LVIS_SELECTED | LVIS_FOCUSED)));
+  const bool appendingColumn = message == LVM_INSERTCOLUMNW && !s.redraw && index >= static_cast<int>(s.columns.size());
+  const bool headerItemChanged = message == WM_NOTIFY && lParam && reinterpret_cast<const NMHDR*>(lParam)->code == HDN_ITEMCHANGEDW;
+  if (s.pendingColumns && !appendingColumn && !headerItemChanged) pane->AnnounceColumns();
   if (s.pending && !appending && message != LVM_GETITEMCOUNT) pane->Model()->Announce();
   switch (message) {
   case WM_CREATE:
@@ -580,11 +614,16 @@ LRESULT ListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     HDITEMW item {HDI_TEXT | HDI_FORMAT | HDI_WIDTH, width, (col->mask & LVCF_TEXT) ? col->pszText : const_cast<LPWSTR>(u""),
                   nullptr, 0, HDF_STRING | (fmt & LVCFMT_JUSTIFYMASK), 0, 0, 0};
     SendMessageW(s.header, HDM_INSERTITEMW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&item));
-    pane->Model()->InsertColumn(at, [&s, at, fmt] {
+    const auto insert = [&s, at, fmt] {
       s.columns.insert(s.columns.begin() + at, Column {fmt});
       for (Row& r : s.rows)
         if (static_cast<size_t>(at) <= r.texts.size()) r.texts.insert(r.texts.begin() + at, std::nullopt);
-    });
+    };
+    if (appendingColumn) {
+      pane->Model()->AppendColumnQuietly(insert);
+      return at;
+    }
+    pane->Model()->InsertColumn(at, insert);
     HDITEMW w {HDI_WIDTH, 0, nullptr, nullptr, 0, 0, 0, 0, 0};
     SendMessageW(s.header, HDM_GETITEMW, static_cast<WPARAM>(at), reinterpret_cast<LPARAM>(&w));
     pane->View()->setColumnWidth(at, w.cxy);

@@ -186,6 +186,44 @@ TEST_F(Lists, RowsAppendedWhileRedrawIsOffReachTheViewWholeAndInOrder) {
   EXPECT_GT(bottom.top, top.top);
 }
 
+// Columns appended while the list does not redraw reach its view together, with the widths they
+// were given; any other use of the list in between, and redrawing again, first lets the view know
+// of them, and a column inserted before the end takes its place among them.
+TEST_F(Lists, ColumnsAppendedWhileRedrawIsOffReachTheViewWithTheirWidths) {
+  for (int i = 0; i < 2; ++i) {
+    LVITEMW item {LVIF_TEXT | LVIF_PARAM, i, 0, 0, 0, const_cast<LPWSTR>(LPSTR_TEXTCALLBACKW), 0, 0, i + 1};
+    list.InsertItem(&item);
+  }
+  list.SendMessage(WM_SETREDRAW, FALSE);
+  EXPECT_EQ(list.InsertColumn(2, u"C", LVCFMT_LEFT, 50), 2);
+  EXPECT_EQ(list.InsertColumn(3, u"D", LVCFMT_LEFT, 60), 3);
+  EXPECT_EQ(list.GetColumnWidth(3), 60) << "a column asked for in between";
+  EXPECT_EQ(list.InsertColumn(4, u"F", LVCFMT_LEFT, 80), 4);
+  EXPECT_EQ(list.InsertColumn(4, u"E", LVCFMT_LEFT, 70), 4) << "an insertion before the end";
+  EXPECT_EQ(list.InsertColumn(6, u"G", LVCFMT_RIGHT, 90), 6);
+  list.SendMessage(WM_SETREDRAW, TRUE);
+
+  const int widths[] = {120, 80, 50, 60, 70, 80, 90};
+  ASSERT_EQ(list.GetHeaderCtrl()->GetItemCount(), 7);
+  int total = 0;
+  for (int column = 0; column < 7; ++column) {
+    EXPECT_EQ(list.GetColumnWidth(column), widths[column]) << "column " << column;
+    total += widths[column];
+    if (column == 0) continue;
+    EXPECT_EQ(list.GetItemText(1, column), CString(u"2:") + CString(std::u16string(1, static_cast<char16_t>(u'0' + column)).c_str()))
+        << "column " << column;
+  }
+  CRect row;
+  ASSERT_TRUE(list.GetItemRect(1, &row, LVIR_BOUNDS));
+  EXPECT_EQ(row.Width(), total) << "the view shows every column at its width";
+  HDITEMW title {HDI_TEXT, 0, nullptr, nullptr, 0, 0, 0, 0, 0};
+  WCHAR text[8] {};
+  title.pszText = text;
+  title.cchTextMax = 8;
+  ASSERT_TRUE(list.GetHeaderCtrl()->GetItem(4, &title));
+  EXPECT_EQ(CString(text), CString(u"E"));
+}
+
 // The comparison of LVM_SORTITEMSEX gets the rows' places before the sort, whatever their data.
 TEST_F(Lists, SortingByPlaceComparesTheRowsIndices) {
   const std::vector<int> keys = {30, 10, 20, 10};

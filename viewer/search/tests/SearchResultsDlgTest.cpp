@@ -428,6 +428,88 @@ TEST_F(SearchResults, ASortKeepsTheSelectedRowsSelected) {
   EXPECT_EQ(m_dialog.GetList().GetNextItem(0, LVNI_SELECTED), 2);
 }
 
+// A sort by batch moves the rows in long runs, a batch at a time; the selection goes with them,
+// and a sort after it, from the results' order or (asked for directly) from the order it left,
+// puts the same rows where a row-by-row sort would.
+TEST_F(SearchResults, RowsMovedABatchAtATimeKeepTheirOrderAndTheirSelection) {
+  m_settings.m_general.nAllowMultiSelect = 1;
+  struct Hit {
+    std::string batch, number, town;
+  };
+  std::vector<Hit> hits;  // in the results' order: the batches' folders in name order
+  TempFolder folder;
+  const char* const towns[] = {"Kiel", "Bonn", "Essen", "Aue", "Bonn"};
+  int serial = 0;
+  for (const auto& [name, count] : {std::pair {std::string("Sued"), 40}, std::pair {std::string("Nord"), 30}, std::pair {std::string("Mitte"), 20}}) {
+    BatchFiles batch;
+    batch.header = Header(name, {"Ort"});
+    std::set<std::string> folders;
+    for (int i = 0; i < count; ++i, ++serial) {
+      const std::string digits = std::to_string(100000000 + 101 + serial);
+      const char* town = towns[(serial * 3 + count) % 5];
+      batch.index += "001;1;" + digits.substr(1) + ";B;D;0;0;0;0;0;0;1;0;" + town + "\r\n";
+      folders.insert(digits.substr(8, 1) + "/" + digits.substr(6, 2));
+      hits.push_back({name, digits.substr(1), town});
+    }
+    batch.folders.assign(folders.begin(), folders.end());
+    batch.Write(folder.Path() / ("b" + std::to_string(hits.size())));
+  }
+  CIBSPlant plant;
+  ASSERT_NO_FATAL_FAILURE(ShowEveryDocument(plant, folder, {u"Ort"}, 90));
+  CResultListCtrl& list = m_dialog.GetList();
+  const auto numbers = [&list] {
+    std::vector<std::string> out;
+    for (int item = 0; item < list.GetItemCount(); ++item) out.push_back(U8(list.GetItemText(item, 1)));
+    return out;
+  };
+  const auto selected = [this] {
+    std::set<std::string> out;
+    for (const CResultRow* row : m_dialog.GetSelectedRows()) out.insert(U8(row->GetDocumentNumber()));
+    return out;
+  };
+  // The numbers of `from` sorted stably by a field of the hits.
+  const auto sorted = [](std::vector<Hit> from, std::string Hit::*field, bool ascending) {
+    std::stable_sort(from.begin(), from.end(), [&](const Hit& a, const Hit& b) { return ascending ? a.*field < b.*field : b.*field < a.*field; });
+    std::vector<std::string> out;
+    for (const Hit& hit : from) out.push_back(hit.number);
+    return out;
+  };
+  const auto hitsIn = [&hits](const std::vector<std::string>& order) {
+    std::vector<Hit> out;
+    for (const std::string& number : order)
+      out.push_back(*std::find_if(hits.begin(), hits.end(), [&number](const Hit& hit) { return hit.number == number; }));
+    return out;
+  };
+
+  EXPECT_EQ(numbers(), sorted(hits, &Hit::batch, true)) << "by batch, as a search sorts when nothing is remembered";
+  Select({0, 25, 60, 89});
+  const std::set<std::string> chosen = selected();
+  ASSERT_EQ(chosen.size(), 4u);
+  const struct {
+    const char* what;
+    int column;
+    std::string Hit::*field;
+    bool ascending;
+  } clicks[] = {
+      {"by batch, down", 0, &Hit::batch, false},
+      {"by town", 2, &Hit::town, true},
+      {"by batch again", 0, &Hit::batch, true},
+  };
+  for (const auto& click : clicks) {
+    ClickHeader(click.column);
+    EXPECT_EQ(numbers(), sorted(hits, click.field, click.ascending)) << click.what;
+    EXPECT_EQ(selected(), chosen) << click.what;
+    for (int item = list.GetNextItem(-1, LVNI_SELECTED); item >= 0; item = list.GetNextItem(item, LVNI_SELECTED))
+      EXPECT_TRUE(chosen.count(U8(list.GetItemText(item, 1)))) << click.what << ": row " << item;
+  }
+  // Sorted again from the batches' order left, rather than from the results' order.
+  const std::vector<std::string> byBatch = numbers();
+  list.GetColumnInfo(2)->m_nSortState = CQVListColumnInfo::stateDescending;
+  ASSERT_TRUE(list.SortItems(2, FALSE));
+  EXPECT_EQ(numbers(), sorted(hitsIn(byBatch), &Hit::town, false)) << "by town, down, from the order by batch";
+  EXPECT_EQ(selected(), chosen) << "by town, down, from the order by batch";
+}
+
 // A row is its document: once the store reads its batches again the rows of the search before
 // show nothing and give nothing to the outputs, until the next results fill the list.
 TEST_F(SearchResults, RowsOfAnEarlierSearchNeverReachDocumentsThatWent) {
