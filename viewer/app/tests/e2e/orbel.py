@@ -57,16 +57,20 @@ def main():
 
         # No help is installed in a fresh application folder: F1 says so in an error box (which
         # names the file looked for; see the picture), and the box goes with Return.
-        def help_without_its_file():
-            run("xdotool", "windowactivate", "--sync", first.window)
+        def help_box(name):
+            """F1 in the active window: the error box, its picture and the screen kept as `name`."""
             run("xdotool", "key", "F1")
             box = first.wait_window("Error", timeout=10)
             time.sleep(0.5)
-            window_picture(box, os.path.join(args.artifacts, "orbel-02b-help-missing.png"))
-            shot("02b-help-missing-screen")
+            window_picture(box, os.path.join(args.artifacts, "orbel-%s.png" % name))
+            shot(name + "-screen")
             run("xdotool", "windowactivate", "--sync", box)
             run("xdotool", "key", "Return")
             first.wait_gone("Error", timeout=10)
+
+        def help_without_its_file():
+            run("xdotool", "windowactivate", "--sync", first.window)
+            help_box("02b-help-missing")
         step("help without its file says which file is missing", help_without_its_file)
 
         # The main window's keys work with the search results as the active window too: F1 gives
@@ -85,14 +89,7 @@ def main():
                 if run("xdotool", "getactivewindow").strip() != results:
                     raise AssertionError("the search results window did not become the active one")
             activate_results()
-            run("xdotool", "key", "F1")
-            box = first.wait_window("Error", timeout=10)
-            time.sleep(0.5)
-            window_picture(box, os.path.join(args.artifacts, "orbel-02c-help-missing-over-results.png"))
-            shot("02c-help-missing-over-results-screen")
-            run("xdotool", "windowactivate", "--sync", box)
-            run("xdotool", "key", "Return")
-            first.wait_gone("Error", timeout=10)
+            help_box("02c-help-missing-over-results")
 
             activate_results()
             shown = title()
