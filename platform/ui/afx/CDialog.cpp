@@ -137,6 +137,10 @@ void CDialog::MapDialogRect(LPRECT rect) const { ::MapDialogRect(m_hWnd, rect); 
 
 BOOL CDialog::PreTranslateMessage(MSG* msg) {
   if (msg->message < WM_KEYFIRST || msg->message > WM_KEYLAST) return FALSE;
+  // A key the dialog has no use for goes on to the windows above it: a modeless dialog leaves
+  // its owner frame's accelerators working (F1, Ctrl+F), while a modal loop ends the walk here
+  // and hands the key to the control.
+  if (!qvui::DialogKeepsKey(m_hWnd, msg)) return FALSE;
   return ::IsDialogMessageW(m_hWnd, msg);
 }
 

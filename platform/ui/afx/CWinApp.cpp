@@ -98,6 +98,13 @@ CWinThread* AfxBeginThread(AFX_THREADPROC routine, LPVOID parameter, int priorit
 
 namespace {
 
+// Whether the pre-translation walk from hwnd passes `to`.
+bool LeadsTo(HWND hwnd, HWND to) {
+  for (; hwnd; hwnd = ::GetParent(hwnd))
+    if (hwnd == to) return true;
+  return false;
+}
+
 // Set while the program's event loop runs.
 std::atomic<bool> g_bLooping {false};
 
@@ -128,10 +135,9 @@ BOOL CWinThread::PreTranslateMessage(MSG* msg) {
   CWnd* main = GetMainWnd();
   HWND stop = main ? main->GetSafeHwnd() : nullptr;
   if (CWnd::WalkPreTranslateTree(stop, msg)) return TRUE;
-  if (main) {
-    CWnd* wnd = CWnd::FromHandle(msg->hwnd);
-    if (wnd && wnd->GetTopLevelParent() != main) return main->PreTranslateMessage(msg);
-  }
+  // A window whose parents and popup owners do not lead to the main window (a window of the
+  // desktop, an owned window without WS_POPUP) still has the main window's keys.
+  if (main && ::IsWindow(msg->hwnd) && !LeadsTo(msg->hwnd, stop)) return main->PreTranslateMessage(msg);
   return FALSE;
 }
 

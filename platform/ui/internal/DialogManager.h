@@ -38,6 +38,13 @@ INT_PTR RunModalLoop(HWND dialog, DialogFilter filter);
 // desktop hands it to the owner late.
 void PassActivationToModalDialog(HWND activated);
 
+// Whether a key message pressed in the dialog is the dialog's own: its navigation keys and what
+// its focused control asks for (WM_GETDLGCODE): cursor keys, typed characters, a text field's
+// editing keys, or everything. Key-ups and Alt keys count as the dialog's (the dialog manager
+// decides on them). Other keys (function keys, Ctrl with a letter outside a text field) are left
+// to the windows that own the dialog, whose accelerators may take them.
+BOOL DialogKeepsKey(HWND dialog, const MSG* msg);
+
 // The owner a modal dialog disables: the top-level window of `parent`, or of the main window.
 HWND ModalOwner(HWND parent);
 

@@ -13,6 +13,7 @@
 #include "platform/ui/bars/CControlBar.h"
 #include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "platform/ui/win/dialogtemplate.h"
 #include "platform/ui/win/windc.h"
 #include "platform/gdi/CDC.h"
 
@@ -306,7 +307,6 @@ TEST_F(Commands, KeysInAModelessDialogReachItsControlsBeforeTheFramesAccelerator
       {"Page Down in a list view", rows.GetSafeHwnd(), Qt::Key_PageDown, [&] { return rows.GetNextItem(-1, LVNI_SELECTED) > 0; }},
       {"Page Down in a list box", names, Qt::Key_PageDown, [&] { return ::SendMessageW(names, LB_GETCURSEL, 0, 0) > 0; }},
       {"a letter in a field", field, Qt::Key_X, [&] { return ::GetWindowTextLengthW(field) == 1; }},
-      {"a function key in a field", field, Qt::Key_F5, [] { return true; }},
   };
   for (const Case& c : cases) {
     g_ran.clear();
@@ -324,6 +324,79 @@ TEST_F(Commands, KeysInAModelessDialogReachItsControlsBeforeTheFramesAccelerator
   QTest::keyClick(HostOf(frame->GetActiveView()->GetSafeHwnd()), Qt::Key_PageDown, Qt::NoModifier);
   Pump(10);
   EXPECT_EQ(g_ran, std::vector<std::string> {"view"});
+  DestroyAcceleratorTable(frame->m_hAccelTable);
+  frame->m_hAccelTable = nullptr;
+}
+
+// Keys that a modeless dialog and its focused control have no use for run the owner frame's
+// accelerators, as they do in the frame: help and the program's commands work while the dialog is
+// the active window. The keys the control uses stay with it. A dialog made without WS_POPUP is
+// owned by the frame too, though its parent chain ends at itself.
+TEST_F(Commands, KeysAModelessDialogHasNoUseForRunTheOwnerFramesAccelerators) {
+  ACCEL table[] = {
+      {FVIRTKEY, VK_F1, ID_FRAME_ONLY},
+      {FVIRTKEY | FCONTROL, 'F', ID_DOC_ONLY},
+      {FVIRTKEY, VK_F5, ID_VIEW_ONLY},
+      {FVIRTKEY, VK_HOME, ID_APP_ONLY},
+      {FVIRTKEY, VK_DOWN, ID_APP_ONLY},
+      {FVIRTKEY, 'Q', ID_APP_ONLY},
+      {FVIRTKEY | FCONTROL, 'C', ID_GATED},
+  };
+  frame->m_hAccelTable = CreateAcceleratorTableW(table, 7);
+  DialogTemplate overlapped = *FindDialogTemplate(nullptr, u"IDD_ALL_CONTROLS");
+  overlapped.style &= ~WS_POPUP;
+  struct Owned {
+    const char* what;
+    const DialogTemplate* dialogTemplate;
+  };
+  const Owned owners[] = {
+      {"popup dialog", FindDialogTemplate(nullptr, u"IDD_ALL_CONTROLS")},
+      {"dialog without WS_POPUP", &overlapped},
+  };
+  for (const Owned& owned : owners) {
+    CDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(owned.dialogTemplate, frame)) << owned.what;
+    dialog.ShowWindow(SW_SHOW);
+    CListCtrl rows;
+    ASSERT_TRUE(rows.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_REPORT, CRect(10, 10, 200, 120), &dialog, 500));
+    rows.InsertColumn(0, u"Row", LVCFMT_LEFT, 100);
+    for (const char16_t* name : {u"alpha", u"beta", u"gamma", u"quince", u"zeta"}) rows.InsertItem(rows.GetItemCount(), name);
+    HWND field = ::GetDlgItem(dialog.GetSafeHwnd(), IDC_NAME);
+    Pump(30);
+    struct Case {
+      const char* what;
+      HWND focus;
+      Qt::Key key;
+      Qt::KeyboardModifiers mods;
+      std::vector<std::string> ran;
+      int selectedAfter;  // the list's selected row afterwards (it starts at row 2); -2: not checked
+    };
+    const Case cases[] = {
+        {"F1 in the list", rows.GetSafeHwnd(), Qt::Key_F1, Qt::NoModifier, {"frame"}, 2},
+        {"Ctrl+F in the list", rows.GetSafeHwnd(), Qt::Key_F, Qt::ControlModifier, {"doc"}, 2},
+        {"F5 in a field", field, Qt::Key_F5, Qt::NoModifier, {"view"}, -2},
+        {"F1 in a field", field, Qt::Key_F1, Qt::NoModifier, {"frame"}, -2},
+        {"Home in the list", rows.GetSafeHwnd(), Qt::Key_Home, Qt::NoModifier, {}, 0},
+        {"Down in the list", rows.GetSafeHwnd(), Qt::Key_Down, Qt::NoModifier, {}, 3},
+        {"a letter typed in the list", rows.GetSafeHwnd(), Qt::Key_Q, Qt::NoModifier, {}, 3},
+        {"Ctrl+C in a field", field, Qt::Key_C, Qt::ControlModifier, {}, -2},
+    };
+    for (const Case& c : cases) {
+      g_ran.clear();
+      rows.SetItemState(-1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+      rows.SetItemState(2, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+      ::SetFocus(c.focus);
+      Pump(10);
+      ASSERT_NE(QApplication::focusWidget(), nullptr) << owned.what << ": " << c.what;
+      QTest::keyClick(QApplication::focusWidget(), c.key, c.mods);
+      Pump(10);
+      EXPECT_EQ(g_ran, c.ran) << owned.what << ": " << c.what;
+      if (c.selectedAfter != -2) {
+        EXPECT_EQ(rows.GetNextItem(-1, LVNI_SELECTED), c.selectedAfter) << owned.what << ": " << c.what;
+      }
+    }
+    dialog.DestroyWindow();
+  }
   DestroyAcceleratorTable(frame->m_hAccelTable);
   frame->m_hAccelTable = nullptr;
 }

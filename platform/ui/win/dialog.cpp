@@ -515,8 +515,34 @@ BOOL Navigate(HWND dialog, LPMSG msg) {
   }
 }
 
+// A key-down that types a character when no Ctrl is held: letters, digits, space, the number pad's
+// digits and signs, punctuation, Backspace.
+bool TypesCharacter(WPARAM key) {
+  return key == VK_SPACE || key == VK_BACK || (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z') ||
+         (key >= VK_NUMPAD0 && key <= VK_DIVIDE) || (key >= 0xBA && key <= 0xC0) || (key >= 0xDB && key <= 0xDF) ||
+         key == 0xE2;
+}
 
 }  // namespace
+
+BOOL DialogKeepsKey(HWND dialog, const MSG* msg) {
+  if (!msg || !dialog || !IsWindow(dialog) || (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd))) return FALSE;
+  if (msg->message != WM_KEYDOWN && msg->message != WM_CHAR) return TRUE;
+  UINT code = static_cast<UINT>(SendMessageW(msg->hwnd, WM_GETDLGCODE, msg->wParam, reinterpret_cast<LPARAM>(msg)));
+  if (code & (DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) return TRUE;
+  // A character reaches WM_CHAR only when its key-down was not taken: the control that takes
+  // characters has it; a button's or label's character may still be an accelerator.
+  if (msg->message == WM_CHAR) return (code & DLGC_WANTCHARS) ? TRUE : FALSE;
+  const WPARAM key = msg->wParam;
+  // Moving the focus, the default button, Cancel; the arrows move in the control or its group.
+  if (key == VK_TAB || key == VK_RETURN || key == VK_ESCAPE || (key >= VK_LEFT && key <= VK_DOWN)) return TRUE;
+  // A control that moves with the arrows also pages and goes to its ends.
+  if ((code & DLGC_WANTARROWS) && key >= VK_PRIOR && key <= VK_HOME) return TRUE;
+  // A text field edits with every key but the function keys (Delete, Ctrl+C and the rest).
+  if ((code & DLGC_HASSETSEL) && !(key >= VK_F1 && key <= VK_F24)) return TRUE;
+  return (code & DLGC_WANTCHARS) && GetKeyState(VK_CONTROL) >= 0 && TypesCharacter(key);
+}
+
 }  // namespace qvui
 
 BOOL IsDialogMessageW(HWND dialog, LPMSG msg) {

@@ -14,6 +14,7 @@
 #include "viewer/dialogs/CAboutDialog.h"
 #include "platform/ui/afx/CView.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -58,6 +59,21 @@ CString WindowText(CWnd* window) {
   CString text;
   window->GetWindowText(text);
   return text;
+}
+
+// The program's one top-level window titled "Search results", or null.
+HWND ResultsWindow() {
+  HWND found = nullptr;
+  EnumWindows(
+      [](HWND hwnd, LPARAM out) {
+        WCHAR title[64] {};
+        GetWindowTextW(hwnd, title, 64);
+        if (CString(title) != u"Search results") return TRUE;
+        *reinterpret_cast<HWND*>(out) = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
 }
 
 // A batch of two documents with images, so that one can be shown.
@@ -306,17 +322,7 @@ TEST_F(MainWindow, TheResultsCommandShowsMinimisedResultsAtTheFirstPress) {
     return menu[ID_VIEW_SHOW_SEARCHRESULTS].checked;
   };
   Command(ID_VIEW_SHOW_SEARCHRESULTS);
-  // The program's one top-level window of that title.
-  static HWND found;
-  found = nullptr;
-  EnumWindows(
-      [](HWND hwnd, LPARAM) {
-        WCHAR title[64] {};
-        GetWindowTextW(hwnd, title, 64);
-        if (CString(title) == u"Search results") found = hwnd;
-        return found ? FALSE : TRUE;
-      },
-      0);
+  HWND found = ResultsWindow();
   ASSERT_NE(found, nullptr);
   CWnd* results = CWnd::FromHandle(found);
   ASSERT_TRUE(results->IsWindowVisible());
@@ -576,6 +582,54 @@ TEST_F(MainWindow, WithoutHotKeysItStartsAndSaysSoOnce) {
   AttachBrowser();
   Command(ID_TOOLS_SCROLL);
   EXPECT_EQ(browser.calls, (std::vector<std::string> {"SetToolMode 1"}));
+}
+
+// With the results the active window, the main window's keys that the results list has no use
+// for do what they do in the main window; the list keeps its own (Page Down pages the list, not
+// the document's pages).
+TEST_F(MainWindow, TheMainWindowsKeysWorkInTheResultsWhereTheListDoesNotUseThem) {
+  AttachBrowser();
+  BringStoreTo(3);
+  Command(ID_VIEW_SHOW_SEARCHRESULTS);
+  HWND found = ResultsWindow();
+  ASSERT_NE(found, nullptr);
+  HWND list = ::GetDlgItem(found, 1048);
+  ASSERT_NE(list, nullptr);
+  const std::string missing = (app->Dir() / "Workstation/Help/Seek-and-Show_en_us").string();
+  const struct {
+    const char* what;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    std::vector<std::string> calls;
+    std::vector<std::string> boxes;
+    int selected;  // the list's selected row afterwards; each case starts at the first
+  } cases[] = {
+      {"F1: the help", Qt::Key_F1, Qt::NoModifier, {}, {"error MSG_ERR_HELPFILE_MISSING <%helpfile%>=" + missing}, 0},
+      {"Ctrl+P: print the document", Qt::Key_P, Qt::ControlModifier, {"PrintDocument"}, {}, 0},
+      {"Page Down: the list's", Qt::Key_PageDown, Qt::NoModifier, {}, {}, 1},
+      {"Down: the list's", Qt::Key_Down, Qt::NoModifier, {}, {}, 1},
+  };
+  for (const auto& c : cases) {
+    LVITEMW none {}, first {};
+    none.stateMask = first.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    first.state = LVIS_SELECTED | LVIS_FOCUSED;
+    ::SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+    ::SendMessageW(list, LVM_SETITEMSTATE, 0, reinterpret_cast<LPARAM>(&first));
+    ::SetActiveWindow(found);
+    ::SetFocus(list);
+    Pump(10);
+    browser.calls.clear();
+    RecordingFrame::boxes.clear();
+    {
+      PreTranslatingLoop loop;
+      ASSERT_NE(QApplication::focusWidget(), nullptr) << c.what;
+      QTest::keyClick(QApplication::focusWidget(), c.key, c.modifiers);
+      Pump(10);
+    }
+    EXPECT_EQ(browser.calls, c.calls) << c.what;
+    EXPECT_EQ(RecordingFrame::boxes, c.boxes) << c.what;
+    EXPECT_EQ(::SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), c.selected) << c.what;
+  }
 }
 
 TEST_F(MainWindow, HelpWithoutItsFileSaysWhichFileIsMissing) {

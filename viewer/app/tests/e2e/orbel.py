@@ -7,7 +7,8 @@ The program is copied into a fresh application folder (libraries and language fi
 beside it), so that its settings start from nothing and stay apart from every other run. Under
 openbox it starts with "-M:" on the sample profile, goes through the document and zoom keys,
 runs the pending search once, opens a hit from the results, goes to the next document and zooms,
-asks for the help where none is installed (an error box names the file looked for),
+asks for the help where none is installed (an error box names the file looked for), also
+with the search results as the active window, where Ctrl+F asks for a new search as well,
 switches the language to German and back, moves its view bar to the right side, and quits;
 the settings and the bars' docking must be on disk then and the next start must look the same.
 A second start must bring the first window forward and end. Screenshots of each step are kept.
@@ -56,17 +57,65 @@ def main():
 
         # No help is installed in a fresh application folder: F1 says so in an error box (which
         # names the file looked for; see the picture), and the box goes with Return.
-        def help_without_its_file():
-            run("xdotool", "windowactivate", "--sync", first.window)
+        def help_box(name):
+            """F1 in the active window: the error box, its picture and the screen kept as `name`."""
             run("xdotool", "key", "F1")
             box = first.wait_window("Error", timeout=10)
             time.sleep(0.5)
-            window_picture(box, os.path.join(args.artifacts, "orbel-02b-help-missing.png"))
-            shot("02b-help-missing-screen")
+            window_picture(box, os.path.join(args.artifacts, "orbel-%s.png" % name))
+            shot(name + "-screen")
             run("xdotool", "windowactivate", "--sync", box)
             run("xdotool", "key", "Return")
             first.wait_gone("Error", timeout=10)
+
+        def help_without_its_file():
+            run("xdotool", "windowactivate", "--sync", first.window)
+            help_box("02b-help-missing")
         step("help without its file says which file is missing", help_without_its_file)
+
+        # The main window's keys work with the search results as the active window too: F1 gives
+        # the same error box over it and Ctrl+F asks for a new search (which lists everything
+        # again), while the list keeps its own keys: Down moves its selection and opens nothing,
+        # and F5 there hides the results, which leaves the window as the steps before found it.
+        def main_keys_over_the_results():
+            found = run("xdotool", "search", "--all", "--pid", str(first.proc.pid), "--name", "^Search results$").split()
+            if not found:
+                raise AssertionError("the search results window is gone")
+            results = found[0]  # minimised when the hit opened
+
+            def activate_results():
+                run("xdotool", "windowactivate", "--sync", results)
+                time.sleep(0.7)
+                if run("xdotool", "getactivewindow").strip() != results:
+                    raise AssertionError("the search results window did not become the active one")
+            activate_results()
+            help_box("02c-help-missing-over-results")
+
+            activate_results()
+            shown = title()
+            before = window_picture(results, os.path.join(folder, "results-before-down.png"))
+            run("xdotool", "key", "Down")
+            time.sleep(1)
+            after = window_picture(results, os.path.join(folder, "results-after-down.png"))
+            if not differing_pixels(before, after):
+                raise AssertionError("Down in the results list did not move its selection")
+            if title() != shown:
+                raise AssertionError("Down in the results list changed the document: %r" % title())
+
+            run("xdotool", "key", "ctrl+f")
+            search = first.wait_window("New search", timeout=10)
+            shot("02d-search-asked-over-results")
+            run("xdotool", "windowactivate", "--sync", search)
+            run("xdotool", "key", "Return")
+            first.wait_gone("New search", timeout=10)
+            first.wait_window("Search results", timeout=20)
+
+            activate_results()
+            run("xdotool", "key", "F5")
+            first.wait_gone("Search results", timeout=10)
+            run("xdotool", "windowactivate", "--sync", first.window)
+        step("F1 and Ctrl+F with the search results active do what they do in the main window",
+             main_keys_over_the_results)
 
         # The language pop-up is the last item of the View menu: German, then English again.
         whole = os.path.join(folder, "whole.png")
