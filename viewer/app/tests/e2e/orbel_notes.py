@@ -19,7 +19,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from orbel_output import Batch  # noqa: E402
-from orbel_session import Session, geometry, run, wait_for, window_picture  # noqa: E402
+from orbel_session import Session, differing_pixels, geometry, run, wait_for, window_picture  # noqa: E402
 
 WORDS = {
     "en-us": {"search": "New search", "results": "Search results", "save": "Save as PDF", "progress": "Progress"},
@@ -119,8 +119,19 @@ def main():
                 run("xdotool", "type", "--delay", "20", pdf)
                 key("Return")
                 progress = window(words["progress"])
-                time.sleep(1.5)
-                window_picture(progress, os.path.join(args.artifacts, "notes-save-as-pdf-unsupported-%s.png" % language))
+                # The run's end replaces the progress line by the message and may grow the dialog: on a
+                # busy machine that comes later than any fixed wait, so the picture is taken once the
+                # dialog has looked the same for a second.
+                shot = os.path.join(args.artifacts, "notes-save-as-pdf-unsupported-%s.png" % language)
+                before = os.path.join(out, "progress-before.png")
+
+                def settled():
+                    where = geometry(progress)
+                    window_picture(progress, before)
+                    time.sleep(1)
+                    window_picture(progress, shot)
+                    return geometry(progress) == where and differing_pixels(before, shot) == 0
+                wait_for("the progress dialog to settle", settled, timeout=30)
                 if not viewer.window_named(words["progress"]):
                     raise AssertionError("the progress dialog closed by itself: the run was taken as a success")
                 if os.path.exists(pdf):
