@@ -411,11 +411,15 @@ uint64_t SampleAt(const BYTE* row, SIZE_T index, uint16_t bits) {
   return value;
 }
 
-// A sample of `bits` scaled to 8 bits.
+// A sample of `bits` scaled to 8 bits, to the nearest level (the top of an odd range leaves no
+// ties). Whole pages of 16-bit samples come this way, so it keeps to integers where they suffice.
 BYTE Level(uint64_t v, uint16_t bits) {
   if (bits == 8) return static_cast<BYTE>(v);
-  const double top = bits == 64 ? 18446744073709551615.0 : static_cast<double>((uint64_t{1} << bits) - 1);
-  return static_cast<BYTE>(std::lround(static_cast<double>(v) * 255.0 / top));
+  if (bits <= 32) {
+    const uint64_t top = (uint64_t{1} << bits) - 1;
+    return static_cast<BYTE>((v * 255 + top / 2) / top);
+  }
+  return static_cast<BYTE>(std::lround(static_cast<double>(v) * 255.0 / 18446744073709551615.0));
 }
 
 // Turns rows of samples into the bitmap's colours, laid on white where they have alpha.
