@@ -23,6 +23,7 @@ struct Page {
   uint16_t planar{PLANARCONFIG_CONTIG};
   uint16_t orientation{ORIENTATION_TOPLEFT};
   uint16_t extraSamples{0};
+  uint16_t firstExtra{EXTRASAMPLE_UNSPECIFIED};  // what the first extra sample is
   uint16_t sampleFormat{SAMPLEFORMAT_UINT};
   bool tiled{false};
   int xResolution{0};
@@ -54,6 +55,7 @@ bool ReadPage(TIFF* tif, Page& p) {
   }
   uint16_t* kinds = nullptr;
   TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &p.extraSamples, &kinds);
+  if (p.extraSamples > 0 && kinds) p.firstExtra = kinds[0];
   p.tiled = TIFFIsTiled(tif) != 0;
   float x = 0, y = 0;
   uint16_t unit = RESUNIT_INCH;
@@ -349,12 +351,13 @@ bool ReadRgba(TIFF* tif, const Page& p, Bitmap& b) {
   return true;
 }
 
-// Samples that libtiff's RGBA reader lacks a way for (RGB of 1 to 5, 12, 32 or 64 bits, a palette
-// of 16-bit indices, 16-bit CMYK, grey of odd depths) and tiles of integer samples (which that
-// reader fails on in many layouts when it reads them from a file rather than from memory) are read
-// here: each sample of 1 to 16, 32 or 64 bits scaled to 8, grey, RGB and CMYK inks turned into
-// colours, palette indices looked up. Extra samples (alpha) are left aside. Planes kept apart are
-// read plane by plane, a strip or a row of tiles at a time.
+// Pages of integer samples that neither the indexed nor the RGB route takes are read here, strips
+// and tiles alike, so that a tiled page shows as its twin in strips: libtiff's RGBA reader fails on
+// many tile layouts when it reads them from a file rather than from memory, and lacks a way for RGB
+// of 1 to 5, 12, 32 or 64 bits, a palette of 16-bit indices, 16-bit CMYK and grey of odd depths.
+// Each sample of 1 to 16, 32 or 64 bits is scaled to 8, grey, RGB and CMYK inks turned into
+// colours, palette indices looked up, a pixel with alpha laid on white. Planes kept apart are read
+// plane by plane, a strip or a row of tiles at a time.
 bool SampleBitsFit(uint16_t bits) { return (bits >= 1 && bits <= 16) || bits == 32 || bits == 64; }
 
 bool SamplesFit(TIFF* tif, const Page& p) {
@@ -408,17 +411,22 @@ uint64_t SampleAt(const BYTE* row, SIZE_T index, uint16_t bits) {
   return value;
 }
 
-// A sample of `bits` scaled to 8 bits.
+// A sample of `bits` scaled to 8 bits, to the nearest level (the top of an odd range leaves no
+// ties). Whole pages of 16-bit samples come this way, so it keeps to integers where they suffice.
 BYTE Level(uint64_t v, uint16_t bits) {
   if (bits == 8) return static_cast<BYTE>(v);
-  const double top = bits == 64 ? 18446744073709551615.0 : static_cast<double>((uint64_t{1} << bits) - 1);
-  return static_cast<BYTE>(std::lround(static_cast<double>(v) * 255.0 / top));
+  if (bits <= 32) {
+    const uint64_t top = (uint64_t{1} << bits) - 1;
+    return static_cast<BYTE>((v * 255 + top / 2) / top);
+  }
+  return static_cast<BYTE>(std::lround(static_cast<double>(v) * 255.0 / 18446744073709551615.0));
 }
 
-// Turns rows of samples into the bitmap's colours.
+// Turns rows of samples into the bitmap's colours, laid on white where they have alpha.
 class SampleColours {
 public:
   SampleColours(TIFF* tif, const Page& p) : m_photometric(p.photometric), m_width(p.width) {
+    FindAlpha(p);
     if (p.photometric != PHOTOMETRIC_PALETTE) return;
     TIFFGetField(tif, TIFFTAG_COLORMAP, &m_red, &m_green, &m_blue);
     // Some writers store 8-bit values in the 16-bit map.
@@ -428,6 +436,9 @@ public:
 
   // The samples of a pixel's colour, the first ones of each pixel's.
   int Used() const { return m_photometric == PHOTOMETRIC_RGB ? 3 : m_photometric == PHOTOMETRIC_SEPARATED ? 4 : 1; }
+
+  // Which of a pixel's samples is its alpha; -1 for none.
+  int Alpha() const { return m_alpha; }
 
   // A row of `stride` samples of `bits` a pixel into B, G, R.
   void Convert(const BYTE* in, uint16_t bits, uint32_t stride, BYTE* out) const {
@@ -463,7 +474,39 @@ public:
     }
   }
 
+  // Lays a row of B, G, R on white, each pixel covering as much as sample `alpha` of its `stride`
+  // samples of `bits` in `in` says.
+  void LayOnWhite(const BYTE* in, uint16_t bits, uint32_t stride, int alpha, BYTE* out) const {
+    for (uint32_t x = 0; x < m_width; ++x) {
+      const int a = Level(SampleAt(in, static_cast<SIZE_T>(x) * stride + alpha, bits), bits);
+      for (int c = 0; c < 3; ++c, ++out) {
+        const int shown = (m_associated ? *out : (*out * a + 127) / 255) + 255 - a;
+        *out = static_cast<BYTE>(std::min(255, shown));
+      }
+    }
+  }
+
 private:
+  // The first extra sample is alpha where the page says so. As libtiff's RGBA reader takes pages
+  // that do not say (and so as their strips were always shown), an unspecified extra sample of a
+  // pixel of more than three samples, and the fourth sample of RGB without extra samples, are
+  // alpha that the colours are multiplied by. CMYK inks are shown as they were, without alpha.
+  void FindAlpha(const Page& p) {
+    if (p.photometric == PHOTOMETRIC_SEPARATED) return;
+    const int first = p.samples - p.extraSamples;
+    if (p.extraSamples == 0) {
+      if (p.photometric == PHOTOMETRIC_RGB && p.samples == 4) m_alpha = 3, m_associated = true;
+      return;
+    }
+    if (first < Used()) return;
+    switch (p.firstExtra) {
+      case EXTRASAMPLE_ASSOCALPHA: m_alpha = first, m_associated = true; break;
+      case EXTRASAMPLE_UNASSALPHA: m_alpha = first; break;
+      default:
+        if (p.samples > 3) m_alpha = first, m_associated = true;
+    }
+  }
+
   BYTE Entry(uint16_t v) const { return static_cast<BYTE>(m_wide ? v >> 8 : v); }
 
   uint16_t m_photometric{0};
@@ -472,6 +515,8 @@ private:
   uint16_t* m_green{nullptr};
   uint16_t* m_blue{nullptr};
   bool m_wide{false};
+  int m_alpha{-1};
+  bool m_associated{false};
 };
 
 bool ReadSamples(TIFF* tif, const Page& p, Bitmap& b) {
@@ -480,10 +525,15 @@ bool ReadSamples(TIFF* tif, const Page& p, Bitmap& b) {
   const uint16_t bits = p.bitsPerSample;
   if (p.planar != PLANARCONFIG_SEPARATE) {
     auto none = [](uint32_t, tmsize_t) -> BYTE* { return nullptr; };
-    return ReadScanlines(tif, p, none, [&](uint32_t y, const BYTE* in) { colours.Convert(in, bits, p.samples, ViewRow(b, static_cast<int>(y))); });
+    return ReadScanlines(tif, p, none, [&](uint32_t y, const BYTE* in) {
+      BYTE* out = ViewRow(b, static_cast<int>(y));
+      colours.Convert(in, bits, p.samples, out);
+      if (colours.Alpha() >= 0) colours.LayOnWhite(in, bits, p.samples, colours.Alpha(), out);
+    });
   }
   // Planes kept apart: a band of each plane in turn (a codec cannot seek from one row to another
-  // inside a strip). A colour of several samples waits as 8-bit levels until its last plane is read.
+  // inside a strip), alpha's last. A colour of several samples waits as 8-bit levels until its
+  // last plane is read.
   Band band;
   if (!band.Start(tif, p)) return false;
   const int used = colours.Used();
@@ -507,6 +557,9 @@ bool ReadSamples(TIFF* tif, const Page& p, Bitmap& b) {
     for (uint32_t r = 0; r < rows && used > 1; ++r) {
       colours.Convert(levels.data() + r * levelRow, 8, static_cast<uint32_t>(used), ViewRow(b, static_cast<int>(y0 + r)));
     }
+    if (colours.Alpha() < 0) continue;
+    if (!band.Read(tif, p, y0, static_cast<uint16_t>(colours.Alpha()))) return false;
+    for (uint32_t r = 0; r < rows; ++r) colours.LayOnWhite(band.Row(r), bits, 1, 0, ViewRow(b, static_cast<int>(y0 + r)));
   }
   return true;
 }
@@ -601,14 +654,7 @@ bool DecodeTiff(const ByteSource& source, int page, int jpegScale, Bitmap& bitma
     switch (RouteOf(p)) {
       case Route::Indexed: ok = IsFax(p) ? ReadFax(tif, stream, p, bitmap) : ReadIndexed(tif, p, bitmap); break;
       case Route::Rgb: ok = ReadRgb(tif, p, bitmap); break;
-      case Route::Rgba:
-        // libtiff's RGBA reader composes alpha on white, which the sample reader leaves aside.
-        if (SamplesFit(tif, p) && ((p.tiled && p.extraSamples == 0) || !RgbaFits(tif))) {
-          ok = ReadSamples(tif, p, bitmap);
-        } else {
-          ok = ReadRgba(tif, p, bitmap);
-        }
-        break;
+      case Route::Rgba: ok = SamplesFit(tif, p) ? ReadSamples(tif, p, bitmap) : ReadRgba(tif, p, bitmap); break;
     }
   }
   ok = ok && !stream.Failed();

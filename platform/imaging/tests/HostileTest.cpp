@@ -266,8 +266,8 @@ TEST(HostileFiles, APageWhoseDecodingRunsOutOfMemoryIsRefusedNotFatal) {
   TempDir dir;
   const std::string source = dir.Path("source.ppm"), page = dir.Path("page.tif");
   ASSERT_TRUE(WritePnm(source, Pattern(3000, 3000)));
-  // 16-bit RGB, which libtiff's RGBA reader decodes into a raster of its own beside the bitmap.
-  ASSERT_TRUE(Shell("convert " + Quote(source) + " -depth 16 -compress lzw " + Quote(page)));
+  // CIE L*a*b*, which libtiff's RGBA reader decodes into a raster of its own beside the bitmap.
+  ASSERT_TRUE(Shell("convert " + Quote(source) + " -colorspace Lab -depth 8 -compress lzw " + Quote(page)));
   Bitmap whole;
   ASSERT_TRUE(Load(Wide(page).c_str(), whole)) << "the page loads where there is memory";
   long grown = 0;

@@ -248,10 +248,11 @@ TEST(TiffLoad, PagesOfAKindThatIsNotDecodedAreRefusedAndNamed) {
 
 // Writes a page whose sample s of pixel (x, y) is value(x, y, s), `bits` each, as libtiff stores
 // them: packed from the most significant bit, samples of 16 bits and more as whole numbers; in
-// strips of three rows, or in tiles of 16 x 16 pixels where `tiled`.
+// strips of three rows, or in tiles of 16 x 16 pixels where `tiled`. The last samples of a pixel are
+// the `extras` (EXTRASAMPLE_ kinds), where there are any.
 void WriteSamples(const std::string& path, int width, int height, uint16_t bits, uint16_t samples, uint16_t photometric,
                   uint16_t planar, const std::function<uint64_t(int x, int y, int s)>& value, bool tiled = false,
-                  uint16_t compression = COMPRESSION_LZW) {
+                  uint16_t compression = COMPRESSION_LZW, const std::vector<uint16_t>& extras = {}) {
   TIFF* tif = TIFFOpen(path.c_str(), "w");
   ASSERT_NE(tif, nullptr);
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
@@ -260,6 +261,7 @@ void WriteSamples(const std::string& path, int width, int height, uint16_t bits,
   TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
   TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometric);
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, planar);
+  if (!extras.empty()) TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, static_cast<uint16_t>(extras.size()), extras.data());
   constexpr int kTile = 16;
   if (tiled) {
     TIFFSetField(tif, TIFFTAG_TILEWIDTH, kTile);
@@ -393,6 +395,22 @@ TEST(TiffLoad, TilesFarLargerThanThePictureAreRefused) {
   }
 }
 
+// The page in strips at `strips` shows `expected` (within a level), and its twin in tiles at `tiles`
+// is one that is decoded and shows just what the strips do.
+void ExpectTwins(const std::string& strips, const std::string& tiles, const Picture& expected) {
+  Bitmap fromStrips, fromTiles;
+  ASSERT_TRUE(Load(Wide(strips).c_str(), fromStrips));
+  const int difference = MaxDifference(PictureOf(fromStrips), expected);
+  EXPECT_GE(difference, 0);
+  EXPECT_LE(difference, 1);
+  FileInfo info;
+  ASSERT_TRUE(GetFileInfo(Wide(tiles).c_str(), info));
+  EXPECT_EQ(info.unsupported, kSupported);
+  ASSERT_TRUE(Load(Wide(tiles).c_str(), fromTiles)) << "the tiled page loads";
+  EXPECT_FALSE(fromTiles.flags & kDamaged);
+  EXPECT_EQ(MaxDifference(PictureOf(fromTiles), PictureOf(fromStrips)), 0);
+}
+
 // Tiled pages of integer samples load as their twins in strips do, and those as ImageMagick shows
 // them (64-bit ones as the same values in 16 bits): RGB tiles of 16 and 64 bits and tiles kept apart in planes were called damaged or not
 // supported (libtiff's RGBA reader fails on many tile layouts read from a file), and samples of
@@ -439,20 +457,66 @@ TEST(TiffLoad, TiledPagesLoadAsTheirTwinsInStrips) {
       ASSERT_TRUE(Shell("convert " + Quote(reference) + " -colorspace sRGB -depth 8 " + Quote(shown) + " 2>/dev/null"));
       Picture expected;
       ASSERT_TRUE(ReadPnm(shown, expected));
-      Bitmap fromStrips, fromTiles;
-      ASSERT_TRUE(Load(Wide(strips).c_str(), fromStrips));
-      if (!Load(Wide(tiles).c_str(), fromTiles)) {
-        ADD_FAILURE() << "the tiled page does not load";
-        continue;
-      }
-      EXPECT_FALSE(fromTiles.flags & kDamaged);
-      EXPECT_EQ(MaxDifference(PictureOf(fromTiles), PictureOf(fromStrips)), 0);
-      const int difference = MaxDifference(PictureOf(fromStrips), expected);
-      EXPECT_GE(difference, 0);
-      EXPECT_LE(difference, 1);
-      FileInfo info;
-      ASSERT_TRUE(GetFileInfo(Wide(tiles).c_str(), info));
-      EXPECT_EQ(info.unsupported, kSupported);
+      ExpectTwins(strips, tiles, expected);
+    }
+  }
+}
+
+// Tiled pages with alpha load as their twins in strips do, and those as ImageMagick shows them laid
+// on white: RGBA, grey and palette indices with alpha, associated (colours already multiplied by
+// alpha) or not, in 8 and 16 bits, a pixel's samples together or in planes. Such tiles were refused
+// (libtiff's RGBA reader fails on most uncompressed tile layouts read from a file), and in strips
+// grey with alpha showed half-covered pixels too light (8 bits, taken as multiplied already) or
+// without alpha (16 bits), as did palette indices.
+TEST(TiffLoad, TiledPagesWithAlphaLoadAsTheirTwinsInStrips) {
+  TempDir dir;
+  // Alpha runs over its whole range, 0 and the top among it; colours unassociated, or multiplied by
+  // alpha where `associated`.
+  const auto sample = [](int bits, int colours, bool associated) {
+    return [bits, colours, associated](int x, int y, int s) {
+      const uint64_t top = (uint64_t{1} << bits) - 1;
+      const uint64_t alpha = static_cast<uint64_t>((x * 29 + y * 13) % 37) * top / 36;
+      if (s == colours) return alpha;
+      const uint64_t colour = static_cast<uint64_t>((x * 1543 + y * 877 + s * 20011) % 65536) * top / 65535;
+      return associated ? (colour * alpha + top / 2) / top : colour;
+    };
+  };
+  const struct {
+    const char* what;
+    uint16_t bits, samples, photometric, planar, alpha;
+  } cases[] = {
+      {"8-bit RGBA", 8, 4, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, EXTRASAMPLE_UNASSALPHA},
+      {"8-bit RGBA associated", 8, 4, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, EXTRASAMPLE_ASSOCALPHA},
+      {"8-bit RGBA in planes", 8, 4, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, EXTRASAMPLE_UNASSALPHA},
+      {"8-bit RGBA associated in planes", 8, 4, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, EXTRASAMPLE_ASSOCALPHA},
+      {"16-bit RGBA", 16, 4, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG, EXTRASAMPLE_UNASSALPHA},
+      {"16-bit RGBA associated in planes", 16, 4, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE, EXTRASAMPLE_ASSOCALPHA},
+      {"8-bit grey with alpha", 8, 2, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, EXTRASAMPLE_UNASSALPHA},
+      {"8-bit grey with alpha associated", 8, 2, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, EXTRASAMPLE_ASSOCALPHA},
+      {"8-bit grey with alpha in planes", 8, 2, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_SEPARATE, EXTRASAMPLE_UNASSALPHA},
+      {"16-bit grey with alpha", 16, 2, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, EXTRASAMPLE_UNASSALPHA},
+      {"16-bit grey with alpha associated", 16, 2, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG, EXTRASAMPLE_ASSOCALPHA},
+      {"8-bit palette with alpha", 8, 2, PHOTOMETRIC_PALETTE, PLANARCONFIG_CONTIG, EXTRASAMPLE_UNASSALPHA},
+      {"8-bit palette with alpha in planes", 8, 2, PHOTOMETRIC_PALETTE, PLANARCONFIG_SEPARATE, EXTRASAMPLE_UNASSALPHA},
+      {"4-bit palette with alpha in planes", 4, 2, PHOTOMETRIC_PALETTE, PLANARCONFIG_SEPARATE, EXTRASAMPLE_UNASSALPHA},
+  };
+  for (const auto& c : cases) {
+    const int colours = c.samples - 1;
+    const auto value = sample(c.bits, colours, c.alpha == EXTRASAMPLE_ASSOCALPHA);
+    for (const uint16_t compression : {COMPRESSION_NONE, COMPRESSION_LZW}) {
+      SCOPED_TRACE(testing::Message() << c.what << (compression == COMPRESSION_NONE ? ", uncompressed" : ", LZW"));
+      const std::string strips = dir.Path("strips.tif"), tiles = dir.Path("tiles.tif"), shown = dir.Path("shown.ppm");
+      WriteSamples(strips, 37, 23, c.bits, c.samples, c.photometric, c.planar, value, false, compression, {c.alpha});
+      WriteSamples(tiles, 37, 23, c.bits, c.samples, c.photometric, c.planar, value, true, compression, {c.alpha});
+      // ImageMagick misreads grey and alpha in planes: the picture expected is that of the page whose
+      // pixels keep their samples together.
+      const std::string reference = dir.Path("reference.tif");
+      WriteSamples(reference, 37, 23, c.bits, c.samples, c.photometric, PLANARCONFIG_CONTIG, value, false, compression, {c.alpha});
+      ASSERT_TRUE(Shell("convert " + Quote(reference) + " -background white -alpha remove -colorspace sRGB -depth 8 " +
+                        Quote(shown) + " 2>/dev/null"));
+      Picture expected;
+      ASSERT_TRUE(ReadPnm(shown, expected));
+      ExpectTwins(strips, tiles, expected);
     }
   }
 }

@@ -413,7 +413,7 @@ TEST(RefusedPages, APageWhoseDecodingRunsOutOfMemoryCannotBeReadAndTheViewerLive
 #endif
   UseViewerLanguage();
   OneDocument doc(2);
-  // 3,000 x 3,000 pixels of 16-bit RGB: a bitmap of 27 MB and, beside it, libtiff's RGBA reader's
+  // 3,000 x 3,000 pixels of CIE L*a*b*: a bitmap of 27 MB and, beside it, libtiff's RGBA reader's
   // raster of 36 MB.
   const fs::path page = doc.ImageFolder() / "00012002.TIF";
   fs::remove(page);
@@ -423,13 +423,13 @@ TEST(RefusedPages, APageWhoseDecodingRunsOutOfMemoryCannotBeReadAndTheViewerLive
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kSide);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kSide);
   TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_CIELAB);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 64);
-  std::vector<uint16_t> row(kSide * 3);
+  std::vector<uint8_t> row(kSide * 3);
   for (uint32_t y = 0; y < kSide; ++y) {
-    for (uint32_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint16_t>((i * 37 + y * 11) * 64);
+    for (uint32_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 37 + y * 11);
     ASSERT_EQ(TIFFWriteScanline(tif, row.data(), y, 0), 1);
   }
   TIFFClose(tif);
