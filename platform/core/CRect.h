@@ -27,8 +27,9 @@ public:
   CSize(int x, int y) : SIZE{x, y} {}
   CSize(SIZE size) : SIZE(size) {}
 
-  bool operator==(SIZE other) const { return cx == other.cx && cy == other.cy; }
-  bool operator!=(SIZE other) const { return !(*this == other); }
+  // One comparison of two sizes either way round, so that C++20's reversed candidates never
+  // compete with it (a SIZE on either side converts).
+  friend bool operator==(const CSize& a, const CSize& b) { return a.cx == b.cx && a.cy == b.cy; }
   void operator+=(SIZE other) { cx += other.cx; cy += other.cy; }
   void operator-=(SIZE other) { cx -= other.cx; cy -= other.cy; }
   CSize operator+(SIZE other) const { return CSize(cx + other.cx, cy + other.cy); }
