@@ -25,3 +25,11 @@ function(qv_add_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# qv_answer_renames(<test target>): the test program answers renameat2, renameat and rename itself,
+# for the libraries it loads too (platform/core/tests/RenameRefusal.h).
+function(qv_answer_renames name)
+  target_sources(${name} PRIVATE ${CMAKE_SOURCE_DIR}/platform/core/tests/RenameRefusal.cpp)
+  target_link_options(${name} PRIVATE
+    -Wl,--export-dynamic-symbol=renameat2 -Wl,--export-dynamic-symbol=renameat -Wl,--export-dynamic-symbol=rename)
+endfunction()

@@ -1,8 +1,10 @@
 #include "foundation/util/CQVGPMManager.h"
 
 #include "foundation/util/CDPXTempFilename.h"
+#include "foundation/util/CQVGPMLock.h"
 #include "foundation/util/DPXFolderTree.h"
 #include "foundation/util/DPXPath.h"
+#include "foundation/util/DPXReplaceWhole.h"
 #include "foundation/util/DPXStoreListing.h"
 #include "platform/core/beneath.h"
 #include "platform/core/fileapi.h"
@@ -13,7 +15,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -155,28 +157,45 @@ BOOL CQVGPMManager::FindEntries(CDPXStringList& list, BOOL includeEmpty, BOOL fo
   // A root that is not there holds no entries; one of more names than a store holds is refused.
   std::vector<std::string> names;
   if (root.Get() < 0) return TRUE;
+  RecoverEntries(root.Get());
   if (!DPXListStoreFolder(root.Get(), DPXStoreFolder::ids, names)) return errno != E2BIG;
-  const CString extension = DottedExtension();
   const CString prefix = RootWithSeparator();
   for (const std::string& name : names) {
     // A link is no entry of the store, whatever it leads to (the listing leaves links out; one
     // swapped in since is no folder nor plain file either).
     const unsigned mode = beneath::ModeAt(root.Get(), name);
     if (folders ? !S_ISDIR(mode) : !S_ISREG(mode)) continue;
-    // Only entries named as IDs with this store's extension: never a lock file, nor a stray or
-    // temporary entry, which could not be opened by its listed name anyway.
-    const CString file = CString::FromUtf8(name);
-    CString title = file;
-    if (!extension.IsEmpty()) {
-      const int stem = file.GetLength() - extension.GetLength();
-      if (stem <= 0 || file.Mid(stem).CompareNoCase(extension) != 0) continue;
-      title = file.Left(stem);
-    }
-    CString id = title;
-    if (!NormalizeID(id) || id != title) continue;
-    if (OnFindID(title, prefix + file, includeEmpty)) list.Add(title);
+    CString title;
+    if (EntryTitle(name, title) && OnFindID(title, prefix + CString::FromUtf8(name), includeEmpty)) list.Add(title);
   }
   return TRUE;
+}
+
+BOOL CQVGPMManager::EntryTitle(const std::string& name, CString& title) {
+  // Only entries named as IDs with this store's extension: never a lock file, nor a stray or
+  // temporary entry, which could not be opened by its listed name anyway.
+  const CString extension = DottedExtension();
+  const CString file = CString::FromUtf8(name);
+  title = file;
+  if (!extension.IsEmpty()) {
+    const int stem = file.GetLength() - extension.GetLength();
+    if (stem <= 0 || file.Mid(stem).CompareNoCase(extension) != 0) return FALSE;
+    title = file.Left(stem);
+  }
+  CString id = title;
+  return NormalizeID(id) && id == title;
+}
+
+void CQVGPMManager::RecoverEntries(int root, const std::string& locked) {
+  std::map<std::string, std::vector<std::string>> leftovers;
+  if (root < 0 || !DPXFindReplacementLeftovers(root, DPXStoreFolder::ids, leftovers)) return;
+  for (const auto& [entry, names] : leftovers) {
+    CString title;
+    if (!EntryTitle(entry, title)) continue;
+    // A write-back under way holds its entry's lock, and what it made is its own until it ends.
+    CQVGPMLock lock;
+    if (entry == locked || lock.LockFileAt(root, CString::FromUtf8(entry), 0)) DPXRecoverReplacement(root, entry, names);
+  }
 }
 
 BOOL CQVGPMManager::OnFindID(LPCWSTR, LPCWSTR path, BOOL includeEmpty) {
@@ -215,6 +234,7 @@ BOOL CQVGPMManager::CreateEntry(LPCWSTR name, BOOL folder) {
   if (root.Get() < 0 || !GetEntryName(root.Get(), name, entry) || beneath::ModeAt(root.Get(), entry) != 0) return FALSE;
   CQVGPMLock lock;
   if (!lock.LockFileAt(root.Get(), CString::FromUtf8(entry), 0)) return FALSE;
+  RecoverEntries(root.Get(), entry);
   // Another writer may have made it before the lock was ours. A new entry or nothing: whatever
   // took the name meanwhile (a link to another user's file planted in a shared store) is neither
   // followed nor truncated.
@@ -240,6 +260,7 @@ BOOL CQVGPMManager::DeleteEntry(LPCWSTR name, BOOL folder) {
   CQVGPMLock lock;
   if (!lock.LockFileAt(root.Get(), CString::FromUtf8(entry), 0)) return FALSE;
   const int at = root.Get();
+  RecoverEntries(at, entry);
   const unsigned mode = beneath::ModeAt(at, entry);
   if (folder) {
     // A link in a folder entry's place is deleted as itself; the folder it leads to is not entered.
@@ -292,6 +313,7 @@ BOOL CQVGPMManager::__Open_xxxx(LPCWSTR name, CQVGPMIO* io, BOOL readOnly) {
   // replaced as a whole.
   BOOL opened = readOnly || io->m_lock.LockFileAt(root.Get(), CString::FromUtf8(entry), 0);
   if (opened) {
+    RecoverEntries(root.Get(), readOnly ? std::string() : entry);
     io->m_strID = id;
     io->m_strWorkingPath = working;
     io->m_root.Reset(Duplicate(root.Get()));
@@ -336,6 +358,8 @@ BOOL CQVGPMManager::__Close_xxxx(LPCWSTR name, CQVGPMIO* io, BOOL discard) {
   BOOL result = TRUE;
   if (!discard && !readOnly) {
     RootHold root(*this, io->m_root.Get());
+    std::string entry;
+    if (root.Get() >= 0 && GetEntryName(root.Get(), io->m_strID, entry)) RecoverEntries(root.Get(), entry);
     result = root.Get() >= 0 && CopyFromWorkingPath(io->m_strID, io->m_strWorkingPath);
   }
   DeleteWorkingPath(io->m_strWorkingPath);
@@ -421,30 +445,18 @@ BOOL CQVGPMManager::CopyFromWorkingFolder(int root, const std::string& entry, LP
   if (!Place(workingPath, working)) return FALSE;
   beneath::Descriptor from(beneath::OpenFolderAt(working.root.Get(), working.name));
   if (!from) return FALSE;
-  // The new folder is built beside the entry, then swapped in by two renames in the open root;
-  // until the second one has succeeded the old entry is kept (and put back when it fails).
-  const std::string stem = "." + entry + "." + std::to_string(::getpid()) + "." + std::to_string(reinterpret_cast<uintptr_t>(this));
-  const std::string staging = stem + ".new", previous = stem + ".old";
-  DPXDeleteFolderTreeAt(root, staging.c_str());
-  DPXDeleteFolderTreeAt(root, previous.c_str());
-  // The staging folder must be new: copying into whatever took its name (a link planted in the
-  // shared root) would write into another folder.
-  if (::mkdirat(root, staging.c_str(), 0777) != 0) return FALSE;
-  beneath::Descriptor into(beneath::OpenFolderAt(root, staging));
+  // The new folder is built beside the entry and put in its place as a whole; the old entry is
+  // held before, so that what goes afterwards is that folder, through its descriptor, never
+  // whatever somebody puts at a name beside it meanwhile.
+  std::string staging;
+  const beneath::Descriptor into(DPXMakeReplacementFolder(root, entry, staging));
+  if (!into) return FALSE;
   // The store's own modes for everything made (the defaults of the bounds), and no bound: the
   // working copy is the caller's.
-  BOOL replaced = into && DPXCopyFolderContents(from.Get(), into.Get());
-  // The old entry is held before it is moved aside, so that what goes afterwards is that folder,
-  // through its descriptor, never whatever somebody puts at the aside name meanwhile.
-  const beneath::Descriptor old(beneath::OpenFolderAt(root, entry));
-  const bool hadEntry = static_cast<bool>(old);
-  if (replaced && hadEntry) replaced = ::renameat(root, entry.c_str(), root, previous.c_str()) == 0;
-  if (replaced) {
-    replaced = ::renameat(root, staging.c_str(), root, entry.c_str()) == 0;
-    if (!replaced && hadEntry) ::renameat(root, previous.c_str(), root, entry.c_str());
+  if (!DPXCopyFolderContents(from.Get(), into.Get())) {
+    DPXDeleteHeldFolderTreeAt(root, staging.c_str(), into.Get());
+    return FALSE;
   }
-  if (replaced && hadEntry) DPXDeleteHeldFolderTreeAt(root, previous.c_str(), old.Get());
-  else if (!replaced && into) DPXDeleteHeldFolderTreeAt(root, staging.c_str(), into.Get());
-  else if (!replaced) DPXDeleteFolderTreeAt(root, staging.c_str());
-  return replaced;
+  const beneath::Descriptor old(beneath::OpenFolderAt(root, entry));
+  return DPXReplaceWholeAt(root, staging, into.Get(), entry, old.Get());
 }

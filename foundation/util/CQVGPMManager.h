@@ -6,8 +6,9 @@
 // across processes through the entry's lock file ("<entry>.lck", beside it).
 //
 // An entry is never lost: closing puts the edited copy in place of the entry as a whole (a file
-// is replaced by rename; a folder is built beside the entry and swapped in), and a copy back that
-// fails leaves the entry as it was. Names are found on disk without regard to case, and an
+// is replaced by rename; a folder is built beside the entry and swapped in, DPXReplaceWhole.h),
+// and a copy back that fails leaves the entry as it was. What a copy back killed halfway left is
+// put right by the next operation that holds the entry's lock, or that can have it at once. Names are found on disk without regard to case, and an
 // entry's lock file is named after its spelling on disk, so "Layout1" and "layout1" share one
 // lock.
 //
@@ -160,6 +161,13 @@ private:
   BOOL DeleteEntry(LPCWSTR name, BOOL folder);
   // The trimmed extension with its dot, or empty.
   CString DottedExtension() const;
+  // The ID of the entry named `name` in the root (the ID and the store's extension); FALSE for a
+  // name that is no entry's, such as a lock file or a temporary name.
+  BOOL EntryTitle(const std::string& name, CString& title);
+  // Puts right what write-backs killed halfway left in the open root (DPXReplaceWhole.h), so that
+  // an entry a dead write-back moved aside is back under its name: the leftovers of `locked`,
+  // whose lock the caller holds, and those of every other entry whose lock can be had at once.
+  void RecoverEntries(int root, const std::string& locked = std::string());
   BOOL CopyFromWorkingFile(int root, const std::string& entry, LPCWSTR workingPath);
   BOOL CopyFromWorkingFolder(int root, const std::string& entry, LPCWSTR workingPath);
   // The root with a trailing separator, as the paths of entries begin.

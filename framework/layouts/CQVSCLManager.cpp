@@ -68,10 +68,7 @@ BOOL CQVSCLManager::DeleteOutOfPlace(int root, const std::string& entry) {
   bool moved = false;
   for (int attempt = 0; !moved && attempt < 100; ++attempt) {
     gone = ".dl" + std::to_string(::getpid()) + "." + std::to_string(counter++) + ".del";
-    moved = ::renameat2(root, entry.c_str(), root, gone.c_str(), RENAME_NOREPLACE) == 0;
-    // A file system without the flag: the name is this process's own, and a folder is never
-    // renamed over anything but an empty folder.
-    if (!moved && errno == EINVAL) moved = ::renameat(root, entry.c_str(), root, gone.c_str()) == 0;
+    moved = beneath::RenameNoReplaceAt(root, entry, root, gone);
     if (!moved && errno != EEXIST) break;
   }
   if (moved) DPXDeleteHeldFolderTreeAt(root, gone.c_str(), held.Get());

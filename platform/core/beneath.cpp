@@ -352,6 +352,16 @@ unsigned ModeAt(int folder, const std::string& name) {
   return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 ? st.st_mode : 0;
 }
 
+bool RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+  if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (ModeAt(toFolder, to)) {
+    errno = EEXIST;
+    return false;
+  }
+  return ::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
+}
+
 bool RemoveFileAt(int folder, const std::string& name) {
   return S_ISREG(ModeAt(folder, name)) && ::unlinkat(folder, name.c_str(), 0) == 0;
 }

@@ -96,6 +96,12 @@ bool List(int folder, std::vector<std::string>& names, bool keepLinks = false, s
 // The mode of what stands at the name in the open folder, a link taken as itself; 0 when nothing.
 unsigned ModeAt(int folder, const std::string& name);
 
+// Renames `from` in the open folder `fromFolder` to `to` in `toFolder` only where nothing stands
+// at `to` (EEXIST otherwise). A file system that refuses renameat2's flags (EINVAL or ENOSYS, as
+// network file systems do) gets a look at `to` and a plain rename: safe only under a lock that
+// keeps every other writer of those names away, which each caller holds.
+bool RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to);
+
 // Deletes `name` in the open folder when it is a plain file, as a clean-up of leftovers of the
 // caller's own making does: a link, a pipe, a folder or a device at the name is left as it is.
 // False when nothing was deleted.

@@ -4,6 +4,7 @@
 #include "foundation/util/tests/RemovalSwap.h"
 #include "foundation/util/tests/Swapper.h"
 #include "platform/core/tests/Neighbour.h"
+#include "platform/core/tests/RenameRefusal.h"
 #include "platform/core/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
@@ -314,7 +315,7 @@ TEST_F(IdStore, WritingBackAFolderEntryDeletesNoFolderButTheOldEntry) {
   ASSERT_TRUE(store.Open(u"Layout1", &record, FALSE));
   std::string aside;
   {
-    RemovalSwap swap(".Layout1.", "Layout1.elsewhere", "Layout2");
+    RemovalSwap swap("Layout1.new-", "Layout1.elsewhere", "Layout2");
     ASSERT_TRUE(store.Close(nullptr, &record));
     aside = swap.At();
   }
@@ -322,6 +323,38 @@ TEST_F(IdStore, WritingBackAFolderEntryDeletesNoFolderButTheOldEntry) {
   EXPECT_EQ(ReadAll(Root() + "/" + aside + "/mine.txt"), "somebody's own") << "the entry swapped in was deleted";
   EXPECT_EQ(Names(Root() + "/Layout1.elsewhere"), std::set<std::string> {}) << "the old entry kept its files";
   EXPECT_EQ(Names(Root() + "/Layout1"), (std::set<std::string> {"new.txt", "old.txt"}));
+}
+
+// A folder entry written back on a file system that cannot exchange two names steps aside before
+// the new copy takes its name. A writer killed between those renames left the entry only under
+// its aside name: no listing showed it ("IDs listed: 0") and a read found nothing. The next access
+// puts it back, and a file system without any of renameat2's flags writes back as well.
+TEST_F(IdStore, AWriteBackKilledBetweenItsRenamesLeavesTheEntryListed) {
+  for (RenameRefusal refusal : { RenameRefusal::exchange, RenameRefusal::flags }) {
+    const RenameRefusalScope scope(refusal);
+    fs::remove_all(Root());
+    fs::create_directory(Root());
+    Store store(CQVGPMManager::kindFolder, Root(), u"lay");
+    ASSERT_TRUE(store.Create(u"Entry1"));
+    WriteAll(Root() + "/Entry1.lay/v", "old");
+    const int code = RunUntilRename("Entry1.lay", "", [&] {
+      Record record;
+      record.onClose = [](const std::string& path, BOOL, BOOL) { WriteAll(path + "/v", "new"); };
+      if (store.Open(u"Entry1", &record, FALSE)) store.Close(nullptr, &record);
+    });
+    ASSERT_EQ(code, kStoppedAtRename);
+    EXPECT_FALSE(fs::exists(Root() + "/Entry1.lay")) << "killed with the entry aside";
+
+    Store next(CQVGPMManager::kindFolder, Root(), u"lay");
+    EXPECT_EQ(next.IDList_Refresh(), 1) << "the entry a dead write-back moved aside is listed again";
+    EXPECT_EQ(ReadAll(Root() + "/Entry1.lay/v"), "old");
+    Record record;
+    record.onClose = [](const std::string& path, BOOL, BOOL) { WriteAll(path + "/v", "new"); };
+    ASSERT_TRUE(next.Open(u"Entry1", &record, FALSE));
+    ASSERT_TRUE(next.Close(nullptr, &record));
+    EXPECT_EQ(ReadAll(Root() + "/Entry1.lay/v"), "new");
+    EXPECT_EQ(Names(Root()), std::set<std::string>{"Entry1.lay"}) << "the dead writer's copy and lock are gone";
+  }
 }
 
 TEST_F(IdStore, FailedOpenHookCleansUp) {
