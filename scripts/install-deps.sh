@@ -12,6 +12,8 @@ packages=(
   # tests: display, checkers of what the system writes, real counterparts
   xvfb xauth openbox xdotool xclip x11-utils libtiff-tools poppler-utils qpdf libjpeg-turbo-progs imagemagick
   sane-utils fonts-liberation2 fonts-dejavu-core locales python3-aiosmtpd
+  # a FUSE mount that refuses renameat2's flags, as network file systems do (bindfs)
+  bindfs
   # a print server of the tests' own (scripts/cups-queue.sh)
   cups-daemon cups-client
   # run time: the desktop opener the viewer hands its help file to, the desktop's user folders

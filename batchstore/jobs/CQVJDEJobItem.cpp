@@ -3,6 +3,7 @@
 #include "batchstore/CQVWorkgroupFile.h"
 #include "foundation/util/DPXFolderTree.h"
 #include "foundation/util/DPXPath.h"
+#include "foundation/util/DPXReplaceWhole.h"
 #include "foundation/util/DPXStoreListing.h"
 #include "framework/app/CQVAppFolders.h"
 #include "platform/core/beneath.h"
@@ -11,7 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <random>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -42,45 +43,14 @@ std::string DocTypeFileName(const CString& docType) {
   return PathToNative(u"doc." + name + u".indexfields");
 }
 
-// Puts something under a new name beside `name` (the name, the tag and eight random hexadecimal
-// digits) with `put`, which answers whether it did; tries another name while the one tried is
-// taken. The name used; empty on failure.
-template <typename Put>
-std::string Beside(const std::string& name, const char* tag, Put put) {
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[16];
-    std::snprintf(suffix, sizeof suffix, "%08x", static_cast<unsigned>(random()));
-    const std::string beside = name + tag + suffix;
-    if (put(beside)) return beside;
-    if (errno != EEXIST) break;
-  }
-  return std::string();
-}
-
-// A new, empty folder beside `name` in the open folder; empty on failure.
-std::string MakeSibling(int root, const std::string& name, const char* tag) {
-  return Beside(name, tag, [root](const std::string& sibling) { return ::mkdirat(root, sibling.c_str(), 0777) == 0; });
-}
-
-// Moves what stands at `name` in the open folder (a link moved as itself) to a new name of its own
-// beside it, which is given; empty on failure.
-std::string StepAside(int root, const std::string& name, const char* tag) {
-  return Beside(name, tag, [root, &name](const std::string& aside) {
-    return ::renameat2(root, name.c_str(), root, aside.c_str(), RENAME_NOREPLACE) == 0;
-  });
-}
-
-// What a save took the job's name from, now at `aside` in the open folder: the job folder the save
-// found at the name (open at `job`; -1 when there was none) is removed through that descriptor,
-// and only when it is what stands at `aside`; a link or a file goes as itself (unlinking a name
-// never removes a folder); any other folder, put at the job's name after the save began, stays.
-void RemoveReplaced(int root, const std::string& aside, int job) {
-  if (!S_ISDIR(beneath::ModeAt(root, aside))) {
-    ::unlinkat(root, aside.c_str(), 0);
-    return;
-  }
-  if (job >= 0 && beneath::StandsAt(root, aside, job)) DPXDeleteHeldFolderTreeAt(root, aside.c_str(), job);
+// Puts right what saves killed halfway left in the open Jobs folder, under the store's lock, when
+// it holds any leftover at all, so that a job a dead save moved aside is listed and read again
+// (and never made anew over). A store whose lock cannot be had is read as it stands.
+void RecoverJobs(int root) {
+  std::map<std::string, std::vector<std::string>> leftovers;
+  if (!DPXFindReplacementLeftovers(root, DPXStoreFolder::jobs, leftovers) || leftovers.empty()) return;
+  const CQVWorkgroupLock lock(root);
+  if (lock) DPXRecoverReplacements(root, DPXStoreFolder::jobs);
 }
 
 // TRUE when the caller's path `inner` is `outer` or below it, as spelt.
@@ -189,6 +159,8 @@ BOOL CQVJDEJobItem::Save(LPCWSTR folder) {
   // the folder this save then takes the name from would be neither the old job nor its own.
   const CQVWorkgroupLock lock(root.Get());
   if (!lock) return FALSE;
+  // What a save killed halfway left is put right first: the job it moved aside goes back.
+  DPXRecoverReplacements(root.Get(), DPXStoreFolder::jobs);
   // The job's folder as the save finds it under the lock, the one folder the save may delete once
   // its new folder has taken the name.
   const beneath::Descriptor job(beneath::OpenFolderAt(root.Get(), name));
@@ -197,44 +169,15 @@ BOOL CQVJDEJobItem::Save(LPCWSTR folder) {
     if (job && LeadsInto(m_strJobRootDir, job.Get())) return FALSE;
   }
 
-  const std::string building = MakeSibling(root.Get(), name, ".new-");
-  if (building.empty()) return FALSE;
+  std::string building;
   // The new folder is removed again, on failure, through what was made, never by its name alone.
-  const beneath::Descriptor made(beneath::OpenFolderAt(root.Get(), building));
-  if (!made) {
-    ::unlinkat(root.Get(), building.c_str(), AT_REMOVEDIR);
-    return FALSE;
-  }
+  const beneath::Descriptor made(DPXMakeReplacementFolder(root.Get(), name, building));
+  if (!made) return FALSE;
   if (!WriteFolder(made.Get())) {
     DPXDeleteHeldFolderTreeAt(root.Get(), building.c_str(), made.Get());
     return FALSE;
   }
-  // The new folder takes the name in one step, exchanged with what stood there (the old folder, or
-  // anything planted in its place), which then lies under the new one's former name.
-  if (::renameat2(root.Get(), building.c_str(), root.Get(), name.c_str(), RENAME_EXCHANGE) == 0) {
-    RemoveReplaced(root.Get(), building, job.Get());
-    ::fsync(root.Get());
-    return TRUE;
-  }
-  if (errno == ENOENT && ::renameat2(root.Get(), building.c_str(), root.Get(), name.c_str(), RENAME_NOREPLACE) == 0) {
-    ::fsync(root.Get());
-    return TRUE;
-  }
-  if (errno != EINVAL) {
-    DPXDeleteHeldFolderTreeAt(root.Get(), building.c_str(), made.Get());
-    return FALSE;
-  }
-  // A file system that cannot exchange two names: what stood there steps aside under a name of its
-  // own first, so that it can come back if the new folder cannot take its place.
-  const std::string old = StepAside(root.Get(), name, ".old-");
-  if (old.empty() || ::renameat2(root.Get(), building.c_str(), root.Get(), name.c_str(), RENAME_NOREPLACE) != 0) {
-    if (!old.empty()) ::renameat2(root.Get(), old.c_str(), root.Get(), name.c_str(), RENAME_NOREPLACE);
-    DPXDeleteHeldFolderTreeAt(root.Get(), building.c_str(), made.Get());
-    return FALSE;
-  }
-  RemoveReplaced(root.Get(), old, job.Get());
-  ::fsync(root.Get());
-  return TRUE;
+  return DPXReplaceWholeAt(root.Get(), building, made.Get(), name, job.Get());
 }
 
 BOOL CQVJDEJobItem::Load(LPCWSTR folder) {
@@ -247,6 +190,7 @@ BOOL CQVJDEJobItem::Load(LPCWSTR folder) {
     m_bLoadErrorInFolder = TRUE;
     return FALSE;
   }
+  if (!beneath::ModeAt(root.Get(), QVWorkgroupNameIn(root.Get(), name))) RecoverJobs(root.Get());
   return LoadAt(root.Get(), QVWorkgroupNameIn(root.Get(), name));
 }
 
@@ -308,6 +252,7 @@ BOOL CQVJDEJobNameItemList::FindJobs(LPCWSTR folder) {
   std::vector<std::string> names;
   // A folder that is not there holds no jobs; one of more names than a workgroup's jobs is refused.
   if (!top) return TRUE;
+  RecoverJobs(top.Get());
   if (!DPXListStoreFolder(top.Get(), DPXStoreFolder::jobs, names)) return errno != E2BIG;
   for (const std::string& name : names) {
     // A save's new folder and the old one it clears away carry a mark in their names that no

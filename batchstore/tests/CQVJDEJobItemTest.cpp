@@ -6,12 +6,17 @@
 #include "foundation/language/CQVRCM.h"
 #include "foundation/language/KernelEntry.h"
 #include "foundation/util/tests/RemovalSwap.h"
+#include "platform/core/tests/RenameRefusal.h"
 #include "platform/core/tests/TestFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -284,7 +289,7 @@ TEST(CQVJDEJobItem, ASaveDeletesNoFolderButTheJobItReplaced) {
   BOOL saved = FALSE;
   std::string aside;
   {
-    RemovalSwap swap("Invoices.", "Invoices.elsewhere", "Letters");
+    RemovalSwap swap("Invoices.new-", "Invoices.elsewhere", "Letters");
     saved = job.Save(folder.Wide("jobs/Invoices"));
     aside = swap.At();
   }
@@ -361,4 +366,148 @@ TEST(CQVBDEIndexItemList, ValuesAreFilledTrimmedAndCheckedByTheJobsFields) {
   code = index = 7;
   EXPECT_TRUE(items.Validate(nullptr, code, index));
   EXPECT_EQ(code + index, 14) << "without fields the outputs are untouched";
+}
+
+namespace {
+
+// The description of the one job the Jobs folder lists; "<none>" when it lists none.
+std::string ListedDescription(const TestFolder& folder) {
+  CQVJDEJobNameItemList list;
+  if (!list.FindJobs(folder.Wide("jobs")) || list.GetCount() != 1) return "<none>";
+  CString text;
+  list.GetJob(0)->GetDescription(text);
+  return text.ToUtf8();
+}
+
+BOOL SaveLetters(const TestFolder& folder, LPCWSTR description) {
+  CQVJDEJobItem job;
+  job.SetName(u"Letters");
+  job.SetDescription(description);
+  AddField(AddDocType(job, u"Letter")->GetIndexFieldItems(), u"Sender", CQVJDEIndexFieldItem::typeText);
+  return job.Save(folder.Wide("jobs/Letters"));
+}
+
+}  // namespace
+
+// On a network file system without renameat2's flags (NFS), or without its exchange (CIFS), every
+// job save failed, the first one too, and the capture program ended at its first start.
+TEST(CQVJDEJobItem, SavesWhereTheFileSystemRefusesRenameFlags) {
+  for (RenameRefusal refusal : { RenameRefusal::exchange, RenameRefusal::flags }) {
+    const char* what = refusal == RenameRefusal::flags ? "no flags" : "no exchange";
+    TestFolder folder;
+    folder.MakeFolder("jobs");
+    const RenameRefusalScope scope(refusal);
+    EXPECT_TRUE(SaveLetters(folder, u"first")) << what;
+    EXPECT_EQ(ListedDescription(folder), "first") << what;
+    EXPECT_TRUE(SaveLetters(folder, u"again")) << what;
+    EXPECT_EQ(ListedDescription(folder), "again") << what;
+    EXPECT_EQ(folder.Names("jobs"), (std::set<std::string> { "Letters" })) << what;
+  }
+}
+
+// Without an exchange the job steps aside before the new folder takes its name. A station killed
+// in between left only the aside and the new copy: no listing showed the job, and the capture
+// program made a default job over it. The next access puts the job back as it was.
+TEST(CQVJDEJobItem, ASaveKilledBetweenItsRenamesLeavesTheJobListed) {
+  for (RenameRefusal refusal : { RenameRefusal::exchange, RenameRefusal::flags }) {
+    const char* what = refusal == RenameRefusal::flags ? "no flags" : "no exchange";
+    TestFolder folder;
+    folder.MakeFolder("jobs");
+    ASSERT_TRUE(SaveLetters(folder, u"old")) << what;
+    const RenameRefusalScope scope(refusal);
+    ASSERT_EQ(RunUntilRename("Letters", "", [&] { SaveLetters(folder, u"new"); }), kStoppedAtRename) << what;
+    ASSERT_FALSE(folder.Exists("jobs/Letters")) << what << ": killed with the job aside";
+
+    EXPECT_EQ(ListedDescription(folder), "old") << what;
+    CQVJDEJobItem loaded;
+    ASSERT_TRUE(loaded.Load(folder.Wide("jobs/Letters"))) << what;
+    ASSERT_EQ(loaded.GetDocTypeItems().GetCount(), 1) << what << ": the job's fields are back with it";
+    EXPECT_EQ(loaded.GetDocTypeItems().GetDocType(0)->GetIndexFieldItems().GetCount(), 1) << what;
+    EXPECT_EQ(folder.Names("jobs"), (std::set<std::string> { "Letters" })) << what;
+  }
+}
+
+// Stations killed while they built their new folder left a whole copy of the job each, which no
+// later save removed; each save, and a listing, clears what the dead ones left.
+TEST(CQVJDEJobItem, CopiesOfKilledSavesAreCleared) {
+  TestFolder folder;
+  folder.MakeFolder("jobs");
+  ASSERT_TRUE(SaveLetters(folder, u"old"));
+  const auto copies = [&] {
+    size_t count = 0;
+    for (const std::string& name : folder.Names("jobs")) count += name.starts_with("Letters.new-");
+    return count;
+  };
+  for (int station = 0; station < 3; ++station) {
+    ASSERT_EQ(RunUntilRename("", "job.info", [&] { SaveLetters(folder, u"new"); }), kStoppedAtRename);
+    EXPECT_EQ(copies(), 1u) << "station " << station << ": the copies of the stations killed before are gone";
+  }
+  EXPECT_EQ(ListedDescription(folder), "old");
+  EXPECT_EQ(folder.Names("jobs"), (std::set<std::string> { "Letters" }));
+  ASSERT_EQ(RunUntilRename("", "job.info", [&] { SaveLetters(folder, u"new"); }), kStoppedAtRename);
+  ASSERT_TRUE(SaveLetters(folder, u"saved"));
+  EXPECT_EQ(folder.Names("jobs"), (std::set<std::string> { "Letters" }));
+  EXPECT_EQ(ListedDescription(folder), "saved");
+}
+
+namespace {
+
+// A FUSE mount (bindfs) of a folder, which answers renameat2's RENAME_NOREPLACE and
+// RENAME_EXCHANGE with EINVAL as the Linux NFS client does; none where bindfs or FUSE is missing.
+class BindfsMount {
+public:
+  BindfsMount(const std::string& folder, const std::string& point) : m_point(point) {
+    m_mounted = Run({ "bindfs", folder, point }) == 0;
+  }
+  ~BindfsMount() {
+    if (m_mounted) Run({ "fusermount", "-u", m_point });
+  }
+  BindfsMount(const BindfsMount&) = delete;
+  BindfsMount& operator=(const BindfsMount&) = delete;
+  bool Mounted() const { return m_mounted; }
+
+private:
+  static int Run(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  std::string m_point;
+  bool m_mounted { false };
+};
+
+}  // namespace
+
+// The same on a real FUSE mount that refuses renameat2's flags: saves, and a save killed between
+// its renames, whose job the next listing shows again.
+TEST(CQVJDEJobItem, SavesOnAMountWithoutRenameFlags) {
+  TestFolder folder;
+  folder.MakeFolder("real/jobs");
+  folder.MakeFolder("mount");
+  const BindfsMount mount(folder.Native("real"), folder.Native("mount"));
+  if (!mount.Mounted()) GTEST_SKIP() << "bindfs could not mount a folder here";
+  const auto save = [&](LPCWSTR description) {
+    CQVJDEJobItem job;
+    job.SetName(u"Letters");
+    job.SetDescription(description);
+    return job.Save(folder.Wide("mount/jobs/Letters"));
+  };
+  const auto listed = [&] {
+    CQVJDEJobNameItemList list;
+    CString text;
+    if (!list.FindJobs(folder.Wide("mount/jobs")) || list.GetCount() != 1) return std::string("<none>");
+    list.GetJob(0)->GetDescription(text);
+    return text.ToUtf8();
+  };
+  EXPECT_TRUE(save(u"first"));
+  EXPECT_TRUE(save(u"again"));
+  EXPECT_EQ(listed(), "again");
+  ASSERT_EQ(RunUntilRename("Letters", "", [&] { save(u"lost"); }), kStoppedAtRename);
+  EXPECT_EQ(listed(), "again");
+  EXPECT_EQ(folder.Names("real/jobs"), (std::set<std::string> { "Letters" }));
 }
