@@ -2,7 +2,9 @@
 
 #include "batchstore/CQVBDEHelper.h"
 #include "foundation/util/DPXFolderTree.h"
+#include "foundation/util/DPXReplaceWhole.h"
 #include "foundation/util/DPXStoreListing.h"
+#include "platform/core/CAtomicFile.h"
 #include "platform/core/paths.h"
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,17 +113,6 @@ BOOL __CQVBDEDisk::ListEntryFilesAt(int folder, const std::string& stemName, std
   return TRUE;
 }
 
-BOOL __CQVBDEDisk::RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
-  if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0) return TRUE;
-  if (errno != EINVAL && errno != ENOSYS) return FALSE;
-  // A file system without the flag: the batch's lock keeps other writers of the store away.
-  if (ModeAt(toFolder, to)) {
-    errno = EEXIST;
-    return FALSE;
-  }
-  return ::renameat(fromFolder, from.c_str(), toFolder, to.c_str()) == 0;
-}
-
 std::string __CQVBDEDisk::Name(ULONG id) {
   char text[16];
   std::snprintf(text, sizeof text, "%08u", static_cast<unsigned>(id));
@@ -165,6 +157,51 @@ BOOL __CQVBDEDisk::MakeFolderBelow(int batch, const std::string& relative) {
   std::string name;
   Descriptor parent(batch < 0 ? -1 : beneath::OpenParentAt(batch, relative, name));
   return parent && ::mkdirat(parent.Get(), name.c_str(), 0777) == 0;
+}
+
+namespace {
+// The mark of a write under way in a batch folder: no ID, no file of the store.
+constexpr char kWriteMark[] = ".write-under-way";
+}  // namespace
+
+void __CQVBDEDisk::RemoveLeftoversIn(int folder) {
+  CAtomicFile::RemoveLeftoversAt(folder);
+  std::vector<std::string> names;
+  if (!DPXListStoreFolder(folder, DPXStoreFolder::images, names)) return;
+  for (const std::string& name : names) {
+    std::string file;
+    if (DPXReplacementLeftoverOf(name, file) != DPXReplacementLeftover::temporary) continue;
+    const size_t dot = file.find('.');
+    const std::string_view kind = dot == std::string::npos ? std::string_view() : std::string_view(file).substr(dot);
+    if (dot == 8 && NameID(file.substr(0, 8)) && (kind == ".tif" || kind == ".preview" || kind == ".thumb"))
+      beneath::RemoveFileAt(folder, name);
+  }
+}
+
+void __CQVBDEDisk::RemoveLeftoversOfDeadWrites(int batch) {
+  if (!S_ISREG(ModeAt(batch, kWriteMark))) return;
+  RemoveLeftoversIn(batch);
+  std::vector<ULONG> documents, pages;
+  ListFolderIDs(batch, "", documents);
+  for (ULONG document : documents) {
+    const std::string documentName = Name(document);
+    if (const Descriptor folder(beneath::OpenFolderAt(batch, documentName)); folder) RemoveLeftoversIn(folder.Get());
+    ListFolderIDs(batch, documentName, pages);
+    for (ULONG page : pages)
+      if (const Descriptor folder(beneath::OpenFolderAt(batch, Join(documentName, Name(page)))); folder) RemoveLeftoversIn(folder.Get());
+  }
+  beneath::RemoveFileAt(batch, kWriteMark);
+}
+
+__CQVBDEDisk::WriteMark::WriteMark(int batch) : m_batch(batch) {
+  // Never through a link, never waiting for a pipe; a mark somebody else left is taken as it is.
+  const int fd = ::openat(batch, kWriteMark, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  m_made = fd >= 0;
+  if (fd >= 0) ::close(fd);
+}
+
+__CQVBDEDisk::WriteMark::~WriteMark() {
+  if (m_made) beneath::RemoveFileAt(m_batch, kWriteMark);
 }
 
 // ---- the batch held for a call -------------------------------------------------------------------

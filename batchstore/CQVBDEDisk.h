@@ -90,8 +90,11 @@ public:
   static unsigned ModeAt(int folder, const std::string& name) { return beneath::ModeAt(folder, name); }
   // A real folder (not a link to one) stands at the name.
   static BOOL IsFolderAt(int folder, const std::string& name);
-  // RenameNoReplace between two open folders; a link is renamed as itself, never followed.
-  static BOOL RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to);
+  // RenameNoReplace between two open folders; a link is renamed as itself, never followed. Under
+  // the batch's lock, also on a file system without renameat2's flags.
+  static BOOL RenameNoReplaceAt(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
+    return beneath::RenameNoReplaceAt(fromFolder, from, toFolder, to);
+  }
   // The names in the open batch folder but "." and "..", links among them, sorted.
   static BOOL ListNamesAt(int batch, std::vector<std::string>& names) {
     return DPXListStoreFolder(batch, DPXStoreFolder::documents, names, true);
@@ -107,5 +110,29 @@ public:
   // Makes the empty folder `relative` below the open batch folder; FALSE when something stands
   // there or a name on the way is a link.
   static BOOL MakeFolderBelow(int batch, const std::string& relative);
+  // Clears the temporary files that killed writers left in the held folder (one of the batch's):
+  // those of replacements of any file there (see CAtomicFile), and those of an image's picture
+  // files (".tif", ".preview", ".thumb"), ".<image file>.<pid>.<n>.tmp". Those writers all work
+  // under the batch's lock, which the caller holds, so none of the latter belongs to a write under
+  // way. Only plain files go: a pipe, a link or a folder at such a name is nobody's leftover, is
+  // never opened and stays.
+  static void RemoveLeftoversIn(int folder);
+  // The same in the batch folder and every document and page folder of the open batch, when the
+  // batch bears the mark that a write below it was under way (MarkWrite) and no write is now: a
+  // writer killed then may have left temporary files in a folder no later write visits.
+  static void RemoveLeftoversOfDeadWrites(int batch);
+  // Marks the open batch folder while a write below it is under way; the mark goes with the
+  // object.
+  class WriteMark {
+  public:
+    explicit WriteMark(int batch);
+    ~WriteMark();
+    WriteMark(const WriteMark&) = delete;
+    WriteMark& operator=(const WriteMark&) = delete;
+
+  private:
+    int m_batch;
+    bool m_made { false };
+  };
 };
 #pragma GCC visibility pop

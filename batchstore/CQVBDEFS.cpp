@@ -280,7 +280,9 @@ BOOL CQVBDEFS::WithFolderOf(const CString& path, const FileWork& work) {
   return WithBatch([&](const std::string&, CQVBDEJournal&) -> BOOL {
     beneath::Descriptor folder;
     std::string name;
-    return OpenInBatch(path, folder, name) && work(folder.Get(), name);
+    if (!OpenInBatch(path, folder, name)) return FALSE;
+    const __CQVBDEDisk::WriteMark mark(t_active.held->folder.Get());
+    return work(folder.Get(), name);
   });
 }
 
@@ -319,7 +321,9 @@ BOOL CQVBDEFS::Locked(CQVBDEBatchFolder& held, const std::function<BOOL(CQVBDEJo
       ~Restore() { t_active = outer; }
     } restore;
     t_active = { &held, &journal };
-    result = journal.Recover() && work(journal);
+    result = journal.Recover();
+    if (result) __CQVBDEDisk::RemoveLeftoversOfDeadWrites(held.folder.Get());
+    result = result && work(journal);
     error = GetLastError();
   }
   // Releasing the lock does not hide why the call failed (a damaged intent record, for one).

@@ -3,44 +3,22 @@
 // never meet a renumbering of another process halfway.
 #include "batchstore/CQVBDEFS.h"
 
+#include "batchstore/CQVBDEDisk.h"
 #include "batchstore/CQVBDEJournal.h"
 #include "foundation/imaging/CQVBDEImageFormat.h"
 #include "foundation/imaging/CQVBitmapHandle.h"
 #include "foundation/util/CDPXStdioFile.h"
-#include "foundation/util/DPXStoreListing.h"
-#include "platform/core/CAtomicFile.h"
 #include "platform/core/beneath.h"
 
 #include <unistd.h>
 
 #include <cerrno>
 #include <string>
-#include <string_view>
-#include <vector>
 
 namespace {
 
 // Deleting a name in the held folder; a missing file counts as deleted.
 BOOL DeleteIfThereAt(int folder, const std::string& name) { return ::unlinkat(folder, name.c_str(), 0) == 0 || errno == ENOENT; }
-
-// The temporary files that killed writers of the page folder's files left in the held folder,
-// cleared by each write, whichever image's file it writes: those of replacements of any file there
-// (see CAtomicFile), and those of an image's picture files (".tif", ".preview", ".thumb"),
-// ".<image file>.<pid>.<n>.tmp". Those writers all work under the batch's lock, which the caller
-// holds, so none of the latter belongs to a write under way. Only plain files go: a pipe, a link
-// or a folder at such a name is nobody's leftover, is never opened and stays.
-void RemoveLeftoversIn(int folder) {
-  CAtomicFile::RemoveLeftoversAt(folder);
-  std::vector<std::string> names;
-  if (!DPXListStoreFolder(folder, DPXStoreFolder::images, names)) return;
-  for (const std::string& name : names) {
-    if (name.size() < 14 || name.front() != '.' || !name.ends_with(".tmp")) continue;
-    const std::string_view file = std::string_view(name).substr(1);
-    const bool digits = file.find_first_not_of("0123456789") == 8;
-    if (digits && (file.substr(8).starts_with(".tif.") || file.substr(8).starts_with(".preview.") || file.substr(8).starts_with(".thumb.")))
-      beneath::RemoveFileAt(folder, name);
-  }
-}
 
 }  // namespace
 
@@ -63,7 +41,7 @@ BOOL CQVBDEFS::OpenFileInBatch(const CString& path, beneath::Descriptor& file) {
   CString path;                                                                                    \
   return PathBuilder(path, document, page, image) &&                                               \
          WithFolderOf(path, [&](int folder, const std::string& name) -> BOOL {                     \
-           RemoveLeftoversIn(folder);                                                              \
+           __CQVBDEDisk::RemoveLeftoversIn(folder);                                                \
            return work;                                                                            \
          })
 

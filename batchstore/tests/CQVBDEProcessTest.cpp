@@ -68,6 +68,29 @@ TEST_F(SharedStore, WritesKilledAtAnyMomentLeaveNoTemporaryAfterTheNextWrite) {
   EXPECT_GT(left, 10) << "too few kills landed inside a write";
 }
 
+// A page folder that no later write visits kept a killed writer's temporary file for good; the
+// next call on the batch under its lock, a listing too, clears it.
+TEST_F(SharedStore, TheNextCallOnTheBatchClearsWhatAKilledWriteLeft) {
+  Build({ { 1, { { 1, { 1, 2 } } } }, { 2, { { 1, { 1 } } } } });
+  const std::string page = "B1/00000001/00000001";
+  const auto temporaries = [&] {
+    int count = 0;
+    for (const std::string& name : m_folder.Names(page)) count += name.ends_with(".tmp") ? 1 : 0;
+    return count;
+  };
+  std::mt19937 random(20261214);
+  int kill = 0;
+  for (; kill < 500 && temporaries() == 0; ++kill) {
+    ChildProcess worker({ m_folder.Native(), "write" });
+    ASSERT_EQ(worker.ReadLine(), "writing");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1 + random() % 60));
+  }  // killed with SIGKILL here
+  ASSERT_GT(temporaries(), 0) << "no kill landed inside a write in " << kill << " tries";
+  EXPECT_EQ(Documents(), (std::vector<ULONG> { 1, 2 }));
+  EXPECT_EQ(temporaries(), 0);
+  EXPECT_EQ(m_folder.Names("B1"), (std::set<std::string> { "00000001", "00000002" })) << "nothing left in the batch folder";
+}
+
 TEST_F(SharedStore, TwoProcessesInsertingAtOnceKeepEachOthersDocuments) {
   Build({ { 1, { { 1, { 1 } } } } });
   ChildProcess one({ m_folder.Native(), "insert", "150" });
