@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 inline double Seconds(const std::chrono::steady_clock::time_point& since) {
@@ -108,7 +110,6 @@ inline ProcessCost RunProcess(const std::string& command, std::string& output, i
   return cost;
 }
 
-// The load averages of the last 1, 5 and 15 minutes, and the processors the machine has.
 // Starts the command (its program by path) in the environment, its output thrown away; answers its
 // process, -1 when it could not be started.
 inline pid_t StartQuietly(const std::vector<std::string>& command, const std::vector<std::string>& environment) {
@@ -128,9 +129,40 @@ inline pid_t StartQuietly(const std::vector<std::string>& command, const std::ve
   return pid;
 }
 
+// The load averages of the last 1, 5 and 15 minutes, and the processors the machine has.
 inline std::string MachineLoad() {
   std::ifstream in("/proc/loadavg");
   std::string one, five, fifteen;
   in >> one >> five >> fifteen;
   return one + " " + five + " " + fifteen + " on " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " processors";
 }
+
+// A window manager on the X display that DISPLAY names, as a user's desktop has one: the one
+// running, else openbox started here (its home `home`) and ended with this object.
+class WindowManager {
+public:
+  explicit WindowManager(const std::string& home) {
+    if (OnDisplay()) return;
+    const char* authority = std::getenv("XAUTHORITY");
+    m_pid = StartQuietly({"/usr/bin/openbox"}, {"DISPLAY=" + std::string(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : ""),
+                                                "XAUTHORITY=" + std::string(authority ? authority : ""), "HOME=" + home});
+    for (int i = 0; i < 200 && !OnDisplay(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ~WindowManager() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGTERM);
+    waitpid(m_pid, nullptr, 0);
+  }
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+  // TRUE while the display has a window manager (scripts/install-deps.sh installs openbox).
+  static bool OnDisplay() {
+    std::string output;
+    Run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", output);
+    return output.find("window id") != std::string::npos;
+  }
+
+private:
+  pid_t m_pid { -1 };
+};

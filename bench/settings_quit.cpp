@@ -156,12 +156,6 @@ std::string WaitForWindow(pid_t pid, const std::string& title, int seconds) {
   return {};
 }
 
-bool HasWindowManager() {
-  std::string output;
-  Run("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null", output);
-  return output.find("window id") != std::string::npos;
-}
-
 // An application folder of its own for the program: a copy of it beside links to its libraries
 // and language files, and the folders its settings and registry go to.
 struct Installation {
@@ -239,16 +233,10 @@ int MeasureProgram(const fs::path& orbelMain, int runs, const std::vector<int>& 
     std::fprintf(stderr, "settings_quit: --program needs an X display (ninja bench_quit runs it on Xvfb)\n");
     return 2;
   }
-  pid_t manager = 0;
-  if (!HasWindowManager()) {
-    manager = StartQuietly({"/usr/bin/openbox"}, {"DISPLAY=" + std::string(getenv("DISPLAY")),
-                                                 "XAUTHORITY=" + std::string(getenv("XAUTHORITY") ? getenv("XAUTHORITY") : ""),
-                                                 "HOME=" + folder.string()});
-    for (int i = 0; i < 200 && !HasWindowManager(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (!HasWindowManager()) {
-      std::fprintf(stderr, "settings_quit: openbox did not start (scripts/install-deps.sh installs it)\n");
-      return 1;
-    }
+  const WindowManager manager(folder.string());
+  if (!WindowManager::OnDisplay()) {
+    std::fprintf(stderr, "settings_quit: openbox did not start (scripts/install-deps.sh installs it)\n");
+    return 1;
   }
   const Installation installation(folder, orbelMain);
   std::printf("the whole program under a window manager, Alt+F4 after a search of one batch; medians of %d runs\n", runs);
@@ -278,10 +266,6 @@ int MeasureProgram(const fs::path& orbelMain, int runs, const std::vector<int>& 
     }
     std::printf("%8d  %9.0f ms  %9.0f ms  %9.0f ms\n", fields, Median(search) * 1e3, Median(first) * 1e3, Median(next) * 1e3);
     std::fflush(stdout);
-  }
-  if (manager > 0) {
-    kill(manager, SIGTERM);
-    waitpid(manager, nullptr, 0);
   }
   return failed > 0 ? 1 : 0;
 }

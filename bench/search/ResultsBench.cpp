@@ -22,9 +22,15 @@
 // For the two viewer processes: the time from OK to the end, the whole process's wall and processor
 // time, and how much the process grew from OK on (its peak resident size less its size at OK),
 // beside the index files' size. The listing's own time is timed inside the listed run, from the
-// search's end to the window painted, and is printed against that run's search (from OK to the
+// search's end to the rows on the screen, and is printed against that run's search (from OK to the
 // search's end, in the same process and so under the same load) and against the whole process of
 // the search alone run beside it. Every process runs in the C locale.
+//
+// The viewer's processes run as the program does: on the X display (ninja bench_results runs the
+// bench on a virtual display of its own) under a window manager (openbox is started when the
+// display has none), so that the results window is mapped by the manager and drawn as a user sees
+// it. A window counts as drawn once it was painted while on the screen and the X server has taken
+// what was painted (a round trip to it after the paint's flush), not after one round of events.
 // Each figure is the median of N (7) runs with the least and the most beside it; a ratio is the
 // median of the runs' own ratios, with theirs. The machine's load is printed before and after: on a
 // loaded machine wall times spread widely, and processor times are the steadier figures. With
@@ -56,6 +62,16 @@
 #include "viewer/search/CSearchResultsDlg.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWidget>
+#include <QWindow>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <set>
 
 #include <algorithm>
 #include <chrono>
@@ -107,14 +123,57 @@ void ResetPeak() {
   clear << "5";
 }
 
+// Notes the windows that painted while they were on the screen.
+class PaintWatch : public QObject {
+public:
+  PaintWatch() { qApp->installEventFilter(this); }
+  ~PaintWatch() override { qApp->removeEventFilter(this); }
+  bool eventFilter(QObject* object, QEvent* event) override {
+    if (event->type() != QEvent::Paint || !object->isWidgetType()) return false;
+    QWidget* top = static_cast<QWidget*>(object)->window();
+    if (top->windowHandle() && top->windowHandle()->isExposed()) painted.insert(top);
+    return false;
+  }
+  std::set<QWidget*> painted;
+};
+
+// The toolkit's window of a shown top-level window of ours, by its title; null while there is none.
+QWidget* ShownWindow(CWnd& window) {
+  CString title;
+  window.GetWindowText(title);
+  const QString wanted = QString::fromStdString(title.ToUtf8());
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible() && top->windowTitle() == wanted) return top;
+  return nullptr;
+}
+
+// Runs the events until the window has painted on the screen since `watch` was last cleared, then
+// waits for the X server to take what was painted: the paint's flush goes out with it, so a round
+// trip on the same connection ends once the server has drawn it. FALSE after a minute without.
+bool WaitUntilDrawn(PaintWatch& watch, CWnd& window) {
+  QTimer awake;  // the wait ends also when no event comes
+  awake.start(10);
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    QWidget* top = ShownWindow(window);
+    if (top && watch.painted.count(top)) break;
+    if (Seconds(start) > 60) return false;
+    QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  }
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11 || !x11->connection()) return false;
+  std::free(xcb_get_input_focus_reply(x11->connection(), xcb_get_input_focus(x11->connection()), nullptr));
+  return true;
+}
+
 // One run in this process: prints "seconds-from-OK growth-MB hits rows listing-seconds" (the
 // listing's own part of the seconds from OK; 0 for the search alone). Fails (3) on a field the
 // batches lack.
 int RunOnce(const std::string& mode, const std::string& folder, const std::string& sortField, const QueryPairs& typed, int argc,
             char** argv) {
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  // The toolkit's notes (no runtime folder, no raising of windows offscreen) would only mix with
-  // the figures; the bench's own messages go to standard error as they are.
+  setenv("QT_QPA_PLATFORM", "xcb", 1);
+  // The toolkit's notes (no runtime folder) would only mix with the figures; the bench's own
+  // messages go to standard error as they are.
   qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
   QApplication app(argc, argv);
   CIBSPlant plant;
@@ -123,11 +182,12 @@ int RunOnce(const std::string& mode, const std::string& folder, const std::strin
   // The new-search dialog is up when OK is pressed, as in the program, whose windows and fonts are
   // made by then: OK closes it. The query is then set as its OK sets it: every field of the
   // batches, each once.
+  PaintWatch watch;
   CNewSearchDialog newSearch(&plant);
   if (!newSearch.Create(u"IDD_NEWSEARCH_DLG")) return 1;
   newSearch.ShowWindow(SW_SHOW);
   newSearch.UpdateWindow();
-  QApplication::processEvents();
+  if (!WaitUntilDrawn(watch, newSearch)) return 4;
 
   CDPXStringList names;
   plant.GetFieldNames(0, nullptr, names);
@@ -164,9 +224,10 @@ int RunOnce(const std::string& mode, const std::string& folder, const std::strin
   double listing = 0;
   if (mode == "listed" || mode == "sorted") {
     const auto searchEnd = std::chrono::steady_clock::now();
+    watch.painted.clear();
     if (!dialog.ShowResults(nullptr)) return 1;
     dialog.UpdateWindow();
-    QApplication::processEvents();
+    if (!WaitUntilDrawn(watch, dialog)) return 4;
     rows = dialog.GetList().GetItemCount();
     listing = Seconds(searchEnd);
   }
@@ -183,9 +244,10 @@ int RunOnce(const std::string& mode, const std::string& folder, const std::strin
     ResetPeak();
     const double beforeSort = StatusMB("VmRSS");
     const auto click = std::chrono::steady_clock::now();
+    watch.painted.clear();
     if (!dialog.GetList().SortByColumn(sortColumn, TRUE)) return 1;
     dialog.UpdateWindow();
-    QApplication::processEvents();
+    if (!WaitUntilDrawn(watch, dialog)) return 4;
     seconds = Seconds(click);
     growth = StatusMB("VmHWM") - beforeSort;
   }
@@ -410,6 +472,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: qv_results_bench [--runs N] [--settle SECONDS] [--sort-field NAME] [--query FIELD=VALUE]... FOLDER...\n");
     return 2;
   }
+  if (!std::getenv("DISPLAY")) {
+    std::fprintf(stderr, "qv_results_bench: the viewer's runs need an X display (ninja bench_results runs it on Xvfb)\n");
+    return 2;
+  }
+  const std::filesystem::path home = std::filesystem::temp_directory_path() / ("qv-results-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(home);
+  const WindowManager manager(home.string());
+  if (!WindowManager::OnDisplay()) {
+    std::fprintf(stderr, "qv_results_bench: openbox did not start (scripts/install-deps.sh installs it)\n");
+    return 1;
+  }
   if (bench.broad.empty()) bench.broad = WideQueries()[1].pairs;
   bench.self = std::filesystem::canonical("/proc/self/exe").string();
   bench.processor = LastProcessor();
@@ -418,5 +491,7 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (const std::string& folder : folders) ok = Measure(bench, folder) && ok;
   std::printf("machine load after:  %s\n", MachineLoad().c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
   return ok ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 #include <QPoint>
 #include <QRegion>
 #include <QSize>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -107,4 +108,8 @@ void SetDragOutlinePresenter(CDragOutlinePresenter* presenter);
 // The font of a GDI font handle as Qt draws it (with the same stand-ins for missing faces), for
 // widgets that show text in it; Qt's default font for a handle that is not a font.
 QFont QtFontOf(HFONT font);
+// The text as DrawText's DT_END_ELLIPSIS shows it on one line `width` pixels wide in `font`: when
+// it is wider, the longest start that fits with "..." after it (a surrogate pair is never cut in
+// two), for widgets that draw a line of text themselves.
+QString EndEllipsisText(const QFont& font, const QString& text, int width);
 #pragma GCC visibility pop

@@ -165,7 +165,7 @@ namespace {
 // end (`textWidth` is the whole text's width), widens its step from there until it brackets the
 // end, and halves the bracket. So a cell of a long text measures a few short starts, not halves of
 // the text. A surrogate pair is never cut in two.
-size_t EllipsisCut(FontData& font, const std::u16string& text, int width, int textWidth, int& kept) {
+size_t EllipsisCut(const QFontMetrics& metrics, const std::u16string& text, int width, int textWidth, int& kept) {
   const auto isLowSurrogate = [](char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; };
   size_t fits = 0, wider = text.size();
   kept = -1;
@@ -180,7 +180,7 @@ size_t EllipsisCut(FontData& font, const std::u16string& text, int width, int te
   };
   // Measures the start up to `cut` with "...": true when it fits.
   const auto tryCut = [&](size_t cut) {
-    const int measured = TextWidth(font, text.substr(0, cut) + u"...");
+    const int measured = metrics.horizontalAdvance(ToQString(text.substr(0, cut) + u"..."));
     if (measured > width) {
       wider = cut;
       return false;
@@ -266,8 +266,8 @@ std::vector<TextRun> LayoutText(FontData& font, std::u16string_view text, UINT f
     TextRun run{line, -1};
     if (mnemonic >= int(first) && mnemonic < int(first + line.size())) run.mnemonic = mnemonic - int(first);
     if (format & DT_END_ELLIPSIS) run.width = TextWidth(font, run.text);
-    if ((format & DT_END_ELLIPSIS) && run.width > width) {
-      const size_t kept = EllipsisCut(font, run.text, width, run.width, run.width);
+    if ((format & DT_END_ELLIPSIS) && run.width > width && run.width >= 0) {
+      const size_t kept = EllipsisCut(QFontMetrics(font.QtFont(false)), run.text, width, run.width, run.width);
       run.text = run.text.substr(0, kept) + u"...";
       if (run.mnemonic >= int(kept)) run.mnemonic = -1;
     }
@@ -281,4 +281,13 @@ std::vector<TextRun> LayoutText(FontData& font, std::u16string_view text, UINT f
 QFont QtFontOf(HFONT font) {
   auto data = gdi::HandleTable::Get().Find<gdi::FontData>(font, OBJ_FONT);
   return data ? data->QtFont(false) : QFont();
+}
+
+QString EndEllipsisText(const QFont& font, const QString& text, int width) {
+  const QFontMetrics metrics(font);
+  const int textWidth = metrics.horizontalAdvance(text);
+  if (textWidth <= width) return text;
+  const std::u16string whole(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+  int kept = -1;
+  return text.left(static_cast<qsizetype>(gdi::EllipsisCut(metrics, whole, width, textWidth, kept))) + QStringLiteral("...");
 }

@@ -5,15 +5,28 @@
 #include "tests/capture-demo/CaptureViews.h"
 
 #include "batchstore/ui/CQVBDEUITextEditor.h"
+#include "foundation/language/CQVRCM.h"
 #include "platform/core/paths.h"
+#include "platform/imaging/File.h"
 #include "platform/ui/afx/MessageMap.h"
 #include "tests/capture-demo/CaptureDemo.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+// Why a file of the import folder gave no page (`loaded`: it was read as a picture, but not stored),
+// as the viewer's cells tell it of a page.
+LPCWSTR ImportRefusal(const CString& path, BOOL loaded) {
+  if (loaded) return u"STR_IMPORT_WHY_NOT_STORED";
+  if (::access(PathToNative(path).c_str(), R_OK) != 0) return u"STR_IMPORT_WHY_UNREADABLE";
+  imaging::FileInfo kind;
+  if (imaging::GetFileInfo(path, kind) && kind.unsupported != imaging::kSupported) return u"STR_IMPORT_WHY_UNSUPPORTED";
+  return u"STR_IMPORT_WHY_DAMAGED";
+}
 
 void Warn(LPCWSTR key, const CString& detail = CString()) {
   CaptureFrame* frame = Frame();
@@ -363,11 +376,19 @@ void CaptureViews::ImportPages() {
   CString refused;
   for (const auto& file : files) {
     CQVBitmapHandle bitmap;
-    if (!bitmap.Load(PathFromNative(file.string())) || !AppendPage(m_pFrame->m_store, m_nDocument, bitmap))
-      refused += u"\n" + CString::FromUtf8(file.filename().string().c_str());
+    const CString path = PathFromNative(file.string());
+    const BOOL loaded = bitmap.Load(path);
+    if (loaded && AppendPage(m_pFrame->m_store, m_nDocument, bitmap)) continue;
+    CString line;
+    CQVRCM::LoadText(u"STR_IMPORT_REFUSED_FILE", line);
+    line.Replace(u"%2", CaptureText(ImportRefusal(path, loaded)));
+    // Last, so that a file's name is never read as a placeholder.
+    line.Replace(u"%1", CString::FromUtf8(file.filename().string().c_str()));
+    refused += u"\n" + line;
   }
   // The page chosen before stays chosen.
   PagesMoved(m_nDocument, m_nPage);
+  m_strImportRefused = refused;
   if (!refused.IsEmpty()) Warn(u"STR_IMPORT_REFUSED", refused);
 }
 

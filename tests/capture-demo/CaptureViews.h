@@ -102,8 +102,9 @@ public:
   // The region of the thumbnail at the index, in the preview.
   void ShowRegion(int index);
   // The files of "<application folder>/Import", in name order, as new pages at the end of the
-  // chosen document. Files that cannot be stored as pages (not images) are named in a message and
-  // left out; a folder that cannot be read is named in a message.
+  // chosen document. Files that cannot be stored as pages are named in a message, each with why
+  // (damaged or no image, a kind of page not supported, not readable, not stored), and left out; a
+  // folder that cannot be read is named in a message.
   void ImportPages();
   // The chosen page's remarks in the text editor; saved when it ends with OK.
   void EditRemarks();
@@ -136,4 +137,6 @@ private:
   ULONG m_nImage { 0 };
   // Set while Choose shows another document: the tree's selection is put right at its end.
   bool m_bChoosing { false };
+  // The files the last import refused, each on a line of its own with why, as its message said.
+  CString m_strImportRefused;
 };

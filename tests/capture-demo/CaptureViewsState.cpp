@@ -15,6 +15,8 @@
 //   tree.D.P                      the middle of page P's item under document D on the screen
 //   remarks                       the chosen page's remarks as the store holds them, lines
 //                                 joined by "|"
+//   import.refused                the files the last import refused with why, as its message
+//                                 said them, joined by "|"
 
 #include "tests/capture-demo/CaptureDemo.h"
 
@@ -91,4 +93,7 @@ void CaptureViews::StateLines(QByteArray& out) {
   if (m_nPage) m_pFrame->m_store.GetImageRemarks(remarks, m_nDocument, m_nPage, m_nImage);
   remarks.Replace(u"\r\n", u"|");
   StateLine(out, "remarks", Utf8(remarks));
+  CString refused = m_strImportRefused.Mid(1);
+  refused.Replace(u"\n", u"|");
+  StateLine(out, "import.refused", Utf8(refused));
 }

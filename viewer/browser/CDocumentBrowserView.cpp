@@ -18,4 +18,10 @@ BOOL CDocumentBrowserView::OnCreateCtrl(CWnd* ctrl) {
   return TRUE;
 }
 
+void CDocumentBrowserView::OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) {
+  CQVCtrlView::OnUpdate(sender, hint, hintObject);
+  // Invalidating the view leaves its child as it was painted.
+  if (m_browser.GetSafeHwnd()) m_browser.RefreshAll();
+}
+
 BOOL CDocumentBrowserView::PreTranslateMessage(MSG*) { return FALSE; }

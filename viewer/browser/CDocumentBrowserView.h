@@ -20,6 +20,9 @@ public:
   BOOL PreTranslateMessage(MSG* msg) override;
 
 protected:
+  // The browser fills the view, so a change of the document (its results, the program's language)
+  // paints every cell anew; the notes of pages not shown are made from the language's texts then.
+  void OnUpdate(CView* sender, LPARAM hint, CObject* hintObject) override;
   // The store of the view's document; the program's main view says which. Without one the view
   // cannot be made.
   virtual CIBSPlant* GetDocumentStore() { return nullptr; }

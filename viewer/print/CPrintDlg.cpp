@@ -9,6 +9,7 @@
 #include "platform/ui/shell/winspool.h"
 #include "platform/ui/win/windc.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 
@@ -48,6 +49,21 @@ struct Layout {
 constexpr Layout kLayouts[] = {{1, 1, 1}, {2, 2, 1}, {4, 2, 2}, {8, 4, 2}, {9, 3, 3}, {32, 8, 4}};
 
 constexpr int kMaxCopies = 100;
+
+// The papers a printer's properties offer, short side by long side in tenths of a millimetre.
+struct Paper {
+  short code;
+  int shortSide, longSide;
+};
+constexpr Paper kPapers[] = {{DMPAPER_A3, 2970, 4200}, {DMPAPER_A4, 2100, 2970}, {DMPAPER_A5, 1480, 2100},
+                             {DMPAPER_LETTER, 2159, 2794}, {DMPAPER_LEGAL, 2159, 3556}};
+
+// A paper unknown here is drawn as A4.
+const Paper& PaperOf(short code) {
+  for (const Paper& p : kPapers)
+    if (p.code == code) return p;
+  return kPapers[1];
+}
 
 CString SystemDefaultPrinterName() {
   WCHAR name[512] {};
@@ -399,6 +415,32 @@ void CPrintDlg::OnPrinterChange() {
   // A settings block belongs to the printer it was made for.
   FreeDevMode();
   TakeKeptSettings();
+  ReadPreviewPaper();
+}
+
+void CPrintDlg::ReadPreviewPaper() {
+  short paper = DMPAPER_A4;
+  if (const auto* dm = static_cast<const DEVMODEW*>(m_setting.hDevMode ? GlobalLock(m_setting.hDevMode) : nullptr)) {
+    if (dm->dmFields & DM_PAPERSIZE) paper = dm->dmPaperSize;
+    GlobalUnlock(m_setting.hDevMode);
+  } else if (const int selection = m_printers.GetCurSel();
+             selection >= 0 && selection < static_cast<int>(m_printerNames.size())) {
+    std::u16string name(m_printerNames[static_cast<size_t>(selection)].GetString());
+    HANDLE printer = nullptr;
+    if (OpenPrinterW(name.data(), &printer, nullptr)) {
+      DEVMODEW defaults {};
+      const LONG size = DocumentPropertiesW(nullptr, printer, name.data(), nullptr, nullptr, 0);
+      std::vector<BYTE> block(static_cast<size_t>(std::max<LONG>(size, sizeof defaults)));
+      auto* dm = reinterpret_cast<DEVMODEW*>(block.data());
+      if (DocumentPropertiesW(nullptr, printer, name.data(), dm, nullptr, DM_OUT_BUFFER) == IDOK &&
+          (dm->dmFields & DM_PAPERSIZE))
+        paper = dm->dmPaperSize;
+      ClosePrinter(printer);
+    }
+  }
+  if (paper == m_nPreviewPaper) return;
+  m_nPreviewPaper = paper;
+  InvalidateRect(&m_rcPreview, TRUE);
 }
 
 void CPrintDlg::SetLayoutPreview(int imagesPerSheet, BOOL portrait) {
@@ -445,6 +487,7 @@ void CPrintDlg::OnProperties() {
     if (DocumentPropertiesW(GetSafeHwnd(), printer, name.data(), dm, dm, DM_IN_BUFFER | DM_IN_PROMPT | DM_OUT_BUFFER) ==
         IDOK) {
       const bool landscape = dm->dmOrientation == DMORIENT_LANDSCAPE;
+      if (dm->dmFields & DM_PAPERSIZE) m_nPreviewPaper = dm->dmPaperSize;
       CheckDlgButton(kPortrait, !landscape);
       CheckDlgButton(kLandscape, landscape);
       OnLayoutChange();
@@ -465,12 +508,13 @@ void CPrintDlg::OnProperties() {
 void CPrintDlg::OnPaint() {
   CPaintDC dc(this);
   if (m_rcPreview.IsRectEmpty()) return;
-  // A sheet of A4 proportions, as large as the place allows, split into the layout's cells,
-  // each holding a page.
+  // A sheet in the proportions of the paper, as large as the place allows, split into the layout's
+  // cells, each holding a page.
   int rows = 1, columns = 1;
   LayoutOf(m_nPreviewPerSheet, m_bPreviewPortrait, rows, columns);
+  const Paper& paper = PaperOf(m_nPreviewPaper);
   const int room = std::min(m_rcPreview.Width(), m_rcPreview.Height()) - 4;
-  const int longSide = room, shortSide = room * 210 / 297;
+  const int longSide = room, shortSide = room * paper.shortSide / paper.longSide;
   const int w = m_bPreviewPortrait ? shortSide : longSide, h = m_bPreviewPortrait ? longSide : shortSide;
   const CRect sheet(m_rcPreview.left + (m_rcPreview.Width() - w) / 2, m_rcPreview.top + (m_rcPreview.Height() - h) / 2,
                     m_rcPreview.left + (m_rcPreview.Width() - w) / 2 + w, m_rcPreview.top + (m_rcPreview.Height() - h) / 2 + h);

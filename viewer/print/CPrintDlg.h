@@ -18,6 +18,7 @@
 #include "platform/ui/afx/CComboBox.h"
 #include "platform/ui/afx/CEdit.h"
 #include "platform/ui/afx/CSpinButtonCtrl.h"
+#include "platform/ui/shell/winspool.h"
 #include "viewer/model/CMainSettings.h"
 
 #include <vector>
@@ -67,6 +68,9 @@ protected:
   BOOL ReadSelection();
   BOOL BuildDevMode();
   void SetLayoutPreview(int imagesPerSheet, BOOL portrait);
+  // The paper the sheet in the preview is drawn in: that of the settings block when there is one,
+  // else the selected printer's own.
+  void ReadPreviewPaper();
   void SetRangeState(int range);
   void FreeDevMode();
   // A copy of the settings the application keeps, when they are for the selected printer.
@@ -91,5 +95,6 @@ protected:
   int m_nMaxImage { 1000 };
   int m_nPreviewPerSheet { 1 };
   BOOL m_bPreviewPortrait { TRUE };
+  short m_nPreviewPaper { DMPAPER_A4 };
   CRect m_rcPreview;
 };

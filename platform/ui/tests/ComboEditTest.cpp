@@ -17,11 +17,14 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListView>
+#include <QProxyStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -469,15 +472,21 @@ TEST_F(ComboFields, ASimpleBoxShowsItsListUnderTheFieldAndTakesTheUsersChoice) {
 
 namespace {
 
+// The dialog of every control, shown; its drop-down list box (null when it cannot be made).
+HWND ShowDropDownList(CDialog& dialog) {
+  if (!dialog.Create(u"IDD_ALL_CONTROLS", nullptr)) return nullptr;
+  dialog.ShowWindow(SW_SHOW);
+  Pump(30);
+  return ::GetDlgItem(dialog.GetSafeHwnd(), IDC_KIND);
+}
+
 // A drop-down box is given the height of its dropped list, but while closed it takes the mouse only
 // where it is drawn: the controls under that height are clicked as they show, after the box had the
 // focus and after its list was dropped and closed again.
 TEST(ComboBoxes, AClosedDropDownBoxTakesTheMouseOnlyWhereItIsDrawn) {
   CDialog dialog;
-  ASSERT_TRUE(dialog.Create(u"IDD_ALL_CONTROLS", nullptr));
-  dialog.ShowWindow(SW_SHOW);
-  Pump(30);
-  HWND box = ::GetDlgItem(dialog.GetSafeHwnd(), IDC_KIND);
+  HWND box = ShowDropDownList(dialog);
+  ASSERT_NE(box, nullptr);
   RECT closed;
   ::GetWindowRect(box, &closed);
   for (int id : {IDC_CHECK, IDC_MEDIUM}) {
@@ -504,6 +513,66 @@ TEST(ComboBoxes, AClosedDropDownBoxTakesTheMouseOnlyWhereItIsDrawn) {
       if (id == IDC_CHECK) ::SendMessageW(below, BM_SETCHECK, BST_UNCHECKED, 0);
     }
   }
+  dialog.DestroyWindow();
+}
+
+// The texts a style is asked to draw as a closed combo box's label, with the room it has for them.
+class LabelRecorder : public QProxyStyle {
+public:
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget) const override {
+    if (const auto* box = qstyleoption_cast<const QStyleOptionComboBox*>(option); box && element == CE_ComboBoxLabel) {
+      label = box->currentText;
+      room = subControlRect(CC_ComboBox, box, SC_ComboBoxEditField, widget).width() - 2;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+  }
+  mutable QString label;
+  mutable int room {-1};
+};
+
+// A choice wider than a closed drop-down list ends in "..." where it is cut, as the layer's own
+// texts do, and is never cut through a character (an emoji is a surrogate pair); one that fits is
+// shown whole. The choices run from fitting to not, so that a cut falls at every place near the
+// emoji at the end.
+TEST(ComboBoxes, AChoiceWiderThanTheClosedBoxEndsWithAnEllipsis) {
+  CDialog dialog;
+  HWND box = ShowDropDownList(dialog);
+  ASSERT_NE(box, nullptr);
+  QComboBox* widget = BoxWidget(box);
+  ASSERT_NE(widget, nullptr);
+  LabelRecorder style;
+  widget->setStyle(&style);
+  const QFontMetrics metrics(widget->font());
+  bool cut = false, whole = false;
+  for (int letters = 1; letters < 60; ++letters) {
+    const QString text = QString(letters, QChar(u'W')) + QString::fromUtf16(u" \U0001F69A");
+    SCOPED_TRACE(letters);
+    ::SendMessageW(box, CB_RESETCONTENT, 0, 0);
+    ::SendMessageW(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.utf16()));
+    ::SendMessageW(box, CB_SETCURSEL, 0, 0);
+    style.label.clear();
+    widget->grab();
+    ASSERT_GT(style.room, 0) << "the label was drawn";
+    const QString& shown = style.label;
+    if (shown == text) {
+      EXPECT_LE(metrics.horizontalAdvance(text), style.room) << "shown whole only when it fits";
+      whole = true;
+      continue;
+    }
+    cut = true;
+    ASSERT_TRUE(shown.endsWith(QStringLiteral("..."))) << shown.toStdString();
+    const QString start = shown.chopped(3);
+    EXPECT_TRUE(text.startsWith(start)) << shown.toStdString();
+    EXPECT_FALSE(!start.isEmpty() && start.back().isHighSurrogate()) << "half an emoji: " << shown.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(shown), style.room) << shown.toStdString();
+    EXPECT_GT(metrics.horizontalAdvance(text.left(start.size() + (text.at(start.size()).isHighSurrogate() ? 2 : 1)) +
+                                        QStringLiteral("...")),
+              style.room)
+        << "the longest start that fits is kept: " << shown.toStdString();
+  }
+  EXPECT_TRUE(whole && cut) << "the choices ran from fitting to cut";
+  widget->setStyle(nullptr);
   dialog.DestroyWindow();
 }
 

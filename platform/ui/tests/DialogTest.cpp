@@ -478,6 +478,49 @@ TEST(MessageBoxes, ABoxStandsOverTheWindowItBelongsTo) {
   ::DestroyWindow(frame);
 }
 
+// A box that a window shows for a key pressed in a window it owns (a modeless dialog whose F1 the
+// main window answers) gives the keyboard back to the window the user was in, to the control that
+// had it, as on the original platform; and to its owner when the user was there.
+TEST(MessageBoxes, AClosedBoxGivesTheKeyboardBackToTheWindowTheUserWasIn) {
+  const HWND frame = MakeParentWindow(u"BoxFocusOwner", DefWindowProcW);
+  const HWND owned = CreateWindowExW(0, u"BoxFocusOwner", u"results", WS_POPUP | WS_CAPTION | WS_VISIBLE, 60, 60, 300,
+                                     200, frame, nullptr, nullptr, nullptr);
+  const HWND list = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 200, 24, owned,
+                                    nullptr, nullptr, nullptr);
+  const HWND field = CreateWindowExW(0, u"EDIT", u"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 200, 24, frame,
+                                     nullptr, nullptr, nullptr);
+  ASSERT_TRUE(owned && list && field);
+  const struct {
+    const char* what;
+    HWND window, control;
+  } cases[] = {{"in the owned window", owned, list}, {"in the owner", frame, field}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::SetActiveWindow(c.window);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == c.window; }));
+    ::SetFocus(c.control);
+    ASSERT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == c.window && ::GetFocus() == c.control; }));
+    bool shown = false;
+    QTimer steps;
+    steps.setInterval(20);
+    QObject::connect(&steps, &QTimer::timeout, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        shown = true;
+        box->button(QMessageBox::Ok)->click();
+      }
+    });
+    steps.start();
+    EXPECT_EQ(::MessageBoxW(frame, u"The help file is missing.", u"Error", MB_OK | MB_ICONHAND), IDOK);
+    steps.stop();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(::IsWindowEnabled(frame));
+    EXPECT_TRUE(PumpUntil([&] { return ::GetActiveWindow() == c.window && ::GetFocus() == c.control; }))
+        << "active " << (::GetActiveWindow() == frame ? "the owner" : "another window") << ", focus on "
+        << (::GetFocus() == field ? "the owner's field" : ::GetFocus() == list ? "the owned window's list" : "neither");
+  }
+  ::DestroyWindow(frame);
+}
+
 // The window a box without an owner stands over may go while the box is up (a window that closes
 // itself when its work is done): the box goes with it and answers as cancelled.
 TEST(MessageBoxes, ABoxGoesWithTheWindowItStandsOverAndAnswersAsCancelled) {

@@ -7,6 +7,7 @@
 // height it is given is the height of the box with its list dropped. A change of style between
 // the kinds changes the box, keeping its items and selection.
 
+#include "platform/gdi/CDCSurface.h"
 #include "platform/ui/internal/ControlWidget.h"
 
 #include <QAbstractItemView>
@@ -100,6 +101,13 @@ public:
 protected:
   void initStyleOption(QStyleOptionComboBox* option) const override {
     QComboBox::initStyleOption(option);
+    // A choice wider than the closed box ends with "..." as the layer's own texts do, never in a
+    // character cut through or half a surrogate pair.
+    if (!isEditable() && !m_list) {
+      int room = style()->subControlRect(QStyle::CC_ComboBox, option, QStyle::SC_ComboBoxEditField, this).width() - 2;
+      if (!option->currentIcon.isNull()) room -= option->iconSize.width() + 4;
+      option->currentText = EndEllipsisText(font(), option->currentText, room);
+    }
     if (!m_list) return;
     option->rect.setHeight(BoxHeight());
     option->subControls &= ~QStyle::SC_ComboBoxArrow;

@@ -163,13 +163,19 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   if (owner && !IsWindow(owner)) owner = nullptr;
   HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
   bool disabled = top && IsWindowEnabled(top);
-  HWND focus = GetFocus();  // the owner gets it back when the box is gone
+  // The window the user was in gets the keyboard back when the box is gone, with the control that
+  // had it: also a window beside the owner, such as a modeless dialog whose key the owner answered
+  // with the box.
+  const HWND active = GetActiveWindow();
+  const HWND focus = GetFocus();
   if (disabled) EnableWindow(top, FALSE);
   int answer = g_handler ? g_handler(top, text, caption, type) : ShowBox(top, text, caption, type);
-  if (disabled && IsWindow(top)) {
-    EnableWindow(top, TRUE);
-    SetActiveWindow(top);
-    if (focus && IsWindow(focus) && (focus == top || IsChild(top, focus))) SetFocus(focus);
+  if (disabled && IsWindow(top)) EnableWindow(top, TRUE);
+  const auto usable = [](HWND w) { return w && IsWindow(w) && IsWindowVisible(w) && IsWindowEnabled(w); };
+  const HWND back = usable(active) ? active : disabled && IsWindow(top) ? top : nullptr;
+  if (back) {
+    SetActiveWindow(back);
+    if (focus && IsWindow(focus) && (focus == back || IsChild(back, focus))) SetFocus(focus);
   }
   return answer;
 }

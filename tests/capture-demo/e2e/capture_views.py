@@ -2,7 +2,8 @@
 these steps).
 
 pages_and_regions: a page chosen by its thumbnail is chosen in the tree too. Five TIFF pages (and a
-text file, which is refused with a message) are imported at the end of document 1, after the pages
+text file and a page of floating-point samples, which are refused with a message that says why of
+each) are imported at the end of document 1, after the pages
 it holds; the chosen page stays chosen, and the image information shows its tags; the thumbnails
 scroll to the last page. Page 2 is dragged in the tree onto document 2, where it is chosen: on
 disk document 1's later pages close up, document 2 gains page 1, and every file of every image is
@@ -27,6 +28,7 @@ import hashlib
 import os
 import shutil
 import signal
+import struct
 import subprocess
 
 from drive import run, wait_for
@@ -34,6 +36,21 @@ from drive import run, wait_for
 DATA = os.path.join(os.path.dirname(__file__), "..", "..", "data", "tiff")
 # Four fax pages and a colour one: one more than the thumbnails show at a time.
 PAGES = ("CCITT_1.TIF", "CCITT_2.TIF", "CCITT_3.TIF", "CCITT_4.TIF", "zackthecat.tif")
+
+
+def write_float_page(path, width=4, height=4):
+    """A grey TIFF page of 32-bit floating-point samples, a kind of page that is not decoded."""
+    data = struct.pack("<%df" % (width * height), *([0.5] * (width * height)))
+    entries = ((256, 3, width), (257, 3, height), (258, 3, 32), (259, 3, 1), (262, 3, 1), (273, 4, None),
+               (277, 3, 1), (278, 3, height), (279, 4, len(data)), (339, 3, 3))
+    data_at = 8 + 2 + 12 * len(entries) + 4
+    out = b"II*\0" + struct.pack("<IH", 8, len(entries))
+    for tag, kind, value in entries:
+        value = data_at if value is None else value
+        out += struct.pack("<HHI", tag, kind, 1) + struct.pack("<HH" if kind == 3 else "<I", *((value, 0) if kind == 3 else (value,)))
+    with open(path, "wb") as f:
+        f.write(out + struct.pack("<I", 0) + data)
+
 # The thumbnail a region is marked on (page 3 of document 1 once page 2 has gone to document 2).
 MARKED = 2
 
@@ -249,8 +266,11 @@ def pages_and_regions(program, appdir, store_root, shot, artifacts):
         shutil.copy(os.path.join(DATA, name), folder)
     with open(os.path.join(folder, "notes.txt"), "w") as f:
         f.write("not a page\n")
+    write_float_page(os.path.join(folder, "float.tif"))
     program.keys("alt+b", "i")
     program.focus("the refusal of notes.txt", lambda title: title == "Warning")
+    program.expect("import.refused", "float.tif: a kind of page that is not supported|"
+                   "notes.txt: the file is damaged or is not an image")
     shot("06-import-refused")
     program.keys("Return")
     program.main_window()

@@ -11,10 +11,12 @@
 #include "viewer/app/CMainCommands.h"
 #include "viewer/app/CMainFrame.h"
 #include "viewer/app/CMainMenu.h"
+#include "viewer/browser/CDocumentBrowserView.h"
 #include "viewer/dialogs/CAboutDialog.h"
 #include "platform/ui/afx/CView.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -514,6 +516,30 @@ TEST_F(MainWindow, TheLanguageSwitchesMenusBarCaptionsAndBack) {
   Command(CQVMenu::kFirstLanguageID);
   EXPECT_EQ(MenuText(::GetMenu(frame->GetSafeHwnd()), 0), CString(u"&File"));
   EXPECT_EQ(WindowText(&frame->GetCommandBar()), CString(u"Commands"));
+}
+
+// The notes in the cells of pages not shown (the batch's page files are damaged) change with the
+// language at once, as the menus do: right after the switch the cells look as they do when the
+// pages are shown again in that language, and back in English as they were.
+TEST_F(MainWindow, CellNotesFollowTheLanguageSwitchAtOnce) {
+  BringStoreTo(3);
+  auto* view = dynamic_cast<CDocumentBrowserView*>(frame->GetActiveView());
+  ASSERT_NE(view, nullptr);
+  CDocumentBrowser* browser = view->GetBrowser();
+  ASSERT_EQ(browser->GetImageCount(), 2);
+  const auto cells = [&] {
+    Pump(10);
+    return HostOf(browser->GetSafeHwnd())->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  const QImage english = cells();
+  Command(CQVMenu::kFirstLanguageID + 1);
+  const QImage switched = cells();
+  browser->RefreshAll();
+  const QImage german = cells();
+  ASSERT_NE(german, english) << "the notes read differently in German";
+  EXPECT_EQ(switched, german) << "the cells after the switch are those of the pages shown again in German";
+  Command(CQVMenu::kFirstLanguageID);
+  EXPECT_EQ(cells(), english) << "back in English";
 }
 
 // Closing writes the settings with the window's place, the language, the grid and the bars'

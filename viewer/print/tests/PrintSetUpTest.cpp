@@ -5,6 +5,7 @@
 #include "platform/ui/afx/CWinApp.h"
 #include "platform/ui/shell/winspool.h"
 #include "platform/ui/tests/DialogTestSupport.h"
+#include "platform/ui/tests/UiTestSupport.h"
 #include "viewer/print/CPrintDlg.h"
 #include "viewer/print/tests/PrintTestSupport.h"
 
@@ -13,18 +14,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <utility>
 
 namespace {
 
-enum : int { kPrinterCombo = 1023, kProperties = 1221, kPaper = 1160 };
+enum : int { kPrinterCombo = 1023, kPortrait = 1025, kLandscape = 1026, kPreview = 1027, kProperties = 1221, kPaper = 1160 };
 
 class PrintSetUp : public PrintJobFixture {
 protected:
   // One print dialog on the PDF printer. With `paper`, Properties chooses that paper first (and
   // OK there); `shown` then gets the paper Properties opened on. The dialog ends with `end`.
-  INT_PTR RunSetUp(CPrintDlg& dialog, short paper, INT_PTR end, short* shown = nullptr) {
+  // `look` sees the dialog before it ends.
+  INT_PTR RunSetUp(CPrintDlg& dialog, short paper, INT_PTR end, short* shown = nullptr,
+                   const std::function<void(HWND)>& look = {}) {
     dialog.SetOptions(PrintSetting {});
     return RunModal(dialog, [&](CDialog& d) {
       HWND h = d.GetSafeHwnd();
@@ -52,6 +56,7 @@ protected:
         SendMessageW(h, WM_COMMAND, MAKEWPARAM(kProperties, BN_CLICKED),
                      reinterpret_cast<LPARAM>(GetDlgItem(h, kProperties)));
       }
+      if (look) look(h);
       if (end == IDOK) SendMessageW(h, WM_COMMAND, IDOK, 0);
       else d.EndDialog(end);
     });
@@ -119,6 +124,58 @@ TEST_F(PrintSetUp, ThePaperChosenInPropertiesIsKeptForTheNextPrintsOfTheRunAndAC
     EXPECT_EQ(Named(sheet), Named(*s.printed));
   }
   EXPECT_TRUE(Boxes().empty());
+}
+
+// The sheet the dialog draws beside the orientation: the bounds of its black outline inside the
+// place of the preview; empty when none is drawn.
+QRect PreviewSheet(HWND dialog) {
+  RECT screen {};
+  ::GetWindowRect(::GetDlgItem(dialog, kPreview), &screen);
+  QWidget* host = HostOf(dialog);
+  const QRect place(host->mapFromGlobal(QPoint(screen.left, screen.top)), host->mapFromGlobal(QPoint(screen.right, screen.bottom)));
+  const QImage shot = host->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  QRect sheet;
+  for (int y = std::max(0, place.top()); y < std::min(shot.height(), place.bottom()); ++y)
+    for (int x = std::max(0, place.left()); x < std::min(shot.width(), place.right()); ++x)
+      if ((shot.pixel(x, y) & 0xFFFFFF) == 0) sheet |= QRect(x, y, 1, 1);
+  return sheet;
+}
+
+// The preview's sheet has the proportions of the paper chosen in Properties, standing or lying
+// as the orientation says.
+TEST_F(PrintSetUp, ThePreviewDrawsTheSheetInTheProportionsOfThePaperAndOrientation) {
+  const struct {
+    const char* what;
+    short paper;
+    double longByShort;
+  } papers[] = {{"A4", DMPAPER_A4, 297.0 / 210.0},
+                {"Letter", DMPAPER_LETTER, 11.0 / 8.5},
+                {"Legal", DMPAPER_LEGAL, 14.0 / 8.5},
+                {"A5", DMPAPER_A5, 210.0 / 148.0}};
+  for (const auto& p : papers)
+    for (const bool landscape : {false, true}) {
+      SCOPED_TRACE(std::string(p.what) + (landscape ? ", landscape" : ", portrait"));
+      CPrintDlg dialog;
+      QRect sheet;
+      RunSetUp(dialog, p.paper, IDCANCEL, nullptr, [&](HWND h) {
+        CheckRadioButton(h, kPortrait, kLandscape, landscape ? kLandscape : kPortrait);
+        const int radio = landscape ? kLandscape : kPortrait;
+        SendMessageW(h, WM_COMMAND, MAKEWPARAM(radio, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(h, radio)));
+        // The sheet drawn settles into the paper's proportions.
+        const auto shape = [&] {
+          sheet = PreviewSheet(h);
+          return sheet.width() > 10 && sheet.height() > 10 && (sheet.width() > sheet.height()) == landscape &&
+                 std::abs(double(std::max(sheet.width(), sheet.height())) / std::min(sheet.width(), sheet.height()) -
+                          p.longByShort) < 0.03;
+        };
+        PumpUntil(shape);
+      });
+      ASSERT_FALSE(sheet.isEmpty()) << "no sheet was drawn";
+      EXPECT_EQ(sheet.width() > sheet.height(), landscape) << sheet.width() << "x" << sheet.height();
+      EXPECT_NEAR(double(std::max(sheet.width(), sheet.height())) / std::min(sheet.width(), sheet.height()), p.longByShort,
+                  0.03)
+          << sheet.width() << "x" << sheet.height();
+    }
 }
 
 }  // namespace
