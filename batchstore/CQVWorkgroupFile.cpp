@@ -5,7 +5,11 @@
 #include "platform/core/beneath.h"
 #include "platform/core/paths.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
+
+#include <sys/stat.h>
 
 IMPLEMENT_DYNAMIC(CQVWorkgroupFile, CDPXScriptFile)
 
@@ -52,8 +56,43 @@ BOOL CQVWorkgroupFile::WriteTarget(const CString&, const std::string& bytes) {
   return beneath::ReplaceAt(m_folder, m_name, bytes, 0666);
 }
 
+namespace {
+// The stores whose locks this thread holds, by their folders' device and inode.
+thread_local std::vector<std::pair<unsigned long long, unsigned long long>> t_heldStores;
+}  // namespace
+
 CQVWorkgroupLock::CQVWorkgroupLock(int folder) {
-  if (folder >= 0 && m_lock.SetLockFileAt(folder, u".store.lck")) m_lock.Lock(kWaitMilliseconds);
+  struct stat st {};
+  if (folder < 0 || ::fstat(folder, &st) != 0) {
+    m_nError = ERROR_PATH_NOT_FOUND;
+    return;
+  }
+  m_nDevice = st.st_dev;
+  m_nInode = st.st_ino;
+  const auto store = std::make_pair(m_nDevice, m_nInode);
+  if (std::find(t_heldStores.begin(), t_heldStores.end(), store) != t_heldStores.end()) {
+    m_bHeld = TRUE;
+    return;
+  }
+  if (m_lock.SetLockFileAt(folder, u".store.lck") && m_lock.Lock(kWaitMilliseconds)) {
+    m_bHeld = m_bOwn = TRUE;
+    t_heldStores.push_back(store);
+    return;
+  }
+  m_nError = GetLastError();
+  if (m_nError == ERROR_SUCCESS) m_nError = ERROR_ACCESS_DENIED;
+}
+
+CQVWorkgroupLock::~CQVWorkgroupLock() {
+  if (!m_bOwn) return;
+  const auto store = std::make_pair(m_nDevice, m_nInode);
+  const auto held = std::find(t_heldStores.begin(), t_heldStores.end(), store);
+  if (held != t_heldStores.end()) t_heldStores.erase(held);
+}
+
+BOOL CQVWorkgroupLock::Refuse() const {
+  SetLastError(m_nError);
+  return FALSE;
 }
 
 int QVOpenWorkgroupFolder(LPCWSTR path) {

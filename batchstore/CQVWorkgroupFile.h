@@ -58,19 +58,34 @@ private:
 // its lock file ".store.lck" in the store's folder: every change of what the store holds is made
 // under it, so that two stations saving at once follow each other instead of each building its own
 // copy. Taken when made, waiting up to kWaitMilliseconds for another holder; released when it goes.
-// Locks of one store do not nest: a change finishes and lets go before it calls into another.
+// Taken again on a thread that holds the same store's lock already, it is had at once and the
+// outer one keeps it: a change that calls into another of the same store (deleting a user with the
+// user's group memberships) holds the store once for both, and either both are made or neither.
 class CQVWorkgroupLock {
 public:
   static constexpr DWORD kWaitMilliseconds = 60000;
 
   // `folder` is the store's folder, held open by the caller.
   explicit CQVWorkgroupLock(int folder);
+  ~CQVWorkgroupLock();
+  CQVWorkgroupLock(const CQVWorkgroupLock&) = delete;
+  CQVWorkgroupLock& operator=(const CQVWorkgroupLock&) = delete;
   // Whether the lock is held: FALSE when the store's folder is not open, its lock file is refused
   // (a link, a pipe) or cannot be made, or another holder kept it for the whole wait.
-  explicit operator bool() const { return m_lock.IsLocked(); }
+  explicit operator bool() const { return m_bHeld; }
+  // Why it is not held, as the last error of a kernel call tells it: ERROR_SHARING_VIOLATION
+  // while another station holds it, ERROR_INVALID_NAME for a refused lock file, ERROR_PATH_NOT_FOUND
+  // without the store's folder, otherwise the file system's reason; ERROR_SUCCESS when it is held.
+  DWORD GetError() const { return m_nError; }
+  // Sets the last error to GetError() and answers FALSE, for a call that gives up for the lock.
+  BOOL Refuse() const;
 
 private:
   CQVGPMLock m_lock;
+  BOOL m_bHeld { FALSE };
+  BOOL m_bOwn { FALSE };  // whether this one took the lock file (not nested in another)
+  unsigned long long m_nDevice { 0 }, m_nInode { 0 };
+  DWORD m_nError { ERROR_SUCCESS };
 };
 
 // Opens the caller's folder `path` (links on the way followed); -1 for an empty path or one that

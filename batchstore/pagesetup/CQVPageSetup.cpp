@@ -118,20 +118,40 @@ int CQVPageSetup::AddPageSetup(LPCWSTR id, BOOL sort) {
   return FindPageSetup(wanted);
 }
 
-void CQVPageSetup::DeletePageSetup(int index) {
-  if (index < 0 || index >= GetPageSetupCount()) return;
+BOOL CQVPageSetup::DeletePageSetup(int index) {
+  if (index < 0 || index >= GetPageSetupCount()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   beneath::Descriptor root(QVOpenWorkgroupFolder(m_strRootDir));
   const CQVWorkgroupLock lock(root.Get());
-  for (LPCWSTR extension : { u".pagesetup", u".data" }) {
-    const std::string name = lock ? EntryFile(root.Get(), index, extension) : std::string();
-    // A link goes as itself; a folder under the name is no page setup's and stays.
-    if (!name.empty()) ::unlinkat(root.Get(), name.c_str(), 0);
-  }
-  m_ids.erase(m_ids.begin() + index);
+  if (!lock) return lock.Refuse();
+  return DeleteFiles(root.Get(), index);
 }
 
-void CQVPageSetup::DeleteAllPageSetups() {
-  while (GetPageSetupCount() > 0) DeletePageSetup(GetPageSetupCount() - 1);
+BOOL CQVPageSetup::DeleteAllPageSetups() {
+  beneath::Descriptor root(QVOpenWorkgroupFolder(m_strRootDir));
+  // One lock for all of them: a store held by another station is waited for once, not once a page setup.
+  const CQVWorkgroupLock lock(root.Get());
+  if (!lock) return lock.Refuse();
+  while (GetPageSetupCount() > 0)
+    if (!DeleteFiles(root.Get(), GetPageSetupCount() - 1)) return FALSE;
+  return TRUE;
+}
+
+BOOL CQVPageSetup::DeleteFiles(int root, int index) {
+  // The data file first: a page setup is listed by its profile, so a deletion that stops half way
+  // leaves a page setup without its data rather than data of none.
+  for (LPCWSTR extension : { u".data", u".pagesetup" }) {
+    const std::string name = EntryFile(root, index, extension);
+    // A link goes as itself; a folder under the name is no page setup's and stays.
+    if (name.empty() || (::unlinkat(root, name.c_str(), 0) != 0 && errno != ENOENT && errno != EISDIR)) {
+      SetLastError(name.empty() ? ERROR_INVALID_PARAMETER : ErrorFromErrno(errno));
+      return FALSE;
+    }
+  }
+  m_ids.erase(m_ids.begin() + index);
+  return TRUE;
 }
 
 BOOL CQVPageSetup::GetPageSetupInfo(int index, QVPAGESETUP_INFO& record, BOOL info, BOOL data) const {
@@ -180,6 +200,9 @@ BOOL CQVPageSetup::SetPageSetupInfo(int index, const QVPAGESETUP_INFO& record, B
     CQVWorkgroupFile file;
     // A missing profile starts empty; one that is there but cannot be read is not overwritten.
     if (!file.LoadAt(root.Get(), name) && !file.IsWritable()) return FALSE;
+    // Only the sections a page setup is read from are written back: what else the file held (a
+    // redirection's section, say) is not carried on in this user's file.
+    file.KeepSections({ u"Title", u"PageSetup", u"Scanner", u"Image", u"AutoDelete", u"SplitMerge" });
     if (!record.Set(&file) || !file.SaveAt(root.Get(), name)) return FALSE;
   }
   if (data) {

@@ -44,14 +44,17 @@ public:
   // The entry's index; an ID that is listed already keeps its files and answers its index. With
   // `sort` the list is sorted once. -1 for an invalid ID.
   int AddPageSetup(LPCWSTR id, BOOL sort);
-  // Deletes the entry and its two files.
-  void DeletePageSetup(int index);
-  void DeleteAllPageSetups();
+  // Deletes the entry and its two files. FALSE, with the last error set, when the folder's lock or
+  // a deletion fails: without the lock nothing is deleted and the list stays as it was.
+  BOOL DeletePageSetup(int index);
+  // Every entry under one hold of the folder's lock; FALSE as above, at the first that fails.
+  BOOL DeleteAllPageSetups();
 
   // With `info` the record is read from the profile (its data block kept); with `data` its data
   // block is replaced by the data file's bytes, or null when there is none.
   BOOL GetPageSetupInfo(int index, QVPAGESETUP_INFO& record, BOOL info, BOOL data) const;
-  // With `info` the record's keys are written into the profile, other keys and sections staying;
+  // With `info` the record's keys are written into the profile, the other keys of its sections and
+  // its title staying (other sections are not written back);
   // with `data` the data file holds the record's block, or is removed when it has none.
   BOOL SetPageSetupInfo(int index, const QVPAGESETUP_INFO& record, BOOL info, BOOL data) const;
 
@@ -60,6 +63,8 @@ protected:
 
 private:
   BOOL FileName(int index, LPCWSTR extension, CString& path) const;
+  // Deletes the entry's files in the open folder `root`, whose lock is held, then the entry.
+  BOOL DeleteFiles(int root, int index);
   // The name of the entry's file with the extension in the open folder `root`; empty for a bad
   // index or ID, or without a folder.
   std::string EntryFile(int root, int index, LPCWSTR extension) const;

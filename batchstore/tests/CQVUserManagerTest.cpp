@@ -1,6 +1,7 @@
 #include "WorkgroupTestApp.h"
 
 #include "batchstore/users/CQVFeatureManager.h"
+#include "TestFeatures.h"
 #include "batchstore/users/CQVGroupManager.h"
 #include "batchstore/users/CQVUserManager.h"
 #include "platform/core/tests/TestFolder.h"
@@ -30,19 +31,6 @@ std::vector<CString> Groups(CQVGroupManager& groups) {
   }
   return names;
 }
-
-// Features in a folder of the test's own, where the workgroup's Users folder would be.
-class TestFeatures : public CQVFeatureManager {
-public:
-  explicit TestFeatures(const TestFolder& folder) : m_path(folder.Wide("features.info")) {}
-  BOOL GetFeatureFilename(CString& path) override {
-    path = m_path;
-    return TRUE;
-  }
-
-private:
-  CString m_path;
-};
 
 }  // namespace
 
@@ -181,7 +169,7 @@ TEST(CQVFeatureManager, RightsComeFromUsersAndGroups) {
   folder.Write("features.info", "[Export]\r\nUser = Anna\r\n\r\n[Scanning]\r\nGroup = Scan\r\n\r\n[Nobody]\r\n");
   CQVGroupManager groups;
   groups.SetFilename(folder.Wide("groups.dps"));
-  TestFeatures features(folder);
+  TestFeatures features(folder.Wide("features.info"));
   features.SetGroupManager(&groups);
   struct Case {
     const char16_t* user;

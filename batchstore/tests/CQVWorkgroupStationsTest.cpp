@@ -2,6 +2,8 @@
 // process of its own, both released together, as two programs on two machines would.
 
 #include "batchstore/jobs/CQVJDEJobItem.h"
+#include "batchstore/users/CQVFeatureManager.h"
+#include "TestFeatures.h"
 #include "batchstore/users/CQVGroupManager.h"
 #include "batchstore/users/CQVUserManager.h"
 #include "platform/core/tests/TestFolder.h"
@@ -173,4 +175,35 @@ TEST(WorkgroupStations, TwoStationsAddingMembersToOneGroupKeepAllOfThem) {
   CString description;
   EXPECT_TRUE(groups.GetDescription(0, description));
   EXPECT_EQ(description, u"scanners");
+}
+
+// Each station grants 40 users a right, one save each, holding the rights as loaded once at its
+// start: the file used to be written whole from that list, so that each save dropped what the
+// other station had saved since. Only each save's own change is made in the file as it stands.
+TEST(WorkgroupStations, TwoStationsGrantingRightsKeepAllOfThem) {
+  TestFolder folder;
+  folder.Write("features.info", "[Export]\r\nUser = anna\r\n\r\n[Delete]\r\nGroup = Admins\r\n\r\n");
+  constexpr int kGrants = 40;
+  const auto user = [](int station, int i) { return u"s" + Number(station) + u"u" + Number(i); };
+  ASSERT_TRUE(TwoStations([&](int station) {
+    TestFeatures features(folder.Wide("features.info"));
+    if (!features.Load()) return false;
+    for (int i = 0; i < kGrants; ++i) {
+      features.Get(u"Export")->AddUser(user(station, i));
+      if (!features.Save()) return false;
+    }
+    // Taking a right away is a change of its own too: the other station's grants stay.
+    features.Get(u"Export")->RemoveUser(user(station, 0));
+    return features.Save() == TRUE;
+  })) << "a save failed";
+  TestFeatures features(folder.Wide("features.info"));
+  ASSERT_TRUE(features.Load());
+  ASSERT_EQ(features.GetCount(), 2);
+  EXPECT_TRUE(features.Get(u"Delete")->FindGroup(u"Admins"));
+  CDPXStringList users;
+  features.Get(u"Export")->GetUsers(users);
+  EXPECT_EQ(users.GetCount(), 1 + 2 * (kGrants - 1));
+  EXPECT_TRUE(features.Get(u"Export")->FindUser(u"anna"));
+  for (int station = 0; station < 2; ++station)
+    for (int i = 1; i < kGrants; ++i) EXPECT_TRUE(features.Get(u"Export")->FindUser(user(station, i))) << user(station, i).ToUtf8();
 }

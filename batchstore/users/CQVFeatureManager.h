@@ -2,8 +2,10 @@
 #pragma GCC visibility push(default)
 // Feature rights: which users and which groups may use each feature of the capture programs,
 // kept in "features.info" in the workgroup's Users folder: a section per feature with
-// "User = name" and "Group = name" lines. Saving replaces the file as a whole, under the lock of
-// its folder (CQVWorkgroupLock).
+// "User = name" and "Group = name" lines. Saving reads the file again under the lock of its folder
+// (CQVWorkgroupLock), makes in it only the changes made here since the last load or save of that
+// file (features added or deleted, users and groups put in or taken out), and replaces it as a
+// whole: what other stations saved in the meantime stays. The list is then what was saved.
 //
 // Feature names compare exactly; user names without regard to case, as logging on does, so that
 // a right granted to "Anna" is anna's.
@@ -77,12 +79,21 @@ public:
   // Why the last Load failed, as CQVWorkgroupFile::GetReadError tells (ENOENT: no file; EBADMSG: a
   // file whose lines are no feature rights); 0 after a load that succeeded.
   int GetLoadError() const { return m_nLoadError; }
+  // FALSE, with nothing written, when a feature cannot be written, the lock is not had (the last
+  // error set), or the file is there but cannot be read as feature rights.
   BOOL Save();
   void SetGroupManager(CQVGroupManager* manager) { m_pGroupManager = manager; }
   BOOL IsUserHasFeature(LPCWSTR user, LPCWSTR feature);
 
 private:
+  // The features of a file read whole; FALSE for lines that are no feature rights.
+  static BOOL Parse(CDPXScriptFile& file, std::vector<std::unique_ptr<CQVFeatureItem>>& items);
+  // Keeps a copy of the list as the file `path` holds it, for the next save to tell what changed.
+  void KeepAsRead(const CString& path);
+
   std::vector<std::unique_ptr<CQVFeatureItem>> m_items;
+  std::vector<std::unique_ptr<CQVFeatureItem>> m_baseline;
+  CString m_strBaselinePath;
   BOOL m_bLoaded { FALSE };
   int m_nLoadError { 0 };
   CQVGroupManager* m_pGroupManager { nullptr };

@@ -2,6 +2,7 @@
 
 #include "batchstore/users/CQVUserManager.h"
 #include "batchstore/CQVWorkgroupFile.h"
+#include "batchstore/jobs/CQVJDECommonItem.h"
 
 IMPLEMENT_DYNCREATE(CQVGroupManager, CObject)
 
@@ -22,18 +23,44 @@ BOOL CQVGroupManager::SetFilename(LPCWSTR path) {
 
 BOOL CQVGroupManager::Change(const std::function<BOOL()>& edit) {
   BOOL done = FALSE;
+  DWORD error = ERROR_SUCCESS;
   {
     const CQVWorkgroupLock lock(m_folder.Get());
+    if (!lock) error = lock.GetError();
     // A file not there yet starts empty; one that is there but refused is left alone.
-    if (lock && (m_file.LoadAt(m_folder.Get(), m_name) || m_file.IsWritable())) {
+    else if (!m_file.LoadAt(m_folder.Get(), m_name) && !m_file.IsWritable()) error = ERROR_CANTREAD;
+    else {
       FindGroups(TRUE);
-      done = edit() && m_file.SaveAt(m_folder.Get(), m_name);
+      CString before, after;
+      const BOOL read = Text(before);
+      if (!edit()) error = ERROR_INVALID_PARAMETER;
+      else {
+        FindGroups(TRUE);
+        // Nothing to write when the groups stay as they were.
+        done = Text(after) && ((read && after == before) || QVWriteWorkgroupText(m_folder.Get(), m_name, after));
+        if (!done) error = ERROR_WRITE_FAULT;
+      }
     }
   }
   // What is read back stays what the file holds.
-  if (!done) m_file.LoadAt(m_folder.Get(), m_name);
+  m_file.LoadAt(m_folder.Get(), m_name);
   FindGroups(TRUE);
+  if (!done) SetLastError(error);
   return done;
+}
+
+BOOL CQVGroupManager::Text(CString& text) {
+  text.Empty();
+  for (const CString& group : m_groups) {
+    CString description;
+    std::vector<CString> members;
+    m_file.GetString(u"Description", description, FALSE, group);
+    Members(group, members);
+    text += u"[" + group + u"]\r\n";
+    if (!QVJDEAppendKey(text, u"Description", description)) return FALSE;
+    for (const CString& member : members) text += member + u"\r\n";
+  }
+  return TRUE;
 }
 
 void CQVGroupManager::FindGroups(BOOL force) {
@@ -83,19 +110,22 @@ int CQVGroupManager::AddGroup(LPCWSTR name) {
   return added ? FindGroup(group) : -1;
 }
 
-void CQVGroupManager::DeleteGroup(int index) {
+BOOL CQVGroupManager::DeleteGroup(int index) {
   CString name;
-  if (!GetGroupName(index, name)) return;
-  Change([&] {
+  if (!GetGroupName(index, name)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  return Change([&] {
     const int now = FindGroup(name);
     return now < 0 || m_file.DeleteSection(FALSE, m_groups[static_cast<size_t>(now)]);
   });
 }
 
-void CQVGroupManager::DeleteGroup(LPCWSTR name) { DeleteGroup(FindGroup(name)); }
+BOOL CQVGroupManager::DeleteGroup(LPCWSTR name) { return DeleteGroup(FindGroup(name)); }
 
-void CQVGroupManager::DeleteAllGroups() {
-  Change([&] {
+BOOL CQVGroupManager::DeleteAllGroups() {
+  return Change([&] {
     for (const CString& group : m_groups) m_file.DeleteSection(FALSE, group);
     return TRUE;
   });
@@ -122,8 +152,9 @@ void CQVGroupManager::Members(const CString& group, std::vector<CString>& member
   for (POSITION pos = lines.GetHeadPosition(); pos;) {
     CString line;
     static_cast<CDPXScriptItem*>(lines.GetNext(pos))->GetLine(line);
+    // Only a user's name is a member: any other line is no group's and is not written back.
     line.Trim();
-    if (!line.IsEmpty()) members.push_back(line);
+    if (CQVUserManager::CheckName(line)) members.push_back(line);
   }
 }
 
@@ -177,24 +208,26 @@ BOOL CQVGroupManager::TakeOut(const CString& user, const CString& group) {
   return Rebuild(section, kept);
 }
 
-void CQVGroupManager::RemoveUserFromGroup(LPCWSTR user, LPCWSTR group) {
+BOOL CQVGroupManager::RemoveUserFromGroup(LPCWSTR user, LPCWSTR group) {
   const CString name(user ? user : u""), section(group ? group : u"");
-  if (FindUserInGroup(name, section)) Change([&] { return TakeOut(name, section); });
-}
-
-void CQVGroupManager::RemoveUserFromAllGroups(LPCWSTR user) {
-  const CString name(user ? user : u"");
-  // One save for every group the user leaves.
-  Change([&] {
-    const std::vector<CString> groups = m_groups;
-    BOOL any = FALSE;
-    for (const CString& group : groups) any = TakeOut(name, group) || any;
-    return any;
+  return Change([&] {
+    TakeOut(name, section);
+    return TRUE;
   });
 }
 
-void CQVGroupManager::RemoveAllUsers() {
-  Change([&] {
+BOOL CQVGroupManager::RemoveUserFromAllGroups(LPCWSTR user) {
+  const CString name(user ? user : u"");
+  // One save for every group the user leaves.
+  return Change([&] {
+    const std::vector<CString> groups = m_groups;
+    for (const CString& group : groups) TakeOut(name, group);
+    return TRUE;
+  });
+}
+
+BOOL CQVGroupManager::RemoveAllUsers() {
+  return Change([&] {
     const std::vector<CString> groups = m_groups;
     BOOL done = TRUE;
     for (const CString& group : groups) done = done && Rebuild(group, {});

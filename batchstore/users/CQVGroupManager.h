@@ -3,7 +3,13 @@
 // User groups, kept in one script file that the caller names: a section per group, in the order
 // of the groups, holding "Description = text" and one line per member. Every change reads the file
 // again under the lock of its folder (CQVWorkgroupLock), makes itself there and saves the file,
-// replacing it as a whole, so that a change another station saved in the meantime stays.
+// replacing it as a whole, so that a change another station saved in the meantime stays. What is
+// saved is only what is read as groups: each group's description and its members (lines that are
+// user names); other keys, lines and comments are not written back, so that a file this user
+// rewrites never carries on what somebody else put into it (a redirection's section, say). A
+// change that leaves the groups as they were writes nothing. A change that fails (the lock held
+// by another station for the whole wait, a refused file, a failed save) changes nothing, answers
+// FALSE and sets the last error.
 //
 // Group names follow the user-name rule (CQVUserManager::CheckName); members compare without
 // regard to case.
@@ -40,9 +46,9 @@ public:
   // The group's index; a group of that name already there keeps its members and description.
   // -1 for an invalid name or a failed save.
   int AddGroup(LPCWSTR name);
-  void DeleteGroup(int index);
-  void DeleteGroup(LPCWSTR name);
-  void DeleteAllGroups();
+  BOOL DeleteGroup(int index);
+  BOOL DeleteGroup(LPCWSTR name);
+  BOOL DeleteAllGroups();
   // FALSE for a text with a line break.
   BOOL SetDescription(int index, LPCWSTR text);
   BOOL GetDescription(int index, CString& text);
@@ -51,16 +57,19 @@ public:
   // FALSE when the user is a member already or the name is not a valid user name; a missing
   // group is made.
   BOOL AddUserToGroup(LPCWSTR user, LPCWSTR group);
-  // The group is written anew at the end of the file without the user.
-  void RemoveUserFromGroup(LPCWSTR user, LPCWSTR group);
-  void RemoveUserFromAllGroups(LPCWSTR user);
+  // The group is written anew at the end of the file without the user. TRUE also when the user
+  // was no member.
+  BOOL RemoveUserFromGroup(LPCWSTR user, LPCWSTR group);
+  BOOL RemoveUserFromAllGroups(LPCWSTR user);
   // Every group keeps its description and loses its members.
-  void RemoveAllUsers();
+  BOOL RemoveAllUsers();
 
 private:
   void Members(const CString& group, std::vector<CString>& members);
   // Writes the group anew at the end of the lines with the members.
   BOOL Rebuild(const CString& group, const std::vector<CString>& members);
+  // The groups as the file is written: each header, its description and its members.
+  BOOL Text(CString& text);
   // Runs `edit` on the lines of the file as it stands, read again under the lock of its folder,
   // and saves them in one write; FALSE, the lines then read again as the file holds them, when the
   // lock, the read, the edit or the save fails. A file that is there but refused is never saved.

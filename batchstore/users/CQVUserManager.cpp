@@ -9,6 +9,7 @@
 #include "foundation/util/DPXStoreListing.h"
 #include "platform/core/beneath.h"
 #include "platform/core/paths.h"
+#include "platform/core/sysinfo.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -129,34 +130,46 @@ int CQVUserManager::AddUser(LPCWSTR name, BOOL sort) {
   return FindUser(user);
 }
 
-void CQVUserManager::DeleteUser(int index) {
+BOOL CQVUserManager::DeleteUser(int index) {
   CString name, folder;
-  if (!GetUserName(index, name)) return;
-  {
-    std::string entry;
-    beneath::Descriptor root(GetUserWorkingPath(index, folder) ? QVOpenWorkgroupParent(folder, entry) : -1);
-    const CQVWorkgroupLock lock(root.Get());
-    // The user's folder with all it holds, never entered through a link: a link there goes as itself.
-    if (lock) DPXDeleteFolderTreeAt(root.Get(), QVWorkgroupNameIn(root.Get(), entry).c_str());
+  std::string entry;
+  if (!GetUserName(index, name) || !GetUserWorkingPath(index, folder)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  beneath::Descriptor root(QVOpenWorkgroupParent(folder, entry));
+  const CQVWorkgroupLock lock(root.Get());
+  if (!lock) return lock.Refuse();
+  // The memberships go first and under the same hold (the groups file lies in the users folder, and
+  // its change nests in this lock): a user deleted but left a member of a group would hand the
+  // group's rights to the next user of that name.
+  if (!RemoveUserFromGroups(name)) return FALSE;
+  // The user's folder with all it holds, never entered through a link: a link there goes as itself.
+  entry = QVWorkgroupNameIn(root.Get(), entry);
+  DPXDeleteFolderTreeAt(root.Get(), entry.c_str());
+  if (beneath::ModeAt(root.Get(), entry) != 0) {
+    // What could not be deleted is still the user's: the user stays listed.
+    SetLastError(ERROR_ACCESS_DENIED);
+    return FALSE;
   }
   m_users.erase(m_users.begin() + index);
-  // The groups file lies in the users folder too: its change takes the lock itself.
-  RemoveUserFromGroups(name);
+  return TRUE;
 }
 
-void CQVUserManager::DeleteAllUser() {
-  {
-    beneath::Descriptor root(QVOpenWorkgroupFolder(m_strUsersPath));
-    const CQVWorkgroupLock lock(root.Get());
-    for (int i = 0; lock && i < GetUserCount(); ++i) {
-      CString name;
-      GetUserName(i, name);
-      // Only an empty folder goes; a link is no folder and stays.
-      ::unlinkat(root.Get(), QVWorkgroupNameIn(root.Get(), PathToNative(name)).c_str(), AT_REMOVEDIR);
-    }
+BOOL CQVUserManager::DeleteAllUser() {
+  beneath::Descriptor root(QVOpenWorkgroupFolder(m_strUsersPath));
+  // One hold of the lock for every user and the groups.
+  const CQVWorkgroupLock lock(root.Get());
+  if (!lock) return lock.Refuse();
+  if (!RemoveAllUserFromGroups()) return FALSE;
+  for (int i = 0; i < GetUserCount(); ++i) {
+    CString name;
+    GetUserName(i, name);
+    // Only an empty folder goes; a link is no folder and stays.
+    ::unlinkat(root.Get(), QVWorkgroupNameIn(root.Get(), PathToNative(name)).c_str(), AT_REMOVEDIR);
   }
   ResetUsersList();
-  RemoveAllUserFromGroups();
+  return TRUE;
 }
 
 BOOL CQVUserManager::GetUserWorkingPath(int index, CString& path) {
@@ -185,9 +198,16 @@ BOOL CQVUserManager::GetUserInfo(int index, LPCWSTR key, CString& value) {
     return FALSE;
   }
   CQVWorkgroupFile file;
-  if (!file.LoadAt(folder.Get(), QVWorkgroupNameIn(folder.Get(), profile))) {
-    m_nReadError = file.GetReadError();
-    return FALSE;
+  // Another station replaces a profile by renaming a new one over its name, which a network file
+  // system can show as no file for a moment: a missing profile is looked for again a few times
+  // (a sixteenth of a second in all) before it counts as missing, so that a logon is not refused
+  // for it. Reading under the lock instead would make every logon wait for every change.
+  for (DWORD pause = 1; !file.LoadAt(folder.Get(), QVWorkgroupNameIn(folder.Get(), profile)); pause *= 2) {
+    if (file.GetReadError() != ENOENT || pause > kMissingProfilePause) {
+      m_nReadError = file.GetReadError();
+      return FALSE;
+    }
+    Sleep(pause);
   }
   return file.GetString(key, value, FALSE, u"User");
 }
@@ -211,6 +231,9 @@ BOOL CQVUserManager::SetUserInfo(int index, LPCWSTR key, LPCWSTR value) {
     m_nReadError = file.GetReadError();
     return FALSE;
   }
+  // Only the profile's own section is written back: what else the file held (a redirection's
+  // section, say) is not carried on in this user's file.
+  file.KeepSections({ u"User" });
   return file.SetString(key, value, FALSE, u"User") && file.SaveAt(folder.Get(), profile);
 }
 
@@ -225,10 +248,10 @@ BOOL CQVUserManager::CheckUserPassword(int index, LPCWSTR password) {
   return GetUserName(index, name) && GetPassword(index, stored) && QVCheckPassword(name, password, stored);
 }
 
-void CQVUserManager::RemoveUserFromGroups(LPCWSTR name) {
-  if (m_pGroupManager) m_pGroupManager->RemoveUserFromAllGroups(name);
+BOOL CQVUserManager::RemoveUserFromGroups(LPCWSTR name) {
+  return !m_pGroupManager || m_pGroupManager->RemoveUserFromAllGroups(name);
 }
 
-void CQVUserManager::RemoveAllUserFromGroups() {
-  if (m_pGroupManager) m_pGroupManager->RemoveAllUsers();
+BOOL CQVUserManager::RemoveAllUserFromGroups() {
+  return !m_pGroupManager || m_pGroupManager->RemoveAllUsers();
 }

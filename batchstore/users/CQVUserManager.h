@@ -15,7 +15,7 @@
 // CQVWorkgroupFile::kMostBytes. A user whose profile is there but cannot be read (a link, a pipe, a
 // folder, one too large) is listed all the same, so that the refusal is told (GetReadError) rather
 // than the user taken as gone. Profiles and folders are made with the store's own modes (0666 and
-// 0777 less the umask). Changes are made under the users folder's lock (CQVWorkgroupLock).
+// 0777 less the umask); a profile is written back with its [User] section only. Changes are made under the users folder's lock (CQVWorkgroupLock).
 
 #include "platform/core/CObject.h"
 #include "platform/core/CString.h"
@@ -50,10 +50,14 @@ public:
   // The user's index. A user of that name already there keeps its folder, profile and groups: its
   // index is answered. -1 for an invalid name. The folder is made by the first profile write.
   int AddUser(LPCWSTR name, BOOL sort);
-  // Deletes the user's folder with everything in it, and the user's group memberships.
-  void DeleteUser(int index);
-  // Drops the list, removing only the users' folders that are empty, and empties every group.
-  void DeleteAllUser();
+  // Deletes the user's group memberships, then the user's folder with everything in it, under one
+  // hold of the users folder's lock. FALSE, with the last error set, when the lock, the groups'
+  // change or the deletion fails: without the lock or the groups' change nothing is changed, the
+  // list included.
+  BOOL DeleteUser(int index);
+  // Empties every group, then drops the list, removing only the users' folders that are empty;
+  // under one hold of the lock, and nothing changed when it or the groups' change fails.
+  BOOL DeleteAllUser();
 
   BOOL GetPassword(int index, CString& stored) { return GetUserInfo(index, u"Password", stored); }
   BOOL GetDescription(int index, CString& text) { return GetUserInfo(index, u"Description", text); }
@@ -84,12 +88,15 @@ protected:
   BOOL GetUserInfo(int index, LPCWSTR key, CString& value);
   // Makes the user's folder when it is missing. FALSE for a value with a line break.
   BOOL SetUserInfo(int index, LPCWSTR key, LPCWSTR value);
-  void RemoveUserFromGroups(LPCWSTR name);
-  void RemoveAllUserFromGroups();
+  // TRUE without a group manager.
+  BOOL RemoveUserFromGroups(LPCWSTR name);
+  BOOL RemoveAllUserFromGroups();
 
 private:
   // How deep below a user's folder its profile is looked for.
   static constexpr int kMostProfileDepth = 8;
+  // The longest pause (milliseconds) between the looks for a profile found missing; they double from 1.
+  static constexpr unsigned long kMissingProfilePause = 32;
 
   void Sort();
   // Whether the open folder, or a folder below it, holds a profile.

@@ -384,6 +384,16 @@ BOOL CDPXScriptFile::AddLine(LPCWSTR text, BOOL useCurrentSection, LPCWSTR secti
   return AutoSave();
 }
 
+void CDPXScriptFile::KeepSections(const std::vector<CString>& sections) {
+  for (POSITION pos = m_items.GetHeadPosition(); pos;) {
+    const POSITION here = pos;
+    const auto* item = static_cast<CDPXScriptItem*>(m_items.GetNext(pos));
+    BOOL kept = FALSE;
+    for (const CString& section : sections) kept = kept || item->m_strSection.CompareNoCase(section) == 0;
+    if (!kept) m_items.RemoveAt(here);
+  }
+}
+
 BOOL CDPXScriptFile::DeleteSection(BOOL useCurrentSection, LPCWSTR section) {
   const CString name = SectionOf(useCurrentSection, section);
   for (POSITION pos = m_items.GetHeadPosition(); pos;) {

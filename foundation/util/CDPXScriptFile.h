@@ -98,6 +98,9 @@ public:
   // Removes the section's headers, key lines and free text; blank lines and comments stay. Saves
   // (when auto-save is on) also when nothing was removed; FALSE when that save fails.
   BOOL DeleteSection(BOOL useCurrentSection = TRUE, LPCWSTR section = nullptr);
+  // Drops every line (comments and blank lines too) outside the named sections, so that a file a
+  // program rewrites keeps only what it reads from it. Does not save.
+  void KeepSections(const std::vector<CString>& sections);
 
 protected:
   // Where the file is read from and written to: `path` by default. A derived file kept beneath an

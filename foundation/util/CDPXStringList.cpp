@@ -76,6 +76,16 @@ BOOL CDPXStringList::GetAtIndex(int index, CString& text) const {
   return TRUE;
 }
 
+std::vector<CString> CDPXStringList::GetTexts() const {
+  std::vector<CString> texts;
+  for (POSITION pos = GetHeadPosition(); pos;) {
+    CString text;
+    GetNext(pos, text);
+    texts.push_back(text);
+  }
+  return texts;
+}
+
 void CDPXStringList::SetCaseMode(int mode, BOOL reapply) {
   m_nCaseMode = (mode == caseLower || mode == caseUpper) ? mode : caseKeep;
   if (reapply) Reapply();

@@ -7,6 +7,8 @@
 #include "foundation/util/CDPXObList.h"
 #include "platform/core/CString.h"
 
+#include <vector>
+
 // One entry of a string list.
 class __CDPXStringObject : public CObject {
   DECLARE_DYNCREATE(__CDPXStringObject)
@@ -36,6 +38,8 @@ public:
   POSITION FindPosition(LPCWSTR text, POSITION& start);
   BOOL GetNext(POSITION& pos, CString& text) const;
   BOOL GetAtIndex(int index, CString& text) const;
+  // Every text in order.
+  std::vector<CString> GetTexts() const;
 
   // Applies the trim mode, then the case mode. TRUE when the result may be stored.
   BOOL Normalize(LPCWSTR text, CString& normalized) const;

@@ -28,6 +28,26 @@ bool IsHeldByOther(int folder, const std::string& name) {
   ::close(fd);
   return held;
 }
+
+// Removes the lock file `name` in the open folder when this user may not open it for writing and
+// nobody holds it: one left by another user's station that ended while holding it, made before
+// lock files were opened to everybody (or by a system that ignores modes). A read lock guards the
+// removal, so that no holder can take the file between the look and the unlink; the file must be
+// the one at the name still. TRUE when it was removed.
+bool RemoveForeignStale(int folder, const std::string& name) {
+  const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat held {}, named {};
+  struct flock whole {};
+  whole.l_type = F_RDLCK;
+  whole.l_whence = SEEK_SET;
+  const bool removed = fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1 &&
+                       fcntl(fd, F_OFD_SETLK, &whole) == 0 &&
+                       fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+                       named.st_ino == held.st_ino && ::unlinkat(folder, name.c_str(), 0) == 0;
+  ::close(fd);
+  return removed;
+}
 }  // namespace
 
 CQVGPMLock::CQVGPMLock(LPCWSTR lockFile, BOOL lockNow) : m_strLockFile(lockFile) {
@@ -160,6 +180,7 @@ BOOL CQVGPMLock::TryLock() {
                                     : -1;
     if (fd < 0) {
       const int failure = errno;
+      if (failure == EACCES && RemoveForeignStale(m_lockFolder.Get(), m_lockName)) continue;
       // What stands at the name is no plain file: a link, a folder, a socket.
       const bool refused = failure == ELOOP || failure == EISDIR || failure == ENXIO;
       SetLastError(refused                                                                   ? ERROR_INVALID_NAME
@@ -178,6 +199,9 @@ BOOL CQVGPMLock::TryLock() {
       SetLastError(ERROR_INVALID_NAME);
       return FALSE;
     }
+    // Every member of the store must be able to open the lock file for writing, whatever the umask
+    // of the station that made it: a lock file left behind would otherwise stop all others.
+    if ((st.st_mode & 0666) != 0666 && st.st_uid == ::geteuid()) ::fchmod(fd, 0666);
     struct flock whole {};
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;

@@ -3,7 +3,10 @@
 // A lock file: mutual exclusion between processes and threads over one protected file or folder.
 // The lock file ("<protected path>.lck", empty) exists and is held open with an exclusive lock
 // while the lock is held, and is deleted on release. A lock file that nobody holds, for example
-// one left behind by a process that ended, blocks nobody.
+// one left behind by a process that ended, blocks nobody: lock files are made readable and
+// writable by everybody (0666, whatever the umask), and one that this user may not open for
+// writing (another user's, left by an older version) is removed while nobody holds it and made
+// anew.
 //
 // The lock belongs to the open file (not to the process), so two objects exclude each other in
 // one process as in two. After locking, the file is checked to be still the one at its name: a

@@ -57,14 +57,17 @@ private:
   int m_fd;
 };
 
-// Why the open file `fd` of a redirection cannot be trusted; 0 when it can: its owner must be the
-// user or root, and only its owner may write it. The owner of the folder it lies in is no more
-// trusted than any other neighbour: in a shared workgroup that may be anybody of the group.
-int Distrust(int fd) {
-  struct stat file {};
-  if (::fstat(fd, &file) != 0) return CQVAppFolders::kRedirectionUnreadable;
+// Why the open file `fd` of a redirection, in the open folder `folder`, cannot be trusted; 0 when
+// it can: its owner must be the user or root, only its owner may write it, and nobody but the user
+// and root may put a file into its folder. The owner of that folder is no more trusted than any
+// other neighbour: in a shared workgroup that may be anybody of the group.
+int Distrust(int fd, int folder) {
+  struct stat file {}, place {};
+  if (::fstat(fd, &file) != 0 || ::fstat(folder, &place) != 0) return CQVAppFolders::kRedirectionUnreadable;
   if (file.st_uid != ::geteuid() && file.st_uid != 0) return CQVAppFolders::kRedirectionForeignOwner;
   if (file.st_mode & (S_IWGRP | S_IWOTH)) return CQVAppFolders::kRedirectionWritable;
+  if ((place.st_uid != ::geteuid() && place.st_uid != 0) || (place.st_mode & (S_IWGRP | S_IWOTH)))
+    return CQVAppFolders::kRedirectionSharedFolder;
   return 0;
 }
 
@@ -119,7 +122,7 @@ BOOL CQVAppFolders::ResolveRedirectedFolder(LPCWSTR parent, LPCWSTR name, CStrin
     default: return Refuse(redirection, kRedirectionUnreadable);
     }
   }
-  if (const int why = Distrust(file.Get())) return Refuse(redirection, why);
+  if (const int why = Distrust(file.Get(), place.Get())) return Refuse(redirection, why);
   RedirectionFile script(file.Get());
   CString target;
   if (!script.Load(redirection)) return Refuse(redirection, kRedirectionUnreadable);

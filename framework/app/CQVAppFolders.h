@@ -14,8 +14,12 @@
 // A ".redir" file decides where the user's files are written, so it is followed only when it can
 // be trusted: a plain file (opened without following a link and without waiting for a pipe, at
 // most kRedirectionMostBytes) whose owner is the user or root, and which neither its group nor
-// others may write; the owner of the folder it lies in is trusted no more than anybody else. Any
-// other ".redir" file is not followed and the folder is not available (no fall-back to the folder
+// others may write, in a folder that nobody else may write either: its owner the user or root, no
+// write bit for its group or others. Whoever may write the folder could have put the file there,
+// renamed in from another folder as it stands, owner and mode included: a file the user wrote
+// elsewhere with a neighbour's lines (a copy from a shared store, say) would pass the file's own
+// checks. A sticky folder does not help, as it keeps others only from replacing what is there,
+// not from putting a file under a name still free. Any other ".redir" file is not followed and the folder is not available (no fall-back to the folder
 // it would otherwise be): the call fails, and GetRedirectionRefusal says which file was refused
 // and why, for the program to tell the user.
 
@@ -47,6 +51,7 @@ public:
     kRedirectionForeignOwner,   // owned by somebody other than the user or root
     kRedirectionWritable,       // its group or others may write it
     kRedirectionNoPath,         // it names no folder (no "Path" in section "REDIR", or an empty one)
+    kRedirectionSharedFolder,   // others than the user and root may put files into its folder
   };
   static constexpr unsigned long long kRedirectionMostBytes = 64 * 1024;
   // The ".redir" file the last folder call of this thread did not follow (its full path) and why;

@@ -68,6 +68,7 @@ void CaptureApp::RefuseFolder(LPCWSTR name) {
   case CQVAppFolders::kRedirectionForeignOwner: why = u"STR_WHY_FOREIGN_OWNER"; break;
   case CQVAppFolders::kRedirectionWritable: why = u"STR_WHY_WRITABLE"; break;
   case CQVAppFolders::kRedirectionNoPath: why = u"STR_WHY_NO_PATH"; break;
+  case CQVAppFolders::kRedirectionSharedFolder: why = u"STR_WHY_SHARED_FOLDER"; break;
   default: break;
   }
   if (why) Refuse(u"STR_REDIRECTION_REFUSED", file, CaptureText(why));

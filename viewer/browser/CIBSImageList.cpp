@@ -127,20 +127,10 @@ namespace {
 
 constexpr char16_t kAssociatedData[] = u"Associated Document Index Data";
 
-std::vector<CString> Items(const CDPXStringList& list) {
-  std::vector<CString> items;
-  for (POSITION pos = list.GetHeadPosition(); pos;) {
-    CString text;
-    list.GetNext(pos, text);
-    items.push_back(text);
-  }
-  return items;
-}
-
 // The document's fields by name, in field order.
 class Fields {
 public:
-  Fields(const CDPXStringList& names, const CDPXStringList& values) : m_names(Items(names)), m_values(Items(values)) {}
+  Fields(const CDPXStringList& names, const CDPXStringList& values) : m_names(names.GetTexts()), m_values(values.GetTexts()) {}
   bool Find(const CString& name, CString& value) const {
     for (size_t i = 0; i < m_names.size(); ++i) {
       if (m_names[i] != name) continue;

@@ -1,5 +1,6 @@
 #include "foundation/util/CQVGPMLock.h"
 #include "foundation/util/tests/ChildProcess.h"
+#include "foundation/util/tests/InChild.h"
 #include "platform/core/tests/TestFolder.h"
 
 #include "platform/core/sysinfo.h"
@@ -9,11 +10,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -203,4 +208,103 @@ TEST(LockFile, AStaleLockFileIsTakenWithoutEmptyingIt) {
   CQVGPMLock other;
   EXPECT_FALSE(other.LockFile(folder.Wide("abc"), 0));
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION)) << "held, not refused";
+}
+
+namespace {
+
+// Runs `work` in a child process acting as the user `uid` (its own group, umask 022, as a desktop
+// session has it); what the work answered.
+bool AsUser(uid_t uid, const std::function<bool()>& work) {
+  return RunInChild(
+           [&] {
+             ::umask(022);
+             return ::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0 && work();
+           },
+           std::chrono::seconds(20))
+    .result;
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+}  // namespace
+
+// A station of another user whose umask is 022, ended while it held a store's lock, used to leave a
+// lock file of mode 0644 that nobody else could open for writing: every other user's lock then
+// waited its whole time and failed, until somebody removed the file by hand.
+TEST(LockFile, ALockFileAnotherUserLeftBlocksNobody) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as two other users takes root";
+  constexpr uid_t kFirst = 4101, kSecond = 4102;
+  struct Case {
+    const char* what;
+    bool (*leave)(const std::string& entry);
+  } cases[] = {
+    { "a station that ended while holding it",
+      [](const std::string& entry) {
+        return AsUser(kFirst, [&] {
+          CQVGPMLock lock;
+          if (!lock.LockFile(Wide(entry), 0)) return false;
+          ::_exit(0);  // ends without releasing, as a station killed while saving
+        });
+      } },
+    { "a file of mode 0644 as older versions made it",
+      [](const std::string& entry) {
+        return AsUser(kFirst, [&] {
+          const int fd = ::open((entry + ".lck").c_str(), O_RDWR | O_CREAT | O_EXCL, 0644);
+          return fd >= 0 && ::close(fd) == 0;
+        });
+      } },
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestFolder folder;
+    ASSERT_EQ(::chmod(folder.Native().c_str(), 0777), 0);
+    const std::string entry = folder.Native("Jobs");
+    ASSERT_TRUE(c.leave(entry));
+    ASSERT_TRUE(Exists(entry + ".lck"));
+    EXPECT_TRUE(AsUser(kSecond, [&] {
+      CQVGPMLock lock;
+      const auto start = Clock::now();
+      return lock.LockFile(Wide(entry), 5000) && MillisecondsSince(start) < 1000 && lock.Unlock();
+    })) << "the other user's lock file stopped the lock";
+    EXPECT_FALSE(Exists(entry + ".lck"));
+  }
+
+  // A lock made now is open to every user whatever the umask of its maker.
+  TestFolder folder;
+  ASSERT_EQ(::chmod(folder.Native().c_str(), 0777), 0);
+  const std::string entry = folder.Native("Jobs");
+  ASSERT_TRUE(AsUser(kFirst, [&] {
+    CQVGPMLock lock;
+    return lock.LockFile(Wide(entry), 0) && ModeOf(entry + ".lck") == 0666;
+  }));
+}
+
+// Only an unheld lock file is removed: one that its owner holds stays and reads as held.
+TEST(LockFile, AnotherUsersHeldLockFileStaysHeld) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as another user takes root";
+  TestFolder folder;
+  ASSERT_EQ(::chmod(folder.Native().c_str(), 0777), 0);
+  const std::string entry = folder.Native("Jobs");
+  // Held as older versions held it: a file of mode 0644 that only its owner may write.
+  const int held = ::open((entry + ".lck").c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::fchmod(held, 0644), 0);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  ASSERT_EQ(::fcntl(held, F_OFD_SETLK, &whole), 0);
+  EXPECT_TRUE(AsUser(4102, [&] {
+    CQVGPMLock lock;
+    return !lock.LockFile(Wide(entry), 0) && GetLastError() == static_cast<DWORD>(ERROR_SHARING_VIOLATION);
+  })) << "a held lock was taken or refused for another reason";
+  struct stat st {};
+  EXPECT_EQ(::stat((entry + ".lck").c_str(), &st), 0);
+  ::close(held);
+  EXPECT_TRUE(AsUser(4102, [&] {
+    CQVGPMLock lock;
+    return lock.LockFile(Wide(entry), 0) == TRUE;
+  })) << "free once its holder let go";
 }

@@ -97,7 +97,8 @@ TEST_F(Application, RedirectionFilesMoveTheWorkgroupAndItsFolders) {
 // folder is not available (nothing is made where it points, nor where it would be without it), and
 // the refusal names the file and why. A neighbour who owns the workgroup folder is trusted no more
 // than any other: its own Jobs.redir there used to be followed into the user's private folder. The
-// same file the user or root owns and only its owner may write is followed.
+// same file the user or root owns and only its owner may write is followed where only the user or
+// root may write its folder.
 TEST_F(Application, ARedirectionFileOthersMayWriteIsNotFollowed) {
   const std::string app8 = app->AppDir().ToUtf8();
   const std::string victim = app8 + "victim";
@@ -168,17 +169,37 @@ TEST_F(Application, ARedirectionFileOthersMayWriteIsNotFollowed) {
   }
   if (!root) GTEST_SKIP() << "a neighbour's file needs root to be made (chown)";
 
-  // The user's own file (root's here, not writable by others) is followed, whoever owns the folder.
+  // The user's own file (root's here, not writable by others) is followed only in a folder where
+  // nobody else could have put it: one of the user's or root's that neither its group nor others
+  // may write. Anybody who may write the folder could have renamed in a file of the user's that
+  // holds the neighbour's lines; a sticky folder keeps others from replacing a file, not from
+  // putting one under a free name.
   const std::string workgroup = app8 + "Workgroup";
   app->WriteFile(redir, text);
-  for (uid_t folderOwner : {kNeighbour, uid_t(0)}) {
-    ASSERT_EQ(::chown(workgroup.c_str(), folderOwner, folderOwner), 0);
+  const struct {
+    uid_t owner;
+    mode_t mode;
+    int why;
+  } folders[] = {
+    {0, 0755, CQVAppFolders::kRedirectionFollowed},
+    {0, 0700, CQVAppFolders::kRedirectionFollowed},
+    {kNeighbour, 0755, CQVAppFolders::kRedirectionSharedFolder},
+    {0, 0775, CQVAppFolders::kRedirectionSharedFolder},
+    {0, 0757, CQVAppFolders::kRedirectionSharedFolder},
+    {0, 01777, CQVAppFolders::kRedirectionSharedFolder},
+  };
+  for (const auto& place : folders) {
+    SCOPED_TRACE(std::to_string(place.owner) + " " + std::to_string(place.mode));
+    ASSERT_EQ(::chown(workgroup.c_str(), place.owner, place.owner), 0);
+    ASSERT_EQ(::chmod(workgroup.c_str(), place.mode), 0);
     ASSERT_EQ(::chown(path.c_str(), 0, 0), 0);
     CString folder, file;
-    ASSERT_TRUE(CQVWinApp::GetWorkgroupDir(folder, CQVAppFolders::kWorkgroupJobs, FALSE)) << folderOwner;
-    EXPECT_EQ(folder, CString::FromUtf8(victim + "/"));
-    EXPECT_EQ(CQVAppFolders::GetRedirectionRefusal(file), CQVAppFolders::kRedirectionFollowed);
+    EXPECT_EQ(CQVWinApp::GetWorkgroupDir(folder, CQVAppFolders::kWorkgroupJobs, FALSE), place.why == CQVAppFolders::kRedirectionFollowed);
+    EXPECT_EQ(CQVAppFolders::GetRedirectionRefusal(file), place.why);
+    EXPECT_EQ(folder, place.why == CQVAppFolders::kRedirectionFollowed ? CString::FromUtf8(victim + "/") : CString());
   }
+  ASSERT_EQ(::chown(workgroup.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(workgroup.c_str(), 0755), 0);
 }
 
 TEST_F(Application, TheProfileIsSearchedThenPlacedInTheWorkstationSysFolder) {

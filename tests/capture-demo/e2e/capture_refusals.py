@@ -12,7 +12,7 @@ copy of that application folder. The Users folder's files are read before the lo
 the layouts after it; a Users folder flooded with more names than a workgroup's users folder holds
 is refused by name, never taken for one without users, and so is the job's store flooded past what
 a job root holds, never shown as a store without batches. A redirection (Users.redir, Jobs.redir)
-is followed only when the user or root owns it and nobody else may write it; a neighbour who owns
+is followed only when the user or root owns it and nobody else may write it or its folder; a neighbour who owns
 the Workgroup folder is trusted no more than any other. The redirections point at a private folder
 of the user's (with a job folder and the user's own users' files in it), which must stay untouched.
 A screenshot of each message box is kept.
