@@ -7,6 +7,7 @@
 #include "platform/imaging/pixels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace imaging {
@@ -354,11 +355,11 @@ bool ReadRgba(TIFF* tif, const Page& p, Bitmap& b) {
 // Pages of integer samples that neither the indexed nor the RGB route takes are read here, strips
 // and tiles alike, so that a tiled page shows as its twin in strips: libtiff's RGBA reader fails on
 // many tile layouts when it reads them from a file rather than from memory, and lacks a way for RGB
-// of 1 to 5, 12, 32 or 64 bits, a palette of 16-bit indices, 16-bit CMYK and grey of odd depths.
-// Each sample of 1 to 16, 32 or 64 bits is scaled to 8, grey, RGB and CMYK inks turned into
+// of 1 to 5, 12, 24, 32 or 64 bits, a palette of 16-bit indices, 16-bit CMYK and grey of odd depths.
+// Each sample of 1 to 16, 24, 32 or 64 bits is scaled to 8, grey, RGB and CMYK inks turned into
 // colours, palette indices looked up, a pixel with alpha laid on white. Planes kept apart are read
 // plane by plane, a strip or a row of tiles at a time.
-bool SampleBitsFit(uint16_t bits) { return (bits >= 1 && bits <= 16) || bits == 32 || bits == 64; }
+bool SampleBitsFit(uint16_t bits) { return (bits >= 1 && bits <= 16) || bits == 24 || bits == 32 || bits == 64; }
 
 bool SamplesFit(TIFF* tif, const Page& p) {
   if (p.sampleFormat != SAMPLEFORMAT_UINT && p.sampleFormat != SAMPLEFORMAT_VOID) return false;
@@ -381,7 +382,9 @@ bool SamplesFit(TIFF* tif, const Page& p) {
   }
 }
 
-// Sample `index` of a row of samples of `bits` each, packed from the most significant bit.
+// Sample `index` of a row of samples of `bits` each, packed from the most significant bit. Samples
+// of 16, 24, 32 and 64 bits are whole numbers in the machine's byte order: libtiff turns them from
+// the file's as it decodes them.
 uint64_t SampleAt(const BYTE* row, SIZE_T index, uint16_t bits) {
   switch (bits) {
     case 8: return row[index];
@@ -389,6 +392,12 @@ uint64_t SampleAt(const BYTE* row, SIZE_T index, uint16_t bits) {
       uint16_t v;
       std::memcpy(&v, row + index * 2, sizeof v);
       return v;
+    }
+    case 24: {
+      const BYTE* s = row + index * 3;
+      const BYTE low = std::endian::native == std::endian::little ? s[0] : s[2];
+      const BYTE high = std::endian::native == std::endian::little ? s[2] : s[0];
+      return uint64_t{high} << 16 | uint64_t{s[1]} << 8 | low;
     }
     case 32: {
       uint32_t v;

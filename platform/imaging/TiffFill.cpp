@@ -1,6 +1,7 @@
 #include "platform/imaging/TiffFill.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace imaging {
 
@@ -54,6 +55,57 @@ bool IsFaxCoding(uint16_t compression) {
          compression == COMPRESSION_CCITTFAX4;
 }
 
+// A byte range of the file, [start, end).
+struct Span {
+  uint64_t start{0};
+  uint64_t end{0};
+  bool operator<(const Span& other) const { return start < other.start; }
+};
+
+// The span that strip or tile `index` names, cut at the file's end; empty where it names nothing.
+Span NamedSpan(TIFF* tif, uint32_t index, unsigned long long fileSize) {
+  const uint64_t offset = TIFFGetStrileOffset(tif, index);
+  if (offset >= fileSize) return {};
+  return {offset, offset + std::min<uint64_t>(TIFFGetStrileByteCount(tif, index), fileSize - offset)};
+}
+
+// Counts the bytes of `span` that lie at or after `reached`, the end of what the spans before it
+// (none starting later) counted.
+void CountOnce(const Span& span, uint64_t& reached, unsigned long long& counted) {
+  if (span.end <= reached) return;
+  counted += span.end - std::max(span.start, reached);
+  reached = span.end;
+}
+
+// The bytes of the file that the page's `count` strips or tiles name, each byte once however many
+// of them name it: a page whose strips all name one small stream has that stream to decode, not
+// the stream as often as it has strips. Never more than the file's size. Strips and tiles mostly
+// follow each other through the file and are counted as they come; only a page whose strips lie
+// out of order takes a sorted copy of their spans, no larger than libtiff's own tables of them.
+unsigned long long NamedBytes(TIFF* tif, uint64_t count, unsigned long long fileSize) {
+  unsigned long long counted = 0;
+  uint64_t reached = 0, lastStart = 0;
+  uint64_t i = 0;
+  for (; i < count; ++i) {
+    const Span span = NamedSpan(tif, static_cast<uint32_t>(i), fileSize);
+    if (span.start == span.end) continue;
+    if (span.start < lastStart) break;
+    lastStart = span.start;
+    CountOnce(span, reached, counted);
+  }
+  if (i == count) return counted;
+  std::vector<Span> spans;
+  spans.reserve(static_cast<size_t>(count));
+  for (i = 0; i < count; ++i) {
+    const Span span = NamedSpan(tif, static_cast<uint32_t>(i), fileSize);
+    if (span.start != span.end) spans.push_back(span);
+  }
+  std::sort(spans.begin(), spans.end());
+  counted = reached = 0;
+  for (const Span& span : spans) CountOnce(span, reached, counted);
+  return counted;
+}
+
 }  // namespace
 
 bool TiffDataCanFill(TIFF* tif, unsigned long long fileSize) {
@@ -75,16 +127,13 @@ bool TiffDataCanFill(TIFF* tif, unsigned long long fileSize) {
   rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, height);
   const uint64_t stripsPerPlane = height / rowsPerStrip + (height % rowsPerStrip ? 1 : 0);
   const uint64_t tileBytes = tiled ? TIFFTileSize64(tif) : 0;
-  unsigned long long needed = 0, coded = 0;
+  unsigned long long needed = 0;
   for (uint64_t i = 0; i < count; ++i) {
-    const uint64_t offset = TIFFGetStrileOffset(tif, static_cast<uint32_t>(i));
-    const uint64_t length = TIFFGetStrileByteCount(tif, static_cast<uint32_t>(i));
-    coded = Plus(coded, offset < fileSize ? std::min<uint64_t>(length, fileSize - offset) : 0);
     const uint32_t top = static_cast<uint32_t>(i % stripsPerPlane * rowsPerStrip);
     needed = Plus(needed, tiled ? tileBytes : TIFFVStripSize64(tif, std::min(rowsPerStrip, height - top)));
   }
   // Old-style JPEG pages may keep their stream apart from the strips, anywhere in the file.
-  if (compression == COMPRESSION_OJPEG) coded = fileSize;
+  const unsigned long long coded = compression == COMPRESSION_OJPEG ? fileSize : NamedBytes(tif, count, fileSize);
   return needed > 0 && needed <= MostDecodedBytes(compression, coded, rowBytes);
 }
 

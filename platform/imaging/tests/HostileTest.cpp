@@ -256,6 +256,115 @@ TEST(HostileFiles, APageWhoseDataCannotFillWhatItDeclaresIsRefusedBeforeAnything
   }
 }
 
+// Rewrites the table of tag `tag` (SHORT or LONG values) in the first directory of the
+// little-endian TIFF file `file`.
+void RewriteTable(std::vector<BYTE>& file, uint16_t tag, const std::function<void(std::vector<uint32_t>& values)>& rewrite) {
+  const auto get = [&](size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = v << 8 | file.at(at + i);
+    return v;
+  };
+  ASSERT_EQ(get(0, 2), 0x4949u) << "libtiff writes this machine's byte order";
+  const size_t directory = get(4, 4);
+  for (size_t entry = directory + 2; entry < directory + 2 + 12 * get(directory, 2); entry += 12) {
+    if (get(entry, 2) != tag) continue;
+    const int size = get(entry + 2, 2) == TIFF_SHORT ? 2 : 4;
+    const uint32_t count = get(entry + 4, 4);
+    const size_t at = count * size <= 4 ? entry + 8 : get(entry + 8, 4);
+    std::vector<uint32_t> values(count);
+    for (uint32_t i = 0; i < count; ++i) values[i] = get(at + i * size, size);
+    rewrite(values);
+    for (uint32_t i = 0; i < count; ++i) {
+      for (int b = 0; b < size; ++b) file.at(at + i * size + b) = static_cast<BYTE>(values[i] >> (8 * b));
+    }
+    return;
+  }
+  ADD_FAILURE() << "no tag " << tag;
+}
+
+// A page of `samples` 8-bit samples a pixel, in strips of `rowsPerStrip` rows or in tiles of 1,024
+// x 1,024 pixels, whose first two strips or tiles each hold a black one, coded, and whose every
+// strip i names the bytes of strip `named(i)` of those two. What the file holds decodes to two
+// strips or tiles, however many name them.
+void WriteSharedStreamPage(const std::string& path, uint32_t width, uint32_t height, uint16_t samples, uint32_t rowsPerStrip,
+                           uint16_t compression, bool tiled, const std::function<uint32_t(uint32_t)>& named) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, samples);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, samples == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+  if (compression == COMPRESSION_ADOBE_DEFLATE) TIFFSetField(tif, TIFFTAG_ZIPQUALITY, 9);
+  if (tiled) {
+    TIFFSetField(tif, TIFFTAG_TILEWIDTH, 1024);
+    TIFFSetField(tif, TIFFTAG_TILELENGTH, 1024);
+  } else {
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+  }
+  std::vector<BYTE> black(static_cast<size_t>(tiled ? TIFFTileSize(tif) : TIFFStripSize(tif)), 0);
+  const tmsize_t size = static_cast<tmsize_t>(black.size());
+  for (uint32_t strip = 0; strip < 2; ++strip) {
+    ASSERT_GT(tiled ? TIFFWriteEncodedTile(tif, strip, black.data(), size) : TIFFWriteEncodedStrip(tif, strip, black.data(), size), 0);
+  }
+  TIFFClose(tif);
+  std::vector<BYTE> file = ReadAll(path);
+  for (const uint16_t tag : tiled ? std::vector<uint16_t>{TIFFTAG_TILEOFFSETS, TIFFTAG_TILEBYTECOUNTS}
+                                  : std::vector<uint16_t>{TIFFTAG_STRIPOFFSETS, TIFFTAG_STRIPBYTECOUNTS}) {
+    RewriteTable(file, tag, [&](std::vector<uint32_t>& values) {
+      const uint32_t written[2] = {values.at(0), values.at(1)};
+      for (uint32_t i = 0; i < values.size(); ++i) values[i] = written[named(i)];
+    });
+  }
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  ASSERT_EQ(std::fwrite(file.data(), 1, file.size(), out), file.size());
+  std::fclose(out);
+}
+
+// A page whose strips or tiles name the same bytes of its file, in the file's order or not, has
+// those bytes once to decode, whatever the coding: one that declares more than they can
+// give is refused before anything is allocated for it. A 4 KB page of 17,000 x 17,000 RGB pixels
+// whose 773 strips all named one Deflate stream of 1,110 bytes was counted as 858 KB of data and
+// loaded into 844 MB in 4 s; a 9 KB grey page of 32,768 x 32,768 pixels in 1,024 strips into 1 GB.
+TEST(HostileFiles, APageWhoseStripsOrTilesNameTheSameBytesHasThemOnceAndIsRefused) {
+  TempDir dir;
+  // Every strip names the first; or they take turns, the second's bytes named first.
+  const auto same = [](uint32_t) { return 0u; };
+  const auto crossed = [](uint32_t i) { return (i + 1) % 2; };
+  const struct {
+    const char* what;
+    uint32_t width, height;
+    uint16_t samples;
+    uint32_t rowsPerStrip;
+    uint16_t compression;
+    bool tiled;
+    std::function<uint32_t(uint32_t)> named;
+  } cases[] = {
+      {"RGB in 773 strips, Deflate", 17000, 17000, 3, 22, COMPRESSION_ADOBE_DEFLATE, false, same},
+      {"grey in 266 strips, Deflate", 17000, 17000, 1, 64, COMPRESSION_ADOBE_DEFLATE, false, same},
+      {"grey of 32,768 x 32,768 in 1,024 strips, Deflate", 32768, 32768, 1, 32, COMPRESSION_ADOBE_DEFLATE, false, same},
+      {"RGB in 773 strips crossed, Deflate", 17000, 17000, 3, 22, COMPRESSION_ADOBE_DEFLATE, false, crossed},
+      {"RGB in 773 strips, LZW", 17000, 17000, 3, 22, COMPRESSION_LZW, false, same},
+      {"RGB in 773 strips, PackBits", 17000, 17000, 3, 22, COMPRESSION_PACKBITS, false, same},
+      {"RGB in 773 strips crossed, uncompressed", 17000, 17000, 3, 22, COMPRESSION_NONE, false, crossed},
+      {"RGB in 256 tiles, Deflate", 16384, 16384, 3, 0, COMPRESSION_ADOBE_DEFLATE, true, same},
+      {"grey in 1,024 tiles crossed, LZW", 32768, 32768, 1, 0, COMPRESSION_LZW, true, crossed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string page = dir.Path("shared.tif");
+    WriteSharedStreamPage(page, c.width, c.height, c.samples, c.rowsPerStrip, c.compression, c.tiled, c.named);
+    long grown = 0;
+    EXPECT_TRUE(InChild(4ull << 30, [&] {
+      Bitmap bitmap;
+      return !Load(Wide(page).c_str(), bitmap) && !bitmap.IsAllocated();
+    }, grown)) << "the page is refused, and the process lives";
+    EXPECT_LT(grown, 64L << 10) << "kB beyond the test process";
+  }
+}
+
 // A sound page whose decoding needs more memory than there is is refused like a damaged one: the
 // allocation that fails ended the process. (The address sanitizer ends the process itself at an
 // allocation that fails, so its build leaves this out.)

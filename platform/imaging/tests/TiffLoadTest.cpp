@@ -247,13 +247,14 @@ TEST(TiffLoad, PagesOfAKindThatIsNotDecodedAreRefusedAndNamed) {
 }
 
 // Writes a page whose sample s of pixel (x, y) is value(x, y, s), `bits` each, as libtiff stores
-// them: packed from the most significant bit, samples of 16 bits and more as whole numbers; in
+// them: packed from the most significant bit, samples of 16, 24, 32 and 64 bits as whole numbers; in
 // strips of three rows, or in tiles of 16 x 16 pixels where `tiled`. The last samples of a pixel are
-// the `extras` (EXTRASAMPLE_ kinds), where there are any.
+// the `extras` (EXTRASAMPLE_ kinds), where there are any. The file is in this machine's byte order,
+// or in big-endian order where `mode` is "wb".
 void WriteSamples(const std::string& path, int width, int height, uint16_t bits, uint16_t samples, uint16_t photometric,
                   uint16_t planar, const std::function<uint64_t(int x, int y, int s)>& value, bool tiled = false,
-                  uint16_t compression = COMPRESSION_LZW, const std::vector<uint16_t>& extras = {}) {
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
+                  uint16_t compression = COMPRESSION_LZW, const std::vector<uint16_t>& extras = {}, const char* mode = "w") {
+  TIFF* tif = TIFFOpen(path.c_str(), mode);
   ASSERT_NE(tif, nullptr);
   TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
   TIFFSetField(tif, TIFFTAG_IMAGELENGTH, height);
@@ -290,9 +291,10 @@ void WriteSamples(const std::string& path, int width, int height, uint16_t bits,
         const uint64_t v = value(x0 + i, y, separate ? plane : k);
         const size_t index = static_cast<size_t>(i) * perRow + k;
         if (bits >= 16) {
+          // In this machine's order, which libtiff turns into the file's.
           const uint16_t v16 = static_cast<uint16_t>(v);
           const uint32_t v32 = static_cast<uint32_t>(v);
-          std::memcpy(row + index * bits / 8, bits == 16 ? static_cast<const void*>(&v16) : bits == 32 ? static_cast<const void*>(&v32) : &v, bits / 8);
+          std::memcpy(row + index * bits / 8, bits == 16 ? static_cast<const void*>(&v16) : bits <= 32 ? static_cast<const void*>(&v32) : &v, bits / 8);
           continue;
         }
         for (int b = 0; b < bits; ++b) {
@@ -458,6 +460,52 @@ TEST(TiffLoad, TiledPagesLoadAsTheirTwinsInStrips) {
       Picture expected;
       ASSERT_TRUE(ReadPnm(shown, expected));
       ExpectTwins(strips, tiles, expected);
+    }
+  }
+}
+
+// Pages of 24-bit samples load as the same picture in 8 bits does, strips and tiles, a pixel's
+// samples together or in planes, in either byte order: they were refused as not supported. Each
+// sample is its 8-bit level spread over 24 bits and moved by up to 4,000, less than half a level,
+// so that its three bytes differ and read in the wrong order show another picture.
+TEST(TiffLoad, PagesOfTwentyFourBitSamplesLoadAsTheSamePictureInEightBits) {
+  TempDir dir;
+  const auto level = [](int x, int y, int s) { return static_cast<uint64_t>((x * 7 + y * 3 + s * 11) % 256); };
+  const auto wide = [level](int x, int y, int s) {
+    const int64_t moved = static_cast<int64_t>(level(x, y, s) * 0x010101) + (x * 31 + y * 17 + s * 5) % 8001 - 4000;
+    return static_cast<uint64_t>(std::clamp<int64_t>(moved, 0, 0xFFFFFF));
+  };
+  const struct {
+    const char* what;
+    uint16_t samples, photometric, planar;
+  } cases[] = {
+      {"RGB", 3, PHOTOMETRIC_RGB, PLANARCONFIG_CONTIG},
+      {"RGB in planes", 3, PHOTOMETRIC_RGB, PLANARCONFIG_SEPARATE},
+      {"grey", 1, PHOTOMETRIC_MINISBLACK, PLANARCONFIG_CONTIG},
+  };
+  for (const auto& c : cases) {
+    for (const bool tiled : {false, true}) {
+      for (const uint16_t compression : {COMPRESSION_NONE, COMPRESSION_ADOBE_DEFLATE}) {
+        const std::string narrow = dir.Path("narrow.tif"), native = dir.Path("native.tif"), big = dir.Path("big.tif");
+        WriteSamples(narrow, 37, 23, 8, c.samples, c.photometric, c.planar, level, tiled, compression);
+        WriteSamples(native, 37, 23, 24, c.samples, c.photometric, c.planar, wide, tiled, compression);
+        WriteSamples(big, 37, 23, 24, c.samples, c.photometric, c.planar, wide, tiled, compression, {}, "wb");
+        Bitmap expected;
+        ASSERT_TRUE(Load(Wide(narrow).c_str(), expected));
+        for (const std::string& page : {native, big}) {
+          SCOPED_TRACE(testing::Message() << c.what << (tiled ? " in tiles" : " in strips")
+                                          << (compression == COMPRESSION_NONE ? ", uncompressed" : ", Deflate")
+                                          << (page == big ? ", big-endian" : ", in this machine's order"));
+          Bitmap bitmap;
+          ASSERT_TRUE(Load(Wide(page).c_str(), bitmap)) << "the page loads";
+          EXPECT_FALSE(bitmap.flags & kDamaged);
+          EXPECT_EQ(MaxDifference(PictureOf(bitmap), PictureOf(expected)), 0);
+          FileInfo info;
+          ASSERT_TRUE(GetFileInfo(Wide(page).c_str(), info));
+          EXPECT_EQ(info.unsupported, kSupported);
+          EXPECT_EQ(info.bitsPerPixel, bitmap.bitsPerPixel);
+        }
+      }
     }
   }
 }

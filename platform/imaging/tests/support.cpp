@@ -3,6 +3,7 @@
 #include "platform/core/codepage.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -37,6 +38,9 @@ std::string Quote(const std::string& text) {
 std::u16string Wide(const std::string& path) { return Utf8ToWide(path); }
 
 AddressSpaceLimit::AddressSpaceLimit(unsigned long long bytes) {
+  // Memory that the heap keeps free after earlier work counts as mapped, yet an allocation would
+  // take it again beyond the limit: it is given back first.
+  ::malloc_trim(0);
   struct rlimit limit {};
   ::getrlimit(RLIMIT_AS, &limit);
   m_old = limit.rlim_cur;
