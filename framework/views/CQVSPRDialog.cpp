@@ -33,6 +33,7 @@ constexpr UINT WM_QV_SPRPROGRESS = WM_APP + 0x5E1;
 BEGIN_MESSAGE_MAP(CQVSPRDialog, CQVDialog)
   ON_WM_TIMER()
   ON_WM_DESTROY()
+  ON_WM_SIZE()
   ON_BN_CLICKED(kStop, &CQVSPRDialog::OnStopClicked)
   ON_BN_CLICKED(kClose, &CQVSPRDialog::OnCloseClicked)
   ON_MESSAGE(WM_QV_SPRPROGRESS, &CQVSPRDialog::OnProgressPosted)
@@ -258,6 +259,9 @@ void CQVSPRDialog::OnUpdateProgress() {
     ShowCompleteMessage(message);
     ShowDlgItem(kStop, FALSE);
     ShowDlgItem(kClose, TRUE);
+    // The work has ended: Close is the one button left, and Return and Space press it.
+    SetDefID(kClose);
+    if (m_close.GetSafeHwnd()) GotoDlgCtrl(&m_close);
   } else {
     PostMessage(WM_COMMAND, MAKEWPARAM(kClose, BN_CLICKED), 0);
   }
@@ -267,7 +271,8 @@ void CQVSPRDialog::OnUpdateProgress() {
 // done would be stale: the message takes its place. It may need more than the lines the task and
 // the progress took (a reason, a language with longer words): it takes the place of the bar below
 // too, and where it needs more still, the dialog grows by that much and the buttons move down with
-// its bottom.
+// its bottom. They keep their distance from the bottom of the size the dialog really gets (OnSize):
+// the desktop may carry out the growth late, or not at all.
 void CQVSPRDialog::ShowCompleteMessage(const CString& message) {
   m_bMessageShown = TRUE;
   CWnd* text = GetDlgItem(kProgressDescription);
@@ -302,22 +307,39 @@ void CQVSPRDialog::ShowCompleteMessage(const CString& message) {
   const int bottom = std::max(barArea.bottom, area.top + needed.Height());
   text->MoveWindow(area.left, area.top, area.Width(), bottom - area.top);
   const int grow = bottom - barArea.bottom;
-  if (grow <= 0) return;
-  for (CWnd* b : {static_cast<CWnd*>(&m_stop), static_cast<CWnd*>(&m_close)}) {
-    CRect r;
-    b->GetWindowRect(&r);
-    ScreenToClient(&r);
-    r.OffsetRect(0, grow);
-    b->MoveWindow(&r);
-  }
   CRect client;
   GetClientRect(&client);
+  m_nButtonsAboveBottom = client.Height() - button.top;
+  if (grow <= 0) return;
   CRect window(0, 0, client.Width(), client.Height() + grow);
   CalcWindowRect(&window);
   SetWindowPos(nullptr, 0, 0, window.Width(), window.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  PlaceButtons();
 }
 
+void CQVSPRDialog::PlaceButtons() {
+  if (m_nButtonsAboveBottom <= 0) return;
+  CRect client;
+  GetClientRect(&client);
+  for (CWnd* b : {static_cast<CWnd*>(&m_stop), static_cast<CWnd*>(&m_close)}) {
+    if (!b->GetSafeHwnd()) continue;
+    CRect r;
+    b->GetWindowRect(&r);
+    ScreenToClient(&r);
+    if (r.top == client.Height() - m_nButtonsAboveBottom) continue;
+    r.OffsetRect(0, client.Height() - m_nButtonsAboveBottom - r.top);
+    b->MoveWindow(&r);
+  }
+}
+
+void CQVSPRDialog::OnSize(UINT type, int cx, int cy) {
+  CQVDialog::OnSize(type, cx, cy);
+  if (type != SIZE_MINIMIZED) PlaceButtons();
+}
+
+// Work that has ended can no longer be stopped: nothing asks.
 void CQVSPRDialog::OnStop() {
+  if (m_bMessageShown) return;
   CSingleLock guard(&m_csDialog);
   if (!guard.Lock()) return;
   CString message;
@@ -325,6 +347,12 @@ void CQVSPRDialog::OnStop() {
 }
 
 // ---- End ---------------------------------------------------------------------------------------
+
+// Escape stays locked while the work runs; once it has ended, Escape closes as Close does.
+void CQVSPRDialog::OnCancel() {
+  if (m_bMessageShown) OnCloseWindow();
+  else CQVDialog::OnCancel();
+}
 
 void CQVSPRDialog::OnCloseWindow() {
   if (m_bClosing) return;

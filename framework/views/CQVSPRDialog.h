@@ -8,7 +8,9 @@
 // task (CQVSPRTask) whose worker thread it starts and which wakes it on every change. When the
 // work is done the dialog closes by itself, or, when there is a completion message, shows it whole
 // in place of the task description and the progress (the dialog grows for a long one) with Close
-// in place of Stop and waits for the user. Enter and Esc do nothing while it runs.
+// in place of Stop and waits for the user. Enter and Esc do nothing while it runs; once the message
+// is shown, Close is the default and focused button, Return, Space and Esc close the dialog, and
+// nothing offers to stop the ended work.
 //
 // Closing with a task bound stops the task and lets it go, then waits for its worker to end while
 // the window keeps answering (Stop hidden, Close disabled); only then does the dialog end, so the
@@ -86,9 +88,11 @@ protected:
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnInitIDMap() override;
   BOOL OnInitSettings() override;
+  void OnCancel() override;
 
   void OnTimer(UINT_PTR id);
   void OnDestroy();
+  void OnSize(UINT type, int cx, int cy);
   void OnStopClicked() { OnStop(); }
   void OnCloseClicked() { OnCloseWindow(); }
   LRESULT OnProgressPosted(WPARAM, LPARAM);
@@ -130,6 +134,8 @@ private:
   void ReleaseThrottle();
   // Shows the message of the work's end whole, in place of the progress.
   void ShowCompleteMessage(const CString& message);
+  // Puts Stop and Close at their distance from the client area's bottom, once the message is shown.
+  void PlaceButtons();
 
   // The window updates are posted to, set while the dialog runs.
   std::atomic<HWND> m_hwndUpdates { nullptr };
@@ -139,5 +145,7 @@ private:
   BOOL m_bStarted { FALSE };
   BOOL m_bClosing { FALSE };
   BOOL m_bMessageShown { FALSE };
+  // How far above the client area's bottom the buttons' tops lie once the message is shown; 0 before.
+  int m_nButtonsAboveBottom { 0 };
 };
 #pragma GCC visibility pop

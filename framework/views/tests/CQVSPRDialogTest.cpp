@@ -2,11 +2,13 @@
 // a stop that ends the work at the next step without leaving part of the output, a failing task
 // that says why, the confirmation of a stop, a worker that reports faster than the dialog paints,
 // a close that waits for the worker without blocking the window, and the dialog polling callbacks
-// (a dialog with nothing to wait for, percentages out of range, Enter and Esc, unbinding a task).
+// (a dialog with nothing to wait for, percentages out of range, Enter and Esc, unbinding a task),
+// and the keys of a dialog whose work has ended.
 
 #include "framework/views/CQVSPRDialog.h"
 #include "framework/views/CQVSPRTask.h"
 
+#include "platform/ui/tests/DialogTestSupport.h"
 #include "platform/ui/tests/UiTestSupport.h"
 #include "platform/ui/win/winctrl.h"
 
@@ -393,6 +395,39 @@ TEST_F(ProgressDialog, SaysSoWhenTheTaskCannotStart) {
   ASSERT_TRUE(task.Start());  // a task runs once at a time
   EXPECT_FALSE(Run(dialog, task));
   task.RequestStop(TRUE);
+}
+
+// Once the work has ended with a message, Close is the one button left: it is the default and has
+// the focus, Return, Space and Esc close the dialog, and nothing asks whether to stop the ended
+// work (the hidden Stop kept the focus, so Return asked that and the dialog stayed).
+TEST_F(ProgressDialog, AFinishedDialogClosesOnItsKeysAndNeverOffersAStop) {
+  const MessageBoxHandler old = SetMessageBoxHandler(&Answer);
+  const struct {
+    const char* what;
+    int key;
+    const char* text;
+  } cases[] = {{"Return", Qt::Key_Return, "\r"}, {"Space", Qt::Key_Space, " "}, {"Escape", Qt::Key_Escape, "\x1b"}};
+  g_answer = IDYES;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_boxes = 0;
+    TestDialog dialog;
+    PageWriter task(output, 4, 2);
+    task.m_confirm = u"Stop writing the pages?";
+    bool closeFocused = false;
+    LRESULT defaultId = 0;
+    const BOOL ran = Run(dialog, task, [&] {
+      PumpUntil([&] { return task.IsFinished() && dialog.ItemShown(kClose); });
+      closeFocused = ::GetFocus() == dialog.GetDlgItem(kClose)->GetSafeHwnd();
+      defaultId = dialog.SendMessage(DM_GETDEFID);
+      PressKey(c.key, Qt::NoModifier, QString::fromLatin1(c.text));
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(closeFocused) << "Close has the focus";
+    EXPECT_EQ(LOWORD(defaultId), kClose) << "Close is the default button";
+    EXPECT_EQ(g_boxes, 0) << "asked to stop work that had ended: " << g_boxText.ToUtf8();
+  }
+  SetMessageBoxHandler(old);
 }
 
 int g_percent = 0;

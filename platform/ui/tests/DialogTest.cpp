@@ -277,6 +277,33 @@ TEST(DialogModal, DoModalAnswersTheEndCodeAndFreesTheOwner) {
   ::DestroyWindow(owner);
 }
 
+// Activated again, a dialog gives the focus back to the control that had it: the one it was moved
+// to while the dialog was not active, and never one hidden since (a progress dialog's Stop, hidden
+// when the work ended, took Return and offered to stop the ended work).
+TEST(DialogModal, ActivationGivesTheFocusBackToAControlThatCanTakeKeys) {
+  const struct {
+    const char* what;
+    bool hideApply;
+    int expected;
+  } cases[] = {{"the focused button hidden", true, IDC_NAME}, {"the focus moved while inactive", false, IDOK}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDialog dialog(200);
+    int focused = 0;
+    RunModal(dialog, [&](CDialog& d) {
+      d.GotoDlgCtrl(d.GetDlgItem(IDC_APPLY));
+      d.SendMessage(WM_ACTIVATE, WA_INACTIVE);
+      if (c.hideApply) d.GetDlgItem(IDC_APPLY)->ShowWindow(SW_HIDE);
+      else d.GotoDlgCtrl(d.GetDlgItem(IDOK));
+      ::SetFocus(nullptr);
+      d.SendMessage(WM_ACTIVATE, WA_ACTIVE);
+      focused = ::GetDlgCtrlID(::GetFocus());
+      d.EndDialog(IDCANCEL);
+    });
+    EXPECT_EQ(focused, c.expected);
+  }
+}
+
 // The desktop may hand the activation to a modal dialog's owner (a click on it, or a focus change
 // arriving late): the dialog comes back with the keyboard, also through a dialog that it opened.
 TEST(DialogModal, ActivatingADisabledOwnerBringsTheModalDialogBack) {

@@ -1,6 +1,7 @@
 // Owned top-level windows as the desktop's window manager sees them: which window each is said to
-// belong to (so that the manager keeps it above that one), also for a dialog in its modal loop, and
-// the rectangle of a window placed before the manager has framed it.
+// belong to (so that the manager keeps it above that one), also for a dialog in its modal loop, the
+// rectangle of a window placed before the manager has framed it, and a size the program gives a
+// shown window while the manager's reports of the size before are still on their way.
 
 #include "platform/ui/afx/CDialog.h"
 #include "platform/ui/afx/CWnd.h"
@@ -11,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
 
@@ -99,6 +101,57 @@ TEST(OwnedWindows, AWindowPlacedBeforeItIsFramedKeepsItsRectangle) {
   qvui::NoteDesktopFrame(QMargins(), true);
   DestroyWindow(placed);
   DestroyWindow(owner);
+}
+
+// The desktop's report of a window's size, as it comes from the window system.
+void ReportSize(HWND hwnd, QSize size) {
+  QWindow* window = HostOf(hwnd)->windowHandle();
+  window->setGeometry(QRect(window->position(), size));
+}
+
+// A shown window grows (the progress dialog for the message at its end): a report the desktop sent
+// before it carried that out still shows the size before, and must neither shrink the window nor
+// leave its record at that size. A size the program did not ask for (the user drags the frame of a
+// sizable window) is taken.
+TEST(OwnedWindows, AReportOfTheSizeBeforeDoesNotUndoAGrowth) {
+  const struct {
+    DWORD style;
+    const char* what;
+  } cases[] = {{WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, "a fixed dialog"},
+               {WS_OVERLAPPEDWINDOW | WS_VISIBLE, "a sizable window"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    HWND hwnd = MakeTop(nullptr, c.style);
+    Pump();
+    const QSize before = HostOf(hwnd)->size();
+    CRect grown;
+    GetWindowRect(hwnd, &grown);
+    grown.bottom += 80;
+    SetWindowPos(hwnd, nullptr, 0, 0, grown.Width(), grown.Height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const QSize asked = HostOf(hwnd)->size();
+    ASSERT_EQ(asked, before + QSize(0, 80));
+    RECT client {};
+    GetClientRect(hwnd, &client);
+    const LONG clientHeight = client.bottom;
+
+    ReportSize(hwnd, before);
+    Pump(100);
+    GetClientRect(hwnd, &client);
+    EXPECT_EQ(client.bottom, clientHeight) << "the record took the size before";
+    EXPECT_TRUE(PumpUntil([&] { return HostOf(hwnd)->size() == asked; })) << "the window did not ask again";
+
+    if (c.style & WS_THICKFRAME) {
+      const QSize dragged = asked + QSize(30, 20);
+      ReportSize(hwnd, dragged);
+      EXPECT_TRUE(PumpUntil([&] {
+        GetClientRect(hwnd, &client);
+        return client.bottom == clientHeight + 20;
+      })) << "the user's drag was not taken";
+      Pump(100);
+      EXPECT_EQ(HostOf(hwnd)->size(), dragged);
+    }
+    DestroyWindow(hwnd);
+  }
 }
 
 // On a real X display: the hint the window manager reads (WM_TRANSIENT_FOR), which Qt writes only

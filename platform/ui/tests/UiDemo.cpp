@@ -1,6 +1,8 @@
 // A small program on the window layer: a frame with a menu bar and a view that paints itself and
 // draws where the mouse is pressed and dragged. With --screenshot <png> it presses and drags the
 // mouse itself, takes a picture of the screen around the frame, checks a few pixels and ends.
+// With --report-size <window> <width>x<height> it only sends that X window the report of that size
+// a window manager sends (a synthetic ConfigureNotify) and ends, as a manager's late report.
 // With --drive <folder> it runs until closed and answers the end-to-end driver's requests for the
 // state of its menus, the places of its windows and the answer of its message box (see DriveState).
 
@@ -26,11 +28,15 @@
 #include <QMouseEvent>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
+
+#include <xcb/xcb.h>
 
 namespace {
 
-enum : UINT { ID_DEMO_CLEAR = 1000, ID_DEMO_GRID, ID_DEMO_QUESTION, ID_DEMO_ASK, ID_DEMO_PICKS, ID_DEMO_EXIT };
+enum : UINT { ID_DEMO_CLEAR = 1000, ID_DEMO_GRID, ID_DEMO_QUESTION, ID_DEMO_GROW, ID_DEMO_ASK, ID_DEMO_PICKS, ID_DEMO_EXIT };
 const char* g_answer = "none";  // the last answer of the message box
 constexpr COLORREF kBackground = RGB(250, 246, 230);
 constexpr COLORREF kInk = RGB(200, 30, 30);
@@ -134,6 +140,48 @@ protected:
   void OnCancel() override { ShowWindow(SW_HIDE); }
 };
 
+// The question dialog, which grows by 80 pixels right after it is shown and moves its OK button to
+// its new bottom, as a progress dialog does for the message at its end; Apply grows it again.
+class GrowingDialog : public CDialog {
+public:
+  static constexpr UINT WM_DEMO_GROW = WM_APP + 1;
+  static constexpr int kGrowth = 80;
+  static constexpr int kApply = 1014;
+  static inline int grown = 0;  // growths asked for
+  static inline CSize before;   // the client area's size before the last growth
+  explicit GrowingDialog(CWnd* parent) : CDialog(200, parent) {}
+
+protected:
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    SetWindowText(u"Growing");
+    grown = 0;
+    PostMessage(WM_DEMO_GROW);
+    return TRUE;
+  }
+  LRESULT OnGrow(WPARAM, LPARAM) {
+    CWnd* ok = GetDlgItem(IDOK);
+    CRect button, window;
+    ok->GetWindowRect(&button);
+    ScreenToClient(&button);
+    button.OffsetRect(0, kGrowth);
+    ok->MoveWindow(&button);
+    GetWindowRect(&window);
+    CRect client;
+    GetClientRect(&client);
+    before = client.Size();
+    SetWindowPos(nullptr, 0, 0, window.Width(), window.Height() + kGrowth, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    ++grown;
+    return 0;
+  }
+  void OnApply() { PostMessage(WM_DEMO_GROW); }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(GrowingDialog, CDialog)
+  ON_MESSAGE(GrowingDialog::WM_DEMO_GROW, &GrowingDialog::OnGrow)
+  ON_BN_CLICKED(GrowingDialog::kApply, &GrowingDialog::OnApply)
+END_MESSAGE_MAP()
+
 class DemoFrame : public CFrameWnd {
   DECLARE_DYNCREATE(DemoFrame)
 protected:
@@ -150,6 +198,7 @@ protected:
     file.CreatePopupMenu();
     file.AppendMenu(MF_STRING, ID_DEMO_CLEAR, u"&Clear\tDel");
     file.AppendMenu(MF_STRING, ID_DEMO_QUESTION, u"&Question...");
+    file.AppendMenu(MF_STRING, ID_DEMO_GROW, u"&Growing...");
     file.AppendMenu(MF_STRING, ID_DEMO_ASK, u"&Ask...");
     file.AppendMenu(MF_STRING, ID_DEMO_PICKS, u"&Picks");
     file.AppendMenu(MF_SEPARATOR);
@@ -169,6 +218,10 @@ protected:
     CDialog question(200, this);
     question.DoModal();
   }
+  void OnGrow() {
+    GrowingDialog dialog(this);
+    dialog.DoModal();
+  }
   void OnAsk() {
     g_answer = "asking";
     const int answer = ::MessageBoxW(m_hWnd, u"Save the changes?", u"Save", MB_YESNO | MB_ICONQUESTION);
@@ -187,6 +240,7 @@ BEGIN_MESSAGE_MAP(DemoFrame, CFrameWnd)
   ON_WM_CREATE()
   ON_COMMAND(ID_DEMO_EXIT, &DemoFrame::OnExit)
   ON_COMMAND(ID_DEMO_QUESTION, &DemoFrame::OnQuestion)
+  ON_COMMAND(ID_DEMO_GROW, &DemoFrame::OnGrow)
   ON_COMMAND(ID_DEMO_ASK, &DemoFrame::OnAsk)
   ON_COMMAND(ID_DEMO_PICKS, &DemoFrame::OnPicks)
 END_MESSAGE_MAP()
@@ -224,7 +278,9 @@ int TakeScreenshot(CFrameWnd* frame) {
 // The menu bar's highlighted item and the open pop-up menu, by their texts without mnemonics
 // ("none" when there is none); the frame's rectangle ("window") and, once it is open, the picks
 // dialog's ("picks") and whether it is minimised ("picks.iconic"); the message box's last answer
-// ("answer": none, asking, yes, no).
+// ("answer": none, asking, yes, no); the growing dialog's rectangle ("grow"), its OK button's
+// ("grow.ok.rect"), how often it has asked to grow ("grow.grown") and its client area's size
+// before the last growth ("grow.before").
 QByteArray DriveState(HWND frame) {
   QByteArray out;
   auto text = [](const QString& t) { return t.isEmpty() ? QByteArray("none") : QString(t).remove(u'&').toUtf8(); };
@@ -243,6 +299,12 @@ QByteArray DriveState(HWND frame) {
   };
   rect("window", frame);
   out += QByteArray("answer=") + g_answer + '\n';
+  if (HWND grow = ::FindWindowW(nullptr, u"Growing")) {
+    rect("grow", grow);
+    rect("grow.ok.rect", ::GetDlgItem(grow, IDOK));
+    out += "grow.grown=" + QByteArray::number(GrowingDialog::grown) + '\n';
+    out += "grow.before=" + QByteArray::number(GrowingDialog::before.cx) + 'x' + QByteArray::number(GrowingDialog::before.cy) + '\n';
+  }
   if (HWND picks = ::FindWindowW(nullptr, u"Picks")) {
     rect("picks", picks);
     out += QByteArray("picks.iconic=") + (::IsIconic(picks) ? '1' : '0') + '\n';
@@ -270,4 +332,33 @@ DemoApp theApp;
 
 }  // namespace
 
-int main(int argc, char** argv) { return DemoMain(argc, argv); }
+// The window manager's report of a size (ICCCM 4.1.5: synthetic, in root coordinates).
+int ReportSize(const char* window, const char* size) {
+  unsigned width = 0, height = 0;
+  if (std::sscanf(size, "%ux%u", &width, &height) != 2) return 2;
+  xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(connection)) return 2;
+  const auto target = static_cast<xcb_window_t>(std::strtoul(window, nullptr, 0));
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+  xcb_translate_coordinates_reply_t* at =
+      xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, target, root, 0, 0), nullptr);
+  if (!at) return 2;
+  xcb_configure_notify_event_t event {};
+  event.response_type = XCB_CONFIGURE_NOTIFY;
+  event.event = target;
+  event.window = target;
+  event.x = at->dst_x;
+  event.y = at->dst_y;
+  event.width = static_cast<uint16_t>(width);
+  event.height = static_cast<uint16_t>(height);
+  std::free(at);
+  xcb_send_event(connection, 0, target, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&event));
+  xcb_flush(connection);
+  xcb_disconnect(connection);
+  return 0;
+}
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--report-size") == 0) return ReportSize(argv[2], argv[3]);
+  return DemoMain(argc, argv);
+}

@@ -373,14 +373,19 @@ LRESULT DefDlgProcW(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!state) break;
     HWND focus = GetFocus();
     if (focus && IsChild(dialog, focus)) return 0;
-    HWND target = state->focus && IsWindow(state->focus) && IsChild(dialog, state->focus) ? state->focus
-                                                                                          : GetNextDlgTabItem(dialog, nullptr, FALSE);
+    // A control hidden or disabled since it had the focus cannot take keys: the first one that can does.
+    HWND saved = state->focus;
+    const bool usable = saved && IsWindow(saved) && IsChild(dialog, saved) && IsWindowVisible(saved) && IsWindowEnabled(saved);
+    HWND target = usable ? saved : GetNextDlgTabItem(dialog, nullptr, FALSE);
     if (target) FocusControl(target);
     return 0;
   }
   case WM_NEXTDLGCTL: {
     HWND target = LOWORD(lParam) ? reinterpret_cast<HWND>(wParam) : GetNextDlgTabItem(dialog, GetFocus(), wParam != 0);
-    if (target) FocusControl(target);
+    if (!target) return 0;
+    // Moved while the dialog is not active, the focus is where its activation puts it back.
+    if (state && IsChild(dialog, target)) state->focus = target;
+    FocusControl(target);
     return 0;
   }
   case DM_GETDEFID: {

@@ -6,6 +6,7 @@
 
 #include "platform/gdi/gdi.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -14,8 +15,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QtGui/qguiapplication_platform.h>
@@ -91,6 +94,93 @@ QPoint ClientPosInParent(const WindowRecord& rec) {
 }
 
 void Restack(WindowRecord& rec, HWND after);
+
+// How often a size is asked again of a desktop that keeps reporting an older one: one that refuses
+// it has the last word. Older sizes are remembered as far back as this.
+constexpr int kSizeReassertions = 3;
+constexpr std::size_t kOlderSizes = 4;
+
+xcb_connection_t* XConnection() {
+  auto* x11 = qApp ? qApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+// The X server's reports of a window's size as they come, before Qt takes them: one of the size the
+// program asked for tells the request carried out. Qt's own reports cannot: they leave out a size
+// the window already has for Qt.
+class ConfigureWatch : public QAbstractNativeEventFilter {
+public:
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY) return false;
+    const auto* notify = static_cast<const xcb_configure_notify_event_t*>(message);
+    for (HWND hwnd : TopLevelWindows()) {
+      WindowRecord* rec = Find(hwnd);
+      if (!rec || !rec->sizeAsked || !rec->host || rec->host->internalWinId() != notify->window) continue;
+      const qreal ratio = rec->host->devicePixelRatioF();
+      if (QSize(qRound(notify->width / ratio), qRound(notify->height / ratio)) == rec->sizeAsked->size)
+        rec->sizeAsked->carriedOut = true;
+      break;
+    }
+    return false;
+  }
+};
+
+void WatchConfigureReports() {
+  static QCoreApplication* watched = nullptr;
+  static ConfigureWatch watch;
+  if (!qApp || watched == qApp || !XConnection()) return;
+  qApp->installNativeEventFilter(&watch);
+  watched = qApp;
+}
+
+// The size the X server has for the window now, or none without one.
+std::optional<QSize> ServerSize(QWidget* host) {
+  xcb_connection_t* connection = XConnection();
+  if (!connection || !host->internalWinId()) return std::nullopt;
+  const auto window = static_cast<xcb_window_t>(host->internalWinId());
+  std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> reply(
+      xcb_get_geometry_reply(connection, xcb_get_geometry(connection, window), nullptr), &std::free);
+  if (!reply) return std::nullopt;
+  const qreal ratio = host->devicePixelRatioF();
+  return QSize(qRound(reply->width / ratio), qRound(reply->height / ratio));
+}
+
+// A shown window's size goes to the desktop as a request, which it carries out when it gets to it.
+void NoteSizeAsked(WindowRecord& rec, QSize had, QSize asked) {
+  WatchConfigureReports();
+  if (!rec.sizeAsked) rec.sizeAsked.emplace();
+  WindowRecord::SizeRequest& request = *rec.sizeAsked;
+  std::erase(request.older, had);
+  std::erase(request.older, asked);
+  request.older.push_back(had);
+  if (request.older.size() > kOlderSizes) request.older.erase(request.older.begin());
+  request.size = asked;
+  request.reasserted = 0;
+  request.carriedOut = false;
+}
+
+enum class SizeReport { Take, Stale, Lost };
+
+// What a report of the window's size other than the one the program asked for is. Stale: the X
+// server has the window at the asked size already (the desktop sent the report before it carried
+// out the request). Lost: the window still has an older size and the desktop has not said it
+// carried out the request: it dropped it (a window manager that was framing the window as the
+// request came did so), and the request goes again. Otherwise the size is new (the user's drag of
+// the frame, the manager's own limit) and the window takes it.
+SizeReport JudgeSizeReport(WindowRecord& rec, QSize reported, bool normal) {
+  if (!rec.sizeAsked || (normal && reported == rec.sizeAsked->size)) return SizeReport::Take;
+  WindowRecord::SizeRequest& request = *rec.sizeAsked;
+  const bool older = std::find(request.older.begin(), request.older.end(), reported) != request.older.end();
+  if (normal && older) {
+    const QSize server = ServerSize(rec.host).value_or(reported);
+    if (server == request.size) return SizeReport::Stale;
+    if (server == reported && !request.carriedOut && request.reasserted < kSizeReassertions) return SizeReport::Lost;
+  }
+  rec.sizeAsked.reset();
+  return SizeReport::Take;
+}
 
 // A window over a borrowed widget takes its rectangle (in the parent's client area) and its
 // visibility from the widget.
@@ -219,11 +309,11 @@ void ApplyGeometry(WindowRecord& rec) {
       if (host->isVisible() && HasDesktopCaption(rec) && host->frameGeometry() == host->geometry()) rec.frameTarget = at;
     }
     // Without a sizing border the size is fixed: the manager offers neither resizing nor maximising.
-    if (!(rec.style & WS_THICKFRAME)) {
-      if (host->minimumSize() != outer.size() || host->maximumSize() != outer.size()) host->setFixedSize(outer.size());
-    } else if (host->size() != outer.size()) {
-      host->resize(outer.size());
-    }
+    // Noted first: Qt answers the resize with a report of the new size at once.
+    if (host->testAttribute(Qt::WA_WState_Created) && host->size() != outer.size()) NoteSizeAsked(rec, host->size(), outer.size());
+    if (!(rec.style & WS_THICKFRAME) && (host->minimumSize() != outer.size() || host->maximumSize() != outer.size()))
+      host->setFixedSize(outer.size());
+    if (host->size() != outer.size()) host->resize(outer.size());
   } else if (rec.host->geometry() != outer) {
     rec.host->setGeometry(outer);
   }
@@ -311,6 +401,16 @@ void SyncFromDesktop(HWND hwnd) {
   const QSize made = rec->window.size();
   if (framed) rec->framed = true;
   QRect window = host->geometry().marginsAdded(frame);
+  // A report older than the program's last size leaves the window at that size (Qt, which took the
+  // report, is told again); a request the desktop dropped is made again.
+  const SizeReport judged = JudgeSizeReport(*rec, host->size(), !iconic && !zoomed);
+  if (judged != SizeReport::Take) {
+    window.setSize(rec->sizeAsked->size.grownBy(frame));
+    if (judged == SizeReport::Lost) ++rec->sizeAsked->reasserted;
+    host->resize(rec->sizeAsked->size);
+    rec = Find(hwnd);
+    if (!rec || rec->host != host) return;
+  }
   bool stateChanged = iconic != rec->iconic || zoomed != rec->zoomed;
   if (!stateChanged && window == rec->window && frame == rec->frame) return;
 

@@ -30,6 +30,10 @@ demo). Each line of the steps file is one step:
   framed [KEY]        the program's window rectangle (KEY in its state, "window" when none is
                       given) is the frame the window manager drew: the program knows where its
                       window is
+  inside NAME         the named control lies inside the window's client area as the X server has it
+  late-report KEY     sends the window the window manager's report (a synthetic ConfigureNotify) of
+                      the size WxH the program's state gives as KEY, as a manager's report that
+                      comes late
   place X,Y           asks the window manager to move the window to X,Y, as a drag of its title would
   minimize            asks the window manager to minimise the window
   restore             activates the window as a click on the desktop's task bar does
@@ -300,6 +304,21 @@ def main():
                         wait_for("the program to know its frame", framed)
                     except AssertionError:
                         raise AssertionError("the frame is at %(frame)s, the program has %(program)s" % seen)
+                elif verb == "inside":
+                    seen = {}
+
+                    def inside():
+                        x, y, width, height = geometry(window)
+                        left, top, right, bottom = map(int, program.state()[arg + ".rect"].split(","))
+                        seen["client"] = "%d,%d,%d,%d" % (x, y, x + width, y + height)
+                        seen["control"] = "%d,%d,%d,%d" % (left, top, right, bottom)
+                        return x <= left and y <= top and right <= x + width and bottom <= y + height
+                    try:
+                        wait_for(arg + " inside the window", inside)
+                    except AssertionError:
+                        raise AssertionError("%(control)s is not inside the client area %(client)s" % seen)
+                elif verb == "late-report":
+                    subprocess.run([args.program, "--report-size", window, program.state()[arg]], check=True)
                 elif verb == "place":
                     run("xdotool", "windowmove", "--sync", window, *arg.split(","))
                 elif verb == "minimize":

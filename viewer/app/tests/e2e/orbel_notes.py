@@ -8,8 +8,10 @@ In a copy of the sample batch the first document's first page is of a kind that 
 (floating-point samples) and its second page is partly damaged (the TIFF file given); every page of
 the second document is of that kind. In each language (the settings start the program in it, with
 8 columns and 4 rows of cells): the second document saved as PDF makes no file, and the progress
-dialog says why in the cells' words, with no line "the PDF file is being made" left above it; the
-first document's cells say why in lines that lie inside them. Screenshots of both are kept.
+dialog says why in the cells' words, with no line "the PDF file is being made" left above it, and its
+Close button, at its bottom right, closes it; saved again, Return closes the ended dialog without
+asking whether to stop; the first document's cells say why in lines that lie inside them.
+Screenshots of the dialog, of the screen after Return and of the cells are kept.
 """
 import argparse
 import os
@@ -111,9 +113,8 @@ def main():
                 run("xdotool", "windowactivate", "--sync", viewer.window)
                 time.sleep(1)
 
-            def pdf_of_unsupported_pages():
-                open_row(1, second)
-                pdf = os.path.join(out, "unsupported-%s.pdf" % language)
+            def save_as_pdf(pdf, shot):
+                """The progress dialog of saving the document on screen as `pdf`, once its end shows."""
                 key("ctrl+s")
                 run("xdotool", "windowactivate", "--sync", window(words["save"]))
                 run("xdotool", "type", "--delay", "20", pdf)
@@ -122,7 +123,6 @@ def main():
                 # The run's end replaces the progress line by the message and may grow the dialog: on a
                 # busy machine that comes later than any fixed wait, so the picture is taken once the
                 # dialog has looked the same for a second.
-                shot = os.path.join(args.artifacts, "notes-save-as-pdf-unsupported-%s.png" % language)
                 before = os.path.join(out, "progress-before.png")
 
                 def settled():
@@ -136,12 +136,30 @@ def main():
                     raise AssertionError("the progress dialog closed by itself: the run was taken as a success")
                 if os.path.exists(pdf):
                     raise AssertionError("a PDF file of no page was made")
+                return progress
+
+            def pdf_of_unsupported_pages():
+                open_row(1, second)
+                pdf = os.path.join(out, "unsupported-%s.pdf" % language)
+                progress = save_as_pdf(pdf, os.path.join(args.artifacts, "notes-save-as-pdf-unsupported-%s.png" % language))
                 # Close, at the dialog's bottom right.
                 x, y, width, height = geometry(progress)
                 run("xdotool", "mousemove", "--sync", str(x + width - 45), str(y + height - 18), "click", "1")
                 viewer.wait_gone(words["progress"])
+
+            def return_in_the_ended_dialog():
+                pdf = os.path.join(out, "unsupported-again-%s.pdf" % language)
+                progress = save_as_pdf(pdf, os.path.join(out, "progress-again.png"))
+                run("xdotool", "windowactivate", "--sync", progress)
+                key("Return")
+                # The ended work is not offered a stop: the dialog closes, and no question is left up.
+                viewer.wait_gone(words["progress"], timeout=10)
+                wait_for("the main window to have the keys",
+                         lambda: run("xdotool", "getactivewindow").strip() == viewer.window, timeout=10)
+                session.shot("after-return-%s" % language)
             step("%s: the PDF of a document of unsupported pages is not made, and the message says why" % language,
                  pdf_of_unsupported_pages)
+            step("%s: Return closes the ended progress dialog and asks nothing" % language, return_in_the_ended_dialog)
 
             def cells_of_first_document():
                 open_row(0, first)
