@@ -81,6 +81,16 @@ struct WindowClass {
   QWidget* (*makeControl)(HWND hwnd, QWidget* host) {};
 };
 
+// The size the program last gave a shown top-level window (its area inside the frame), with the
+// sizes the window had before it and whether the X server has reported the window at that size:
+// the desktop's reports of an older size may still come after the request (see SyncFromDesktop).
+struct SizeRequest {
+  QSize size;
+  std::vector<QSize> older;
+  int reasserted {};
+  bool carriedOut {};
+};
+
 struct WindowRecord {
   HWND handle {};
   std::shared_ptr<WindowClass> windowClass;
@@ -103,15 +113,7 @@ struct WindowRecord {
   QRect client;   // relative to the window rectangle
   QMargins frame; // what the desktop's window manager adds around a top-level window
   std::optional<QPoint> frameTarget;  // where a shown window's frame goes once the manager has framed it
-  // The size the program last gave a shown top-level window (its area inside the frame), with the
-  // sizes the window had before it and whether the X server has reported the window at that size:
-  // the desktop's reports of an older size may still come after the request (see SyncFromDesktop).
-  struct SizeRequest {
-    QSize size;
-    std::vector<QSize> older;
-    int reasserted {};
-    bool carriedOut {};
-  };
+  // See SizeRequest.
   std::optional<SizeRequest> sizeAsked;
   QPointer<WindowHost> host;
   QPointer<QWidget> clientWidget;

@@ -151,7 +151,7 @@ std::optional<QSize> ServerSize(QWidget* host) {
 void NoteSizeAsked(WindowRecord& rec, QSize had, QSize asked) {
   WatchConfigureReports();
   if (!rec.sizeAsked) rec.sizeAsked.emplace();
-  WindowRecord::SizeRequest& request = *rec.sizeAsked;
+  SizeRequest& request = *rec.sizeAsked;
   std::erase(request.older, had);
   std::erase(request.older, asked);
   request.older.push_back(had);
@@ -171,7 +171,7 @@ enum class SizeReport { Take, Stale, Lost };
 // the frame, the manager's own limit) and the window takes it.
 SizeReport JudgeSizeReport(WindowRecord& rec, QSize reported, bool normal) {
   if (!rec.sizeAsked || (normal && reported == rec.sizeAsked->size)) return SizeReport::Take;
-  WindowRecord::SizeRequest& request = *rec.sizeAsked;
+  SizeRequest& request = *rec.sizeAsked;
   const bool older = std::find(request.older.begin(), request.older.end(), reported) != request.older.end();
   if (normal && older) {
     const QSize server = ServerSize(rec.host).value_or(reported);
