@@ -190,6 +190,8 @@ TEST(BeneathCopy, ASourceGrownFarOutWhileItIsCopiedIsRefusedAtTheBound) {
   constexpr unsigned long long kBound = 200ull << 20;
   bool raced = false;
   for (int attempt = 0; attempt < 5 && !raced; ++attempt) {
+    // An attempt the writer did not catch made a whole copy, which is not this attempt's.
+    ::unlink(folder.Native("docs/copy").c_str());
     folder.Write("docs/growing", std::string(static_cast<size_t>(kData), 'd'));
     beneath::Descriptor in(beneath::OpenFileAt(docs.Get(), "growing", kBound));
     ASSERT_TRUE(in);
@@ -204,7 +206,6 @@ TEST(BeneathCopy, ASourceGrownFarOutWhileItIsCopiedIsRefusedAtTheBound) {
     EXPECT_FALSE(copied) << "a copy of " << st.st_size << " bytes was made";
     EXPECT_EQ(error, EFBIG) << std::strerror(error);
     EXPECT_EQ(folder.Names("docs"), (std::set<std::string> { "growing" })) << "a copy or its temporary file was left";
-    ::unlink(folder.Native("docs/copy").c_str());
   }
   EXPECT_TRUE(raced) << "every copy was done before its source grew";
 }

@@ -31,6 +31,19 @@ std::vector<BYTE> BmpOf(const Picture& picture, int bitsPerPixel) {
   if (BitmapOf(picture, bitsPerPixel, bitmap)) SaveFileImage(bitmap, kFormatBmp, 0, 0, bytes);
   return bytes;
 }
+// What this process has read so far through read calls, as the kernel counts it: a reader that
+// steps over gigabytes reads a few kilobytes, one that reads them shows them here.
+unsigned long long BytesRead() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  unsigned long long value = 0;
+  while (io >> key >> value)
+    if (key == "rchar:") return value;
+  return 0;
+}
+// Far below the gaps and holes the files put before or after what a reader needs.
+constexpr unsigned long long kMostBytesRead = 64ull << 20;
+
 std::vector<BYTE> BlankBmp(int width, int height, int bitsPerPixel, int dpi) {
   Bitmap bitmap;
   std::vector<BYTE> bytes;
@@ -96,20 +109,19 @@ TEST(BmpFiles, RowsGigabytesIntoTheFileAreReadWhereTheyStandAndNothingBeforeThem
   for (const auto& loader : loaders) {
     for (const auto& file : files) {
       SCOPED_TRACE(std::string(file.what) + ", " + loader.what);
-      const auto start = std::chrono::steady_clock::now();
       const ChildOutcome outcome = RunInChild(
           [&] {
             AddressSpaceLimit limit(1ull << 30);
             Bitmap bitmap;
+            const unsigned long long before = BytesRead();
             const bool loaded = loader.load(file.path, bitmap);
-            return loaded == file.loads && (!loaded || MaxDifference(PictureOf(bitmap), PictureOf(compact)) == 0);
+            return BytesRead() - before < kMostBytesRead && loaded == file.loads &&
+                   (!loaded || MaxDifference(PictureOf(bitmap), PictureOf(compact)) == 0);
           },
           std::chrono::seconds(20));
-      const auto took = std::chrono::steady_clock::now() - start;
       EXPECT_TRUE(outcome.finished) << "the load ended";
-      EXPECT_TRUE(outcome.result) << (file.loads ? "loads as the compact file" : "is refused");
+      EXPECT_TRUE(outcome.result) << (file.loads ? "loads as the compact file" : "is refused") << ", the gap not read";
       EXPECT_LT(outcome.grownKilobytes, 64L << 10) << "kB grown";
-      EXPECT_LT(took, std::chrono::seconds(3));
     }
   }
 }
@@ -230,9 +242,12 @@ TEST(PictureFacts, ComeFromTheHeadersAtAnySizeOfFile) {
       if (function.holdsTheFile && !file.fitsInMemory) continue;
       SCOPED_TRACE(std::string(file.what) + ", " + function.what);
       FileInfo info;
-      const auto start = std::chrono::steady_clock::now();
+      const unsigned long long before = BytesRead();
       const bool told = function.facts(file.file, info);
-      EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+      // GetMemoryInfo's file was read whole into memory first, by the test.
+      if (!function.holdsTheFile) {
+        EXPECT_LT(BytesRead() - before, kMostBytesRead) << "bytes read";
+      }
       EXPECT_EQ(told, file.told.width > 0);
       if (!told || file.told.width == 0) continue;
       EXPECT_EQ(info.format, file.told.format);
