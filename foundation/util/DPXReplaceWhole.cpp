@@ -55,6 +55,14 @@ void RemoveLeftover(int folder, const std::string& name) {
 
 bool IsTail(std::string_view tail, const char* allowed) { return !tail.empty() && tail.find_first_not_of(allowed) == std::string_view::npos; }
 
+// What follows ".new-" or ".old-" in a name made here ("<pid>-<n>") or by earlier versions (eight hex
+// digits), and nothing else: an entry that somebody named "Tax.old-2024" is no leftover.
+bool IsReplacementTag(std::string_view tail) {
+  const size_t dash = tail.find('-');
+  if (dash != std::string_view::npos) return IsTail(tail.substr(0, dash), "0123456789") && IsTail(tail.substr(dash + 1), "0123456789");
+  return tail.size() == 8 && IsTail(tail, "0123456789abcdefABCDEF");
+}
+
 bool ExchangeRefused(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
 }  // namespace
@@ -105,10 +113,9 @@ BOOL DPXReplaceWholeAt(int folder, const std::string& built, int builtHeld, cons
 }
 
 DPXReplacementLeftover DPXReplacementLeftoverOf(const std::string& name, std::string& entry) {
-  static constexpr const char* kHex = "0123456789abcdefABCDEF-";
   for (const auto& [tag, kind] : { std::pair { ".new-", DPXReplacementLeftover::copy }, std::pair { ".old-", DPXReplacementLeftover::aside } }) {
     const size_t at = name.rfind(tag);
-    if (at == std::string::npos || at == 0 || !IsTail(std::string_view(name).substr(at + 5), kHex)) continue;
+    if (at == std::string::npos || at == 0 || !IsReplacementTag(std::string_view(name).substr(at + 5))) continue;
     entry = name.substr(0, at);
     return kind;
   }

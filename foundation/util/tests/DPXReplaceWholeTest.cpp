@@ -174,6 +174,8 @@ TEST(DPXReplaceWhole, LeftoversAreToldByTheirNames) {
       { "Letters.new-", DPXReplacementLeftover::none, "" },
       { ".new-12-3", DPXReplacementLeftover::none, "" },
       { "Letters.new-12x", DPXReplacementLeftover::none, "" },
+      { "Tax.old-2024", DPXReplacementLeftover::none, "" },
+      { "Tax.old-2024-", DPXReplacementLeftover::none, "" },
       { "..12.3.tmp", DPXReplacementLeftover::none, "" },
       { "Entry1.lck", DPXReplacementLeftover::none, "" },
       { ".store.lck", DPXReplacementLeftover::none, "" },
