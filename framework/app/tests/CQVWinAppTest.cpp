@@ -147,7 +147,9 @@ TEST_F(Application, ARedirectionFileOthersMayWriteIsNotFollowed) {
     ::unlink(path.c_str());
     app->WriteFile("Workgroup/Sys/x", "");
     // Each plant starts from the user's own workgroup folder, whatever the one before changed.
-    if (root) ASSERT_EQ(::chown((app8 + "Workgroup").c_str(), ::geteuid(), ::getegid()), 0);
+    if (root) {
+      ASSERT_EQ(::chown((app8 + "Workgroup").c_str(), ::geteuid(), ::getegid()), 0);
+    }
     if (!plant.make()) {
       if (!root && plant.why == CQVAppFolders::kRedirectionForeignOwner) continue;
       ADD_FAILURE_AT(__FILE__, __LINE__) << "cannot plant: " << std::strerror(errno);
